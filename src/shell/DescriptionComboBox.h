@@ -1,0 +1,36 @@
+// The description box: a drop-down list of the saved descriptions
+// (ListMode) or a one-line text field for typing a new one (EntryMode).
+#pragma once
+
+#include <QComboBox>
+
+class DescriptionComboBox : public QComboBox {
+    Q_OBJECT
+
+public:
+    enum Mode { ListMode, EntryMode };
+    static constexpr int MaxDescriptionLength = 63;
+
+    explicit DescriptionComboBox(QWidget* parent = nullptr);
+
+    Mode mode() const { return CurrentMode; }
+    // Switches the style; keeps the text and the list (rebuilt in sorted
+    // order with each item's file position) and leaves no item selected.
+    // Switching to the current mode does nothing.
+    void setMode(Mode mode);
+    // Inserts a description at its sorted place (ascending, letter case
+    // ignored) with its file position; returns the item's index.
+    int addSorted(const QString& description, int filePosition);
+    // The file position stored with an item, or -1.
+    int filePositionAt(int index) const;
+
+    void showPopup() override;
+
+signals:
+    // The user picked an item (ListMode) or changed the text (EntryMode).
+    void descriptionChanged();
+
+private:
+    void attachLineEdit();
+    Mode CurrentMode = ListMode;
+};

@@ -1,0 +1,51 @@
+#include <QAbstractButton>
+#include <QIcon>
+#include <QMessageBox>
+
+#include "shell/Seams.h"
+
+namespace {
+
+void ShowBox(QWidget* owner, QMessageBox::Icon icon, const QString& text)
+{
+    QMessageBox box(icon, owner ? owner->windowTitle() : QString(), text, QMessageBox::Ok, owner);
+    // Buttons show text only.
+    for (QAbstractButton* button : box.buttons())
+        button->setIcon(QIcon());
+    box.exec();
+}
+
+}  // namespace
+
+void MessageBoxDialogs::ErrorBox(const QString& text)
+{
+    ShowBox(Owner, QMessageBox::Critical, text);
+}
+
+void MessageBoxDialogs::InfoBox(const QString& text)
+{
+    ShowBox(Owner, QMessageBox::Information, text);
+}
+
+QString ProgramDirectoryOf(const QString& executablePath)
+{
+    const int cut = executablePath.lastIndexOf(QLatin1Char('/'));
+    return executablePath.left(cut + 1);
+}
+
+QString IniPathOf(const QString& executablePath)
+{
+    const int nameStart = executablePath.lastIndexOf(QLatin1Char('/')) + 1;
+    const int dot = executablePath.lastIndexOf(QLatin1Char('.'));
+    if (dot >= nameStart)
+        return executablePath.left(dot) + QStringLiteral(".INI");
+    return executablePath + QStringLiteral(".INI");
+}
+
+Environment EnvironmentForExecutable(const QString& executablePath)
+{
+    Environment env;
+    env.ProgramDirectory = ProgramDirectoryOf(executablePath);
+    env.IniPath = IniPathOf(executablePath);
+    return env;
+}

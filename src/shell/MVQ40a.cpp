@@ -1,0 +1,252 @@
+#include "shell/MVQ40a.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFile>
+#include <QFont>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QScreen>
+#include <QStyledItemDelegate>
+#include <QTimer>
+
+#include "model/Cp1252.h"
+#include "shell/ProfileFile.h"
+#include "ui_MVQ40a.h"
+
+namespace {
+
+// Paints the data grid's cells through the window's draw-cell handler.
+class DataCellDelegate final : public QStyledItemDelegate {
+public:
+    DataCellDelegate(TMVQ40Setup* window, QObject* parent) : QStyledItemDelegate(parent), Window(window) {}
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        Window->StringGridDataDrawCell(painter, index.column(), index.row(), option.rect);
+    }
+
+private:
+    TMVQ40Setup* Window;
+};
+
+QFont PixelFont(const QString& family, int pixels, bool bold)
+{
+    QFont font(family);
+    font.setPixelSize(pixels);
+    font.setBold(bold);
+    return font;
+}
+
+}  // namespace
+
+TMVQ40Setup::TMVQ40Setup(Environment env, QWidget* parent)
+    : QWidget(parent), ui(std::make_unique<Ui::TMVQ40Setup>()), Env(std::move(env))
+{
+    if (!Env.Dialogs)
+        Env.Dialogs = std::make_shared<MessageBoxDialogs>(this);
+    ui->setupUi(this);
+    setObjectName(QStringLiteral("MVQ40Setup"));
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    setFixedSize(645, 466);
+    ApplyFonts();
+
+    // The status panel keeps its light grey and black text although it is
+    // disabled, so that it never takes the focus or the mouse.
+    QPalette status = ui->PanelStatus->palette();
+    for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        status.setColor(group, QPalette::Window, QColor(0xE0, 0xE0, 0xE0));
+        status.setColor(group, QPalette::WindowText, Qt::black);
+    }
+    ui->PanelStatus->setPalette(status);
+    // Labels size themselves to their text. The status values may grow to
+    // the end of the panel; a field label that sits in front of its control
+    // grows to the left, so that it still ends where the layout put it.
+    for (QLabel* label : findChildren<QLabel*>()) {
+        const int width = label->sizeHint().width();
+        if (label->parentWidget() && label->parentWidget()->parentWidget() == ui->NotebookStatus)
+            label->resize(ui->NotebookStatus->width() - label->x(), label->height());
+        else if (width > label->width() && label->x() > 20)
+            label->setGeometry(label->x() + label->width() - width, label->y(), width, label->height());
+        else if (width > label->width())
+            label->resize(width, label->height());
+    }
+
+    ui->TabSetMain->setShape(QTabBar::RoundedSouth);
+    ui->TabSetMain->setExpanding(false);
+    ui->TabSetMain->setDrawBase(false);
+    for (const char* text : {"    &Master    ", "    Relay &1    ", "    Relay &2    ", "    D&ata    "})
+        ui->TabSetMain->addTab(QString::fromLatin1(text));
+    ui->TabSetMain->setCurrentIndex(0);
+
+    ui->StringGridData->setItemDelegate(new DataCellDelegate(this, ui->StringGridData));
+    ui->StringGridData->setSelectionMode(QAbstractItemView::NoSelection);
+    ui->StringGridData->setFocusPolicy(Qt::StrongFocus);
+    for (int r = 0; r < ui->StringGridData->rowCount(); ++r)
+        for (int c = 0; c < ui->StringGridData->columnCount(); ++c)
+            ui->StringGridData->setItem(r, c, new QTableWidgetItem());
+
+    TimerReceive = new QTimer(this);
+    TimerReceive->setObjectName(QStringLiteral("TimerReceive"));
+    TimerReceive->setInterval(200);
+    TimerTransmit = new QTimer(this);
+    TimerTransmit->setObjectName(QStringLiteral("TimerTransmit"));
+    TimerTransmit->setInterval(200);
+    TimerPrint = new QTimer(this);
+    TimerPrint->setObjectName(QStringLiteral("TimerPrint"));
+    TimerPrint->setInterval(500);
+
+    ConnectHandlers();
+    TimerTransmit->start();
+    qApp->installEventFilter(this);
+
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->availableGeometry();
+        move(area.center() - QPoint(width() / 2, height() / 2));
+    }
+    FormCreate();
+}
+
+TMVQ40Setup::~TMVQ40Setup()
+{
+    qApp->removeEventFilter(this);
+}
+
+void TMVQ40Setup::ApplyFonts()
+{
+    setFont(PixelFont(QStringLiteral("System"), 13, true));
+    ui->TabSetMain->setFont(PixelFont(QStringLiteral("MS Sans Serif"), 11, true));
+    ui->StringGridData->setFont(PixelFont(QStringLiteral("Fixedsys"), 12, false));
+}
+
+void TMVQ40Setup::ConnectHandlers()
+{
+    Ui::TMVQ40Setup& f = *ui;
+    for (QComboBox* box : {f.CmbBoxVoltNom, f.CmbBoxVoltAsym, f.CmbBoxVoltMin, f.CmbBoxVoltMax, f.CmbBoxFreqNom,
+                           f.CmbBoxFreqMin, f.CmbBoxFreqMax, f.CmbBoxFreqDfDt, f.CmbBoxPhShift})
+        connect(box, &QComboBox::activated, this, &TMVQ40Setup::ControlsMasterChange);
+    for (QCheckBox* box : {f.ChkBoxCalibrate, f.ChkBoxDynEnb})
+        connect(box, &QCheckBox::toggled, this, &TMVQ40Setup::ControlsMasterChange);
+
+    for (QComboBox* box : {f.CmbBoxRel1Fnc, f.CmbBoxRel1TimeReact, f.CmbBoxRel1TimeHold, f.CmbBoxRel1TimeStart})
+        connect(box, &QComboBox::activated, this, &TMVQ40Setup::ControlsRelay1Change);
+    for (QCheckBox* box : {f.ChkBoxRel1VoltMin, f.ChkBoxRel1VoltMax, f.ChkBoxRel1NeutrDet, f.ChkBoxRel1Asym,
+                           f.ChkBoxRel1FreqMin, f.ChkBoxRel1FreqMax, f.ChkBoxRel1FreqDfDt, f.ChkBoxRel1PhShift})
+        connect(box, &QCheckBox::toggled, this, &TMVQ40Setup::ControlsRelay1Change);
+    connect(f.ChkBoxRel1PhSeqNorm, &QCheckBox::toggled, this, &TMVQ40Setup::ChkBoxRel1PhSeqNormClick);
+    connect(f.ChkBoxRel1PhSeqRev, &QCheckBox::toggled, this, &TMVQ40Setup::ChkBoxRel1PhSeqRevClick);
+
+    for (QComboBox* box : {f.CmbBoxRel2Fnc, f.CmbBoxRel2TimeReact, f.CmbBoxRel2TimeHold, f.CmbBoxRel2TimeStart})
+        connect(box, &QComboBox::activated, this, &TMVQ40Setup::ControlsRelay2Change);
+    for (QCheckBox* box : {f.ChkBoxRel2VoltMin, f.ChkBoxRel2VoltMax, f.ChkBoxRel2NeutrDet, f.ChkBoxRel2Asym,
+                           f.ChkBoxRel2FreqMin, f.ChkBoxRel2FreqMax, f.ChkBoxRel2FreqDfDt, f.ChkBoxRel2PhShift})
+        connect(box, &QCheckBox::toggled, this, &TMVQ40Setup::ControlsRelay2Change);
+    connect(f.ChkBoxRel2PhSeqNorm, &QCheckBox::toggled, this, &TMVQ40Setup::ChkBoxRel2PhSeqNormClick);
+    connect(f.ChkBoxRel2PhSeqRev, &QCheckBox::toggled, this, &TMVQ40Setup::ChkBoxRel2PhSeqRevClick);
+
+    connect(f.CmbBoxDescription, &DescriptionComboBox::descriptionChanged, this,
+            &TMVQ40Setup::CmbBoxDescriptionChange);
+    connect(f.ButtonWrite, &QPushButton::clicked, this, &TMVQ40Setup::ButtonWriteClick);
+    connect(f.ButtonRead, &QPushButton::clicked, this, &TMVQ40Setup::ButtonReadClick);
+    connect(f.ButtonProjectNew, &QPushButton::clicked, this, &TMVQ40Setup::ButtonProjectNewClick);
+    connect(f.ButtonProjectEdit, &QPushButton::clicked, this, &TMVQ40Setup::ButtonProjectEditClick);
+    connect(f.ButtonProjectCancel, &QPushButton::clicked, this, &TMVQ40Setup::ButtonProjectCancelClick);
+    connect(f.ButtonProjectSave, &QPushButton::clicked, this, &TMVQ40Setup::ButtonProjectSaveClick);
+    connect(f.ButtonProjectPrint, &QPushButton::clicked, this, &TMVQ40Setup::ButtonProjectPrintClick);
+    for (QPushButton* exit : {f.ButtonExit1, f.ButtonExit2, f.ButtonExit3, f.ButtonExit4})
+        connect(exit, &QPushButton::clicked, this, &TMVQ40Setup::ButtonExitClick);
+    connect(f.TabSetMain, &QTabBar::currentChanged, this, &TMVQ40Setup::TabSetMainChange);
+
+    connect(TimerReceive, &QTimer::timeout, this, &TMVQ40Setup::TimerReceiveTimer);
+    connect(TimerTransmit, &QTimer::timeout, this, &TMVQ40Setup::TimerTransmitTimer);
+    connect(TimerPrint, &QTimer::timeout, this, &TMVQ40Setup::TimerPrintTimer);
+}
+
+void TMVQ40Setup::FormCreate()
+{
+    // 1-3
+    ProgramDirectory = Env.ProgramDirectory;
+    IniPath = Env.IniPath;
+    ProjectFileNames.clear();
+    BaseTitle = (windowTitle() + QStringLiteral(" - ") + VersionText).left(30);
+    // 4: the bevel shows as a frame around the inset main panel.
+    ui->PanelMain->setGeometry(5, 5, width() - 9, height() - 10);
+    ui->TabSetMain->setGeometry(1, ui->PanelMain->height() - 22, ui->PanelMain->width() - 2, 21);
+    ui->NotebookMain->setGeometry(1, 1, ui->PanelMain->width() - 2, ui->TabSetMain->y() - 1);
+    // 5: the dialog seam shows text-only buttons.
+    // 6: the INI file.
+    QByteArray content;
+    QFile file(IniPath);
+    if (file.open(QIODevice::ReadOnly))
+        content = file.readAll();
+    Ini = std::make_unique<ProfileFile>(std::string_view(content.constData(), size_t(content.size())));
+    // 7
+    ui->NotebookMain->setCurrentIndex(ui->TabSetMain->currentIndex());
+    // 8
+    FillPortList();
+    FillChoiceLists();
+    SelectDefaultChoices();
+    ClearCheckBoxes();
+    // 9
+    RefreshTitle();
+    // 10
+    const std::string port = Ini->GetString("Setup", "CommPort", "COM2");
+    const QString portName = QString::fromStdU16String(Cp1252::DecodeString(port));
+    ui->CmbBoxPort->setCurrentIndex(-1);
+    for (int i = 0; i < ui->CmbBoxPort->count(); ++i) {
+        if (ui->CmbBoxPort->itemText(i).compare(portName, Qt::CaseInsensitive) == 0) {
+            ui->CmbBoxPort->setCurrentIndex(i);
+            break;
+        }
+    }
+    // 11
+    Debug = Ini->GetBool("Setup", "Debug", false);
+    if (!Debug) {
+        for (int i = ui->TabSetMain->count() - 1; i >= 0; --i)
+            if (ui->TabSetMain->tabText(i) == QStringLiteral("    D&ata    "))
+                ui->TabSetMain->removeTab(i);
+    }
+    // 12
+    Calibrate = Ini->GetBool("Setup", "Calibrate", false);
+
+    FormCreateFinish();
+}
+
+void TMVQ40Setup::RefreshTitle()
+{
+    QString title = BaseTitle;
+    if (!CurrentProjectFile.isEmpty())
+        title = (CurrentProjectFile + QStringLiteral(" - ") + title).left(60);
+    setWindowTitle(title);
+    ApplicationTitle = title;
+}
+
+void TMVQ40Setup::TabSetMainChange(int newTab)
+{
+    if (newTab >= 0 && newTab < ui->NotebookMain->count())
+        ui->NotebookMain->setCurrentIndex(newTab);
+}
+
+void TMVQ40Setup::ErrorBox(const QString& text)
+{
+    Env.Dialogs->ErrorBox(text);
+}
+
+void TMVQ40Setup::InfoBox(const QString& text)
+{
+    Env.Dialogs->InfoBox(text);
+}
+
+void TMVQ40Setup::ProcessMessages()
+{
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+void TMVQ40Setup::closeEvent(QCloseEvent* event)
+{
+    if (!Closing) {
+        Closing = true;
+        FormClose();
+    }
+    event->accept();
+}

@@ -1,0 +1,179 @@
+// The one main window of the program, TMVQ40Setup. It owns all state for
+// the whole run; its handlers are defined in the folder of the subsystem
+// they serve (model/, link/, projects/, print/) and the shell's own here.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+#include <QWidget>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+
+#include "link/LinkState.h"
+#include "model/ImageWords.h"
+#include "model/ModelState.h"
+#include "print/PrintState.h"
+#include "projects/ProjectState.h"
+#include "shell/Seams.h"
+
+class QPainter;
+class QStyleOptionViewItem;
+class QModelIndex;
+class ProfileFile;
+
+namespace Ui {
+class TMVQ40Setup;
+}
+
+// ScreenState values.
+enum : uint8_t {
+    ViewProject = 0,
+    EditProject = 1,
+    NewProject = 2,
+    SavingProject = 3,
+    CancellingEdit = 4,
+    Exiting = 5,
+};
+
+// TargetActivity values.
+enum : uint8_t {
+    TargetIdle = 0,
+    TargetWriting = 1,
+    TargetReading = 2,
+};
+
+inline const QString VersionText = QStringLiteral("1.20");
+
+class TMVQ40Setup : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit TMVQ40Setup(Environment env, QWidget* parent = nullptr);
+    ~TMVQ40Setup() override;
+
+    // ---- the form and the non-visual components --------------------------
+    std::unique_ptr<Ui::TMVQ40Setup> ui;
+    QTimer* TimerReceive = nullptr;   // 200 ms, disabled at start
+    QTimer* TimerTransmit = nullptr;  // 200 ms, enabled at start
+    QTimer* TimerPrint = nullptr;     // 500 ms, disabled at start
+    Environment Env;
+
+    // ---- application shell -------------------------------------------------
+    QString ProgramDirectory;  // ends with "/"
+    QString IniPath;
+    QString BaseTitle;
+    QString ApplicationTitle;  // the same text as the caption
+    bool Debug = false;
+    bool Calibrate = false;
+    std::unique_ptr<ProfileFile> Ini;  // open from start-up to close
+    uint8_t ScreenState = ViewProject;
+    uint8_t TargetActivity = TargetIdle;
+    QString CurrentProjectFile;  // file name only, empty when none
+    QString SavedDescription;    // at most 63 characters
+
+    // ---- parameter model ---------------------------------------------------
+    ImageWords SetupImage{};
+    ImageWords ProjectImage{};
+    std::array<uint8_t, ImageSize> VerifyErrors{};
+    uint8_t DataCellMarks[10][17]{};  // [column][row]
+    bool SettingsInvalid = false;
+    ModelState Model;
+
+    // ---- target link -------------------------------------------------------
+    LinkState Link;
+    uint16_t TargetVersion = 0;
+
+    // ---- project store -----------------------------------------------------
+    QStringList ProjectFileNames;
+    int32_t HighestProjectNumber = 0;
+    ProjectState Projects;
+
+    // ---- printing ----------------------------------------------------------
+    PrintState Print;
+
+    // ---- shell (shell/) ----------------------------------------------------
+    void FormCreate();        // first stage (shell/MVQ40a.cpp)
+    void FormCreateFinish();  // second stage (shell/Lifecycle.cpp)
+    void RefreshTitle();
+    void TabSetMainChange(int newTab);
+    void UpdateControlStates();
+    void ButtonExitClick();
+    void FormClose();
+    // Key preview; each returns true when the key was set to none.
+    bool FormKeyPress(QChar key, bool shift);
+    bool FormKeyDown(int key, Qt::KeyboardModifiers shift);
+    bool FormKeyUp(int key, Qt::KeyboardModifiers shift);
+    void ErrorBox(const QString& text);
+    void InfoBox(const QString& text);
+    // Lets pending window messages run once.
+    static void ProcessMessages();
+
+    // ---- parameter model (model/) ------------------------------------------
+    void FillPortList();
+    void FillChoiceLists();
+    void SelectDefaultChoices();
+    void ClearCheckBoxes();
+    void BlankSettings();
+    void LoadDefaultSettings();
+    void LoadDefaultProjectImage();
+    void DecodeSetupImage();
+    void CheckSettings();
+    void ControlsMasterChange();
+    void ControlsRelay1Change();
+    void ControlsRelay2Change();
+    void ChkBoxRel1PhSeqNormClick();
+    void ChkBoxRel1PhSeqRevClick();
+    void ChkBoxRel2PhSeqNormClick();
+    void ChkBoxRel2PhSeqRevClick();
+    void RefreshDataView();
+    void StringGridDataDrawCell(QPainter* painter, int column, int row, const QRect& rect);
+
+    // ---- target link (link/) -----------------------------------------------
+    bool OpenPort(bool showErrors);
+    void ClosePort();
+    void SendCommand(const QString& text);
+    void TimerReceiveTimer();
+    void TimerTransmitTimer();
+    void Pause(int ms);
+    void AwaitReply(int ms);
+    void AwaitExchange();
+    bool ConnectTarget(bool showErrors);
+    bool ExchangeBlock(const QString& request, const QString& head, int length, int waitMs);
+    void ShowBlockProgress(const QString& actionWord, int address);
+    void ButtonReadClick();
+    void ShowImageDescription();
+    void ButtonWriteClick();
+
+    // ---- project store (projects/) -----------------------------------------
+    void WriteProjectFile(const QString& path);
+    enum class ReadResult { Loaded, Unreadable, Unparsable };
+    ReadResult ReadProjectFile(const QString& path);
+    void ScanProjects();
+    int FindProject(const QString& description) const;
+    int ProjectCount() const;
+    QString ProjectFileOf(int position) const;
+    void LoadProjectImage(int position);
+    void AddProject(const QString& description, const QString& fileName);
+    void RenameProject(int position, const QString& description);
+    void CmbBoxDescriptionChange();
+    void ButtonProjectNewClick();
+    void ButtonProjectEditClick();
+    void ButtonProjectCancelClick();
+    void ButtonProjectSaveClick();
+
+    // ---- printing (print/) -------------------------------------------------
+    void ButtonProjectPrintClick();
+    void TimerPrintTimer();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void ConnectHandlers();
+    void ApplyFonts();
+    bool Closing = false;
+};

@@ -6,7 +6,7 @@ void TMVQ40Setup::WriteProjectFile(const QString&) {}
 TMVQ40Setup::ReadResult TMVQ40Setup::ReadProjectFile(const QString&) { return ReadResult::Unreadable; }
 void TMVQ40Setup::ScanProjects() {}
 int TMVQ40Setup::FindProject(const QString&) const { return -1; }
-int TMVQ40Setup::ProjectCount() const { return 0; }
+int TMVQ40Setup::ProjectCount() const { return ui->CmbBoxDescription->count(); }
 QString TMVQ40Setup::ProjectFileOf(int) const { return {}; }
 void TMVQ40Setup::LoadProjectImage(int) {}
 void TMVQ40Setup::AddProject(const QString&, const QString&) {}

@@ -2,6 +2,7 @@
 #include "shell/MVQ40a.h"
 #include "ui_MVQ40a.h"
 
+void TMVQ40Setup::InitLink() {}
 bool TMVQ40Setup::OpenPort(bool) { return false; }
 void TMVQ40Setup::ClosePort() {}
 void TMVQ40Setup::SendCommand(const QString&) {}

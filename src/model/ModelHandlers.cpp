@@ -2,6 +2,7 @@
 #include "shell/MVQ40a.h"
 #include "ui_MVQ40a.h"
 
+void TMVQ40Setup::InitModel() {}
 void TMVQ40Setup::FillPortList() {}
 void TMVQ40Setup::FillChoiceLists() {}
 void TMVQ40Setup::SelectDefaultChoices() {}

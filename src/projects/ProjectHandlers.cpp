@@ -2,6 +2,7 @@
 #include "shell/MVQ40a.h"
 #include "ui_MVQ40a.h"
 
+void TMVQ40Setup::InitProjects() {}
 void TMVQ40Setup::WriteProjectFile(const QString&) {}
 TMVQ40Setup::ReadResult TMVQ40Setup::ReadProjectFile(const QString&) { return ReadResult::Unreadable; }
 void TMVQ40Setup::ScanProjects() {}

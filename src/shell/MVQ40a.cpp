@@ -97,6 +97,10 @@ TMVQ40Setup::TMVQ40Setup(Environment env, QWidget* parent)
     TimerPrint->setInterval(500);
 
     ConnectHandlers();
+    InitModel();
+    InitLink();
+    InitProjects();
+    InitPrint();
     TimerTransmit->start();
     qApp->installEventFilter(this);
 

@@ -112,6 +112,7 @@ public:
     static void ProcessMessages();
 
     // ---- parameter model (model/) ------------------------------------------
+    void InitModel();  // constructor hook, before FormCreate
     void FillPortList();
     void FillChoiceLists();
     void SelectDefaultChoices();
@@ -132,6 +133,7 @@ public:
     void StringGridDataDrawCell(QPainter* painter, int column, int row, const QRect& rect);
 
     // ---- target link (link/) -----------------------------------------------
+    void InitLink();  // constructor hook, before FormCreate
     bool OpenPort(bool showErrors);
     void ClosePort();
     void SendCommand(const QString& text);
@@ -148,6 +150,7 @@ public:
     void ButtonWriteClick();
 
     // ---- project store (projects/) -----------------------------------------
+    void InitProjects();  // constructor hook, before FormCreate
     void WriteProjectFile(const QString& path);
     enum class ReadResult { Loaded, Unreadable, Unparsable };
     ReadResult ReadProjectFile(const QString& path);
@@ -165,6 +168,7 @@ public:
     void ButtonProjectSaveClick();
 
     // ---- printing (print/) -------------------------------------------------
+    void InitPrint();  // constructor hook, before FormCreate
     void ButtonProjectPrintClick();
     void TimerPrintTimer();
 

@@ -10,6 +10,10 @@ private slots:
     void titleWithoutProject();
     void dataTabFollowsDebug_data();
     void dataTabFollowsDebug();
+    void titleWithProjectFile_data();
+    void titleWithProjectFile();
+    void masterTabOrder();
+    void accelerators();
 };
 
 void StartupTest::titleWithoutProject()
@@ -43,6 +47,67 @@ void StartupTest::dataTabFollowsDebug()
         folder.WriteIni(ini);
     auto w = folder.Open();
     QCOMPARE(w->ui->TabSetMain->count(), tabs);
+}
+
+void StartupTest::titleWithProjectFile_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("none") << QString() << "MVQ40 Setup - 1.20";
+    QTest::newRow("0003.DHX") << "0003.DHX" << "0003.DHX - MVQ40 Setup - 1.20";
+    QTest::newRow("cut to 60") << QString(50, QLatin1Char('a')) << QString(50, QLatin1Char('a')) + " - MVQ40 S";
+}
+
+void StartupTest::titleWithProjectFile()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, title);
+    TestFolder folder;
+    auto w = folder.Open();
+    w->CurrentProjectFile = file;
+    w->RefreshTitle();
+    QCOMPARE(w->windowTitle(), title);
+    QCOMPARE(w->ApplicationTitle, title);
+}
+
+// Tab order on the Master page: the description, the master settings, then
+// the buttons with Exit before Print.
+void StartupTest::masterTabOrder()
+{
+    TestFolder folder;
+    auto w = folder.Open();
+    QStringList order;
+    QWidget* start = w->ui->CmbBoxDescription;
+    QWidget* at = start;
+    do {
+        if ((at->focusPolicy() & Qt::TabFocus) && w->ui->Master->isAncestorOf(at))
+            order << at->objectName();
+        at = at->nextInFocusChain();
+    } while (at != start);
+    const QStringList expected = {"CmbBoxDescription", "CmbBoxVoltNom", "CmbBoxVoltAsym", "CmbBoxVoltMin",
+                                  "CmbBoxVoltMax", "CmbBoxFreqNom", "CmbBoxFreqMin", "CmbBoxFreqMax",
+                                  "CmbBoxFreqDfDt", "CmbBoxPhShift", "ChkBoxCalibrate", "ChkBoxDynEnb",
+                                  "ButtonWrite", "ButtonRead", "CmbBoxPort", "ButtonProjectNew",
+                                  "ButtonProjectEdit", "ButtonProjectCancel", "ButtonProjectSave", "ButtonExit1",
+                                  "ButtonProjectPrint"};
+    QCOMPARE(order, expected);
+}
+
+// A label's accelerator focuses its control.
+void StartupTest::accelerators()
+{
+    TestFolder folder;
+    auto w = folder.Open();
+    const QList<QPair<const char*, const char*>> buddies = {
+        {"LabelDesciptionTxt", "CmbBoxDescription"}, {"LabelPort", "CmbBoxPort"},
+        {"LabelVoltage", "CmbBoxVoltNom"},           {"LabelFrequency", "CmbBoxFreqNom"},
+        {"LabelDynEnb", "CmbBoxVoltNom"},            {"LabelRel1Head", "CmbBoxRel1Fnc"},
+        {"LabelRel2Timers", "CmbBoxRel2TimeReact"},  {"LabelRel1PhSeq", "ChkBoxRel1PhSeqNorm"}};
+    for (const auto& [label, control] : buddies) {
+        auto* l = w->findChild<QLabel*>(label);
+        QVERIFY2(l && l->buddy(), label);
+        QCOMPARE(l->buddy()->objectName(), QString::fromLatin1(control));
+    }
 }
 
 QTEST_MAIN(StartupTest)

@@ -217,8 +217,8 @@ class PageDrawer
 PageGeometry DrawProjectPage(PrintCanvas& canvas, const PrintPage& page, const std::function<void()>& processMessages)
 {
     canvas.SetFont(ReportFontFamily, ReportFontPoints);
-    // An empty text first, as the printer's drivers expect the canvas to
-    // be bound to the device before it is measured.
+    // An empty text first binds a printer's canvas to its device, so that
+    // the font is measured at the printer's resolution.
     canvas.TextOut(0, 0, "");
     const int h = canvas.TextHeight(" ");
     const PageGeometry g = ComputePageGeometry(page.Ppi, page.PageWidth, page.PageHeight, h);

@@ -110,6 +110,7 @@ class PrintJobTest : public QObject
     void printToPdf_data();
     void printToPdf();
     void unwritableFile();
+    void pageOfWindow();
     void fileLine_data();
     void fileLine();
     void painterCorners_data();
@@ -324,6 +325,82 @@ void PrintJobTest::unwritableFile()
     QCOMPARE(folder.Dialogs->Boxes.size(), 1);
     QVERIFY(QFile::exists(good));
     QTRY_VERIFY_WITH_TIMEOUT(w->ui->ButtonProjectPrint->isEnabled(), 5000);
+}
+
+// Each control lands in its own field of the page: one box checked at a
+// time, one text per list.
+void PrintJobTest::pageOfWindow()
+{
+    TestFolder folder;
+    auto w = folder.Open();
+    Ui::TMVQ40Setup& f = *w->ui;
+    using Flag = bool RelayPrint::*;
+    const std::pair<const char*, Flag> relayBoxes[] = {
+        {"VoltMin", &RelayPrint::VoltMin},   {"VoltMax", &RelayPrint::VoltMax}, {"NeutrDet", &RelayPrint::NeutrDet},
+        {"Asym", &RelayPrint::Asym},         {"FreqMin", &RelayPrint::FreqMin}, {"FreqMax", &RelayPrint::FreqMax},
+        {"FreqDfDt", &RelayPrint::FreqDfDt}, {"PhShift", &RelayPrint::PhShift}, {"PhSeqNorm", &RelayPrint::PhSeqNorm},
+        {"PhSeqRev", &RelayPrint::PhSeqRev},
+    };
+    auto flagsOf = [&](const PrintPage& page) {
+        QStringList on;
+        if (page.Calibrate)
+            on << QStringLiteral("ChkBoxCalibrate");
+        if (page.DynEnb)
+            on << QStringLiteral("ChkBoxDynEnb");
+        for (int r = 0; r < 2; ++r)
+            for (const auto& [name, flag] : relayBoxes)
+                if (page.Relay[r].*flag)
+                    on << QStringLiteral("ChkBoxRel%1%2").arg(r + 1).arg(QLatin1String(name));
+        return on;
+    };
+    QList<QCheckBox*> boxes = {f.ChkBoxCalibrate, f.ChkBoxDynEnb};
+    for (int r = 1; r <= 2; ++r)
+        for (const auto& [name, flag] : relayBoxes)
+            boxes << w->findChild<QCheckBox*>(QStringLiteral("ChkBoxRel%1%2").arg(r).arg(QLatin1String(name)));
+    for (QCheckBox* box : boxes)
+        SetChecked(box, false);
+    QCOMPARE(flagsOf(PrintPageOf(*w)), QStringList());
+    for (QCheckBox* box : boxes) {
+        QVERIFY(box);
+        SetChecked(box, true);
+        QCOMPARE(flagsOf(PrintPageOf(*w)), QStringList{box->objectName()});
+        SetChecked(box, false);
+    }
+
+    const std::pair<QComboBox*, std::string PrintPage::*> master[] = {
+        {f.CmbBoxVoltNom, &PrintPage::VoltNom}, {f.CmbBoxVoltAsym, &PrintPage::VoltAsym},
+        {f.CmbBoxVoltMin, &PrintPage::VoltMin}, {f.CmbBoxVoltMax, &PrintPage::VoltMax},
+        {f.CmbBoxFreqNom, &PrintPage::FreqNom}, {f.CmbBoxFreqMin, &PrintPage::FreqMin},
+        {f.CmbBoxFreqMax, &PrintPage::FreqMax}, {f.CmbBoxFreqDfDt, &PrintPage::FreqDfDt},
+        {f.CmbBoxPhShift, &PrintPage::PhShift},
+    };
+    const std::pair<const char*, std::string RelayPrint::*> relay[] = {
+        {"Fnc", &RelayPrint::Fnc},
+        {"TimeReact", &RelayPrint::TimeReact},
+        {"TimeHold", &RelayPrint::TimeHold},
+        {"TimeStart", &RelayPrint::TimeStart},
+    };
+    for (const auto& [box, field] : master)
+        box->addItem(box->objectName());
+    for (int r = 1; r <= 2; ++r)
+        for (const auto& [name, field] : relay) {
+            QComboBox* box = w->findChild<QComboBox*>(QStringLiteral("CmbBoxRel%1%2").arg(r).arg(QLatin1String(name)));
+            QVERIFY(box);
+            box->addItem(box->objectName());
+            box->setCurrentIndex(box->count() - 1);
+        }
+    for (const auto& [box, field] : master)
+        box->setCurrentIndex(box->count() - 1);
+    f.CmbBoxDescription->addSorted(QStringLiteral("Pumpwerk Ost"), 0);
+    f.CmbBoxDescription->setCurrentIndex(0);
+    const PrintPage page = PrintPageOf(*w);
+    QCOMPARE(QString::fromStdString(page.Description), QStringLiteral("Pumpwerk Ost"));
+    for (const auto& [box, field] : master)
+        QCOMPARE(QString::fromStdString(page.*field), box->objectName());
+    for (int r = 0; r < 2; ++r)
+        for (const auto& [name, field] : relay)
+            QCOMPARE(QString::fromStdString(page.Relay[r].*field),
+                     QStringLiteral("CmbBoxRel%1%2").arg(r + 1).arg(QLatin1String(name)));
 }
 
 void PrintJobTest::fileLine_data()

@@ -25,7 +25,4 @@ if [[ "${MVQ_QUICK:-0}" != 1 ]]; then
   cmake --preset fuzz -DMVQ_FUZZ_SECONDS="${MVQ_FUZZ_SECONDS:-10}" >/dev/null
   cmake --build --preset fuzz --target fuzzers
   ctest --test-dir build-fuzz -L fuzz --output-on-failure
-
-  # The plain suite's summary closes the run.
-  ctest --preset default 2>&1 | tail -n 3
 fi

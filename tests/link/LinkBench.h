@@ -4,37 +4,8 @@
 
 #include "support/TestWindow.h"
 
-#include <QComboBox>
-
 #include "Simulator.h"
 #include "link/LinkFormat.h"
-#include "shell/ProfileFile.h"
-
-// The port list is filled at start-up by the parameter model; where that
-// has not filled it, fill it the same way (COM1 to COM9, the INI file's
-// CommPort selected) so that the link can be driven on its own.
-inline void FillPortListIfEmpty(TMVQ40Setup& w)
-{
-    QComboBox* box = w.ui->CmbBoxPort;
-    if (box->count() > 0)
-        return;
-    for (const std::string_view name : Wire::PortNames)
-        box->addItem(QString::fromLatin1(name.data(), qsizetype(name.size())));
-    const QString port = QString::fromStdString(w.Ini->GetString("Setup", "CommPort", "COM2"));
-    box->setCurrentIndex(box->findText(port, Qt::MatchFixedString));
-}
-
-inline std::unique_ptr<TMVQ40Setup> OpenLinkWindow(const TestFolder& folder, const Environment& env)
-{
-    auto w = folder.Open(env);
-    FillPortListIfEmpty(*w);
-    return w;
-}
-
-inline std::unique_ptr<TMVQ40Setup> OpenLinkWindow(const TestFolder& folder)
-{
-    return OpenLinkWindow(folder, folder.Env());
-}
 
 inline QByteArray PortsIni(const QByteArray& device)
 {
@@ -51,7 +22,7 @@ class LinkBench
             qFatal("simulator: %s", error.c_str());
         Unit.Start();
         Folder.WriteIni(PortsIni(Device()));
-        Window = OpenLinkWindow(Folder);
+        Window = Folder.Open();
     }
     ~LinkBench()
     {

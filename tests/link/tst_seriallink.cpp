@@ -85,7 +85,7 @@ void SerialLinkTest::portDevices()
     Environment env = folder.Env();
     if (defaultSeam)
         env.DefaultPortDevice = [](const QString& name) { return "/dev/tnt-" + name; };
-    auto w = OpenLinkWindow(folder, env);
+    auto w = folder.Open(env);
     QCOMPARE(w->PortDevice(index), device);
 }
 
@@ -93,7 +93,7 @@ void SerialLinkTest::tooltipNamesTheDevice()
 {
     TestFolder folder;
     folder.WriteIni("[Ports]\r\nCOM3=/dev/ttyUSB0\r\n[Setup]\r\nCommPort=com3\r\n");
-    auto w = OpenLinkWindow(folder);
+    auto w = folder.Open();
     QCOMPARE(w->ui->CmbBoxPort->currentIndex(), 2);
     QCOMPARE(w->ui->CmbBoxPort->toolTip(), QStringLiteral("/dev/ttyUSB0"));
     w->ui->CmbBoxPort->setCurrentIndex(0);
@@ -160,7 +160,7 @@ void SerialLinkTest::openFailures()
         QVERIFY(other.open(QIODevice::ReadWrite));
     }
     bench.Window.reset();
-    bench.Window = OpenLinkWindow(folder);
+    bench.Window = folder.Open();
     TMVQ40Setup& w = bench.W();
     if (kind == QLatin1String("none"))
         w.ui->CmbBoxPort->setCurrentIndex(-1);

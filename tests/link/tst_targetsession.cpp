@@ -176,7 +176,7 @@ void TargetSessionTest::portFailsToOpen()
 {
     TestFolder folder;
     folder.WriteIni(PortsIni(QFile::encodeName(folder.Dir()) + "gone"));
-    auto w = OpenLinkWindow(folder);
+    auto w = folder.Open();
     w->TargetVersion = 1;
     QVERIFY(!w->ConnectTarget(true));
     QCOMPARE(w->TargetVersion, 0);
@@ -267,7 +267,7 @@ void TargetSessionTest::progressTexts()
     QFETCH(int, address);
     QFETCH(QString, text);
     TestFolder folder;
-    auto w = OpenLinkWindow(folder);
+    auto w = folder.Open();
     w->ShowBlockProgress(QStringLiteral("Verifying"), address);
     QCOMPARE(w->ui->LabelStatTxtAction->text(), QStringLiteral("Verifying"));
     QCOMPARE(w->ui->LabelStatTxtAddress->text(), text);

@@ -272,6 +272,16 @@ void SimulatorTest::hangsUpAfterRequests()
     QCOMPARE(int(out.size()), 1);
     QVERIFY(out[0].HangUp);
     QVERIFY(Answer(unit, "s1A\r").isEmpty());
+
+    // A paced answer still goes out in full before the line goes down.
+    options.Pace = true;
+    Unit paced(options);
+    out.clear();
+    paced.Receive("s1A\r" + Framed("r0008"), Clock::now(), out);
+    QCOMPARE(int(out.size()), 9);
+    QVERIFY(out.back().HangUp);
+    for (size_t i = 0; i + 1 < out.size(); ++i)
+        QVERIFY(out[i].Due <= out.back().Due);
 }
 
 void SimulatorTest::requestInPieces()

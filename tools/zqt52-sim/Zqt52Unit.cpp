@@ -62,8 +62,10 @@ void Unit::HandleLine(const std::string& line, std::string_view lineEnd, Clock::
     if (HungUp)
         return;
     Requests.push_back(line);
-    if (Opt.Echo)
+    if (Opt.Echo) {
         out.push_back({now, line + std::string(lineEnd)});
+        LastDue = std::max(LastDue, now);
+    }
     if (!FirstRequestSeen) {
         FirstRequestSeen = true;
         if (Opt.ButtonAfterMs > 0)
@@ -73,7 +75,9 @@ void Unit::HandleLine(const std::string& line, std::string_view lineEnd, Clock::
         return;
     if (Opt.HangUpAfter >= 0 && Answered >= Opt.HangUpAfter) {
         HungUp = true;
-        out.push_back({now, {}, true});
+        // Not before the far side had time to take the last answer: a
+        // hang-up throws away what it has not read yet.
+        out.push_back({std::max(now, LastDue + std::chrono::milliseconds(20)), {}, true});
         return;
     }
     if (const std::optional<std::string> text = Answer(std::string_view(line).substr(0, line.size() - 2))) {
@@ -164,6 +168,7 @@ void Unit::Send(const std::string& text, std::string_view lineEnd, size_t reques
         } else {
             out.push_back({due, part});
         }
+        LastDue = std::max(LastDue, out.back().Due);
         due += std::chrono::milliseconds(Opt.SplitGapMs);
     }
 }

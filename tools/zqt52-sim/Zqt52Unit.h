@@ -113,6 +113,8 @@ class Unit
     int ReplyCount = 0;
     bool HungUp = false;
     std::string PreviousReply;
+    // When the last byte made so far goes out; a hang-up waits for it.
+    Clock::time_point LastDue{};
     std::minstd_rand Random{52};
 };
 

@@ -19,8 +19,11 @@ public:
     // Switching to the current mode does nothing.
     void setMode(Mode mode);
     // Inserts a description at its sorted place (ascending, letter case
-    // ignored) with its file position; returns the item's index.
+    // ignored, after equal ones) with its file position; returns the item's
+    // index. The selection and a typed text stay.
     int addSorted(const QString& description, int filePosition);
+    // Replaces an item's text where it stands; a typed text stays.
+    void renameItem(int index, const QString& description);
     // The file position stored with an item, or -1.
     int filePositionAt(int index) const;
 
@@ -29,6 +32,10 @@ public:
 signals:
     // The user picked an item (ListMode) or changed the text (EntryMode).
     void descriptionChanged();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
 
 private:
     void attachLineEdit();

@@ -1,7 +1,9 @@
 #include "projects/IntelHex.h"
 
-namespace IntelHex {
-namespace {
+namespace IntelHex
+{
+namespace
+{
 
 constexpr char Digits[] = "0123456789ABCDEF";
 
@@ -33,7 +35,7 @@ unsigned ByteAt(std::string_view line, size_t pos)
 constexpr int64_t FramingRoom = 20;
 constexpr int64_t DataRoom = 5;
 
-}  // namespace
+} // namespace
 
 std::string RecordLine(uint8_t type, uint16_t address, std::string_view bytes)
 {
@@ -206,4 +208,4 @@ bool ApplyText(std::string_view text, ImageWords& image)
     return good;
 }
 
-}  // namespace IntelHex
+} // namespace IntelHex

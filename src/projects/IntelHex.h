@@ -15,7 +15,8 @@
 
 #include "model/ImageWords.h"
 
-namespace IntelHex {
+namespace IntelHex
+{
 
 inline constexpr std::string_view LineEnd = "\r\n";
 inline constexpr std::string_view ExtendedAddressRecord = ":020000040000FA";
@@ -40,8 +41,9 @@ std::vector<DataRecord> DataRecords(const ImageWords& image);
 std::string RecordLine(uint8_t type, uint16_t address, std::string_view bytes);
 
 // Where the writer puts its lines and learns how much room is left.
-class RecordSink {
-public:
+class RecordSink
+{
+  public:
     virtual ~RecordSink() = default;
     // Free bytes where the file goes; negative when that cannot be asked.
     virtual int64_t FreeSpace() = 0;
@@ -69,20 +71,21 @@ struct WriteOutcome {
 WriteOutcome WriteImage(const ImageWords& image, RecordSink& sink);
 
 // Cuts bytes into the reader's lines.
-class LineSplitter {
-public:
+class LineSplitter
+{
+  public:
     // Takes more bytes; complete lines are appended to lines. Returns false
     // once the end-of-file character has come: later bytes are ignored.
     bool Feed(std::string_view bytes, std::vector<std::string>& lines);
     // The end of the data: a last line without line end is appended.
     void Finish(std::vector<std::string>& lines);
 
-private:
+  private:
     void EndLine(std::vector<std::string>& lines);
     std::string Current;
-    bool Started = false;     // characters have come since the last line end
-    bool AfterCr = false;     // the previous byte was the CR of a line end
-    bool Ended = false;       // the end-of-file character has come
+    bool Started = false; // characters have come since the last line end
+    bool AfterCr = false; // the previous byte was the CR of a line end
+    bool Ended = false;   // the end-of-file character has come
 };
 
 // Checks one line that is not empty and stores a data record's words.
@@ -93,4 +96,4 @@ bool ApplyLine(std::string_view line, ImageWords& image);
 // Data of lines that passed is stored even when another line failed.
 bool ApplyText(std::string_view text, ImageWords& image);
 
-}  // namespace IntelHex
+} // namespace IntelHex

@@ -13,8 +13,8 @@ void TMVQ40Setup::ScanProjects()
     // order in which the file system lists them.
     const QStringList names =
         QDir(ProgramDirectory)
-            .entryList({QStringLiteral("*.DHX")},
-                       QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
+            .entryList({QStringLiteral("*.DHX")}, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                       QDir::Unsorted);
     for (const QString& name : names) {
         const QString path = ProgramDirectory + name;
         const ReadResult result = ReadProjectFile(path);
@@ -29,8 +29,7 @@ void TMVQ40Setup::ScanProjects()
         const int found = FindProject(description);
         if (found >= 0) {
             ErrorBox(QStringLiteral("Description \"") + description + QStringLiteral("\" conflict in files:\r\n") +
-                     ProgramDirectory + ProjectFileOf(found) + QStringLiteral("\r\n") + path +
-                     QStringLiteral("\r\n"));
+                     ProgramDirectory + ProjectFileOf(found) + QStringLiteral("\r\n") + path + QStringLiteral("\r\n"));
             continue;
         }
         AddProject(description, name);

@@ -6,7 +6,8 @@
 #include "shell/MVQ40a.h"
 #include "ui_MVQ40a.h"
 
-namespace {
+namespace
+{
 
 void ShowStatus(Ui::TMVQ40Setup& ui, const QString& change)
 {
@@ -52,7 +53,7 @@ void BeginChange(TMVQ40Setup& w, uint8_t state, const QString& status)
     w.CmbBoxDescriptionChange();
 }
 
-}  // namespace
+} // namespace
 
 void TMVQ40Setup::CmbBoxDescriptionChange()
 {
@@ -157,4 +158,3 @@ void TMVQ40Setup::ButtonProjectSaveClick()
     CmbBoxDescriptionChange();
     box->setFocus();
 }
-

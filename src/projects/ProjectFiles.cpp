@@ -11,7 +11,8 @@
 #include "shell/MVQ40a.h"
 #include "ui_MVQ40a.h"
 
-namespace {
+namespace
+{
 
 const QString WriteErrorText = QStringLiteral("Error writing to disk\r\n");
 
@@ -23,8 +24,9 @@ QString DiskFullText(int words)
 // The records go into the temporary file beside the project file; each
 // line is handed to the file system at once, so that a failure shows at
 // the record that met it.
-class SaveFileSink final : public IntelHex::RecordSink {
-public:
+class SaveFileSink final : public IntelHex::RecordSink
+{
+  public:
     SaveFileSink(QSaveFile& file, std::function<int64_t()> freeSpace) : File(file), Free(std::move(freeSpace)) {}
     int64_t FreeSpace() override { return Free(); }
     bool Write(std::string_view line) override
@@ -33,12 +35,12 @@ public:
     }
     void Yield() override { TMVQ40Setup::ProcessMessages(); }
 
-private:
+  private:
     QSaveFile& File;
     std::function<int64_t()> Free;
 };
 
-}  // namespace
+} // namespace
 
 void TMVQ40Setup::InitProjects() {}
 

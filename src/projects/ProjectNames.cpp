@@ -1,14 +1,16 @@
 #include "projects/ProjectNames.h"
 
-namespace ProjectNames {
-namespace {
+namespace ProjectNames
+{
+namespace
+{
 
 char16_t UpperAscii(char16_t c)
 {
     return (c >= u'a' && c <= u'z') ? char16_t(c - u'a' + u'A') : c;
 }
 
-}  // namespace
+} // namespace
 
 bool SameDescription(std::u16string_view a, std::u16string_view b)
 {
@@ -63,4 +65,4 @@ int32_t FileNumberOf(std::u16string_view name)
     return number;
 }
 
-}  // namespace ProjectNames
+} // namespace ProjectNames

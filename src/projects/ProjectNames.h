@@ -5,7 +5,8 @@
 #include <string>
 #include <string_view>
 
-namespace ProjectNames {
+namespace ProjectNames
+{
 
 // Two descriptions are the same when they agree character by character,
 // a lower-case letter a to z counting as its upper-case form; no other
@@ -24,4 +25,4 @@ std::u16string FileNameOf(int64_t number);
 // characters, when that is all decimal digits (at most nine); otherwise 0.
 int32_t FileNumberOf(std::u16string_view name);
 
-}  // namespace ProjectNames
+} // namespace ProjectNames

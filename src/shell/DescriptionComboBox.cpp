@@ -6,13 +6,15 @@
 
 #include "model/Cp1252.h"
 
-namespace {
+namespace
+{
 
 // Keeps the typed text to what the device's description field can hold:
 // characters that Windows-1252 has (one byte each; others, and line
 // breaks, are dropped from pasted text) and at most 63 of them.
-class DescriptionValidator final : public QValidator {
-public:
+class DescriptionValidator final : public QValidator
+{
+  public:
     using QValidator::QValidator;
     State validate(QString& input, int& pos) const override
     {
@@ -30,7 +32,7 @@ public:
     }
 };
 
-}  // namespace
+} // namespace
 
 DescriptionComboBox::DescriptionComboBox(QWidget* parent) : QComboBox(parent)
 {

@@ -4,10 +4,11 @@
 
 #include <QComboBox>
 
-class DescriptionComboBox : public QComboBox {
+class DescriptionComboBox : public QComboBox
+{
     Q_OBJECT
 
-public:
+  public:
     enum Mode { ListMode, EntryMode };
     static constexpr int MaxDescriptionLength = 63;
 
@@ -29,15 +30,15 @@ public:
 
     void showPopup() override;
 
-signals:
+  signals:
     // The user picked an item (ListMode) or changed the text (EntryMode).
     void descriptionChanged();
 
-protected:
+  protected:
     void keyPressEvent(QKeyEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
 
-private:
+  private:
     void attachLineEdit();
     Mode CurrentMode = ListMode;
 };

@@ -9,7 +9,8 @@
 #include "shell/ProfileFile.h"
 #include "ui_MVQ40a.h"
 
-namespace {
+namespace
+{
 
 // Lets window messages run until the deadline, sleeping in the event loop
 // between them rather than spinning.
@@ -24,7 +25,7 @@ void ProcessMessagesUntil(const QDeadlineTimer& deadline)
     }
 }
 
-}  // namespace
+} // namespace
 
 void TMVQ40Setup::FormCreateFinish()
 {

@@ -9,7 +9,8 @@
 #include "projects/IntelHex.h"
 #include "projects/ProjectNames.h"
 
-namespace {
+namespace
+{
 
 ImageWords Erased()
 {
@@ -37,8 +38,9 @@ QByteArray Lines(const QStringList& lines)
 }
 
 // A file system with room for Capacity bytes; a write can be made to fail.
-class Disk final : public IntelHex::RecordSink {
-public:
+class Disk final : public IntelHex::RecordSink
+{
+  public:
     explicit Disk(int64_t capacity) : Capacity(capacity) {}
     int64_t FreeSpace() override { return Capacity - int64_t(Content.size()); }
     bool Write(std::string_view line) override
@@ -88,12 +90,13 @@ QString CheckerComplaints(const QByteArray& content, bool& skipped)
     return complaints;
 }
 
-}  // namespace
+} // namespace
 
-class IntelHexTest : public QObject {
+class IntelHexTest : public QObject
+{
     Q_OBJECT
 
-private slots:
+  private slots:
     void writesRecords_data();
     void writesRecords();
     void readsBackWhatItWrote();
@@ -117,11 +120,9 @@ void IntelHexTest::writesRecords_data()
     QTest::newRow("description AB") << "96=0241 97=42FF" << QStringList{":0400C0004102FF42B8"};
     QTest::newRow("all erased") << "" << QStringList{};
     QTest::newRow("word 127 alone") << "127=ABCD" << QStringList{":0200FE00CDAB88"};
-    QTest::newRow("nine words")
-        << "0=0100 1=0302 2=0504 3=0706 4=0908 5=0B0A 6=0D0C 7=0F0E 8=1110"
-        << QStringList{":10000000000102030405060708090A0B0C0D0E0F78", ":020010001011CD"};
-    QTest::newRow("zero words are not erased")
-        << "126=0000 127=0000" << QStringList{":0400FC000000000000"};
+    QTest::newRow("nine words") << "0=0100 1=0302 2=0504 3=0706 4=0908 5=0B0A 6=0D0C 7=0F0E 8=1110"
+                                << QStringList{":10000000000102030405060708090A0B0C0D0E0F78", ":020010001011CD"};
+    QTest::newRow("zero words are not erased") << "126=0000 127=0000" << QStringList{":0400FC000000000000"};
     QTest::newRow("erased word splits a run")
         << "10=0001 11=0002 13=0003" << QStringList{":0400140001000200E5", ":02001A000300E1"};
 }
@@ -160,7 +161,7 @@ void IntelHexTest::readsBackWhatItWrote()
             word = pick < 3 ? ErasedWord : pick == 3 ? 0 : uint16_t(random.bounded(0x10000));
         }
         if (round == 0)
-            image.fill(0x1234);  // no erased word at all: 16 full records
+            image.fill(0x1234); // no erased word at all: 16 full records
         const QByteArray content = Written(image);
         ImageWords read = defaults;
         QVERIFY(IntelHex::ApplyText(std::string_view(content.constData(), size_t(content.size())), read));
@@ -179,20 +180,21 @@ void IntelHexTest::reader_data()
 {
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<bool>("accepted");
-    QTest::addColumn<QString>("words");  // words changed when accepted
+    QTest::addColumn<QString>("words"); // words changed when accepted
 
     const QByteArray esa = ":020000040000FA\r\n";
     const QByteArray eof = ":00000001FF\r\n";
-    const QByteArray word5 = ":02000A00CDAB7C\r\n";  // word 5 = 0xABCD
+    const QByteArray word5 = ":02000A00CDAB7C\r\n"; // word 5 = 0xABCD
     QTest::newRow("whole file") << esa + word5 + eof << true << "5=ABCD";
     QTest::newRow("empty file") << QByteArray() << true << "";
     QTest::newRow("lower case") << esa + ":02000a00cdab7c\r\n" + eof << true << "5=ABCD";
     QTest::newRow("no first record") << word5 + eof << true << "5=ABCD";
     QTest::newRow("no last record") << esa + word5 << true << "5=ABCD";
-    QTest::newRow("data after the end record")
-        << esa + eof + word5 + ":0200FE00CDAB88\r\n" << true << "5=ABCD 127=ABCD";
+    QTest::newRow("data after the end record") << esa + eof + word5 + ":0200FE00CDAB88\r\n"
+                                               << true << "5=ABCD 127=ABCD";
     QTest::newRow("empty line") << esa + "\r\n" + word5 + "\r\n\r\n" + eof << true << "5=ABCD";
-    QTest::newRow("CR alone ends a line") << QByteArray(":020000040000FA\r:02000A00CDAB7C\r:00000001FF\r") << true << "5=ABCD";
+    QTest::newRow("CR alone ends a line")
+        << QByteArray(":020000040000FA\r:02000A00CDAB7C\r:00000001FF\r") << true << "5=ABCD";
     QTest::newRow("last line without line end") << esa + ":02000A00CDAB7C" << true << "5=ABCD";
     QTest::newRow("Ctrl-Z ends the file") << esa + word5 + eof + "\x1A" + "garbage\r\n" << true << "5=ABCD";
     QTest::newRow("Ctrl-Z ends a line") << esa + ":02000A00CDAB7C\x1A:0200FE" << true << "5=ABCD";
@@ -200,20 +202,18 @@ void IntelHexTest::reader_data()
     QTest::newRow("type 04 value ignored") << ":020000040001F9\r\n" + word5 << true << "5=ABCD";
     QTest::newRow("byte count 03 stores one word") << esa + ":03000A00CDAB7FFC\r\n" << true << "5=ABCD";
     QTest::newRow("byte count 03 at the last word") << esa + ":0300FE00CDAB7F08\r\n" << true << "127=ABCD";
-    QTest::newRow("byte count 0x78 at 0")
-        << ":78000000" + QByteArray(240, '1') + "90\r\n" << true
-        << [] {
-               QStringList words;
-               for (int i = 0; i < 60; ++i)
-                   words << QStringLiteral("%1=1111").arg(i);
-               return words.join(QLatin1Char(' '));
-           }();
+    QTest::newRow("byte count 0x78 at 0") << ":78000000" + QByteArray(240, '1') + "90\r\n"
+                                          << true << [] {
+                                                 QStringList words;
+                                                 for (int i = 0; i < 60; ++i)
+                                                     words << QStringLiteral("%1=1111").arg(i);
+                                                 return words.join(QLatin1Char(' '));
+                                             }();
 
     QTest::newRow("leading blank") << esa + " " + word5 + eof << false << "";
     QTest::newRow("odd address") << esa + ":02000B00CDAB7B\r\n" << false << "";
     QTest::newRow("address 0100") << esa + ":02010000CDAB85\r\n" << false << "";
-    QTest::newRow("byte count 0x79")
-        << ":79000000" + QByteArray(242, '1') + "7E\r\n" << false << "";
+    QTest::newRow("byte count 0x79") << ":79000000" + QByteArray(242, '1') + "7E\r\n" << false << "";
     QTest::newRow("type 03") << esa + ":020000031234B5\r\n" + word5 << false << "";
     QTest::newRow("type 05") << esa + ":020000051234B3\r\n" + word5 << false << "";
     QTest::newRow("bad checksum") << esa + ":02000A00CDAB7D\r\n" << false << "";
@@ -329,8 +329,8 @@ void IntelHexTest::descriptions()
     QVERIFY(SameDescription(u"Pump Station 3", u"pUMP sTATION 3"));
     QVERIFY(SameDescription(u"", u""));
     QVERIFY(!SameDescription(u"Pump", u"Pump "));
-    QVERIFY(!SameDescription(u"\u00E9t\u00E9", u"\u00C9T\u00C9"));  // only a to z fold
-    QVERIFY(!SameDescription(u"[", u"{"));                          // 0x5B and 0x7B are not letters
+    QVERIFY(!SameDescription(u"\u00E9t\u00E9", u"\u00C9T\u00C9")); // only a to z fold
+    QVERIFY(!SameDescription(u"[", u"{"));                         // 0x5B and 0x7B are not letters
     QVERIFY(!SameDescription(u"a", u"b"));
 }
 
@@ -338,12 +338,18 @@ void IntelHexTest::cleaning_data()
 {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("clean");
-    QTest::newRow("blanks around and inside") << "  Pump    Station 3 " << "Pump Station 3";
-    QTest::newRow("blanks only") << "     " << "";
-    QTest::newRow("controls at the ends") << "\t\x01Pump\x1F \r" << "Pump";
-    QTest::newRow("control inside stays") << "Pump\tStation" << "Pump\tStation";
-    QTest::newRow("blank beside a control") << "a \t b" << "a \t b";
-    QTest::newRow("no-break space is text") << "\u00A0a\u00A0" << "\u00A0a\u00A0";
+    QTest::newRow("blanks around and inside") << "  Pump    Station 3 "
+                                              << "Pump Station 3";
+    QTest::newRow("blanks only") << "     "
+                                 << "";
+    QTest::newRow("controls at the ends") << "\t\x01Pump\x1F \r"
+                                          << "Pump";
+    QTest::newRow("control inside stays") << "Pump\tStation"
+                                          << "Pump\tStation";
+    QTest::newRow("blank beside a control") << "a \t b"
+                                            << "a \t b";
+    QTest::newRow("no-break space is text") << "\u00A0a\u00A0"
+                                            << "\u00A0a\u00A0";
 }
 
 void IntelHexTest::cleaning()

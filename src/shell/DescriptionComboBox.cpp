@@ -2,6 +2,8 @@
 
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPainter>
+#include <QStyleOptionFrame>
 #include <QValidator>
 
 #include "model/Cp1252.h"
@@ -59,8 +61,11 @@ void DescriptionComboBox::setMode(Mode mode)
     for (const auto& [description, position] : items)
         addSorted(description, position);
     setCurrentIndex(-1);
-    if (mode == EntryMode)
+    if (mode == EntryMode) {
         lineEdit()->setText(text.left(MaxDescriptionLength));
+        placeField();
+    }
+    update();
 }
 
 void DescriptionComboBox::attachLineEdit()
@@ -141,6 +146,53 @@ void DescriptionComboBox::keyPressEvent(QKeyEvent* event)
         }
     }
     QComboBox::keyPressEvent(event);
+}
+
+void DescriptionComboBox::placeField()
+{
+    // In EntryMode the field takes the whole box, the list's button away.
+    if (CurrentMode != EntryMode || !lineEdit())
+        return;
+    QStyleOptionFrame frame;
+    frame.initFrom(this);
+    const int width = style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &frame, this);
+    lineEdit()->setGeometry(rect().adjusted(width + 1, width, -width - 1, -width));
+}
+
+void DescriptionComboBox::paintEvent(QPaintEvent* event)
+{
+    if (CurrentMode != EntryMode) {
+        QComboBox::paintEvent(event);
+        return;
+    }
+    // Drawn as a one-line text field.
+    QPainter painter(this);
+    QStyleOptionFrame frame;
+    frame.initFrom(this);
+    frame.lineWidth = style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &frame, this);
+    frame.midLineWidth = 0;
+    frame.state |= QStyle::State_Sunken;
+    if (hasFocus())
+        frame.state |= QStyle::State_HasFocus;
+    style()->drawPrimitive(QStyle::PE_PanelLineEdit, &frame, &painter, this);
+}
+
+void DescriptionComboBox::resizeEvent(QResizeEvent* event)
+{
+    QComboBox::resizeEvent(event);
+    placeField();
+}
+
+void DescriptionComboBox::showEvent(QShowEvent* event)
+{
+    QComboBox::showEvent(event);
+    placeField();
+}
+
+void DescriptionComboBox::changeEvent(QEvent* event)
+{
+    QComboBox::changeEvent(event);
+    placeField();
 }
 
 void DescriptionComboBox::wheelEvent(QWheelEvent* event)

@@ -37,8 +37,13 @@ class DescriptionComboBox : public QComboBox
   protected:
     void keyPressEvent(QKeyEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
   private:
     void attachLineEdit();
+    void placeField();
     Mode CurrentMode = ListMode;
 };

@@ -33,8 +33,9 @@ void TMVQ40Setup::FormCreateFinish()
     LoadDefaultSettings();
     ui->LabelStatTxtChange->setText(QString());
     ui->NotebookStatus->setCurrentWidget(ui->Status);
+    // A new window comes up in front; under a bare X server it becomes the
+    // active one only when asked.
     show();
-    raise();
     activateWindow();
     UpdateControlStates();
     // 17-18

@@ -456,4 +456,4 @@ void CommandsTest::fullDiskForANewProject()
 }
 
 QTEST_MAIN(CommandsTest)
-#include "tst_commands.moc"
+#include "tst_projectcommands.moc"

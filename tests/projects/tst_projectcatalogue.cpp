@@ -239,4 +239,4 @@ void CatalogueTest::lookups()
 }
 
 QTEST_MAIN(CatalogueTest)
-#include "tst_catalogue.moc"
+#include "tst_projectcatalogue.moc"

@@ -65,6 +65,7 @@ class CatalogueTest : public QObject
     void conflictInLetterCase();
     void rejectedFiles_data();
     void rejectedFiles();
+    void unreadableFile_data();
     void unreadableFile();
     void descriptionLengthsThatCount();
     void windows1252Description();
@@ -156,36 +157,34 @@ void CatalogueTest::rejectedFiles()
     QCOMPARE(TestFolder::ReadFile(path), content);
 }
 
-void CatalogueTest::unreadableFile()
+void CatalogueTest::unreadableFile_data()
 {
-    TestFolder folder;
-    WriteProject(folder, QStringLiteral("0001.DHX"), QStringLiteral("Good"));
+    QTest::addColumn<bool>("folderEntry");
     // A folder named like a project file cannot be read by anyone; a file
     // without read rights only by users other than root.
-    QVERIFY(QDir(folder.Dir()).mkdir(QStringLiteral("0002.DHX")));
-    const bool root = geteuid() == 0;
-    if (!root) {
-        WriteProject(folder, QStringLiteral("0003.DHX"), QStringLiteral("Locked"));
-        QFile(folder.Dir() + QStringLiteral("0003.DHX")).setPermissions({});
+    QTest::newRow("a folder named 0002.DHX") << true;
+    QTest::newRow("a file without read rights") << false;
+}
+
+void CatalogueTest::unreadableFile()
+{
+    QFETCH(bool, folderEntry);
+    if (!folderEntry && geteuid() == 0)
+        QSKIP("root reads a file without read rights");
+    TestFolder folder;
+    WriteProject(folder, QStringLiteral("0001.DHX"), QStringLiteral("Good"));
+    const QString name = QStringLiteral("0002.DHX");
+    if (folderEntry) {
+        QVERIFY(QDir(folder.Dir()).mkdir(name));
+    } else {
+        WriteProject(folder, name, QStringLiteral("Locked"));
+        QVERIFY(QFile(folder.Dir() + name).setPermissions({}));
     }
     auto w = folder.Open();
-    QStringList expected;
-    for (const QString& name : {QStringLiteral("0002.DHX"), QStringLiteral("0003.DHX")}) {
-        if (name == QLatin1String("0003.DHX") && root)
-            continue;
-        expected << QStringLiteral("Error reading ") + folder.Dir() + name + QStringLiteral(" from disk\r\n")
-                 << NoDescription(folder, name);
-    }
-    QStringList texts = folder.Dialogs->Texts();
-    // The two files may come in either order; each one's pair in its order.
-    if (texts.size() == 4 && !texts[0].contains(QLatin1String("0002.DHX"))) {
-        texts.swapItemsAt(0, 2);
-        texts.swapItemsAt(1, 3);
-    }
-    QCOMPARE(texts, expected);
+    QCOMPARE(folder.Dialogs->Texts(),
+             (QStringList{QStringLiteral("Error reading ") + folder.Dir() + name + QStringLiteral(" from disk\r\n"),
+                          NoDescription(folder, name)}));
     QCOMPARE(Descriptions(*w), QStringList{QStringLiteral("Good")});
-    if (root)
-        QSKIP("a file without read rights is readable by root; the folder case was checked");
 }
 
 void CatalogueTest::descriptionLengthsThatCount()

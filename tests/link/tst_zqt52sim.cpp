@@ -77,6 +77,8 @@ class SimulatorTest : public QObject
     void faultyReplies_data();
     void faultyReplies();
     void noiseSpoilsTheLine();
+    void damagedReplies_data();
+    void damagedReplies();
     void echoAndDouble();
     void splitAndPaced();
     void buttonPressedLater();
@@ -196,6 +198,48 @@ void SimulatorTest::noiseSpoilsTheLine()
     QVERIFY(spoiled.endsWith("S15013A\r"));
     QVERIFY(!spoiled.left(3).contains('\r') && !spoiled.left(3).contains('\n'));
     QCOMPARE(Answer(unit, "s1A\r"), QByteArray("S15013A\r"));
+}
+
+void SimulatorTest::damagedReplies_data()
+{
+    QTest::addColumn<int>("bytes");
+    QTest::newRow("one byte") << 1;
+    QTest::newRow("three bytes") << 3;
+    QTest::newRow("more than the line") << 100;
+}
+
+// Every reply damaged in exactly the given number of places (at most the
+// whole line), the same way for the same seed; the memory is not touched.
+void SimulatorTest::damagedReplies()
+{
+    QFETCH(int, bytes);
+    Options options;
+    options.CorruptPercent = 100;
+    options.CorruptBytes = bytes;
+    options.Seed = 7;
+    Unit unit(options);
+    Unit again(options);
+    const QByteArray sound = Q(Framed("R0008" + std::string(32, 'F')));
+    for (int i = 0; i < 50; ++i) {
+        const QByteArray damaged = Answer(unit, Framed("r0008"));
+        QCOMPARE(Answer(again, Framed("r0008")), damaged);
+        QCOMPARE(damaged.size(), sound.size());
+        int changed = 0;
+        for (qsizetype k = 0; k < sound.size(); ++k)
+            changed += damaged[k] != sound[k];
+        QCOMPARE(changed, std::min(bytes, int(sound.size())));
+    }
+    QCOMPARE(unit.DamagedReplies, 50);
+    QCOMPARE(unit.Memory[0], ErasedWord);
+
+    // With a chance of one in two, some replies go out sound.
+    options.CorruptPercent = 50;
+    Unit sometimes(options);
+    int damaged = 0;
+    for (int i = 0; i < 200; ++i)
+        damaged += Answer(sometimes, "s1A\r") != "S15013A\r";
+    QCOMPARE(damaged, sometimes.DamagedReplies);
+    QVERIFY2(damaged > 50 && damaged < 150, qPrintable(QString::number(damaged)));
 }
 
 void SimulatorTest::echoAndDouble()
@@ -421,9 +465,10 @@ void SimulatorTest::command()
     help.start(QStringLiteral(ZQT52_SIM), {QStringLiteral("--help")});
     QVERIFY(help.waitForFinished(5000));
     const QByteArray text = help.readAllStandardOutput();
-    for (const char* option : {"--load", "--dump", "--target-version", "--button-after", "--silent-read-from",
-                               "--silent-write-from", "--change-word", "--bad-checksum", "--lower-checksum", "--noise",
-                               "--echo", "--split", "--double", "--hangup-after", "--pace"})
+    for (const char* option :
+         {"--load", "--dump", "--target-version", "--button-after", "--silent-read-from", "--silent-write-from",
+          "--change-word", "--bad-checksum", "--lower-checksum", "--noise", "--corrupt", "--corrupt-bytes", "--seed",
+          "--echo", "--split", "--double", "--hangup-after", "--pace"})
         QVERIFY2(text.contains(option), option);
 
     QProcess wrong;

@@ -103,6 +103,12 @@ std::vector<std::string> Simulator::Replies() const
     return Engine.Replies;
 }
 
+int Simulator::DamagedReplies() const
+{
+    std::lock_guard lock(Mutex);
+    return Engine.DamagedReplies;
+}
+
 void Simulator::PressButton()
 {
     std::lock_guard lock(Mutex);

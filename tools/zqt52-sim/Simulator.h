@@ -43,6 +43,7 @@ class Simulator
     void SetMemory(const ImageWords& memory);
     std::vector<std::string> Requests() const;
     std::vector<std::string> Replies() const;
+    int DamagedReplies() const;
     void PressButton();
     // Sends raw bytes at once, as if the unit had sent them.
     void Inject(const std::string& bytes);

@@ -8,7 +8,7 @@
 namespace Zqt52
 {
 
-Unit::Unit(Options options) : Opt(std::move(options))
+Unit::Unit(Options options) : Opt(std::move(options)), Random(Opt.Seed)
 {
     Memory.fill(ErasedWord);
 }
@@ -136,7 +136,10 @@ void Unit::Send(const std::string& text, std::string_view lineEnd, size_t reques
     if (Applies(Opt.LowerChecksum))
         std::transform(checksum.begin(), checksum.end(), checksum.begin(),
                        [](char c) { return char(std::tolower(static_cast<unsigned char>(c))); });
-    const std::string reply = text + checksum + std::string(lineEnd);
+    std::string reply = text + checksum + std::string(lineEnd);
+    const std::string sound = reply;
+    if (Opt.CorruptPercent > 0 && int(Random() % 100) < Opt.CorruptPercent)
+        Damage(reply);
     std::string bytes;
     if (Applies(Opt.Noise)) {
         for (int i = 0; i < 3; ++i) {
@@ -150,7 +153,7 @@ void Unit::Send(const std::string& text, std::string_view lineEnd, size_t reques
     if (Opt.Double)
         bytes += PreviousReply.empty() ? reply : PreviousReply;
     bytes += reply;
-    PreviousReply = reply;
+    PreviousReply = sound;
     Replies.push_back(text + checksum);
     ++ReplyCount;
 
@@ -171,6 +174,21 @@ void Unit::Send(const std::string& text, std::string_view lineEnd, size_t reques
         LastDue = std::max(LastDue, out.back().Due);
         due += std::chrono::milliseconds(Opt.SplitGapMs);
     }
+}
+
+void Unit::Damage(std::string& reply)
+{
+    // Distinct places, each byte replaced by any other value.
+    std::vector<size_t> places(reply.size());
+    for (size_t i = 0; i < places.size(); ++i)
+        places[i] = i;
+    const size_t count = std::min(places.size(), size_t(std::max(Opt.CorruptBytes, 1)));
+    for (size_t k = 0; k < count; ++k) {
+        std::swap(places[k], places[k + Random() % (places.size() - k)]);
+        char& c = reply[places[k]];
+        c = char(uint8_t(c) + 1 + Random() % 255);
+    }
+    ++DamagedReplies;
 }
 
 } // namespace Zqt52

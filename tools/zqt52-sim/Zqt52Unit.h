@@ -53,6 +53,13 @@ struct Options {
     int BadChecksum = 0;
     int LowerChecksum = 0;
     int Noise = 0;
+    // Line damage: each reply, with this chance in percent, goes out with
+    // CorruptBytes of its bytes (line end included) each replaced by
+    // another byte value, at random places.
+    int CorruptPercent = 0;
+    int CorruptBytes = 1;
+    // Seed of the unit's randomness (noise bytes, line damage).
+    unsigned Seed = 52;
     // Every received line is sent back at once, before any answer.
     bool Echo = false;
     // Replies go out in pieces of this many bytes (0: whole), SplitGapMs
@@ -95,6 +102,8 @@ class Unit
     std::vector<std::string> Requests;
     // What the unit answered, framed lines without line end, in order.
     std::vector<std::string> Replies;
+    // How many replies went out damaged (CorruptPercent).
+    int DamagedReplies = 0;
     const Options& Settings() const { return Opt; }
 
   private:
@@ -103,6 +112,7 @@ class Unit
     void Send(const std::string& text, std::string_view lineEnd, size_t requestLength, Clock::time_point now,
               std::vector<Output>& out);
     bool Applies(int count) const { return count < 0 || ReplyCount < count; }
+    void Damage(std::string& reply);
 
     Options Opt;
     std::string Line;
@@ -115,7 +125,7 @@ class Unit
     std::string PreviousReply;
     // When the last byte made so far goes out; a hang-up waits for it.
     Clock::time_point LastDue{};
-    std::minstd_rand Random{52};
+    std::minstd_rand Random;
 };
 
 } // namespace Zqt52

@@ -60,6 +60,11 @@ Misbehaviour:
                            the first N replies (all when N is left out)
       --lower-checksum[=N] lower-case checksum digits on the first N replies
       --noise[=N]          three noise bytes in front of the first N replies
+      --corrupt=PERCENT    damage each reply with this chance: bytes of the
+                           line (its carriage return included) replaced by
+                           other values at random places ...
+      --corrupt-bytes=N    ... N bytes of a damaged reply (default 1)
+      --seed=N             seed of the randomness of noise and damage
       --echo               send every received line back before answering
       --split=N            send replies in pieces of N bytes ...
       --split-gap=MS       ... MS ms apart (default 5)
@@ -128,6 +133,9 @@ int main(int argc, char** argv)
         OptBad,
         OptLower,
         OptNoise,
+        OptCorrupt,
+        OptCorruptBytes,
+        OptSeed,
         OptEcho,
         OptSplit,
         OptSplitGap,
@@ -149,6 +157,9 @@ int main(int argc, char** argv)
         {"bad-checksum", optional_argument, nullptr, OptBad},
         {"lower-checksum", optional_argument, nullptr, OptLower},
         {"noise", optional_argument, nullptr, OptNoise},
+        {"corrupt", required_argument, nullptr, OptCorrupt},
+        {"corrupt-bytes", required_argument, nullptr, OptCorruptBytes},
+        {"seed", required_argument, nullptr, OptSeed},
         {"echo", no_argument, nullptr, OptEcho},
         {"split", required_argument, nullptr, OptSplit},
         {"split-gap", required_argument, nullptr, OptSplitGap},
@@ -209,6 +220,15 @@ int main(int argc, char** argv)
             break;
         case OptNoise:
             settings.Noise = count("noise", optarg);
+            break;
+        case OptCorrupt:
+            settings.CorruptPercent = int(Number("corrupt", optarg, 0, 100));
+            break;
+        case OptCorruptBytes:
+            settings.CorruptBytes = int(Number("corrupt-bytes", optarg, 1, 256));
+            break;
+        case OptSeed:
+            settings.Seed = unsigned(Number("seed", optarg, 0, 0x7FFFFFFF));
             break;
         case OptEcho:
             settings.Echo = true;

@@ -18,6 +18,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QSerialPort>
+
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -174,6 +176,46 @@ struct Sample {
     double FloorMs;
     double ProcessCpuMs;
     double ThreadCpuMs;
+    double ExchangeMs; // request written to reply in, summed over exchanges
+};
+
+// When the port wrote a request and last took in bytes, seen from the
+// port's own signals: where the time over the floor goes.
+class PortTimeline
+{
+  public:
+    explicit PortTimeline(QSerialPort& port)
+    {
+        QObject::connect(&port, &QSerialPort::bytesWritten, &Guard, [this, &port] {
+            if (port.bytesToWrite() == 0)
+                Events.push_back({Clock::now(), true});
+        });
+        QObject::connect(&port, &QSerialPort::readyRead, &Guard, [this] { Events.push_back({Clock::now(), false}); });
+    }
+    void Clear() { Events.clear(); }
+    // Each exchange runs from its request written to the last bytes in
+    // before the next request.
+    double ExchangeMs() const
+    {
+        double total = 0;
+        for (size_t i = 0; i < Events.size(); ++i) {
+            if (!Events[i].Sent)
+                continue;
+            size_t last = i;
+            for (size_t j = i + 1; j < Events.size() && !Events[j].Sent; ++j)
+                last = j;
+            total += std::chrono::duration<double, std::milli>(Events[last].At - Events[i].At).count();
+        }
+        return total;
+    }
+
+  private:
+    struct Event {
+        Clock::time_point At;
+        bool Sent;
+    };
+    std::vector<Event> Events;
+    QObject Guard;
 };
 
 std::string SelfDirectory()
@@ -230,6 +272,7 @@ int main(int argc, char* argv[])
         if (!Bench::ReportBoxes("transfer", "start-up", *folder.Dialogs) || w->CurrentProjectFile != "0001.DHX")
             std::printf("NOTE transfer the window did not start with its project\n");
         unit.TakeTrace();
+        PortTimeline timeline(*w->Link.Port);
 
         for (const bool write : {false, true}) {
             const char* path = write ? "write-verify" : "read";
@@ -244,6 +287,7 @@ int main(int argc, char* argv[])
             peakReset = Bench::ResetPeakRss();
             for (int i = -1; i < runs; ++i) {
                 folder.Dialogs->Boxes.clear();
+                timeline.Clear();
                 const double cpu0 = Bench::ProcessCpuSeconds(), thread0 = Bench::ThreadCpuSeconds();
                 const auto start = Clock::now();
                 if (write)
@@ -269,14 +313,19 @@ int main(int argc, char* argv[])
                     continue;
                 const double wireMs = paced ? double(traffic.Characters) * CharacterMs : 0;
                 samples.push_back({std::chrono::duration<double, std::milli>(end - start).count(), waitsMs + wireMs,
-                                   (cpu1 - cpu0) * 1000, (thread1 - thread0) * 1000});
+                                   (cpu1 - cpu0) * 1000, (thread1 - thread0) * 1000, timeline.ExchangeMs()});
             }
             if (samples.empty()) {
                 std::printf("NOTE transfer %s/%s no clean run\n", path, mode);
                 continue;
             }
-            std::vector<double> wall, floor, ratio, cpu, cpuRatio, threadRatio;
+            std::vector<double> wall, floor, ratio, cpu, cpuRatio, threadRatio, exchange, between;
+            const double wireMs = paced ? samples.front().FloorMs - waitsMs : 0;
             for (const Sample& s : samples) {
+                // The exchanges beyond their wire time, and everything else
+                // beyond the waits.
+                exchange.push_back(s.ExchangeMs - wireMs);
+                between.push_back(s.WallMs - s.ExchangeMs - waitsMs);
                 wall.push_back(s.WallMs);
                 floor.push_back(s.FloorMs);
                 ratio.push_back(s.WallMs / s.FloorMs);
@@ -290,6 +339,8 @@ int main(int argc, char* argv[])
                 .Add("floor_ms", Bench::Median(floor), 1)
                 .Add("waits_ms", waitsMs, 1)
                 .Add("overhead_ms", Bench::Median(wall) - Bench::Median(floor), 1)
+                .Add("exchanges_over_wire_ms", Bench::Median(exchange), 1)
+                .Add("rest_over_waits_ms", Bench::Median(between), 1)
                 .Add("cpu_ms", Bench::Median(cpu), 1)
                 .Goal("wall/floor", Bench::Median(ratio), 1.03)
                 .Goal("cpu/wall", Bench::Median(cpuRatio), 0.05)

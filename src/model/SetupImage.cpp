@@ -1,6 +1,6 @@
 #include "model/SetupImage.h"
 
-ImageWords DefaultImage()
+ImageWords DefaultImage(const Catalogue& catalogue)
 {
     ImageWords image;
     image.fill(ErasedWord);
@@ -9,12 +9,21 @@ ImageWords DefaultImage()
     image[80] = 0x0020;
     image[0] = 22;
     image[1] = 1;
-    // Default choices: 400 VAC, limits OFF, 50 Hz, relays None with timers
-    // 1 s / 5 s / 2 s.
-    const uint16_t settings[18] = {400, 1000, 0, 0, 0, 50, 0, 0, 0, 0, 0, 100, 500, 200, 0, 100, 500, 200};
-    for (int i = 0; i < 18; ++i)
-        image[2 + i] = settings[i];
+    for (const Setting& setting : catalogue) {
+        const int choice = FindChoiceText(setting, setting.Default);
+        if (choice < 0)
+            continue;
+        // A relay word takes the function code alone: no boxes checked.
+        if (setting.Kind == SettingKind::RelayFunction)
+            image[size_t(setting.Word)] = 0;
+        StoreChoice(setting, choice, image);
+    }
     return image;
+}
+
+ImageWords DefaultImage()
+{
+    return DefaultImage(BuiltInCatalogue());
 }
 
 uint8_t DescriptionByte(const ImageWords& image, int k)

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "model/ImageWords.h"
+#include "model/ParameterCatalogue.h"
 
 inline constexpr uint16_t CalibrationMarker = 0xA55A;
 inline constexpr int DescriptionFirstWord = 96;
@@ -13,7 +14,11 @@ inline constexpr int DescriptionBytes = 64;
 // The field holds a length byte and at most this many characters.
 inline constexpr int MaxDescriptionLength = 63;
 
-// The default image: header words, default choices, erased elsewhere.
+// The default image: header words 0 and 1, word 31 (calibration off), word
+// 80, an empty description, the code of every setting's default choice
+// (relay words without check-box bits), erased elsewhere.
+ImageWords DefaultImage(const Catalogue& catalogue);
+// The same from the built-in catalogue.
 ImageWords DefaultImage();
 
 // Byte k (0..63) of the description field: the high byte of word

@@ -29,6 +29,22 @@ private:
     TMVQ40Setup* Window;
 };
 
+// A label that a control follows closely on the same line.
+bool HasControlBehind(const QLabel* label)
+{
+    const QRect own = label->geometry();
+    for (const QObject* child : label->parentWidget()->children()) {
+        const auto* widget = qobject_cast<const QWidget*>(child);
+        if (!widget || widget == label || qobject_cast<const QLabel*>(widget))
+            continue;
+        const QRect other = widget->geometry();
+        const bool sameLine = other.top() < own.bottom() && other.bottom() > own.top();
+        if (sameLine && other.left() >= own.right() && other.left() - own.right() <= 24)
+            return true;
+    }
+    return false;
+}
+
 QFont PixelFont(const QString& family, int pixels, bool bold)
 {
     QFont font(family);
@@ -66,7 +82,7 @@ TMVQ40Setup::TMVQ40Setup(Environment env, QWidget* parent)
         const int width = label->sizeHint().width();
         if (label->parentWidget() && label->parentWidget()->parentWidget() == ui->NotebookStatus)
             label->resize(ui->NotebookStatus->width() - label->x(), label->height());
-        else if (width > label->width() && label->x() > 20)
+        else if (width > label->width() && HasControlBehind(label))
             label->setGeometry(label->x() + label->width() - width, label->y(), width, label->height());
         else if (width > label->width())
             label->resize(width, label->height());

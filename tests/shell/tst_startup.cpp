@@ -12,6 +12,8 @@ private slots:
     void dataTabFollowsDebug();
     void titleWithProjectFile_data();
     void titleWithProjectFile();
+    void commPortSelection_data();
+    void commPortSelection();
     void masterTabOrder();
     void accelerators();
 };
@@ -68,6 +70,30 @@ void StartupTest::titleWithProjectFile()
     w->RefreshTitle();
     QCOMPARE(w->windowTitle(), title);
     QCOMPARE(w->ApplicationTitle, title);
+}
+
+void StartupTest::commPortSelection_data()
+{
+    QTest::addColumn<QByteArray>("ini");
+    QTest::addColumn<QString>("port");
+    QTest::newRow("no file: COM2") << QByteArray() << "COM2";
+    QTest::newRow("no key: COM2") << QByteArray("[Setup]\r\nDebug=1\r\n") << "COM2";
+    QTest::newRow("com3 in lower case") << QByteArray("[SETUP]\r\ncommport=com3\r\n") << "COM3";
+    QTest::newRow("COM10 is not in the list") << QByteArray("[Setup]\r\nCommPort=COM10\r\n") << QString();
+    QTest::newRow("empty value") << QByteArray("[Setup]\r\nCommPort=\r\n") << QString();
+}
+
+void StartupTest::commPortSelection()
+{
+    QFETCH(QByteArray, ini);
+    QFETCH(QString, port);
+    TestFolder folder;
+    if (!ini.isEmpty())
+        folder.WriteIni(ini);
+    auto w = folder.Open();
+    QCOMPARE(w->ui->CmbBoxPort->count(), 9);
+    QCOMPARE(w->ui->CmbBoxPort->currentText(), port);
+    QCOMPARE(w->ui->CmbBoxPort->currentIndex() < 0, port.isEmpty());
 }
 
 // Tab order on the Master page: the description, the master settings, then

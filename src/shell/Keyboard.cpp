@@ -81,6 +81,13 @@ template <typename Accept> QWidget* FocusStep(QWidget* window, bool forward, Acc
     return nullptr;
 }
 
+// Keys that scroll an editable combo box's text through its list entries:
+// Up and Down, and in this toolkit Page Up and Page Down alike.
+bool ScrollsEntries(int key)
+{
+    return key == Qt::Key_Up || key == Qt::Key_Down || key == Qt::Key_PageUp || key == Qt::Key_PageDown;
+}
+
 // The character a key press types, as the window's key-press handler sees
 // it: Enter (main or keypad, alone or with Shift) types a carriage return.
 QChar TypedChar(const QKeyEvent* event)
@@ -112,8 +119,8 @@ bool TMVQ40Setup::FormKeyPress(QChar key, bool shift)
 bool TMVQ40Setup::FormKeyDown(int key, Qt::KeyboardModifiers)
 {
     QWidget* focused = focusWidget();
-    if ((key == Qt::Key_Up || key == Qt::Key_Down) && IsEntryStyle(focused))
-        return true;  // the arrows would scroll the typed text through the list
+    if (ScrollsEntries(key) && IsEntryStyle(focused))
+        return true;  // the typed text would be replaced by the list entries
     if ((key == Qt::Key_Left || key == Qt::Key_Right) && IsListStyle(focused)) {
         FocusStep(this, key == Qt::Key_Right, [](QWidget*) { return true; });
         return true;  // like Tab and Shift+Tab, without changing the selection
@@ -124,7 +131,7 @@ bool TMVQ40Setup::FormKeyDown(int key, Qt::KeyboardModifiers)
 bool TMVQ40Setup::FormKeyUp(int key, Qt::KeyboardModifiers)
 {
     QWidget* focused = focusWidget();
-    return ((key == Qt::Key_Up || key == Qt::Key_Down) && IsEntryStyle(focused)) ||
+    return (ScrollsEntries(key) && IsEntryStyle(focused)) ||
            ((key == Qt::Key_Left || key == Qt::Key_Right) && IsListStyle(focused));
 }
 

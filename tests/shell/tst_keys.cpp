@@ -366,6 +366,9 @@ void KeysTest::upDownInEntryMode_data()
     QTest::addColumn<int>("key");
     QTest::newRow("Up") << int(Qt::Key_Up);
     QTest::newRow("Down") << int(Qt::Key_Down);
+    // Page Up and Page Down scroll an editable box's entries just the same.
+    QTest::newRow("Page Up") << int(Qt::Key_PageUp);
+    QTest::newRow("Page Down") << int(Qt::Key_PageDown);
 }
 
 // Up and Down would scroll the typed description through the saved ones;
@@ -397,7 +400,8 @@ void KeysTest::upDownInEntryMode()
     FillList(W->ui->CmbBoxPort);
     Focus(W->ui->CmbBoxPort);
     Press(key);
-    QCOMPARE(W->ui->CmbBoxPort->currentIndex(), key == Qt::Key_Down ? 2 : 0);
+    const bool down = key == Qt::Key_Down || key == Qt::Key_PageDown;
+    QCOMPARE(W->ui->CmbBoxPort->currentIndex(), down ? 2 : 0);
 }
 
 // Alt+letter arrives as a shortcut first; the preview leaves it alone.

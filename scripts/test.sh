@@ -1,8 +1,28 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test.
+# Builds everything and runs every test: the suite, the same suite under
+# AddressSanitizer and UndefinedBehaviorSanitizer, and a short smoke run of
+# each fuzz harness. MVQ_QUICK=1 runs the plain suite only.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/install-deps.sh
+
+if [[ "${MVQ_QUICK:-0}" == 1 ]]; then
+  scripts/install-deps.sh
+else
+  scripts/install-deps.sh --fuzz
+fi
+
 cmake --preset default >/dev/null
 cmake --build --preset default
 ctest --preset default
+
+if [[ "${MVQ_QUICK:-0}" != 1 ]]; then
+  echo "== sanitizer suite"
+  cmake --preset sanitize >/dev/null
+  cmake --build --preset sanitize
+  ctest --preset sanitize
+
+  echo "== fuzz smoke runs"
+  cmake --preset fuzz -DMVQ_FUZZ_SECONDS="${MVQ_FUZZ_SECONDS:-10}" >/dev/null
+  cmake --build --preset fuzz --target fuzzers
+  ctest --test-dir build-fuzz -L fuzz --output-on-failure
+fi

@@ -25,8 +25,10 @@ void TMVQ40Setup::UpdateControlStates()
     bool cancel = false, save = false, print = false, exit = false;
     bool calibration = c || d;
     if (!locked && viewing) {
-        write = read = projectNew = print = exit = true;
+        write = read = projectNew = exit = true;
         edit = n > 0;
+        // A print job keeps its button disabled until the job is over.
+        print = !Print.JobRunning;
     } else if (!locked) {
         read = n == 0;
         cancel = n > 0;

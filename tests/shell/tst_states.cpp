@@ -65,6 +65,7 @@ private slots:
     void controlStates_data();
     void controlStates();
     void tabStripOnceShown();
+    void printButtonDuringPrintJob();
 
 private:
     void SetProjects(int n);
@@ -208,6 +209,21 @@ void StatesTest::tabStripOnceShown()
     w->hide();
     w->UpdateControlStates();
     QVERIFY(w->ui->TabSetMain->isEnabledTo(w.get()));
+}
+
+// A call made while a print job runs leaves the Print button to the job.
+void StatesTest::printButtonDuringPrintJob()
+{
+    SetProjects(1);
+    W->TargetActivity = TargetIdle;
+    W->ScreenState = ViewProject;
+    W->Print.JobRunning = true;
+    W->UpdateControlStates();
+    QVERIFY(!W->ui->ButtonProjectPrint->isEnabled());
+    QVERIFY(W->ui->ButtonProjectNew->isEnabled());
+    W->Print.JobRunning = false;
+    W->UpdateControlStates();
+    QVERIFY(W->ui->ButtonProjectPrint->isEnabled());
 }
 
 QTEST_MAIN(StatesTest)

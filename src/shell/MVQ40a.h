@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "link/LinkState.h"
@@ -148,6 +149,17 @@ public:
     void ButtonReadClick();
     void ShowImageDescription();
     void ButtonWriteClick();
+    // The port's notifications (EvRxFlag, EvTxEmpty) for device `device`.
+    void CommNotify(int device, unsigned events);
+    void ReceiveReply();
+    // The device that port name `index` of the list stands for.
+    QString PortDevice(int index) const;
+    void ShowPortDevice();
+    // The 16 blocks of one pass in rising order; `accepted` gets each
+    // accepted block's words (read back, or written), `silent` the address
+    // of the block that got no answer. True when all 16 were accepted.
+    bool RunBlockLoop(BlockPass pass, const std::function<void(int address, const Wire::BlockWords& words)>& accepted,
+                      const std::function<void(int address)>& silent);
 
     // ---- project store (projects/) -----------------------------------------
     void InitProjects();  // constructor hook, before FormCreate

@@ -1,0 +1,47 @@
+// A window whose port COM3 is the line of a simulated programmer unit on a
+// real pseudo-terminal, driven through the real QSerialPort.
+#pragma once
+
+#include "support/TestWindow.h"
+
+#include "Simulator.h"
+#include "link/LinkFormat.h"
+
+inline QByteArray PortsIni(const QByteArray& device)
+{
+    return "[Ports]\r\nCOM3=" + device + "\r\n[Setup]\r\nCommPort=COM3\r\n";
+}
+
+class LinkBench
+{
+  public:
+    explicit LinkBench(Zqt52::Options options = {}) : Unit(std::move(options))
+    {
+        std::string error;
+        if (!Unit.Open(&error))
+            qFatal("simulator: %s", error.c_str());
+        Unit.Start();
+        Folder.WriteIni(PortsIni(Device()));
+        Window = Folder.Open();
+    }
+    ~LinkBench()
+    {
+        if (Window)
+            Window->ClosePort();
+        Window.reset();
+        Unit.Stop();
+    }
+    QByteArray Device() const { return QByteArray::fromStdString(Unit.DevicePath()); }
+    TMVQ40Setup& W() { return *Window; }
+    QStringList Requests() const
+    {
+        QStringList lines;
+        for (const std::string& line : Unit.Requests())
+            lines << QString::fromStdString(line);
+        return lines;
+    }
+
+    TestFolder Folder;
+    Zqt52::Simulator Unit;
+    std::unique_ptr<TMVQ40Setup> Window;
+};

@@ -1,0 +1,176 @@
+#include "Zqt52Unit.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "link/LinkFormat.h"
+
+namespace Zqt52
+{
+
+Unit::Unit(Options options) : Opt(std::move(options))
+{
+    Memory.fill(ErasedWord);
+}
+
+void Unit::PressButton(Clock::time_point now)
+{
+    if (!ButtonPressed(now))
+        ButtonAt = now;
+}
+
+bool Unit::ButtonPressed(Clock::time_point now) const
+{
+    if (Opt.ButtonAfterMs == 0)
+        return true;
+    return ButtonAt && now >= *ButtonAt;
+}
+
+void Unit::Receive(std::string_view bytes, Clock::time_point now, std::vector<Output>& out)
+{
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        const char c = bytes[i];
+        if (c == '\n' && SkipLineFeed) {
+            SkipLineFeed = false;
+            continue;
+        }
+        SkipLineFeed = false;
+        if (c != '\r' && c != '\n') {
+            Line += c;
+            continue;
+        }
+        // A line typed at a terminal ends in CR LF or LF: its answer gets
+        // CR LF too, so that the terminal shows it on a line of its own.
+        std::string_view lineEnd = "\r";
+        if (c == '\n') {
+            lineEnd = "\r\n";
+        } else if (i + 1 < bytes.size() && bytes[i + 1] == '\n') {
+            lineEnd = "\r\n";
+            ++i;
+        } else {
+            SkipLineFeed = true;
+        }
+        const std::string line = std::move(Line);
+        Line.clear();
+        HandleLine(line, lineEnd, now, out);
+    }
+}
+
+void Unit::HandleLine(const std::string& line, std::string_view lineEnd, Clock::time_point now,
+                      std::vector<Output>& out)
+{
+    if (HungUp)
+        return;
+    Requests.push_back(line);
+    if (Opt.Echo) {
+        out.push_back({now, line + std::string(lineEnd)});
+        LastDue = std::max(LastDue, now);
+    }
+    if (!FirstRequestSeen) {
+        FirstRequestSeen = true;
+        if (Opt.ButtonAfterMs > 0)
+            ButtonAt = now + std::chrono::milliseconds(Opt.ButtonAfterMs);
+    }
+    if (!ButtonPressed(now) || !Wire::IsSoundLine(line))
+        return;
+    if (Opt.HangUpAfter >= 0 && Answered >= Opt.HangUpAfter) {
+        HungUp = true;
+        // Not before the far side had time to take the last answer: a
+        // hang-up throws away what it has not read yet.
+        out.push_back({std::max(now, LastDue + std::chrono::milliseconds(20)), {}, true});
+        return;
+    }
+    if (const std::optional<std::string> text = Answer(std::string_view(line).substr(0, line.size() - 2))) {
+        ++Answered;
+        Send(*text, lineEnd, line.size() + lineEnd.size(), now, out);
+    }
+}
+
+std::optional<std::string> Unit::Answer(std::string_view body)
+{
+    if (Opt.Script) {
+        if (std::optional<std::string> scripted = Opt.Script(body))
+            return scripted;
+    }
+    if (body == Wire::IdentifyCommand)
+        return Opt.IdentifyText.empty() ? std::string(Wire::IdentifyHead) + Wire::HexByte(Opt.Version)
+                                        : Opt.IdentifyText;
+    if (body.size() < 5 || (body[0] != 'r' && body[0] != 'w') || body.substr(3, 2) != "08")
+        return std::nullopt;
+    const std::optional<unsigned> address = Wire::ParseHex(body.substr(1, 2));
+    if (!address || *address + Wire::BlockWordCount > unsigned(ImageSize))
+        return std::nullopt;
+    const int aa = int(*address);
+    if (body[0] == 'r') {
+        if (body.size() != 5 || (Opt.SilentReadFrom >= 0 && aa >= Opt.SilentReadFrom))
+            return std::nullopt;
+        std::string text = Wire::ReadReplyHead(aa);
+        for (int i = 0; i < Wire::BlockWordCount; ++i)
+            text += Wire::HexWord(Memory[size_t(aa + i)]);
+        return text;
+    }
+    if (body.size() != size_t(5 + 4 * Wire::BlockWordCount) || (Opt.SilentWriteFrom >= 0 && aa >= Opt.SilentWriteFrom))
+        return std::nullopt;
+    Wire::BlockWords words{};
+    for (int i = 0; i < Wire::BlockWordCount; ++i) {
+        const std::optional<unsigned> word = Wire::ParseHex(body.substr(size_t(5 + 4 * i), 4));
+        if (!word)
+            return std::nullopt;
+        words[size_t(i)] = uint16_t(*word);
+    }
+    for (int i = 0; i < Wire::BlockWordCount; ++i) {
+        uint16_t word = words[size_t(i)];
+        if (const auto changed = Opt.ChangedWords.find(aa + i); changed != Opt.ChangedWords.end())
+            word = changed->second ? *changed->second : uint16_t(word ^ 0x0001);
+        Memory[size_t(aa + i)] = word;
+    }
+    return Wire::WriteReplyHead(aa);
+}
+
+void Unit::Send(const std::string& text, std::string_view lineEnd, size_t requestLength, Clock::time_point now,
+                std::vector<Output>& out)
+{
+    std::string checksum = Wire::FrameChecksum(text);
+    if (Applies(Opt.BadChecksum))
+        checksum = Wire::HexByte(Wire::Crc8(text) + 1u);
+    if (Applies(Opt.LowerChecksum))
+        std::transform(checksum.begin(), checksum.end(), checksum.begin(),
+                       [](char c) { return char(std::tolower(static_cast<unsigned char>(c))); });
+    const std::string reply = text + checksum + std::string(lineEnd);
+    std::string bytes;
+    if (Applies(Opt.Noise)) {
+        for (int i = 0; i < 3; ++i) {
+            char noise;
+            do
+                noise = char(Random() & 0xFF);
+            while (noise == '\r' || noise == '\n');
+            bytes += noise;
+        }
+    }
+    if (Opt.Double)
+        bytes += PreviousReply.empty() ? reply : PreviousReply;
+    bytes += reply;
+    PreviousReply = reply;
+    Replies.push_back(text + checksum);
+    ++ReplyCount;
+
+    Clock::time_point due = now + std::chrono::milliseconds(Opt.ReplyDelayMs);
+    if (Opt.Pace)
+        due += CharacterTime * int64_t(requestLength);
+    const size_t piece = Opt.SplitPiece > 0 ? size_t(Opt.SplitPiece) : bytes.size();
+    for (size_t at = 0; at < bytes.size(); at += piece) {
+        const std::string part = bytes.substr(at, piece);
+        if (Opt.Pace) {
+            for (const char c : part) {
+                out.push_back({due, std::string(1, c)});
+                due += CharacterTime;
+            }
+        } else {
+            out.push_back({due, part});
+        }
+        LastDue = std::max(LastDue, out.back().Due);
+        due += std::chrono::milliseconds(Opt.SplitGapMs);
+    }
+}
+
+} // namespace Zqt52

@@ -1,0 +1,121 @@
+// The programmer unit as a peer on the serial line: it answers identify,
+// read and write requests from a 128-word device memory, and can be told to
+// misbehave. This part does no input or output: it takes the received bytes
+// and says what to send and when. No Qt.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "model/ImageWords.h"
+
+namespace Zqt52
+{
+
+using Clock = std::chrono::steady_clock;
+
+// Wire time of one character at 19200 baud (start bit, 8 data bits, stop
+// bit).
+inline constexpr std::chrono::nanoseconds CharacterTime{520833};
+
+struct Options {
+    // The target button is pressed this long after the first request came;
+    // no answer before. 0: pressed from the start; negative: never (until
+    // PressButton).
+    int ButtonAfterMs = 0;
+    // Software version reported by the identify reply (two hex digits).
+    unsigned Version = 1;
+    // The identify reply's text before its checksum; empty: "S15" and the
+    // version. Another text makes another kind of unit.
+    std::string IdentifyText;
+    // Scripted answers (tests): given a sound request's text before its
+    // checksum, the text to answer with instead, or nullopt for the unit's
+    // own answer. The answer is framed and misbehaves as any other.
+    std::function<std::optional<std::string>(std::string_view request)> Script;
+    // No answer to read (write) requests for blocks from this word address
+    // on; a write that gets no answer is not stored. Negative: always
+    // answer.
+    int SilentReadFrom = -1;
+    int SilentWriteFrom = -1;
+    // Words the device stores differently: the value given, or (nullopt)
+    // the written value with its lowest bit inverted.
+    std::map<int, std::optional<uint16_t>> ChangedWords;
+    // How many replies (from the first) come with a wrong checksum (one
+    // more than the right one), with lower-case checksum digits, or with
+    // three noise bytes in front. Negative: all.
+    int BadChecksum = 0;
+    int LowerChecksum = 0;
+    int Noise = 0;
+    // Every received line is sent back at once, before any answer.
+    bool Echo = false;
+    // Replies go out in pieces of this many bytes (0: whole), SplitGapMs
+    // apart.
+    int SplitPiece = 0;
+    int SplitGapMs = 5;
+    // Each reply goes out in one write together with the reply before it
+    // (the first with itself), so that both arrive in one read.
+    bool Double = false;
+    // After answering this many requests the unit hangs up at the next one.
+    // Negative: never.
+    int HangUpAfter = -1;
+    // Time from the end of a request to the start of its answer.
+    int ReplyDelayMs = 0;
+    // Take the wire time of 19200 baud: the answer starts after the
+    // request's own wire time and goes out one character every 0.52 ms.
+    bool Pace = false;
+};
+
+// Bytes to send at a time, or the hang-up.
+struct Output {
+    Clock::time_point Due;
+    std::string Bytes;
+    bool HangUp = false;
+};
+
+class Unit
+{
+  public:
+    explicit Unit(Options options = {});
+
+    // Takes bytes received at `now`; appends to `out` what to send.
+    void Receive(std::string_view bytes, Clock::time_point now, std::vector<Output>& out);
+    void PressButton(Clock::time_point now);
+    bool ButtonPressed(Clock::time_point now) const;
+
+    // The device memory; erased (all 0xFFFF) at the start.
+    ImageWords Memory;
+    // Every complete line received, without its line end.
+    std::vector<std::string> Requests;
+    // What the unit answered, framed lines without line end, in order.
+    std::vector<std::string> Replies;
+    const Options& Settings() const { return Opt; }
+
+  private:
+    void HandleLine(const std::string& line, std::string_view lineEnd, Clock::time_point now, std::vector<Output>& out);
+    std::optional<std::string> Answer(std::string_view body);
+    void Send(const std::string& text, std::string_view lineEnd, size_t requestLength, Clock::time_point now,
+              std::vector<Output>& out);
+    bool Applies(int count) const { return count < 0 || ReplyCount < count; }
+
+    Options Opt;
+    std::string Line;
+    bool SkipLineFeed = false;
+    std::optional<Clock::time_point> ButtonAt;
+    bool FirstRequestSeen = false;
+    int Answered = 0;
+    int ReplyCount = 0;
+    bool HungUp = false;
+    std::string PreviousReply;
+    // When the last byte made so far goes out; a hang-up waits for it.
+    Clock::time_point LastDue{};
+    std::minstd_rand Random{52};
+};
+
+} // namespace Zqt52

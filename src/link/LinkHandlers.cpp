@@ -379,7 +379,9 @@ bool TMVQ40Setup::ExchangeBlock(const QString& request, const QString& head, int
         accepted = Link.ReplyReady && Wire::IsBlockReply(Bytes(Link.ReplyLine), expected, size_t(length));
         Pause(AttemptPauseMs);
         --attemptsLeft;
-    } while (!accepted && attemptsLeft > 0);
+        // A port that went away (the adapter pulled, the far end hung up)
+        // cannot answer again: the block ends as silence at once.
+    } while (!accepted && attemptsLeft > 0 && Link.PortOpen);
     return accepted;
 }
 

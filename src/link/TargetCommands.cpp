@@ -1,7 +1,221 @@
 // Read and Write: the device exchanges behind the two buttons.
+#include <QElapsedTimer>
+
+#include "model/Cp1252.h"
+#include "model/SetupImage.h"
 #include "shell/MVQ40a.h"
 #include "ui_MVQ40a.h"
 
-void TMVQ40Setup::ButtonReadClick() {}
-void TMVQ40Setup::ShowImageDescription() {}
-void TMVQ40Setup::ButtonWriteClick() {}
+namespace {
+
+const QString NoResponseNotPressed =
+    QStringLiteral("No responce from target\r\n\r\nOr the target button was not pressed   ");
+const QString NoResponseReleased = QStringLiteral("No responce from target\r\n\r\nOr the target button was released   ");
+const QString VersionNotSupported = QStringLiteral("Targets software version\r\nis not supported\r\n");
+const QString NotFound = QStringLiteral("Not found");
+
+// An unknown unit stays named in the status line; any other failure to
+// identify shows "Not found".
+void ShowTargetNotFound(Ui::TMVQ40Setup& form)
+{
+    if (form.LabelStatTxtTarget->text() != QStringLiteral("Unknown unit"))
+        form.LabelStatTxtTarget->setText(NotFound);
+    form.LabelStatTxtSoft->setText(QStringLiteral("?"));
+}
+
+}  // namespace
+
+void TMVQ40Setup::ShowImageDescription()
+{
+    const QString description = QString::fromStdU16String(Cp1252::DecodeString(DescriptionOf(SetupImage)));
+    const int entry = FindProject(description);
+    DescriptionComboBox* box = ui->CmbBoxDescription;
+    if (entry >= 0) {
+        box->setMode(DescriptionComboBox::ListMode);
+        box->setCurrentIndex(entry);
+    } else {
+        box->setMode(DescriptionComboBox::EntryMode);
+        box->setEditText(description);
+    }
+}
+
+void TMVQ40Setup::RestoreAfterRead()
+{
+    const int entry = FindProject(SavedDescription);
+    if (entry < 0) {
+        LoadDefaultSettings();
+        ControlsMasterChange();
+        return;
+    }
+    LoadProjectImage(entry);
+    SetupImage = ProjectImage;
+    DescriptionComboBox* box = ui->CmbBoxDescription;
+    box->setMode(DescriptionComboBox::ListMode);
+    if (SavedDescription > QStringLiteral(" "))
+        box->setCurrentIndex(FindProject(SavedDescription));
+    if (box->currentIndex() < 0)
+        box->setCurrentIndex(0);
+    ScreenState = ViewProject;
+}
+
+void TMVQ40Setup::ButtonReadClick()
+{
+    TargetActivity = TargetReading;
+    UpdateControlStates();
+    SavedDescription = ui->CmbBoxDescription->currentText().left(MaxDescriptionLength);
+    ui->LabelStatTxtAction->setText(QString());
+    ui->LabelStatTxtAddress->setText(QString());
+    ui->NotebookStatus->setCurrentWidget(ui->Action);
+    ProcessMessages();
+
+    bool blank = false;
+    bool same = true;
+    bool complete = false;
+    if (ConnectTarget(true)) {
+        if (TargetVersion != 1) {
+            ErrorBox(VersionNotSupported);
+        } else {
+            // Erase the window's settings within a 25 ms pause.
+            QElapsedTimer prepare;
+            prepare.start();
+            BlankSettings();
+            ShowImageDescription();
+            CurrentProjectFile.clear();
+            RefreshTitle();
+            UpdateControlStates();
+            const int left = 25 - int(prepare.elapsed());
+            if (left > 0)
+                Pause(left);
+
+            complete = RunBlockLoop(
+                BlockPass::Reading,
+                [&](int address, const Wire::BlockWords& words) {
+                    for (int i = 0; i < Wire::BlockWordCount; ++i) {
+                        // A blank header or setting keeps its erased word.
+                        if (address + i < 20 && words[size_t(i)] == ErasedWord)
+                            blank = true;
+                        else
+                            SetupImage[size_t(address + i)] = words[size_t(i)];
+                    }
+                },
+                [&](int) {
+                    ErrorBox(NoResponseNotPressed);
+                    RestoreAfterRead();
+                });
+        }
+    }
+
+    RefreshTitle();
+    RefreshDataView();
+    DecodeSetupImage();
+    CheckSettings();
+    UpdateControlStates();
+
+    if (Link.PortOpen && TargetVersion == 1 && complete) {
+        ShowImageDescription();
+        ui->LabelStatTxtAddress->setText(QStringLiteral("100%"));
+        DescriptionComboBox* box = ui->CmbBoxDescription;
+        if (box->mode() == DescriptionComboBox::EntryMode) {
+            ScreenState = NewProject;
+        } else {
+            LoadProjectImage(box->currentIndex());
+            if (SetupImage == ProjectImage) {
+                ScreenState = ViewProject;
+            } else {
+                same = false;
+                ScreenState = NewProject;
+                box->setMode(DescriptionComboBox::EntryMode);
+                CurrentProjectFile.clear();
+                SavedDescription = box->currentText();
+            }
+        }
+        RefreshTitle();
+        if (blank) {
+            ErrorBox(QStringLiteral("The Target setup data is blank   \r\n"));
+            if (ProjectCount() >= 1) {
+                RestoreAfterRead();
+                RefreshTitle();
+                RefreshDataView();
+                DecodeSetupImage();
+                CheckSettings();
+            }
+        } else if (SettingsInvalid && same) {
+            ErrorBox(QStringLiteral("All data is read from target\r\n\r\nBut some data values is out of range   "));
+            ScreenState = NewProject;
+        } else if (SettingsInvalid) {
+            ErrorBox(QStringLiteral("All data is read from target\r\n\r\nBut some data values is out of range   "
+                                    "\r\n\r\nAnd some data is different from\r\nanother saved Project with\r\n"
+                                    "the same Desciption"));
+            ScreenState = NewProject;
+        } else if (!same) {
+            ErrorBox(QStringLiteral("All data is read from target\r\n\r\nBut some data is different from   \r\n"
+                                    "another saved Project with\r\nthe same Desciption"));
+            ScreenState = NewProject;
+        } else {
+            InfoBox(QStringLiteral("All data is read from Target   \r\n"));
+        }
+    } else if (TargetVersion == 0) {
+        ShowTargetNotFound(*ui);
+    }
+
+    ClosePort();
+    ui->NotebookStatus->setCurrentWidget(ui->Status);
+    TargetActivity = TargetIdle;
+    UpdateControlStates();
+    ControlsMasterChange();
+    RefreshTitle();
+}
+
+void TMVQ40Setup::ButtonWriteClick()
+{
+    int errors = 0;
+    TargetActivity = TargetWriting;
+    UpdateControlStates();
+    CheckSettings();
+    if (SettingsInvalid) {
+        // Refused before the port is touched; the status line keeps its page.
+        ErrorBox(QStringLiteral("Error in settings     \r\n\r\n"));
+        TargetActivity = TargetIdle;
+        UpdateControlStates();
+        return;
+    }
+    ui->LabelStatTxtAction->setText(QString());
+    ui->LabelStatTxtAddress->setText(QString());
+    ui->NotebookStatus->setCurrentWidget(ui->Action);
+    ProcessMessages();
+
+    if (!ConnectTarget(true)) {
+        ShowTargetNotFound(*ui);
+    } else if (TargetVersion != 1) {
+        ErrorBox(VersionNotSupported);
+    } else {
+        Pause(25);
+        bool complete = RunBlockLoop(BlockPass::Writing, {}, [&](int address) {
+            ErrorBox(address == 0 ? NoResponseNotPressed : NoResponseReleased);
+        });
+        if (complete) {
+            Pause(25);
+            complete = RunBlockLoop(
+                BlockPass::Verifying,
+                [&](int address, const Wire::BlockWords& words) {
+                    for (int i = 0; i < Wire::BlockWordCount; ++i) {
+                        const size_t at = size_t(address + i);
+                        VerifyErrors[at] = words[size_t(i)] != SetupImage[at] ? 1 : 0;
+                        errors += VerifyErrors[at];
+                    }
+                },
+                [&](int) { ErrorBox(NoResponseReleased); });
+        }
+        ui->LabelStatTxtAddress->setText(QStringLiteral("100%"));
+        if (errors > 0)
+            ErrorBox(QStringLiteral("Found %1 errors verifying data in target   \r\n").arg(errors));
+        else if (Link.PortOpen && complete)
+            InfoBox(QStringLiteral("All data is written to target   \r\n"));
+    }
+    ClosePort();
+    ui->NotebookStatus->setCurrentWidget(ui->Status);
+    RefreshDataView();
+
+    TargetActivity = TargetIdle;
+    UpdateControlStates();
+}

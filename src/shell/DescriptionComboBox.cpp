@@ -1,29 +1,40 @@
 #include "shell/DescriptionComboBox.h"
 
+#include <QKeyEvent>
 #include <QLineEdit>
+#include <QPainter>
+#include <QStyleOptionFrame>
 #include <QValidator>
 
 #include "model/Cp1252.h"
 
-namespace {
+namespace
+{
 
-// Accepts only text that one byte of Windows-1252 per character can hold,
-// up to the length the description field has room for.
-class DescriptionValidator final : public QValidator {
-public:
+// Keeps the typed text to what the device's description field can hold:
+// characters that Windows-1252 has (one byte each; others, and line
+// breaks, are dropped from pasted text) and at most 63 of them.
+class DescriptionValidator final : public QValidator
+{
+  public:
     using QValidator::QValidator;
-    State validate(QString& input, int&) const override
+    State validate(QString& input, int& pos) const override
     {
+        for (int i = input.size() - 1; i >= 0; --i) {
+            const QChar c = input[i];
+            if (c == QLatin1Char('\r') || c == QLatin1Char('\n') || !Cp1252::CanEncode(c.unicode())) {
+                input.remove(i, 1);
+                if (pos > i)
+                    --pos;
+            }
+        }
         if (input.size() > DescriptionComboBox::MaxDescriptionLength)
             return Invalid;
-        for (QChar c : input)
-            if (!Cp1252::CanEncode(c.unicode()))
-                return Invalid;
         return Acceptable;
     }
 };
 
-}  // namespace
+} // namespace
 
 DescriptionComboBox::DescriptionComboBox(QWidget* parent) : QComboBox(parent)
 {
@@ -45,25 +56,34 @@ void DescriptionComboBox::setMode(Mode mode)
     clear();
     CurrentMode = mode;
     setEditable(mode == EntryMode);
+    if (mode == EntryMode)
+        attachLineEdit();
     for (const auto& [description, position] : items)
         addSorted(description, position);
     setCurrentIndex(-1);
     if (mode == EntryMode) {
-        attachLineEdit();
         lineEdit()->setText(text.left(MaxDescriptionLength));
+        placeField();
     }
+    update();
 }
 
 void DescriptionComboBox::attachLineEdit()
 {
     QLineEdit* edit = lineEdit();
     edit->setMaxLength(MaxDescriptionLength);
+    // The box takes the focus for its field (it is the field's focus
+    // proxy), so the field is no stop of its own in the tab order. The
+    // field hands its policy on to the box: the box's is set again after.
+    const Qt::FocusPolicy policy = focusPolicy();
+    edit->setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(policy);
     edit->setValidator(new DescriptionValidator(edit));
     connect(edit, &QLineEdit::textEdited, this, [this](const QString&) {
         if (CurrentMode == EntryMode)
             emit descriptionChanged();
     });
-    // An editable box keeps its completer and insert policy from working.
+    // The typed text is never completed from or added to the list.
     setInsertPolicy(QComboBox::NoInsert);
     setCompleter(nullptr);
 }
@@ -74,10 +94,22 @@ int DescriptionComboBox::addSorted(const QString& description, int filePosition)
     while (at < count() && QString::compare(itemText(at), description, Qt::CaseInsensitive) <= 0)
         ++at;
     const int keep = currentIndex();
+    const QString typed = lineEdit() ? lineEdit()->text() : QString();
     insertItem(at, description, filePosition);
+    // The first item of an empty list would become selected by itself.
     if (keep < 0)
         setCurrentIndex(-1);
+    if (lineEdit())
+        lineEdit()->setText(typed);
     return at;
+}
+
+void DescriptionComboBox::renameItem(int index, const QString& description)
+{
+    const QString typed = lineEdit() ? lineEdit()->text() : QString();
+    setItemText(index, description);
+    if (lineEdit())
+        lineEdit()->setText(typed);
 }
 
 int DescriptionComboBox::filePositionAt(int index) const
@@ -95,4 +127,79 @@ void DescriptionComboBox::showPopup()
     if (CurrentMode == EntryMode)
         return;
     QComboBox::showPopup();
+}
+
+void DescriptionComboBox::keyPressEvent(QKeyEvent* event)
+{
+    // In EntryMode the keys that step through the list would replace the
+    // typed text with a saved description.
+    if (CurrentMode == EntryMode) {
+        switch (event->key()) {
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+        case Qt::Key_PageUp:
+        case Qt::Key_PageDown:
+            event->accept();
+            return;
+        default:
+            break;
+        }
+    }
+    QComboBox::keyPressEvent(event);
+}
+
+void DescriptionComboBox::placeField()
+{
+    // In EntryMode the field takes the whole box, the list's button away.
+    if (CurrentMode != EntryMode || !lineEdit())
+        return;
+    QStyleOptionFrame frame;
+    frame.initFrom(this);
+    const int width = style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &frame, this);
+    lineEdit()->setGeometry(rect().adjusted(width + 1, width, -width - 1, -width));
+}
+
+void DescriptionComboBox::paintEvent(QPaintEvent* event)
+{
+    if (CurrentMode != EntryMode) {
+        QComboBox::paintEvent(event);
+        return;
+    }
+    // Drawn as a one-line text field.
+    QPainter painter(this);
+    QStyleOptionFrame frame;
+    frame.initFrom(this);
+    frame.lineWidth = style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &frame, this);
+    frame.midLineWidth = 0;
+    frame.state |= QStyle::State_Sunken;
+    if (hasFocus())
+        frame.state |= QStyle::State_HasFocus;
+    style()->drawPrimitive(QStyle::PE_PanelLineEdit, &frame, &painter, this);
+}
+
+void DescriptionComboBox::resizeEvent(QResizeEvent* event)
+{
+    QComboBox::resizeEvent(event);
+    placeField();
+}
+
+void DescriptionComboBox::showEvent(QShowEvent* event)
+{
+    QComboBox::showEvent(event);
+    placeField();
+}
+
+void DescriptionComboBox::changeEvent(QEvent* event)
+{
+    QComboBox::changeEvent(event);
+    placeField();
+}
+
+void DescriptionComboBox::wheelEvent(QWheelEvent* event)
+{
+    if (CurrentMode == EntryMode) {
+        event->ignore();
+        return;
+    }
+    QComboBox::wheelEvent(event);
 }

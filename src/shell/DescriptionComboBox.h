@@ -4,10 +4,11 @@
 
 #include <QComboBox>
 
-class DescriptionComboBox : public QComboBox {
+class DescriptionComboBox : public QComboBox
+{
     Q_OBJECT
 
-public:
+  public:
     enum Mode { ListMode, EntryMode };
     static constexpr int MaxDescriptionLength = 63;
 
@@ -19,18 +20,30 @@ public:
     // Switching to the current mode does nothing.
     void setMode(Mode mode);
     // Inserts a description at its sorted place (ascending, letter case
-    // ignored) with its file position; returns the item's index.
+    // ignored, after equal ones) with its file position; returns the item's
+    // index. The selection and a typed text stay.
     int addSorted(const QString& description, int filePosition);
+    // Replaces an item's text where it stands; a typed text stays.
+    void renameItem(int index, const QString& description);
     // The file position stored with an item, or -1.
     int filePositionAt(int index) const;
 
     void showPopup() override;
 
-signals:
+  signals:
     // The user picked an item (ListMode) or changed the text (EntryMode).
     void descriptionChanged();
 
-private:
+  protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+  private:
     void attachLineEdit();
+    void placeField();
     Mode CurrentMode = ListMode;
 };

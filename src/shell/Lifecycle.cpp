@@ -1,15 +1,57 @@
 // The second stage of start-up and the orderly shut-down.
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QTimer>
+
+#include "projects/ProjectText.h"
+#include "projects/SafeFile.h"
 #include "shell/MVQ40a.h"
+#include "shell/ProfileFile.h"
 #include "ui_MVQ40a.h"
+
+namespace
+{
+
+// Lets window messages run until the deadline, sleeping in the event loop
+// between them rather than spinning.
+void ProcessMessagesUntil(const QDeadlineTimer& deadline)
+{
+    QTimer wake;
+    wake.setSingleShot(true);
+    wake.setTimerType(Qt::PreciseTimer);
+    while (!deadline.hasExpired()) {
+        wake.start(int(std::max<qint64>(1, deadline.remainingTime())));
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    }
+}
+
+} // namespace
 
 void TMVQ40Setup::FormCreateFinish()
 {
+    // 13-16
     LoadDefaultSettings();
     ui->LabelStatTxtChange->setText(QString());
     ui->NotebookStatus->setCurrentWidget(ui->Status);
+    // A new window comes up in front; under a bare X server it becomes the
+    // active one only when asked.
     show();
     activateWindow();
     UpdateControlStates();
+    // 17-18
+    ScanProjects();
+    DescriptionComboBox* box = ui->CmbBoxDescription;
+    if (ProjectCount() >= 1) {
+        const int last = FindProject(FromProfileText(Ini->GetString("Setup", "Description", "")));
+        box->setCurrentIndex(last >= 0 ? last : 0);
+    } else {
+        ScreenState = NewProject;
+        box->setMode(DescriptionComboBox::EntryMode);
+    }
+    // 19-21
+    UpdateControlStates();
+    CmbBoxDescriptionChange();
+    ControlsMasterChange();
 }
 
 void TMVQ40Setup::ButtonExitClick()
@@ -22,4 +64,19 @@ void TMVQ40Setup::ButtonExitClick()
 void TMVQ40Setup::FormClose()
 {
     hide();
+    ClosePort();
+    const QDeadlineTimer deadline(500, Qt::PreciseTimer);
+    const QString port = ui->CmbBoxPort->currentIndex() >= 0 ? ui->CmbBoxPort->currentText() : QString();
+    const DescriptionComboBox* box = ui->CmbBoxDescription;
+    const int selected = box->mode() == DescriptionComboBox::ListMode ? box->currentIndex() : -1;
+    const QString description = selected >= 0 ? box->itemText(selected) : QString();
+    // Only these two keys change; every other byte of the file stays. The
+    // new file replaces the old one only once it is wholly on the disk.
+    Ini->Set("Setup", "CommPort", ProfileText(port));
+    Ini->Set("Setup", "Description", ProfileText(description));
+    const QByteArray content = QByteArray::fromStdString(Ini->Content());
+    if (!WriteFileSafely(IniPath, content))
+        ErrorBox(QStringLiteral("Unable to write to ") + IniPath);
+    ProjectFileNames.clear();
+    ProcessMessagesUntil(deadline);
 }

@@ -148,6 +148,9 @@ public:
     void ShowBlockProgress(const QString& actionWord, int address);
     void ButtonReadClick();
     void ShowImageDescription();
+    // Puts back what the window showed before a Read: the project of
+    // SavedDescription, or the default settings.
+    void RestoreAfterRead();
     void ButtonWriteClick();
     // The port's notifications (EvRxFlag, EvTxEmpty) for device `device`.
     void CommNotify(int device, unsigned events);

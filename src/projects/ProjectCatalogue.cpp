@@ -1,0 +1,83 @@
+// The catalogue of saved projects: descriptions in CmbBoxDescription, each
+// with the position of its file in ProjectFileNames.
+#include <QDir>
+
+#include "projects/ProjectNames.h"
+#include "projects/ProjectText.h"
+#include "shell/MVQ40a.h"
+#include "ui_MVQ40a.h"
+
+void TMVQ40Setup::ScanProjects()
+{
+    // Every entry named *.DHX in any letter case, files or not, in the
+    // order in which the file system lists them.
+    const QStringList names =
+        QDir(ProgramDirectory)
+            .entryList({QStringLiteral("*.DHX")}, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                       QDir::Unsorted);
+    for (const QString& name : names) {
+        const QString path = ProgramDirectory + name;
+        const ReadResult result = ReadProjectFile(path);
+        const QString description = DescriptionText(ProjectImage);
+        const int32_t number = ProjectNames::FileNumberOf(name.toStdU16String());
+        Projects.HighestFileNumber = std::max(Projects.HighestFileNumber, number);
+        if (description.isEmpty()) {
+            if (result != ReadResult::Unparsable)
+                ErrorBox(QStringLiteral("No Description found in file:\r\n") + path + QStringLiteral("\r\n"));
+            continue;
+        }
+        const int found = FindProject(description);
+        if (found >= 0) {
+            ErrorBox(QStringLiteral("Description \"") + description + QStringLiteral("\" conflict in files:\r\n") +
+                     ProgramDirectory + ProjectFileOf(found) + QStringLiteral("\r\n") + path + QStringLiteral("\r\n"));
+            continue;
+        }
+        AddProject(description, name);
+        HighestProjectNumber = std::max(HighestProjectNumber, number);
+    }
+}
+
+int TMVQ40Setup::FindProject(const QString& description) const
+{
+    const std::u16string wanted = description.toStdU16String();
+    for (int i = 0; i < ui->CmbBoxDescription->count(); ++i)
+        if (ProjectNames::SameDescription(ui->CmbBoxDescription->itemText(i).toStdU16String(), wanted))
+            return i;
+    return -1;
+}
+
+int TMVQ40Setup::ProjectCount() const
+{
+    return ui->CmbBoxDescription->count();
+}
+
+QString TMVQ40Setup::ProjectFileOf(int position) const
+{
+    const int file = ui->CmbBoxDescription->filePositionAt(position);
+    if (file < 0 || file >= ProjectFileNames.size())
+        return {};
+    return ProjectFileNames[file];
+}
+
+void TMVQ40Setup::LoadProjectImage(int position)
+{
+    CurrentProjectFile = ProjectFileOf(position);
+    if (CurrentProjectFile.isEmpty()) {
+        // No file: nothing to read, the project image holds the defaults.
+        LoadDefaultProjectImage();
+        return;
+    }
+    ReadProjectFile(ProgramDirectory + CurrentProjectFile);
+}
+
+void TMVQ40Setup::AddProject(const QString& description, const QString& fileName)
+{
+    ProjectFileNames.append(fileName);
+    ui->CmbBoxDescription->addSorted(description, int(ProjectFileNames.size() - 1));
+}
+
+void TMVQ40Setup::RenameProject(int position, const QString& description)
+{
+    if (position >= 0 && position < ui->CmbBoxDescription->count())
+        ui->CmbBoxDescription->renameItem(position, description);
+}

@@ -1,0 +1,160 @@
+// The project commands: choosing a description, New, Edit, Cancel, Save.
+#include <QDir>
+
+#include "projects/ProjectNames.h"
+#include "projects/ProjectText.h"
+#include "shell/MVQ40a.h"
+#include "ui_MVQ40a.h"
+
+namespace
+{
+
+void ShowStatus(Ui::TMVQ40Setup& ui, const QString& change)
+{
+    ui.LabelStatTxtChange->setText(change);
+    ui.NotebookStatus->setCurrentWidget(change.isEmpty() ? ui.Status : ui.Change);
+}
+
+// Whether a text comes after a single blank in character order: not empty,
+// not the blank itself, not beginning with a control character.
+bool AfterBlank(const QString& text)
+{
+    return QString::compare(text, QStringLiteral(" "), Qt::CaseSensitive) > 0;
+}
+
+// The name of a new project's file, with HighestProjectNumber raised to its
+// number: above every project number and every number the scan saw in a
+// file name, and never the name of an entry of the folder in any letter
+// case, so that a new project never replaces a file.
+QString NewProjectFileName(TMVQ40Setup& w)
+{
+    QStringList present = QDir(w.ProgramDirectory).entryList(QDir::AllEntries | QDir::Hidden | QDir::System);
+    present += w.ProjectFileNames;
+    int32_t number = std::max(w.HighestProjectNumber, w.Projects.HighestFileNumber);
+    QString name;
+    do {
+        ++number;
+        name = QString::fromStdU16String(ProjectNames::FileNameOf(number));
+    } while (present.contains(name, Qt::CaseInsensitive));
+    w.HighestProjectNumber = number;
+    return name;
+}
+
+// New and Edit: the settings shown become changeable, the description box
+// a field for typing, and the description shown is kept to find the
+// project again.
+void BeginChange(TMVQ40Setup& w, uint8_t state, const QString& status)
+{
+    w.ScreenState = state;
+    ShowStatus(*w.ui, status);
+    w.UpdateControlStates();
+    w.SavedDescription = w.ui->CmbBoxDescription->currentText().left(DescriptionComboBox::MaxDescriptionLength);
+    w.ui->CmbBoxDescription->setMode(DescriptionComboBox::EntryMode);
+    w.CmbBoxDescriptionChange();
+}
+
+} // namespace
+
+void TMVQ40Setup::CmbBoxDescriptionChange()
+{
+    DescriptionComboBox* box = ui->CmbBoxDescription;
+    const int selected = box->mode() == DescriptionComboBox::ListMode ? box->currentIndex() : -1;
+    if (!ProjectFileOf(selected).isEmpty()) {
+        LoadProjectImage(selected);
+        SetupImage = ProjectImage;
+        RefreshDataView();
+        DecodeSetupImage();
+        CheckSettings();
+        RefreshTitle();
+        UpdateControlStates();
+        ControlsMasterChange();
+        return;
+    }
+    CurrentProjectFile.clear();
+    SetDescriptionText(SetupImage, box->currentText());
+    RefreshDataView();
+    RefreshTitle();
+    UpdateControlStates();
+    ControlsMasterChange();
+}
+
+void TMVQ40Setup::ButtonProjectNewClick()
+{
+    BeginChange(*this, NewProject, QStringLiteral("New project"));
+    ui->CmbBoxDescription->setFocus();
+}
+
+void TMVQ40Setup::ButtonProjectEditClick()
+{
+    BeginChange(*this, EditProject, QStringLiteral("Edit project"));
+    ui->CmbBoxVoltNom->setFocus();
+}
+
+void TMVQ40Setup::ButtonProjectCancelClick()
+{
+    DescriptionComboBox* box = ui->CmbBoxDescription;
+    ScreenState = CancellingEdit;
+    ShowStatus(*ui, QString());
+    UpdateControlStates();
+    box->setMode(DescriptionComboBox::ListMode);
+    if (AfterBlank(SavedDescription))
+        box->setCurrentIndex(FindProject(SavedDescription));
+    if (box->currentIndex() < 0 && box->count() > 0)
+        box->setCurrentIndex(0);
+    ScreenState = ViewProject;
+    UpdateControlStates();
+    CmbBoxDescriptionChange();
+    ControlsMasterChange();
+    box->setFocus();
+}
+
+void TMVQ40Setup::ButtonProjectSaveClick()
+{
+    DescriptionComboBox* box = ui->CmbBoxDescription;
+    const QString text = QString::fromStdU16String(ProjectNames::CleanDescription(
+        box->currentText().left(DescriptionComboBox::MaxDescriptionLength).toStdU16String()));
+    box->setEditText(text);
+    CmbBoxDescriptionChange();
+    CheckSettings();
+
+    const int taken = FindProject(text);
+    const bool editing = ScreenState == EditProject;
+    const int edited = editing ? FindProject(SavedDescription) : -1;
+    if (text.isEmpty()) {
+        ErrorBox(QStringLiteral("No project Description entered   \r\n"));
+        return;
+    }
+    if (taken >= 0 && !(editing && taken == edited)) {
+        ErrorBox(QStringLiteral("Description \"") + text + QStringLiteral("\" is used by another project   \r\n"));
+        return;
+    }
+    if (SettingsInvalid) {
+        ErrorBox(QStringLiteral("Error in settings     \r\n\r\n"));
+        return;
+    }
+
+    ShowStatus(*ui, QStringLiteral("Saving project to file"));
+    ScreenState = SavingProject;
+    UpdateControlStates();
+    if (editing && !ProjectFileOf(edited).isEmpty()) {
+        // The project's own file is written again under its name.
+        CurrentProjectFile = ProjectFileOf(edited);
+        WriteProjectFile(ProgramDirectory + CurrentProjectFile);
+        RenameProject(edited, text);
+    } else {
+        const QString name = NewProjectFileName(*this);
+        CurrentProjectFile = name;
+        WriteProjectFile(ProgramDirectory + name);
+        AddProject(text, name);
+    }
+
+    box->setMode(DescriptionComboBox::ListMode);
+    box->setCurrentIndex(FindProject(text));
+    if (box->currentIndex() < 0 && box->count() > 0)
+        box->setCurrentIndex(0);
+    ScreenState = ViewProject;
+    UpdateControlStates();
+    ShowStatus(*ui, QString());
+    CmbBoxDescriptionChange();
+    box->setFocus();
+}

@@ -1,0 +1,65 @@
+// Project files for the window's tests, made with the record writer.
+#pragma once
+
+#include <QDir>
+#include <QFile>
+
+#include "model/SetupImage.h"
+#include "projects/IntelHex.h"
+#include "projects/ProjectText.h"
+#include "support/TestWindow.h"
+
+// The default image with a description and the minimum voltage word
+// (code 5 is "-5 %", 10 is "-10 %"; 99 matches no choice).
+inline ImageWords ProjectWith(const QString& description, uint16_t voltMin = 0)
+{
+    ImageWords image = DefaultImage();
+    SetDescriptionText(image, description);
+    image[4] = voltMin;
+    return image;
+}
+
+inline QByteArray HexFile(const ImageWords& image)
+{
+    class Memory final : public IntelHex::RecordSink
+    {
+      public:
+        int64_t FreeSpace() override { return 1 << 20; }
+        bool Write(std::string_view line) override
+        {
+            Content.append(line.data(), qsizetype(line.size()));
+            return true;
+        }
+        QByteArray Content;
+    } memory;
+    IntelHex::WriteImage(image, memory);
+    return memory.Content;
+}
+
+inline void WriteProject(const TestFolder& folder, const QString& name, const QString& description,
+                         uint16_t voltMin = 0)
+{
+    TestFolder::WriteFile(folder.Dir() + name, HexFile(ProjectWith(description, voltMin)));
+}
+
+// The folder's entries, sorted, without "." and "..".
+inline QStringList Entries(const TestFolder& folder)
+{
+    return QDir(folder.Dir())
+        .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+inline QStringList Descriptions(TMVQ40Setup& w)
+{
+    QStringList items;
+    for (int i = 0; i < w.ui->CmbBoxDescription->count(); ++i)
+        items << w.ui->CmbBoxDescription->itemText(i);
+    return items;
+}
+
+// What the user sees as the description shown: the selected entry in the
+// list, or the typed text.
+inline QString ShownDescription(TMVQ40Setup& w)
+{
+    return w.ui->CmbBoxDescription->currentText();
+}

@@ -1,0 +1,241 @@
+// The catalogue built at start-up from the program folder's project files.
+#include <dirent.h>
+#include <unistd.h>
+
+#include "ProjectFixture.h"
+#include "model/Cp1252.h"
+
+namespace
+{
+
+QString NoDescription(const TestFolder& folder, const QString& name)
+{
+    return QStringLiteral("No Description found in file:\r\n") + folder.Dir() + name + QStringLiteral("\r\n");
+}
+
+// An image whose description field holds these bytes after the length byte.
+QByteArray FileWithDescriptionBytes(int length, const QByteArray& bytes)
+{
+    ImageWords image = DefaultImage();
+    SetDescriptionByte(image, 0, uint8_t(length));
+    for (int k = 1; k < DescriptionBytes; ++k)
+        SetDescriptionByte(image, k, k <= bytes.size() ? uint8_t(bytes[k - 1]) : 0xFF);
+    return HexFile(image);
+}
+
+// The number the next new project gets, read from the file it is saved in.
+QString NextFileName(TMVQ40Setup& w, const TestFolder& folder)
+{
+    const QStringList before = Entries(folder);
+    w.ButtonProjectNewClick();
+    w.ui->CmbBoxDescription->setEditText(QStringLiteral("A new project nobody used"));
+    w.ButtonProjectSaveClick();
+    QStringList added = Entries(folder);
+    for (const QString& name : before)
+        added.removeOne(name);
+    return added.size() == 1 ? added[0] : added.join(QLatin1Char('|'));
+}
+
+// The first ".DHX" name in the order the file system lists the folder.
+QString FirstListed(const QString& dir)
+{
+    QString first;
+    DIR* listing = opendir(QFile::encodeName(dir).constData());
+    while (dirent* entry = listing ? readdir(listing) : nullptr) {
+        const QString name = QFile::decodeName(entry->d_name);
+        if (name.endsWith(QLatin1String(".DHX"), Qt::CaseInsensitive)) {
+            first = name;
+            break;
+        }
+    }
+    if (listing)
+        closedir(listing);
+    return first;
+}
+
+} // namespace
+
+class CatalogueTest : public QObject
+{
+    Q_OBJECT
+
+  private slots:
+    void emptyFolder();
+    void numbersAndOrder();
+    void conflictInLetterCase();
+    void rejectedFiles_data();
+    void rejectedFiles();
+    void unreadableFile_data();
+    void unreadableFile();
+    void descriptionLengthsThatCount();
+    void windows1252Description();
+    void lookups();
+};
+
+void CatalogueTest::emptyFolder()
+{
+    TestFolder folder;
+    TestFolder::WriteFile(folder.Dir() + QStringLiteral("readme.txt"), "not a project");
+    auto w = folder.Open();
+    QCOMPARE(w->ProjectCount(), 0);
+    QCOMPARE(w->HighestProjectNumber, 0);
+    QCOMPARE(folder.Dialogs->Texts(), QStringList{});
+    QCOMPARE(NextFileName(*w, folder), QStringLiteral("0001.DHX"));
+}
+
+void CatalogueTest::numbersAndOrder()
+{
+    TestFolder folder;
+    WriteProject(folder, QStringLiteral("0010.DHX"), QStringLiteral("zeta substation"));
+    WriteProject(folder, QStringLiteral("0003.DHX"), QStringLiteral("Alpha feeder"));
+    WriteProject(folder, QStringLiteral("NOTES.DHX"), QStringLiteral("Mill"));
+    WriteProject(folder, QStringLiteral("0001.dhx"), QStringLiteral("beta line"));
+    TestFolder::WriteFile(folder.Dir() + QStringLiteral("0050.DHX.bak"), HexFile(ProjectWith("Backup")));
+    auto w = folder.Open();
+    QCOMPARE(folder.Dialogs->Texts(), QStringList{});
+    QCOMPARE(Descriptions(*w), (QStringList{"Alpha feeder", "beta line", "Mill", "zeta substation"}));
+    QCOMPARE(w->HighestProjectNumber, 10);
+    QCOMPARE(w->ProjectFileOf(w->FindProject(QStringLiteral("beta line"))), QStringLiteral("0001.dhx"));
+    QCOMPARE(w->ProjectFileOf(w->FindProject(QStringLiteral("Mill"))), QStringLiteral("NOTES.DHX"));
+    QCOMPARE(NextFileName(*w, folder), QStringLiteral("0011.DHX"));
+}
+
+void CatalogueTest::conflictInLetterCase()
+{
+    TestFolder folder;
+    WriteProject(folder, QStringLiteral("0002.DHX"), QStringLiteral("Pump Station"));
+    WriteProject(folder, QStringLiteral("0007.DHX"), QStringLiteral("PUMP station"));
+    const QString first = FirstListed(folder.Dir());
+    const bool twoFirst = first == QLatin1String("0002.DHX");
+    const QString second = twoFirst ? QStringLiteral("0007.DHX") : QStringLiteral("0002.DHX");
+    const QString kept = twoFirst ? QStringLiteral("Pump Station") : QStringLiteral("PUMP station");
+    const QString rejected = twoFirst ? QStringLiteral("PUMP station") : QStringLiteral("Pump Station");
+
+    auto w = folder.Open();
+    QCOMPARE(Descriptions(*w), QStringList{kept});
+    QCOMPARE(w->ProjectFileOf(0), first);
+    QCOMPARE(folder.Dialogs->Texts(),
+             QStringList{QStringLiteral("Description \"") + rejected + QStringLiteral("\" conflict in files:\r\n") +
+                         folder.Dir() + first + QStringLiteral("\r\n") + folder.Dir() + second +
+                         QStringLiteral("\r\n")});
+    // The rejected file's number counts for no project, but a new project
+    // never takes a name that is there.
+    QCOMPARE(w->HighestProjectNumber, twoFirst ? 2 : 7);
+    QCOMPARE(NextFileName(*w, folder), QStringLiteral("0008.DHX"));
+}
+
+void CatalogueTest::rejectedFiles_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<bool>("parseError");
+    QTest::newRow("length byte 0") << FileWithDescriptionBytes(0, "Pump") << false;
+    QTest::newRow("length byte 0xFF") << FileWithDescriptionBytes(0xFF, "Pump") << false;
+    QTest::newRow("length byte 64") << FileWithDescriptionBytes(64, QByteArray(63, 'x')) << false;
+    QTest::newRow("no description words") << QByteArray(":020000040000FA\r\n:00000001FF\r\n") << false;
+    QTest::newRow("empty file") << QByteArray() << false;
+    QTest::newRow("unparsable") << QByteArray(":020000040000FA\r\n:02000A00CDAB7D\r\n") << true;
+}
+
+void CatalogueTest::rejectedFiles()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(bool, parseError);
+    TestFolder folder;
+    WriteProject(folder, QStringLiteral("0001.DHX"), QStringLiteral("Good"));
+    TestFolder::WriteFile(folder.Dir() + QStringLiteral("0020.DHX"), content);
+    auto w = folder.Open();
+    const QString path = folder.Dir() + QStringLiteral("0020.DHX");
+    const QString message = parseError ? QStringLiteral("Error parsing data from:\r\n") + path + QStringLiteral("\r\n")
+                                       : NoDescription(folder, QStringLiteral("0020.DHX"));
+    QCOMPARE(folder.Dialogs->Texts(), QStringList{message});
+    QCOMPARE(folder.Dialogs->Boxes[0].Kind, IDialogs::Kind::Error);
+    QCOMPARE(Descriptions(*w), QStringList{QStringLiteral("Good")});
+    QCOMPARE(w->HighestProjectNumber, 1);
+    // The scan changes no file, and the next project is saved beside it.
+    QCOMPARE(TestFolder::ReadFile(path), content);
+    QCOMPARE(NextFileName(*w, folder), QStringLiteral("0021.DHX"));
+    QCOMPARE(TestFolder::ReadFile(path), content);
+}
+
+void CatalogueTest::unreadableFile_data()
+{
+    QTest::addColumn<bool>("folderEntry");
+    // A folder named like a project file cannot be read by anyone; a file
+    // without read rights only by users other than root.
+    QTest::newRow("a folder named 0002.DHX") << true;
+    QTest::newRow("a file without read rights") << false;
+}
+
+void CatalogueTest::unreadableFile()
+{
+    QFETCH(bool, folderEntry);
+    if (!folderEntry && geteuid() == 0)
+        QSKIP("root reads a file without read rights");
+    TestFolder folder;
+    WriteProject(folder, QStringLiteral("0001.DHX"), QStringLiteral("Good"));
+    const QString name = QStringLiteral("0002.DHX");
+    if (folderEntry) {
+        QVERIFY(QDir(folder.Dir()).mkdir(name));
+    } else {
+        WriteProject(folder, name, QStringLiteral("Locked"));
+        QVERIFY(QFile(folder.Dir() + name).setPermissions({}));
+    }
+    auto w = folder.Open();
+    QCOMPARE(folder.Dialogs->Texts(),
+             (QStringList{QStringLiteral("Error reading ") + folder.Dir() + name + QStringLiteral(" from disk\r\n"),
+                          NoDescription(folder, name)}));
+    QCOMPARE(Descriptions(*w), QStringList{QStringLiteral("Good")});
+}
+
+void CatalogueTest::descriptionLengthsThatCount()
+{
+    // Every description that Save accepts, up to 63 characters, is found.
+    TestFolder folder;
+    const QString longest(63, QLatin1Char('L'));
+    const QString shortest = QStringLiteral("S");
+    WriteProject(folder, QStringLiteral("0001.DHX"), longest);
+    WriteProject(folder, QStringLiteral("0002.DHX"), QString(62, QLatin1Char('M')));
+    WriteProject(folder, QStringLiteral("0003.DHX"), shortest);
+    auto w = folder.Open();
+    QCOMPARE(folder.Dialogs->Texts(), QStringList{});
+    QCOMPARE(Descriptions(*w), (QStringList{longest, QString(62, QLatin1Char('M')), shortest}));
+}
+
+void CatalogueTest::windows1252Description()
+{
+    TestFolder folder;
+    // "Größe 5 €" as the device holds it.
+    TestFolder::WriteFile(folder.Dir() + QStringLiteral("0001.DHX"),
+                          FileWithDescriptionBytes(9, QByteArray("Gr\xF6\xDF"
+                                                                 "e 5 \x80")));
+    auto w = folder.Open();
+    QCOMPARE(Descriptions(*w), QStringList{QString::fromUtf8("Größe 5 €")});
+}
+
+void CatalogueTest::lookups()
+{
+    TestFolder folder;
+    WriteProject(folder, QStringLiteral("0001.DHX"), QStringLiteral("Pump [north]"));
+    WriteProject(folder, QStringLiteral("0002.DHX"), QString::fromUtf8("Größe"));
+    auto w = folder.Open();
+    QCOMPARE(w->FindProject(QStringLiteral("pump [NORTH]")), w->FindProject(QStringLiteral("Pump [north]")));
+    QVERIFY(w->FindProject(QStringLiteral("Pump [north]")) >= 0);
+    QCOMPARE(w->FindProject(QStringLiteral("Pump {north}")), -1); // only a to z fold
+    QCOMPARE(w->FindProject(QString::fromUtf8("GRÖSSE")), -1);
+    QCOMPARE(w->FindProject(QString::fromUtf8("GRößE")), w->FindProject(QString::fromUtf8("Größe")));
+    QCOMPARE(w->FindProject(QStringLiteral("Pump")), -1);
+    QCOMPARE(w->ProjectFileOf(-1), QString());
+    QCOMPARE(w->ProjectFileOf(2), QString());
+    // A new entry takes its sorted place and keeps its file position.
+    w->AddProject(QStringLiteral("Mill"), QStringLiteral("0009.DHX"));
+    QCOMPARE(Descriptions(*w), (QStringList{QString::fromUtf8("Größe"), "Mill", "Pump [north]"}));
+    QCOMPARE(w->ProjectFileOf(1), QStringLiteral("0009.DHX"));
+    QCOMPARE(w->ProjectFileNames.last(), QStringLiteral("0009.DHX"));
+    // A renamed entry stays where it stands until the list is rebuilt.
+    w->RenameProject(0, QStringLiteral("Zoo"));
+    QCOMPARE(Descriptions(*w), (QStringList{"Zoo", "Mill", "Pump [north]"}));
+    QCOMPARE(w->ProjectFileOf(0), QStringLiteral("0002.DHX"));
+}
+
+QTEST_MAIN(CatalogueTest)
+#include "tst_projectcatalogue.moc"

@@ -1,0 +1,459 @@
+// The project commands as the user drives them: picking a description,
+// New, Edit, Cancel, Save.
+#include <QLineEdit>
+
+#include "ProjectFixture.h"
+
+namespace
+{
+
+const QString Written = QStringLiteral("All data is written to disk.\r\n");
+
+QString Taken(const QString& text)
+{
+    return QStringLiteral("Description \"") + text + QStringLiteral("\" is used by another project   \r\n");
+}
+
+// Types into the field key by key, characters beyond ASCII too.
+void Keys(QWidget* widget, const QString& text)
+{
+    for (QChar c : text) {
+        if (c.unicode() < 0x80)
+            QTest::keyClick(widget, char(c.unicode()));
+        else
+            QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
+}
+
+// Replaces the typed description key by key.
+void Type(TMVQ40Setup& w, const QString& text)
+{
+    QLineEdit* edit = w.ui->CmbBoxDescription->lineEdit();
+    QVERIFY(edit);
+    edit->selectAll();
+    if (text.isEmpty())
+        QTest::keyClick(edit, Qt::Key_Delete);
+    else
+        Keys(edit, text);
+}
+
+// Picks an item of a list as the user does.
+void Pick(QComboBox* list, const QString& text)
+{
+    const int index = list->findText(text);
+    QVERIFY2(index >= 0, qPrintable(text));
+    list->setCurrentIndex(index);
+    emit list->activated(index);
+}
+
+void PickProject(TMVQ40Setup& w, const QString& description)
+{
+    Pick(w.ui->CmbBoxDescription, description);
+}
+
+// A folder with two saved projects: "Pump Station" (0001, -5 %) and
+// "Mill" (0002, -10 %).
+void TwoProjects(const TestFolder& folder)
+{
+    WriteProject(folder, QStringLiteral("0001.DHX"), QStringLiteral("Pump Station"), 5);
+    WriteProject(folder, QStringLiteral("0002.DHX"), QStringLiteral("Mill"), 10);
+}
+
+// The window on that folder, showing one of the two.
+std::unique_ptr<TMVQ40Setup> OpenTwoProjects(const TestFolder& folder, const QString& shown)
+{
+    TwoProjects(folder);
+    auto w = folder.Open();
+    PickProject(*w, shown);
+    return w;
+}
+
+using Mode = DescriptionComboBox::Mode;
+
+} // namespace
+
+class CommandsTest : public QObject
+{
+    Q_OBJECT
+
+  private slots:
+    void pickingShowsTheProject();
+    void pickingAnEntryWhoseFileWentBad();
+    void newProjectIsSavedAndShown();
+    void saveCleansTheDescription();
+    void saveRefused_data();
+    void saveRefused();
+    void editRewritesItsOwnFile();
+    void editRenamesInSortedPlace_data();
+    void editRenamesInSortedPlace();
+    void numberAfter9999();
+    void newProjectNeverReplacesAFile();
+    void cancelRestoresTheEarlierProject_data();
+    void cancelRestoresTheEarlierProject();
+    void typingUpdatesTheDescriptionWords();
+    void entryFieldHoldsWhatTheDeviceCan();
+    void fullDiskOverASavedProject();
+    void fullDiskForANewProject();
+};
+
+void CommandsTest::pickingShowsTheProject()
+{
+    TestFolder folder;
+    TwoProjects(folder);
+    auto w = folder.Open();
+    QCOMPARE(Descriptions(*w), (QStringList{"Mill", "Pump Station"}));
+    PickProject(*w, QStringLiteral("Pump Station"));
+    QCOMPARE(w->SetupImage, ProjectWith(QStringLiteral("Pump Station"), 5));
+    QCOMPARE(w->ui->CmbBoxVoltMin->currentText(), QStringLiteral("-5 %"));
+    QCOMPARE(w->CurrentProjectFile, QStringLiteral("0001.DHX"));
+    QCOMPARE(w->windowTitle(), QStringLiteral("0001.DHX - MVQ40 Setup - 1.20"));
+    QCOMPARE(w->ScreenState, ViewProject);
+    PickProject(*w, QStringLiteral("Mill"));
+    QCOMPARE(w->ui->CmbBoxVoltMin->currentText(), QStringLiteral("-10 %"));
+    QCOMPARE(w->CurrentProjectFile, QStringLiteral("0002.DHX"));
+    QCOMPARE(folder.Dialogs->Texts(), QStringList{});
+}
+
+void CommandsTest::pickingAnEntryWhoseFileWentBad()
+{
+    TestFolder folder;
+    TwoProjects(folder);
+    auto w = folder.Open();
+    QFile::remove(folder.Dir() + QStringLiteral("0001.DHX"));
+    TestFolder::WriteFile(folder.Dir() + QStringLiteral("0002.DHX"), "garbage\r\n");
+    folder.Dialogs->Boxes.clear();
+
+    PickProject(*w, QStringLiteral("Pump Station"));
+    QCOMPARE(folder.Dialogs->Texts(),
+             QStringList{QStringLiteral("Error reading ") + folder.Dir() + QStringLiteral("0001.DHX from disk\r\n")});
+    QCOMPARE(w->SetupImage, DefaultImage());
+    QCOMPARE(w->CurrentProjectFile, QStringLiteral("0001.DHX"));
+
+    folder.Dialogs->Boxes.clear();
+    PickProject(*w, QStringLiteral("Mill"));
+    QCOMPARE(folder.Dialogs->Texts(), QStringList{QStringLiteral("Error parsing data from:\r\n") + folder.Dir() +
+                                                  QStringLiteral("0002.DHX\r\n")});
+    QCOMPARE(w->SetupImage, DefaultImage());
+    QCOMPARE(w->ui->CmbBoxVoltMin->currentText(), QStringLiteral("OFF"));
+    QCOMPARE(w->CurrentProjectFile, QString());
+}
+
+void CommandsTest::newProjectIsSavedAndShown()
+{
+    TestFolder folder;
+    auto w = folder.Open();
+    QCOMPARE(w->ScreenState, NewProject);
+    QCOMPARE(w->ui->CmbBoxDescription->mode(), Mode::EntryMode);
+    Type(*w, QStringLiteral("Pump Station 3"));
+    Pick(w->ui->CmbBoxVoltMin, QStringLiteral("-5 %"));
+    w->ButtonProjectSaveClick();
+
+    QCOMPARE(folder.Dialogs->Texts(), QStringList{Written});
+    QCOMPARE(Entries(folder), QStringList{QStringLiteral("0001.DHX")});
+    const ImageWords saved = w->SetupImage;
+    QCOMPARE(saved[4], uint16_t(5));
+    QCOMPARE(DescriptionText(saved), QStringLiteral("Pump Station 3"));
+    QCOMPARE(TestFolder::ReadFile(folder.Dir() + QStringLiteral("0001.DHX")), HexFile(saved));
+    QCOMPARE(w->ui->CmbBoxDescription->mode(), Mode::ListMode);
+    QCOMPARE(w->ui->CmbBoxDescription->currentIndex(), 0);
+    QCOMPARE(ShownDescription(*w), QStringLiteral("Pump Station 3"));
+    QCOMPARE(w->ScreenState, ViewProject);
+    QCOMPARE(w->CurrentProjectFile, QStringLiteral("0001.DHX"));
+    QCOMPARE(w->windowTitle(), QStringLiteral("0001.DHX - MVQ40 Setup - 1.20"));
+    QCOMPARE(w->ui->NotebookStatus->currentWidget(), w->ui->Status);
+    QCOMPARE(w->ui->LabelStatTxtChange->text(), QString());
+    QCOMPARE(w->HighestProjectNumber, 1);
+}
+
+void CommandsTest::saveCleansTheDescription()
+{
+    TestFolder folder;
+    auto w = folder.Open();
+    Type(*w, QStringLiteral("  Pump    Station 3 "));
+    w->ButtonProjectSaveClick();
+    QCOMPARE(Descriptions(*w), QStringList{QStringLiteral("Pump Station 3")});
+    QCOMPARE(ShownDescription(*w), QStringLiteral("Pump Station 3"));
+    QCOMPARE(DescriptionText(w->SetupImage), QStringLiteral("Pump Station 3"));
+
+    // A refused save shows the cleaned text too.
+    w->ButtonProjectNewClick();
+    Type(*w, QStringLiteral(" pump   station 3"));
+    w->ButtonProjectSaveClick();
+    QCOMPARE(ShownDescription(*w), QStringLiteral("pump station 3"));
+    QCOMPARE(w->ui->CmbBoxDescription->mode(), Mode::EntryMode);
+}
+
+void CommandsTest::saveRefused_data()
+{
+    QTest::addColumn<bool>("edit"); // otherwise New
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("invalid");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("blanks only") << false << "    " << false << "No project Description entered   \r\n";
+    QTest::newRow("nothing") << false << "" << false << "No project Description entered   \r\n";
+    QTest::newRow("New, description unchanged") << false << "*" << false << Taken("Pump Station");
+    QTest::newRow("New, other letter case") << false << "PUMP station" << false << Taken("PUMP station");
+    QTest::newRow("Edit, another project's") << true << "mill" << false << Taken("mill");
+    QTest::newRow("taken and invalid") << false << "Mill" << true << Taken("Mill");
+    QTest::newRow("empty and invalid") << false << " " << true << "No project Description entered   \r\n";
+    QTest::newRow("invalid settings") << false << "Fresh" << true << "Error in settings     \r\n\r\n";
+    QTest::newRow("Edit, invalid settings") << true << "*" << true << "Error in settings     \r\n\r\n";
+}
+
+void CommandsTest::saveRefused()
+{
+    QFETCH(bool, edit);
+    QFETCH(QString, typed);
+    QFETCH(bool, invalid);
+    QFETCH(QString, message);
+    TestFolder folder;
+    TwoProjects(folder);
+    const QByteArray one = TestFolder::ReadFile(folder.Dir() + QStringLiteral("0001.DHX"));
+    auto w = folder.Open();
+    PickProject(*w, QStringLiteral("Pump Station"));
+    if (edit)
+        w->ButtonProjectEditClick();
+    else
+        w->ButtonProjectNewClick();
+    if (typed != QLatin1String("*"))
+        Type(*w, typed);
+    if (invalid)
+        w->ui->CmbBoxVoltNom->setCurrentIndex(-1);
+    folder.Dialogs->Boxes.clear();
+
+    w->ButtonProjectSaveClick();
+    QCOMPARE(folder.Dialogs->Texts(), QStringList{message});
+    QCOMPARE(folder.Dialogs->Boxes[0].Kind, IDialogs::Kind::Error);
+    QCOMPARE(w->ScreenState, edit ? EditProject : NewProject);
+    QCOMPARE(w->ui->CmbBoxDescription->mode(), Mode::EntryMode);
+    QCOMPARE(Entries(folder), (QStringList{"0001.DHX", "0002.DHX"}));
+    QCOMPARE(TestFolder::ReadFile(folder.Dir() + QStringLiteral("0001.DHX")), one);
+    QCOMPARE(w->ui->CmbBoxVoltNom->currentIndex(), invalid ? -1 : w->ui->CmbBoxVoltNom->findText("400 VAC"));
+}
+
+void CommandsTest::editRewritesItsOwnFile()
+{
+    TestFolder folder;
+    auto w = OpenTwoProjects(folder, QStringLiteral("Pump Station"));
+    w->ButtonProjectEditClick();
+    QCOMPARE(w->ScreenState, EditProject);
+    QCOMPARE(w->ui->LabelStatTxtChange->text(), QStringLiteral("Edit project"));
+    QCOMPARE(w->ui->NotebookStatus->currentWidget(), w->ui->Change);
+    QCOMPARE(w->SavedDescription, QStringLiteral("Pump Station"));
+    QCOMPARE(w->CurrentProjectFile, QString());
+    Pick(w->ui->CmbBoxVoltMin, QStringLiteral("-10 %"));
+    folder.Dialogs->Boxes.clear();
+    w->ButtonProjectSaveClick();
+
+    QCOMPARE(folder.Dialogs->Texts(), QStringList{Written});
+    QCOMPARE(Entries(folder), (QStringList{"0001.DHX", "0002.DHX"}));
+    QCOMPARE(TestFolder::ReadFile(folder.Dir() + QStringLiteral("0001.DHX")),
+             HexFile(ProjectWith(QStringLiteral("Pump Station"), 10)));
+    QCOMPARE(ShownDescription(*w), QStringLiteral("Pump Station"));
+    QCOMPARE(w->ProjectFileOf(w->ui->CmbBoxDescription->currentIndex()), QStringLiteral("0001.DHX"));
+    QCOMPARE(w->ui->CmbBoxVoltMin->currentText(), QStringLiteral("-10 %"));
+    QCOMPARE(w->CurrentProjectFile, QStringLiteral("0001.DHX"));
+    QCOMPARE(w->ScreenState, ViewProject);
+}
+
+void CommandsTest::editRenamesInSortedPlace_data()
+{
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QString>("to");
+    QTest::addColumn<QStringList>("list");
+    QTest::newRow("to the front") << "Pump Station"
+                                  << "Aardvark works" << QStringList{"Aardvark works", "Mill"};
+    QTest::newRow("to the end") << "Mill"
+                                << "Zinc smelter" << QStringList{"Pump Station", "Zinc smelter"};
+    QTest::newRow("letter case only") << "Mill"
+                                      << "MILL" << QStringList{"MILL", "Pump Station"};
+}
+
+void CommandsTest::editRenamesInSortedPlace()
+{
+    QFETCH(QString, from);
+    QFETCH(QString, to);
+    QFETCH(QStringList, list);
+    TestFolder folder;
+    auto w = OpenTwoProjects(folder, from);
+    const QString file = w->CurrentProjectFile;
+    w->ButtonProjectEditClick();
+    Type(*w, to);
+    folder.Dialogs->Boxes.clear();
+    w->ButtonProjectSaveClick();
+
+    QCOMPARE(folder.Dialogs->Texts(), QStringList{Written});
+    QCOMPARE(Descriptions(*w), list);
+    QCOMPARE(ShownDescription(*w), to);
+    QCOMPARE(w->ProjectFileOf(w->ui->CmbBoxDescription->currentIndex()), file);
+    QCOMPARE(Entries(folder), (QStringList{"0001.DHX", "0002.DHX"}));
+    QCOMPARE(DescriptionText(w->SetupImage), to);
+    // The file carries the new description: the next start finds it.
+    w->close();
+    w.reset();
+    auto again = folder.Open();
+    QCOMPARE(Descriptions(*again), list);
+}
+
+void CommandsTest::numberAfter9999()
+{
+    TestFolder folder;
+    WriteProject(folder, QStringLiteral("9999.DHX"), QStringLiteral("Last of four digits"));
+    auto w = folder.Open();
+    QCOMPARE(w->HighestProjectNumber, 9999);
+    w->ButtonProjectNewClick();
+    Type(*w, QStringLiteral("First of five"));
+    w->ButtonProjectSaveClick();
+    QCOMPARE(Entries(folder), (QStringList{"10000.DHX", "9999.DHX"}));
+    QCOMPARE(w->CurrentProjectFile, QStringLiteral("10000.DHX"));
+}
+
+void CommandsTest::newProjectNeverReplacesAFile()
+{
+    TestFolder folder;
+    WriteProject(folder, QStringLiteral("0001.DHX"), QStringLiteral("First"));
+    auto w = folder.Open();
+    // Copied in while the program runs, from a memory stick in lower case.
+    TestFolder::WriteFile(folder.Dir() + QStringLiteral("0002.dhx"), "not ours\r\n");
+    w->ButtonProjectNewClick();
+    Type(*w, QStringLiteral("Second"));
+    w->ButtonProjectSaveClick();
+    QCOMPARE(Entries(folder), (QStringList{"0001.DHX", "0002.dhx", "0003.DHX"}));
+    QCOMPARE(TestFolder::ReadFile(folder.Dir() + QStringLiteral("0002.dhx")), QByteArray("not ours\r\n"));
+    QCOMPARE(w->ProjectFileOf(w->FindProject(QStringLiteral("Second"))), QStringLiteral("0003.DHX"));
+}
+
+void CommandsTest::cancelRestoresTheEarlierProject_data()
+{
+    QTest::addColumn<bool>("edit");
+    QTest::newRow("after New") << false;
+    QTest::newRow("after Edit") << true;
+}
+
+void CommandsTest::cancelRestoresTheEarlierProject()
+{
+    QFETCH(bool, edit);
+    TestFolder folder;
+    auto w = OpenTwoProjects(folder, QStringLiteral("Pump Station"));
+    if (edit)
+        w->ButtonProjectEditClick();
+    else
+        w->ButtonProjectNewClick();
+    QCOMPARE(w->ui->CmbBoxDescription->mode(), Mode::EntryMode);
+    QCOMPARE(ShownDescription(*w), QStringLiteral("Pump Station"));
+    Type(*w, QStringLiteral("Something else"));
+    Pick(w->ui->CmbBoxVoltMin, QStringLiteral("-15 %"));
+    QCOMPARE(w->SetupImage[4], uint16_t(15));
+    folder.Dialogs->Boxes.clear();
+
+    w->ButtonProjectCancelClick();
+    QCOMPARE(folder.Dialogs->Texts(), QStringList{});
+    QCOMPARE(w->ScreenState, ViewProject);
+    QCOMPARE(w->ui->CmbBoxDescription->mode(), Mode::ListMode);
+    QCOMPARE(ShownDescription(*w), QStringLiteral("Pump Station"));
+    QCOMPARE(w->SetupImage, ProjectWith(QStringLiteral("Pump Station"), 5));
+    QCOMPARE(w->ui->CmbBoxVoltMin->currentText(), QStringLiteral("-5 %"));
+    QCOMPARE(w->CurrentProjectFile, QStringLiteral("0001.DHX"));
+    QCOMPARE(w->ui->NotebookStatus->currentWidget(), w->ui->Status);
+    QCOMPARE(Entries(folder), (QStringList{"0001.DHX", "0002.DHX"}));
+}
+
+void CommandsTest::typingUpdatesTheDescriptionWords()
+{
+    TestFolder folder;
+    auto w = OpenTwoProjects(folder, QStringLiteral("Mill"));
+    w->ButtonProjectNewClick();
+    const ImageWords before = w->SetupImage;
+    Type(*w, QStringLiteral("A"));
+    QCOMPARE(w->SetupImage[96], uint16_t(0x0141));
+    QCOMPARE(w->SetupImage[97], uint16_t(0xFFFF));
+    Keys(w->ui->CmbBoxDescription->lineEdit(), QStringLiteral("B"));
+    QCOMPARE(w->SetupImage[96], uint16_t(0x0241));
+    QCOMPARE(w->SetupImage[97], uint16_t(0x42FF));
+    for (int i = 98; i < ImageSize; ++i)
+        QCOMPARE(w->SetupImage[size_t(i)], ErasedWord);
+    for (int i = 0; i < 96; ++i)
+        QCOMPARE(w->SetupImage[size_t(i)], before[size_t(i)]);
+    QCOMPARE(w->ui->CmbBoxVoltMin->currentText(), QStringLiteral("-10 %"));
+    QCOMPARE(w->CurrentProjectFile, QString());
+    QCOMPARE(w->windowTitle(), QStringLiteral("MVQ40 Setup - 1.20"));
+    // The data view shows the new words at once.
+    bool shown = false;
+    for (int r = 0; r < w->ui->StringGridData->rowCount() && !shown; ++r)
+        for (int c = 0; c < w->ui->StringGridData->columnCount() && !shown; ++c)
+            shown = w->ui->StringGridData->item(r, c)->text().trimmed() == QLatin1String("0241");
+    QVERIFY(shown);
+}
+
+void CommandsTest::entryFieldHoldsWhatTheDeviceCan()
+{
+    TestFolder folder;
+    auto w = folder.Open();
+    QLineEdit* edit = w->ui->CmbBoxDescription->lineEdit();
+    Keys(edit, QString(70, QLatin1Char('x')));
+    QCOMPARE(ShownDescription(*w).size(), 63);
+    QCOMPARE(DescriptionByte(w->SetupImage, 0), uint8_t(63));
+    QCOMPARE(w->SetupImage[127], uint16_t(0x7878));
+
+    Type(*w, QString::fromUtf8("Zürich € →Ж✓"));
+    QCOMPARE(ShownDescription(*w), QString::fromUtf8("Zürich € "));
+    QCOMPARE(DescriptionByte(w->SetupImage, 0), uint8_t(9));
+    QCOMPARE(DescriptionByte(w->SetupImage, 2), uint8_t(0xFC)); // ü
+    QCOMPARE(DescriptionByte(w->SetupImage, 8), uint8_t(0x80)); // €
+
+    // The list's keys and the wheel leave the typed text alone.
+    WriteProject(folder, QStringLiteral("0001.DHX"), QStringLiteral("Saved"));
+    w->AddProject(QStringLiteral("Saved"), QStringLiteral("0001.DHX"));
+    QCOMPARE(ShownDescription(*w), QString::fromUtf8("Zürich € "));
+    for (Qt::Key key : {Qt::Key_Down, Qt::Key_Up, Qt::Key_PageDown, Qt::Key_PageUp})
+        QTest::keyClick(w->ui->CmbBoxDescription, key);
+    QCOMPARE(ShownDescription(*w), QString::fromUtf8("Zürich € "));
+    QCOMPARE(w->ui->CmbBoxDescription->currentIndex(), -1);
+}
+
+void CommandsTest::fullDiskOverASavedProject()
+{
+    TestFolder folder;
+    TwoProjects(folder);
+    const QByteArray one = TestFolder::ReadFile(folder.Dir() + QStringLiteral("0001.DHX"));
+    auto free = std::make_shared<int64_t>(1 << 20);
+    Environment env = folder.Env();
+    env.FreeSpace = [free](const QString&) { return *free; };
+    auto w = folder.Open(env);
+    PickProject(*w, QStringLiteral("Pump Station"));
+    w->ButtonProjectEditClick();
+    Pick(w->ui->CmbBoxVoltMin, QStringLiteral("-10 %"));
+    *free = 40; // room for the address record, not for the first data record
+    folder.Dialogs->Boxes.clear();
+    w->ButtonProjectSaveClick();
+
+    QCOMPARE(folder.Dialogs->Texts(),
+             QStringList{QStringLiteral("The disk is full.\r\n\r\nThe first 0 words is written to disk.\r\n")});
+    // The project as saved before is intact and shown again.
+    QCOMPARE(TestFolder::ReadFile(folder.Dir() + QStringLiteral("0001.DHX")), one);
+    QCOMPARE(Entries(folder), (QStringList{"0001.DHX", "0002.DHX"}));
+    QCOMPARE(w->ScreenState, ViewProject);
+    QCOMPARE(ShownDescription(*w), QStringLiteral("Pump Station"));
+    QCOMPARE(w->SetupImage, ProjectWith(QStringLiteral("Pump Station"), 5));
+}
+
+void CommandsTest::fullDiskForANewProject()
+{
+    TestFolder folder;
+    Environment env = folder.Env();
+    env.FreeSpace = [](const QString&) -> int64_t { return 20; };
+    auto w = folder.Open(env);
+    Type(*w, QStringLiteral("Fresh"));
+    w->ButtonProjectSaveClick();
+    QCOMPARE(folder.Dialogs->Texts(),
+             QStringList{QStringLiteral("The disk is full.\r\n\r\nThe first 0 words is written to disk.\r\n")});
+    // The file is there, empty; the entry too, showing what the file holds.
+    QCOMPARE(Entries(folder), QStringList{QStringLiteral("0001.DHX")});
+    QCOMPARE(TestFolder::ReadFile(folder.Dir() + QStringLiteral("0001.DHX")), QByteArray());
+    QCOMPARE(Descriptions(*w), QStringList{QStringLiteral("Fresh")});
+    QCOMPARE(w->ScreenState, ViewProject);
+    QCOMPARE(w->SetupImage, DefaultImage());
+}
+
+QTEST_MAIN(CommandsTest)
+#include "tst_projectcommands.moc"

@@ -3,6 +3,7 @@
 // focus widget, as a user's keys do.
 #include "support/TestWindow.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -335,6 +336,9 @@ void KeysTest::arrowsBetweenLists()
     description->addSorted(QStringLiteral("Substation North"), 0);
     description->addSorted(QStringLiteral("Substation South"), 1);
     W->UpdateControlStates();
+    // Whatever the setting rules decided, the relay's conditions are on here.
+    for (QCheckBox* box : W->ui->PanelRelay1->findChildren<QCheckBox*>())
+        box->setEnabled(true);
     QList<QComboBox*> lists;
     for (QComboBox* box : W->findChildren<QComboBox*>()) {
         if (box == description)

@@ -71,6 +71,8 @@ private:
     void SetProjects(int n);
     void Invert(const QStringList& enabled, bool calibration);
     void Verify(const QStringList& enabled, bool calibration);
+    // A control of each setting panel.
+    QList<QWidget*> Inside() const { return {W->ui->CmbBoxVoltNom, W->ui->ChkBoxRel1Asym, W->ui->CmbBoxRel2TimeStart}; }
     std::unique_ptr<TestFolder> Folder;
     std::unique_ptr<TMVQ40Setup> W;
 };
@@ -118,8 +120,7 @@ void StatesTest::Verify(const QStringList& enabled, bool calibration)
         QVERIFY2(W->findChild<QWidget*>(name)->isHidden() != calibration, qPrintable(name));
     // A disabled panel disables what it holds while the control's own flag
     // stays; an enabled one lets it through.
-    for (QWidget* inside : {static_cast<QWidget*>(W->ui->CmbBoxVoltNom), static_cast<QWidget*>(W->ui->ChkBoxRel1Asym),
-                            static_cast<QWidget*>(W->ui->CmbBoxRel2TimeStart)}) {
+    for (QWidget* inside : Inside()) {
         QVERIFY(inside->isEnabledTo(inside->parentWidget()));
         QCOMPARE(inside->isEnabledTo(W.get()), inside->parentWidget()->isEnabledTo(W.get()));
     }
@@ -168,6 +169,9 @@ void StatesTest::controlStates()
         W->ui->ChkBoxDynEnb->setChecked(d);
     }
     W->Calibrate = k;
+    // The setting rules may have disabled these; here they are on.
+    for (QWidget* inside : Inside())
+        inside->setEnabled(true);
     W->ScreenState = uint8_t(state);
     W->TargetActivity = uint8_t(activity);
     Invert(enabled, calibration);

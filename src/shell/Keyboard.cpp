@@ -71,6 +71,8 @@ template <typename Accept> QWidget* FocusStep(QWidget* window, bool forward, Acc
         if (!at)
             break;
         if (CanTakeFocus(window, at) && accept(at)) {
+            // A move by key shows the focus frame, as Tab does.
+            window->setAttribute(Qt::WA_KeyboardFocusChange);
             if (at != start)
                 at->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
             return at;

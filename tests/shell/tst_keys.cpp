@@ -174,12 +174,15 @@ void KeysTest::enterOnRelay1()
          {"ChkBoxRel1VoltMin", "ChkBoxRel1Asym", "ChkBoxRel1FreqMax", "ChkBoxRel1PhSeqNorm", "ChkBoxRel1PhSeqRev"})
         Control(name)->setEnabled(true);
     Focus(W->ui->CmbBoxRel1Fnc);
+    W->setAttribute(Qt::WA_KeyboardFocusChange, false);
 
     for (const QString& expected : path) {
         Press(Qt::Key_Return, shift ? Qt::ShiftModifier : Qt::NoModifier);
         QCOMPARE(NameOf(QApplication::focusWidget()), expected);
     }
     QCOMPARE(Spy.Count(QEvent::KeyPress, Qt::Key_Return), 0);
+    // The style draws the focus frame after a move by key.
+    QVERIFY(W->testAttribute(Qt::WA_KeyboardFocusChange));
     // The keypad's Enter is Enter too.
     Press(Qt::Key_Enter, (shift ? Qt::ShiftModifier : Qt::NoModifier) | Qt::KeypadModifier);
     QCOMPARE(NameOf(QApplication::focusWidget()), path.at(1));

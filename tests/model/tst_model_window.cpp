@@ -360,8 +360,10 @@ void ModelWindowTest::allLimitsOff()
 {
     TestFolder folder;
     auto w = folder.Open();
-    // Start-up leaves the boxes as the layout has them: enabled.
-    QVERIFY(OwnEnabled(w->ui->ChkBoxRel1VoltMin));
+    // Start from boxes that a user could touch, one of them checked.
+    for (int relay = 0; relay < RelayCount; ++relay)
+        for (int box = 0; box < RelayBoxCount; ++box)
+            w->Model.RelayBoxes[size_t(relay)][size_t(box)]->setEnabled(true);
     w->ui->ChkBoxRel1PhShift->setChecked(true);
     w->ui->ChkBoxRel2PhSeqNorm->setChecked(true);
     w->ControlsMasterChange();

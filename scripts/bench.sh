@@ -50,7 +50,8 @@ done
 
 echo
 echo "Goals:"
-if grep '^GOAL ' "$out" | awk '{ printf "  %-9s %-28s %-16s %10s %s %-6s %s\n", $2, $3, $4, $5, $6, $7, $8 }'; then :; fi
+grep '^GOAL ' "$out" | awk '{ printf "  %-9s %-28s %-18s %10s %s %-6s %s\n", $2, $3, $4, $5, $6, $7, $8 }
+                            END { if (NR == 0) print "  (none in these benchmarks)" }'
 if [[ $failed -ne 0 ]]; then
   exit 1
 fi

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "model/HexDigits.h"
+
 namespace Wire
 {
 
@@ -33,25 +35,16 @@ uint8_t Crc8(std::string_view bytes)
 namespace
 {
 
-constexpr char HexDigits[] = "0123456789ABCDEF";
-
 std::string Hex(unsigned value, int digits)
 {
-    std::string text(size_t(digits), '0');
-    for (int i = digits - 1; i >= 0; --i, value >>= 4)
-        text[size_t(i)] = HexDigits[value & 0xF];
+    std::string text;
+    HexDigits::Append(text, value, digits);
     return text;
 }
 
-int DigitValue(char c)
+constexpr int DigitValue(char c)
 {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
+    return HexDigits::Value(c);
 }
 
 std::string BlockText(char kind, int address)

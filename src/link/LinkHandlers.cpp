@@ -4,12 +4,16 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QSocketNotifier>
 #include <QTimer>
 
 #include <cerrno>
 #include <chrono>
 #include <optional>
 #include <unistd.h>
+#ifdef __linux__
+#include <sys/timerfd.h>
+#endif
 
 #include "shell/ProfileFile.h"
 #include "ui_MVQ40a.h"
@@ -31,26 +35,68 @@ std::string Bytes(const QString& text)
     return text.toLatin1().toStdString();
 }
 
+// Wakes the event loop at a deadline. A QTimer counts whole milliseconds
+// and the event loop rounds its sleep up to the next one, so that a 25 ms
+// pause would end a third of a millisecond late on average, every pause of
+// a transfer; a timer file descriptor set to the deadline itself wakes the
+// loop within microseconds. Where there is none, the precise QTimer.
+class DeadlineWake
+{
+  public:
+    explicit DeadlineWake(Clock::time_point deadline)
+    {
+#ifdef __linux__
+        // steady_clock is CLOCK_MONOTONIC, so the deadline is absolute there.
+        Fd = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
+        if (Fd >= 0) {
+            const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(deadline.time_since_epoch()).count();
+            itimerspec at{};
+            at.it_value.tv_sec = time_t(ns / 1000000000);
+            at.it_value.tv_nsec = long(ns % 1000000000);
+            if (timerfd_settime(Fd, TFD_TIMER_ABSTIME, &at, nullptr) == 0) {
+                Notifier.emplace(Fd, QSocketNotifier::Read);
+                // Once it has woken the loop it has done its work.
+                QObject::connect(&*Notifier, &QSocketNotifier::activated, [this] { Notifier->setEnabled(false); });
+                return;
+            }
+            close(Fd);
+            Fd = -1;
+        }
+#endif
+        Timer.setSingleShot(true);
+        Timer.setTimerType(Qt::PreciseTimer);
+        Timer.start(std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()));
+    }
+    ~DeadlineWake()
+    {
+        Notifier.reset();
+        if (Fd >= 0)
+            close(Fd);
+    }
+    DeadlineWake(const DeadlineWake&) = delete;
+    DeadlineWake& operator=(const DeadlineWake&) = delete;
+
+  private:
+    int Fd = -1;
+    std::optional<QSocketNotifier> Notifier;
+    QTimer Timer;
+};
+
 // Lets window messages run until done() holds or the deadline (if any) has
 // passed. Each turn first handles what is pending, then blocks in the event
 // loop until the next event or the deadline: a wait costs no processor time
 // and sees a reply at once.
 template <class Done> void WaitFor(const Done& done, std::optional<Clock::time_point> deadline)
 {
-    QTimer wake;
-    wake.setSingleShot(true);
-    wake.setTimerType(Qt::PreciseTimer);
+    std::optional<DeadlineWake> wake;
+    if (deadline)
+        wake.emplace(*deadline);
     for (;;) {
         QCoreApplication::processEvents(QEventLoop::AllEvents);
         if (done())
             return;
-        if (deadline) {
-            const Clock::time_point now = Clock::now();
-            if (now > *deadline)
-                return;
-            const auto remaining = std::chrono::ceil<std::chrono::milliseconds>(*deadline - now);
-            wake.start(remaining);
-        }
+        if (deadline && Clock::now() >= *deadline)
+            return;
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
 }

@@ -1,28 +1,14 @@
 #include "projects/IntelHex.h"
 
+#include "model/HexDigits.h"
+
 namespace IntelHex
 {
 namespace
 {
 
-constexpr char Digits[] = "0123456789ABCDEF";
-
-void AppendHex(std::string& out, unsigned value, int digits)
-{
-    for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4)
-        out.push_back(Digits[(value >> shift) & 0xF]);
-}
-
-int DigitValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
+constexpr auto DigitValue = HexDigits::Value;
+constexpr auto AppendHex = HexDigits::Append;
 
 // The byte written as two digits at pos; the digits are known to be valid.
 unsigned ByteAt(std::string_view line, size_t pos)

@@ -2,6 +2,8 @@
 // with the position of its file in ProjectFileNames.
 #include <QDir>
 
+#include <unordered_set>
+
 #include "projects/ProjectNames.h"
 #include "projects/ProjectText.h"
 #include "shell/MVQ40a.h"
@@ -15,6 +17,12 @@ void TMVQ40Setup::ScanProjects()
         QDir(ProgramDirectory)
             .entryList({QStringLiteral("*.DHX")}, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
                        QDir::Unsorted);
+    // The catalogued descriptions by key, so that telling a new description
+    // from a conflicting one takes one look-up, not a pass over the list,
+    // which made the scan quadratic (10,000 projects took 13 s).
+    std::unordered_set<std::u16string> known;
+    for (int i = 0; i < ui->CmbBoxDescription->count(); ++i)
+        known.insert(ProjectNames::DescriptionKey(ui->CmbBoxDescription->itemText(i).toStdU16String()));
     for (const QString& name : names) {
         const QString path = ProgramDirectory + name;
         const ReadResult result = ReadProjectFile(path);
@@ -26,12 +34,14 @@ void TMVQ40Setup::ScanProjects()
                 ErrorBox(QStringLiteral("No Description found in file:\r\n") + path + QStringLiteral("\r\n"));
             continue;
         }
-        const int found = FindProject(description);
-        if (found >= 0) {
+        std::u16string key = ProjectNames::DescriptionKey(description.toStdU16String());
+        if (known.count(key)) {
+            const int found = FindProject(description);
             ErrorBox(QStringLiteral("Description \"") + description + QStringLiteral("\" conflict in files:\r\n") +
                      ProgramDirectory + ProjectFileOf(found) + QStringLiteral("\r\n") + path + QStringLiteral("\r\n"));
             continue;
         }
+        known.insert(std::move(key));
         AddProject(description, name);
         HighestProjectNumber = std::max(HighestProjectNumber, number);
     }

@@ -22,6 +22,14 @@ bool SameDescription(std::u16string_view a, std::u16string_view b)
     return true;
 }
 
+std::u16string DescriptionKey(std::u16string_view description)
+{
+    std::u16string key(description);
+    for (char16_t& c : key)
+        c = UpperAscii(c);
+    return key;
+}
+
 std::u16string CleanDescription(std::u16string_view text)
 {
     while (!text.empty() && text.front() <= u' ')

@@ -12,6 +12,9 @@ namespace ProjectNames
 // a lower-case letter a to z counting as its upper-case form; no other
 // characters are folded.
 bool SameDescription(std::u16string_view a, std::u16string_view b);
+// The description with a to z made upper-case: two descriptions are the
+// same exactly when their keys are equal.
+std::u16string DescriptionKey(std::u16string_view description);
 
 // A typed description made ready to save: characters up to the blank
 // removed from both ends, runs of blanks inside made one blank. Control

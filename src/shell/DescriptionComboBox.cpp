@@ -90,9 +90,18 @@ void DescriptionComboBox::attachLineEdit()
 
 int DescriptionComboBox::addSorted(const QString& description, int filePosition)
 {
+    // The list is kept sorted, so the place behind the last item that
+    // compares less or equal is found by halving: a scan of thousands of
+    // projects stays O(n log n) in comparisons.
     int at = 0;
-    while (at < count() && QString::compare(itemText(at), description, Qt::CaseInsensitive) <= 0)
-        ++at;
+    int end = count();
+    while (at < end) {
+        const int middle = at + (end - at) / 2;
+        if (QString::compare(itemText(middle), description, Qt::CaseInsensitive) <= 0)
+            at = middle + 1;
+        else
+            end = middle;
+    }
     const int keep = currentIndex();
     const QString typed = lineEdit() ? lineEdit()->text() : QString();
     insertItem(at, description, filePosition);

@@ -13,6 +13,10 @@ void ShowBox(QWidget* owner, QMessageBox::Icon icon, const QString& text)
     for (QAbstractButton* button : box.buttons())
         button->setIcon(QIcon());
     box.exec();
+    // Give the keyboard back to the window: without a window manager
+    // nothing else does, and its accelerators need it active.
+    if (owner && owner->isVisible())
+        owner->activateWindow();
 }
 
 }  // namespace

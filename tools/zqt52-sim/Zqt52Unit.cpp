@@ -164,9 +164,10 @@ void Unit::Send(const std::string& text, std::string_view lineEnd, size_t reques
     for (size_t at = 0; at < bytes.size(); at += piece) {
         const std::string part = bytes.substr(at, piece);
         if (Opt.Pace) {
+            // A character is there once its stop bit is.
             for (const char c : part) {
-                out.push_back({due, std::string(1, c)});
                 due += CharacterTime;
+                out.push_back({due, std::string(1, c)});
             }
         } else {
             out.push_back({due, part});

@@ -1,0 +1,117 @@
+#include "ProjectFolder.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <strings.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <numeric>
+#include <random>
+#include <stdexcept>
+
+#include "model/SetupImage.h"
+
+namespace Bench
+{
+
+namespace
+{
+
+void AppendHex(std::string& line, unsigned value, int digits)
+{
+    static const char Digits[] = "0123456789ABCDEF";
+    for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4)
+        line += Digits[(value >> shift) & 0xF];
+}
+
+} // namespace
+
+std::string ProjectFileText(const ImageWords& image)
+{
+    std::string text = ":020000040000FA\r\n";
+    int i = 0;
+    while (i < ImageSize) {
+        while (i < ImageSize && image[size_t(i)] == ErasedWord)
+            ++i;
+        if (i >= ImageSize)
+            break;
+        std::vector<uint8_t> bytes;
+        const int first = i;
+        while (i < ImageSize && bytes.size() < 16 && image[size_t(i)] != ErasedWord) {
+            bytes.push_back(uint8_t(image[size_t(i)] & 0xFF));
+            bytes.push_back(uint8_t(image[size_t(i)] >> 8));
+            ++i;
+        }
+        const unsigned address = unsigned(2 * first);
+        unsigned sum = unsigned(bytes.size()) + (address >> 8) + (address & 0xFF);
+        std::string line = ":";
+        AppendHex(line, unsigned(bytes.size()), 2);
+        AppendHex(line, address, 4);
+        line += "00";
+        for (uint8_t b : bytes) {
+            AppendHex(line, b, 2);
+            sum += b;
+        }
+        AppendHex(line, (256 - sum % 256) % 256, 2);
+        text += line + "\r\n";
+    }
+    return text + ":00000001FF\r\n";
+}
+
+std::vector<std::string> MakeProjectFolder(const std::string& folder, int count, unsigned seed)
+{
+    std::vector<int> order(static_cast<size_t>(count));
+    std::iota(order.begin(), order.end(), 0);
+    std::shuffle(order.begin(), order.end(), std::mt19937(seed));
+
+    std::vector<std::string> descriptions;
+    descriptions.reserve(size_t(count));
+    const ImageWords defaults = DefaultImage();
+    for (int n = 0; n < count; ++n) {
+        // Distinct whatever the letter case, of the lengths users type.
+        char description[64];
+        std::snprintf(description, sizeof description, "Substation %05d feeder %d", order[size_t(n)] + 1, n % 7);
+        ImageWords image = defaults;
+        SetDescription(image, description);
+        // A little variety in the settings, as real projects have.
+        image[4] = uint16_t(n % 3 ? 5 : 0);
+        image[13] = n % 2 ? 100 : 200;
+        char name[32];
+        std::snprintf(name, sizeof name, "%04d.DHX", n + 1);
+        std::ofstream file(folder + name, std::ios::binary | std::ios::trunc);
+        file << ProjectFileText(image);
+        if (!file)
+            throw std::runtime_error("cannot write " + folder + name);
+        descriptions.emplace_back(description);
+    }
+    return descriptions;
+}
+
+long long ReadProjectFolder(const std::string& folder)
+{
+    long long total = 0;
+    DIR* dir = opendir(folder.c_str());
+    if (!dir)
+        return -1;
+    char buffer[4096];
+    while (const dirent* entry = readdir(dir)) {
+        const size_t length = std::strlen(entry->d_name);
+        if (length < 4 || strcasecmp(entry->d_name + length - 4, ".DHX") != 0)
+            continue;
+        const int fd = open((folder + entry->d_name).c_str(), O_RDONLY);
+        if (fd < 0)
+            continue;
+        ssize_t n;
+        while ((n = read(fd, buffer, sizeof buffer)) > 0)
+            total += n;
+        close(fd);
+    }
+    closedir(dir);
+    return total;
+}
+
+} // namespace Bench

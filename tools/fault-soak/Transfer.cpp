@@ -1,0 +1,249 @@
+#include "Transfer.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QMap>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <sstream>
+
+#include "DhxFile.h"
+#include "Simulator.h"
+#include "shell/MVQ40a.h"
+#include "ui_MVQ40a.h"
+
+namespace Soak
+{
+namespace
+{
+
+const QString ReadDone = QStringLiteral("All data is read from ");
+const QString WrittenOk = QStringLiteral("All data is written to target   \r\n");
+const QString FoundErrors = QStringLiteral("Found ");
+const QString ErrorsVerifying = QStringLiteral(" errors verifying data in target   \r\n");
+
+struct Box {
+    IDialogs::Kind Kind;
+    QString Text;
+    ImageWords Image; // the window's image when the box came up
+};
+
+// Message boxes answered at once, each with the image the window held.
+class SoakDialogs final : public IDialogs
+{
+  public:
+    void ErrorBox(const QString& text) override { Boxes.append({Kind::Error, text, Image()}); }
+    void InfoBox(const QString& text) override { Boxes.append({Kind::Information, text, Image()}); }
+    TMVQ40Setup* Window = nullptr;
+    QList<Box> Boxes;
+
+  private:
+    ImageWords Image() const { return Window ? Window->SetupImage : ImageWords{}; }
+};
+
+QMap<QString, QByteArray> FilesOf(const QString& folder)
+{
+    QMap<QString, QByteArray> files;
+    const QDir dir(folder);
+    for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        QFile file(dir.filePath(name));
+        files[name] = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(unreadable)");
+    }
+    return files;
+}
+
+// The window takes an event posted now, and is unlocked again with its
+// port closed.
+bool Responds(TMVQ40Setup& w)
+{
+    bool ran = false;
+    QTimer::singleShot(0, &w, [&ran] { ran = true; });
+    QElapsedTimer waited;
+    waited.start();
+    while (!ran && waited.elapsed() < 2000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+    return ran && w.TargetActivity == TargetIdle && !w.Link.PortOpen && w.ui->ButtonExit1->isEnabled();
+}
+
+std::string Quote(const QString& text)
+{
+    QString shown = text.simplified();
+    shown.replace(QLatin1Char('|'), QLatin1Char('/'));
+    return shown.toStdString();
+}
+
+int Differences(const ImageWords& a, const ImageWords& b)
+{
+    int n = 0;
+    for (size_t i = 0; i < a.size(); ++i)
+        n += a[i] != b[i];
+    return n;
+}
+
+} // namespace
+
+struct Bench::Parts {
+    QTemporaryDir Folder;
+    std::shared_ptr<SoakDialogs> Dialogs = std::make_shared<SoakDialogs>();
+    QString Device;
+    std::unique_ptr<TMVQ40Setup> Window;
+};
+
+Bench::Bench(uint64_t seed) : P(std::make_unique<Parts>()), Seed(seed)
+{
+    const QString dir = P->Folder.path() + QLatin1Char('/');
+    for (int k = 0; k < SavedProjectCount; ++k) {
+        QFile file(dir + QStringLiteral("%1.DHX").arg(k + 1, 4, 10, QLatin1Char('0')));
+        if (!file.open(QIODevice::WriteOnly) ||
+            file.write(QByteArray::fromStdString(Zqt52::DhxText(SavedProject(k)))) < 0)
+            qFatal("cannot write %s", qPrintable(file.fileName()));
+    }
+    QFile ini(dir + QStringLiteral("MVQ40SETUP.INI"));
+    if (!ini.open(QIODevice::WriteOnly) || ini.write("[Setup]\r\nCommPort=COM3\r\n") < 0)
+        qFatal("cannot write %s", qPrintable(ini.fileName()));
+    ini.close();
+
+    Environment env;
+    env.ProgramDirectory = dir;
+    env.IniPath = ini.fileName();
+    env.Dialogs = P->Dialogs;
+    env.DecimalSeparator = QLatin1Char('.');
+    env.LongDateFormat = QStringLiteral("dddd, d MMMM yyyy");
+    env.LongTimeFormat = QStringLiteral("HH:mm:ss");
+    // COM3 is the simulated unit of the transfer that runs.
+    env.DefaultPortDevice = [this](const QString& port) {
+        return port == QStringLiteral("COM3") ? P->Device : QString();
+    };
+    P->Window = std::make_unique<TMVQ40Setup>(env);
+    P->Dialogs->Window = P->Window.get();
+}
+
+Bench::~Bench()
+{
+    if (P->Window)
+        P->Window->ClosePort();
+    P->Dialogs->Window = nullptr;
+}
+
+Result Bench::Run(int number)
+{
+    const Plan plan = MakePlan(Seed, number);
+    TMVQ40Setup& w = *P->Window;
+    Result result;
+    result.Number = number;
+    result.Write = plan.Write;
+    result.Kind = plan.Kind;
+    std::string detail = plan.Detail;
+
+    Zqt52::Simulator unit(plan.Unit);
+    std::string error;
+    if (!unit.Open(&error))
+        qFatal("simulator: %s", error.c_str());
+    unit.SetMemory(plan.Device);
+    unit.Start();
+    P->Device = QString::fromStdString(unit.DevicePath());
+
+    // As a user would: back to the saved projects when the last Read left
+    // new data on screen, the image to write set, then the button.
+    if (w.ScreenState != ViewProject && w.ui->ButtonProjectCancel->isEnabled())
+        w.ui->ButtonProjectCancel->click();
+    if (plan.Write) {
+        w.SetupImage = plan.Image;
+        w.DecodeSetupImage();
+        w.CheckSettings();
+    }
+    const QMap<QString, QByteArray> filesBefore = FilesOf(P->Folder.path());
+    P->Dialogs->Boxes.clear();
+    QPushButton* button = plan.Write ? w.ui->ButtonWrite : w.ui->ButtonRead;
+    const bool usable = button->isEnabled();
+    QElapsedTimer clock;
+    clock.start();
+    if (usable)
+        button->click();
+    result.ElapsedMs = int(clock.elapsed());
+    const bool responds = usable && Responds(w);
+    unit.Stop();
+
+    const ImageWords memory = unit.Memory();
+    result.Requests = int(unit.Requests().size());
+    result.Damaged = unit.DamagedReplies();
+    // A unit that hung up hears no more; the program may still have tried
+    // the rest of a block.
+    const int heard = result.Requests + (plan.Kind == Fault::HangUp ? 8 : 0);
+    result.BoundMs = FixedBoundMs + heard * RequestBoundMs;
+    result.OverBound = result.ElapsedMs > result.BoundMs;
+    result.Unresponsive = !responds;
+    result.FilesChanged = FilesOf(P->Folder.path()) != filesBefore;
+
+    const QList<Box>& boxes = P->Dialogs->Boxes;
+    result.Boxes = int(boxes.size());
+    bool verifyCut = false;
+    for (const Box& box : boxes) {
+        detail += " | " + Quote(box.Text);
+        if (box.Text.startsWith(QStringLiteral("No responce")))
+            verifyCut = true;
+        if (!plan.Write && box.Text.startsWith(ReadDone)) {
+            // Whatever the message (in range or not, same as the saved
+            // project or not), all data was read and what is shown is the
+            // device's.
+            result.Succeeded = true;
+            if (box.Image != memory)
+                result.WrongImage = true;
+        }
+        if (plan.Write && box.Text == WrittenOk) {
+            result.Succeeded = true;
+            if (box.Image != memory)
+                result.FalseSuccess = true;
+        }
+        if (plan.Write && box.Text.startsWith(FoundErrors) && box.Text.endsWith(ErrorsVerifying)) {
+            // A verify that ran through counts every word the device holds
+            // differently; one cut short at most those.
+            const int counted = box.Text.mid(FoundErrors.size()).chopped(ErrorsVerifying.size()).toInt();
+            const int differing = Differences(box.Image, memory);
+            if (verifyCut ? counted > differing : counted != differing)
+                result.WrongImage = true;
+        }
+    }
+    if (boxes.isEmpty())
+        detail += usable ? " | no message" : " | button disabled";
+    result.Detail = detail;
+    return result;
+}
+
+std::string Format(const Result& r)
+{
+    std::ostringstream line;
+    line << r.Number << ' ' << (r.Write ? "write" : "read") << ' ' << FaultName(r.Kind) << ' '
+         << (r.Succeeded ? "ok" : "failed") << ' ' << r.Boxes << ' ' << r.ElapsedMs << ' ' << r.BoundMs << ' '
+         << r.Requests << ' ' << r.Damaged << ' ' << r.OverBound << r.FalseSuccess << r.WrongImage << r.Unresponsive
+         << r.FilesChanged << ' ' << r.Detail;
+    return line.str();
+}
+
+bool Parse(const std::string& text, Result& r)
+{
+    std::istringstream line(text);
+    std::string op, kind, outcome, flags;
+    if (!(line >> r.Number >> op >> kind >> outcome >> r.Boxes >> r.ElapsedMs >> r.BoundMs >> r.Requests >> r.Damaged >>
+          flags) ||
+        flags.size() != 5)
+        return false;
+    r.Write = op == "write";
+    r.Kind = Fault::Count;
+    for (int k = 0; k < FaultCount; ++k)
+        if (FaultName(Fault(k)) == kind)
+            r.Kind = Fault(k);
+    r.Succeeded = outcome == "ok";
+    r.OverBound = flags[0] == '1';
+    r.FalseSuccess = flags[1] == '1';
+    r.WrongImage = flags[2] == '1';
+    r.Unresponsive = flags[3] == '1';
+    r.FilesChanged = flags[4] == '1';
+    std::getline(line >> std::ws, r.Detail);
+    return r.Kind != Fault::Count;
+}
+
+} // namespace Soak

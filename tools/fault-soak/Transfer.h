@@ -1,0 +1,63 @@
+// One transfer of the soak in the window, and what was found about it.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "FaultPlan.h"
+
+namespace Soak
+{
+
+// Time a transfer may take: every request the unit saw ends within the
+// link's answer timer, the longest reply wait and the pause after it;
+// identification adds its own waits, each block a pause; then slack for a
+// loaded machine.
+inline constexpr int RequestBoundMs = 200 + 200 + 200 + 25;
+inline constexpr int FixedBoundMs = 8 * (100 + 25) + 32 * 25 + 3 * 25 + 2500;
+// The longest any transfer can take by the protocol (identification, then
+// 32 blocks of 8 requests each): past it the program hangs.
+inline constexpr int ProtocolBoundMs = FixedBoundMs + (8 * 2 + 2 + 32 * 8) * RequestBoundMs;
+
+struct Result {
+    int Number = 0;
+    bool Write = false;
+    Fault Kind = Fault::Clean;
+    bool Succeeded = false; // the success message was shown
+    int Boxes = 0;          // message boxes shown
+    int ElapsedMs = 0;
+    int BoundMs = 0;
+    int Requests = 0;          // lines the unit received
+    int Damaged = 0;           // replies the unit damaged
+    bool OverBound = false;    // took longer than its bound
+    bool FalseSuccess = false; // success shown, device memory not the image
+    bool WrongImage = false;   // a Read reported success over other data, or
+                               // a verify counted wrong
+    bool Unresponsive = false; // the window did not take events, or stayed
+                               // locked or the port open
+    bool FilesChanged = false; // a file of the program folder changed
+    std::string Detail;        // the fault's parameters and the messages
+
+    bool Failed() const { return OverBound || FalseSuccess || WrongImage || Unresponsive || FilesChanged; }
+};
+
+// One line, and back.
+std::string Format(const Result& result);
+bool Parse(const std::string& line, Result& result);
+
+// A window in a program folder with saved projects, and the transfers run
+// in it one after another.
+class Bench
+{
+  public:
+    explicit Bench(uint64_t seed);
+    ~Bench();
+    Result Run(int number);
+
+  private:
+    struct Parts;
+    std::unique_ptr<Parts> P;
+    uint64_t Seed;
+};
+
+} // namespace Soak

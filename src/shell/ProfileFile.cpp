@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cstdlib>
+#include <limits>
 
 namespace {
 
@@ -144,6 +145,9 @@ std::optional<long long> ProfileFile::ParseInteger(std::string_view text)
         else if (base == 16 && c >= 'A' && c <= 'F')
             digit = c - 'A' + 10;
         else
+            return std::nullopt;
+        // A number too large to hold is not taken either.
+        if (value > (std::numeric_limits<long long>::max() - digit) / base)
             return std::nullopt;
         value = value * base + digit;
     }

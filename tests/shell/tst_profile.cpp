@@ -77,6 +77,10 @@ void ProfileTest::integers_data()
     QTest::newRow("1x is not a number") << QByteArray("1x") << false;
     QTest::newRow("0x alone") << QByteArray("0x") << false;
     QTest::newRow("blank") << QByteArray("") << false;
+    QTest::newRow("largest") << QByteArray("0x7FFFFFFFFFFFFFFF") << true;
+    QTest::newRow("too large in hex") << QByteArray("0x8000000000000000") << false;
+    QTest::newRow("too large, 18 hex digits") << QByteArray("$FFFFFFFFFFFFFFFFFF") << false;
+    QTest::newRow("18 decimal digits fit") << QByteArray("-999999999999999999") << true;
 }
 
 void ProfileTest::integers()

@@ -132,7 +132,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Accepted expected;
     for (const std::string& line : sent) {
         sound += line + '\r';
-        Collect(line, expected);
+        // A take that ends inside a line drops the part behind its last CR,
+        // so that the rest of the line comes as a line of its own: the
+        // program may meet any tail of a line sent. Only tails that start
+        // as a reply can pass as one.
+        for (size_t k = 0; k < line.size(); ++k)
+            if (line[k] == 'S' || line[k] == 'R' || line[k] == 'W')
+                Collect(line.substr(k), expected);
     }
     for (int k = 0; k < 2; ++k) {
         std::string damaged = sound;

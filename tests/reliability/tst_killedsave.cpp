@@ -15,32 +15,11 @@
 #include <thread>
 
 #include "KilledSave.h"
-#include "projects/IntelHex.h"
+#include "projects/ProjectFixture.h"
 #include "shell/ProfileFile.h"
-#include "support/TestWindow.h"
 
 namespace
 {
-
-class TextSink final : public IntelHex::RecordSink
-{
-  public:
-    int64_t FreeSpace() override { return 1 << 20; }
-    bool Write(std::string_view line) override
-    {
-        Text.append(line.data(), qsizetype(line.size()));
-        return true;
-    }
-    QByteArray Text;
-};
-
-// The project file of an image, byte for byte.
-QByteArray FileOf(const ImageWords& image)
-{
-    TextSink sink;
-    IntelHex::WriteImage(image, sink);
-    return sink.Text;
-}
 
 int EnvNumber(const char* name, int fallback)
 {
@@ -107,8 +86,8 @@ void KilledSaveTest::projectSaveKilled()
 {
     TestFolder folder;
     const QString path = folder.Dir() + KilledSave::ProjectName;
-    const QByteArray files[3] = {FileOf(KilledSave::Image(0)), FileOf(KilledSave::Image(1)),
-                                 FileOf(KilledSave::Image(2))};
+    const QByteArray files[3] = {HexFile(KilledSave::Image(0)), HexFile(KilledSave::Image(1)),
+                                 HexFile(KilledSave::Image(2))};
     TestFolder::WriteFile(path, files[0]);
     // How often the file held each of them after a kill: the earlier image,
     // or the one the child was writing.
@@ -145,8 +124,8 @@ void KilledSaveTest::projectSaveKilled()
 void KilledSaveTest::iniWriteKilled()
 {
     TestFolder folder;
-    TestFolder::WriteFile(folder.Dir() + "0001.DHX", FileOf(KilledSave::Image(1)));
-    TestFolder::WriteFile(folder.Dir() + "0002.DHX", FileOf(KilledSave::Image(2)));
+    TestFolder::WriteFile(folder.Dir() + "0001.DHX", HexFile(KilledSave::Image(1)));
+    TestFolder::WriteFile(folder.Dir() + "0002.DHX", HexFile(KilledSave::Image(2)));
     const QByteArray first = KilledSave::BigIni();
     const QString ini = folder.Dir() + KilledSave::IniName;
     TestFolder::WriteFile(ini, first);

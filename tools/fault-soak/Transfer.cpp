@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <cstdio>
 #include <sstream>
 
 #include "DhxFile.h"
@@ -75,6 +76,22 @@ std::string Quote(const QString& text)
     return shown.toStdString();
 }
 
+// Bytes outside printable ASCII as \xNN.
+std::string Visible(const std::string& bytes)
+{
+    std::string text;
+    for (const char c : bytes) {
+        if (c >= 0x20 && c < 0x7F) {
+            text += c;
+        } else {
+            char hex[5];
+            std::snprintf(hex, sizeof hex, "\\x%02X", unsigned(uint8_t(c)));
+            text += hex;
+        }
+    }
+    return text;
+}
+
 int Differences(const ImageWords& a, const ImageWords& b)
 {
     int n = 0;
@@ -92,7 +109,7 @@ struct Bench::Parts {
     std::unique_ptr<TMVQ40Setup> Window;
 };
 
-Bench::Bench(uint64_t seed) : P(std::make_unique<Parts>()), Seed(seed)
+Bench::Bench(uint64_t seed, bool trace) : P(std::make_unique<Parts>()), Seed(seed), Trace(trace)
 {
     const QString dir = P->Folder.path() + QLatin1Char('/');
     for (int k = 0; k < SavedProjectCount; ++k) {
@@ -167,6 +184,12 @@ Result Bench::Run(int number)
     const bool responds = usable && Responds(w);
     unit.Stop();
 
+    if (Trace) {
+        for (const std::string& line : unit.Requests())
+            std::fprintf(stderr, "%d <- %s\n", number, Visible(line).c_str());
+        for (const std::string& line : unit.Replies())
+            std::fprintf(stderr, "%d -> %s\n", number, Visible(line).c_str());
+    }
     const ImageWords memory = unit.Memory();
     result.Requests = int(unit.Requests().size());
     result.Damaged = unit.DamagedReplies();

@@ -50,7 +50,9 @@ bool Parse(const std::string& line, Result& result);
 class Bench
 {
   public:
-    explicit Bench(uint64_t seed);
+    // trace: the lines the unit received and the replies it made (before
+    // any damage) of each transfer on standard error.
+    Bench(uint64_t seed, bool trace);
     ~Bench();
     Result Run(int number);
 
@@ -58,6 +60,7 @@ class Bench
     struct Parts;
     std::unique_ptr<Parts> P;
     uint64_t Seed;
+    bool Trace;
 };
 
 } // namespace Soak

@@ -49,6 +49,8 @@ crashed or hung.
       --only=K       run transfer K of the seed alone (to look at it again)
   -j, --jobs=N       worker processes (default 4)
   -v, --verbose      print every transfer on standard error
+  -t, --trace        also the lines the unit received and answered (before
+                     any damage), for each transfer
   -h, --help         show this text
 
 Fault kinds: clean, silence from a random block, one damaged byte in
@@ -114,7 +116,7 @@ void WriteAll(int fd, const std::string& text)
 
 // ---- worker ------------------------------------------------------------------
 
-int RunWorker(int argc, char** argv, uint64_t seed)
+int RunWorker(int argc, char** argv, uint64_t seed, bool trace)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     // Where Qt would fall back to anyway, without saying so in every worker.
@@ -124,7 +126,7 @@ int RunWorker(int argc, char** argv, uint64_t seed)
         qputenv("XDG_RUNTIME_DIR", runtime);
     }
     QApplication app(argc, argv);
-    Soak::Bench bench(seed);
+    Soak::Bench bench(seed, trace);
     std::cout << "ready" << std::endl;
     std::string line;
     while (std::getline(std::cin, line)) {
@@ -138,7 +140,7 @@ int RunWorker(int argc, char** argv, uint64_t seed)
 
 // ---- coordinator -------------------------------------------------------------
 
-bool StartWorker(Worker& worker, const char* self, uint64_t seed)
+bool StartWorker(Worker& worker, const char* self, uint64_t seed, bool trace)
 {
     int in[2], out[2];
     if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0)
@@ -150,7 +152,8 @@ bool StartWorker(Worker& worker, const char* self, uint64_t seed)
     if (pid == 0) {
         ::dup2(in[0], 0);
         ::dup2(out[1], 1);
-        ::execl(self, self, "--worker", "--seed", seedText.c_str(), static_cast<char*>(nullptr));
+        ::execl(self, self, "--worker", "--seed", seedText.c_str(), trace ? "--trace" : static_cast<char*>(nullptr),
+                static_cast<char*>(nullptr));
         ::_exit(127);
     }
     ::close(in[0]);
@@ -176,14 +179,14 @@ void StopWorker(Worker& worker, bool kill)
     worker.Pid = -1;
 }
 
-int Coordinate(const char* self, uint64_t seed, const std::vector<int>& numbers, int jobs, bool verbose)
+int Coordinate(const char* self, uint64_t seed, const std::vector<int>& numbers, int jobs, bool verbose, bool trace)
 {
     Tally tally;
     std::deque<int> queue(numbers.begin(), numbers.end());
     std::vector<Worker> workers(size_t(std::max(1, std::min<int>(jobs, int(numbers.size())))));
     int startFailures = 0;
     for (Worker& worker : workers)
-        if (!StartWorker(worker, self, seed))
+        if (!StartWorker(worker, self, seed, trace))
             ++startFailures;
     // The protocol's longest transfer, then a margin: past that a worker hangs.
     const auto hangAfter = std::chrono::milliseconds(Soak::ProtocolBoundMs + 30000);
@@ -201,7 +204,7 @@ int Coordinate(const char* self, uint64_t seed, const std::vector<int>& numbers,
         }
         StopWorker(worker, true);
         if (!queue.empty() && startFailures < 3)
-            StartWorker(worker, self, seed);
+            StartWorker(worker, self, seed, trace);
     };
 
     for (;;) {
@@ -295,10 +298,15 @@ int main(int argc, char** argv)
 {
     enum { OptOnly = 256, OptWorker };
     const option options[] = {
-        {"seed", required_argument, nullptr, 's'},     {"count", required_argument, nullptr, 'n'},
-        {"only", required_argument, nullptr, OptOnly}, {"jobs", required_argument, nullptr, 'j'},
-        {"worker", no_argument, nullptr, OptWorker},   {"verbose", no_argument, nullptr, 'v'},
-        {"help", no_argument, nullptr, 'h'},           {nullptr, 0, nullptr, 0},
+        {"seed", required_argument, nullptr, 's'},
+        {"count", required_argument, nullptr, 'n'},
+        {"only", required_argument, nullptr, OptOnly},
+        {"jobs", required_argument, nullptr, 'j'},
+        {"worker", no_argument, nullptr, OptWorker},
+        {"verbose", no_argument, nullptr, 'v'},
+        {"trace", no_argument, nullptr, 't'},
+        {"help", no_argument, nullptr, 'h'},
+        {nullptr, 0, nullptr, 0},
     };
     uint64_t seed = 1;
     int count = 100;
@@ -306,7 +314,8 @@ int main(int argc, char** argv)
     std::optional<int> only;
     bool worker = false;
     bool verbose = false;
-    for (int c; (c = getopt_long(argc, argv, "s:n:j:vh", options, nullptr)) != -1;) {
+    bool trace = false;
+    for (int c; (c = getopt_long(argc, argv, "s:n:j:vth", options, nullptr)) != -1;) {
         switch (c) {
         case 's':
             seed = uint64_t(Number("seed", optarg, 0, 0x7FFFFFFF));
@@ -326,6 +335,9 @@ int main(int argc, char** argv)
         case 'v':
             verbose = true;
             break;
+        case 't':
+            trace = true;
+            break;
         case 'h':
             std::fputs(Usage, stdout);
             return 0;
@@ -335,7 +347,7 @@ int main(int argc, char** argv)
         }
     }
     if (worker)
-        return RunWorker(argc, argv, seed);
+        return RunWorker(argc, argv, seed, trace);
     std::signal(SIGPIPE, SIG_IGN);
     std::vector<int> numbers;
     if (only)
@@ -343,5 +355,5 @@ int main(int argc, char** argv)
     else
         for (int i = 0; i < count; ++i)
             numbers.push_back(i);
-    return Coordinate("/proc/self/exe", seed, numbers, jobs, verbose);
+    return Coordinate("/proc/self/exe", seed, numbers, jobs, verbose, trace);
 }

@@ -165,11 +165,13 @@ bool StartWorker(Worker& worker, const char* self, uint64_t seed, bool trace)
     return true;
 }
 
-// Ends a worker (killed, or told to stop by the end of its input).
-void StopWorker(Worker& worker, bool kill)
+// Ends a worker (killed, or told to stop by the end of its input); true
+// when it ended cleanly of itself (a sanitizer that found something at exit
+// makes the exit status fail).
+bool StopWorker(Worker& worker, bool kill)
 {
     if (worker.Pid < 0)
-        return;
+        return true;
     if (kill)
         ::kill(worker.Pid, SIGKILL);
     ::close(worker.ToWorker);
@@ -177,6 +179,7 @@ void StopWorker(Worker& worker, bool kill)
     ::waitpid(worker.Pid, &status, 0);
     ::close(worker.FromWorker);
     worker.Pid = -1;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 int Coordinate(const char* self, uint64_t seed, const std::vector<int>& numbers, int jobs, bool verbose, bool trace)
@@ -215,7 +218,10 @@ int Coordinate(const char* self, uint64_t seed, const std::vector<int>& numbers,
                 worker.Started = Clock::now();
                 WriteAll(worker.ToWorker, "run " + std::to_string(*worker.Busy) + "\n");
             } else if (worker.Pid >= 0 && worker.Ready && !worker.Busy && queue.empty()) {
-                StopWorker(worker, false);
+                if (!StopWorker(worker, false)) {
+                    ++tally.Crashes;
+                    tally.Failures.push_back("a worker failed at its exit");
+                }
             }
         }
         std::vector<pollfd> fds;

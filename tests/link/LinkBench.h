@@ -15,14 +15,21 @@ inline QByteArray PortsIni(const QByteArray& device)
 class LinkBench
 {
   public:
-    explicit LinkBench(Zqt52::Options options = {}) : Unit(std::move(options))
+    // Files put into the program folder before the window opens (saved
+    // projects, by name and content); the start-up's own message boxes are
+    // not kept.
+    explicit LinkBench(Zqt52::Options options = {}, const QList<QPair<QString, QByteArray>>& files = {})
+        : Unit(std::move(options))
     {
         std::string error;
         if (!Unit.Open(&error))
             qFatal("simulator: %s", error.c_str());
         Unit.Start();
+        for (const auto& [name, content] : files)
+            TestFolder::WriteFile(Folder.Dir() + name, content);
         Folder.WriteIni(PortsIni(Device()));
         Window = Folder.Open();
+        Folder.Dialogs->Boxes.clear();
     }
     ~LinkBench()
     {

@@ -33,44 +33,33 @@ ImageWords Project(const char* description)
     return image;
 }
 
-// A program folder with saved projects, and a window opened on it whose
-// COM3 is the simulated unit.
-class Bench
+// A window on the simulated unit whose program folder holds these saved
+// projects.
+class Bench : public LinkBench
 {
   public:
     explicit Bench(Zqt52::Options options = {}, const QList<QPair<QString, ImageWords>>& projects = {})
-        : Unit(std::move(options))
+        : LinkBench(std::move(options), Files(projects))
     {
-        std::string error;
-        if (!Unit.Open(&error))
-            qFatal("simulator: %s", error.c_str());
-        Unit.Start();
-        for (const auto& [name, image] : projects)
-            TestFolder::WriteFile(Folder.Dir() + name, QByteArray::fromStdString(Zqt52::DhxText(image)));
-        Folder.WriteIni(PortsIni(QByteArray::fromStdString(Unit.DevicePath())));
-        Window = Folder.Open();
-        Folder.Dialogs->Boxes.clear();
     }
-    ~Bench()
-    {
-        Window.reset();
-        Unit.Stop();
-    }
-    TMVQ40Setup& W() { return *Window; }
     QStringList Boxes() const { return Folder.Dialogs->Texts(); }
     bool LastBoxIsError() const { return Folder.Dialogs->Boxes.last().Kind == IDialogs::Kind::Error; }
+    // The block requests the unit saw, without the identification.
     QStringList BlockRequests() const
     {
-        QStringList lines;
-        for (const std::string& line : Unit.Requests())
-            if (!line.empty() && line[0] != 's')
-                lines << QString::fromStdString(line);
+        QStringList lines = Requests();
+        lines.removeIf([](const QString& line) { return line.startsWith('s'); });
         return lines;
     }
 
-    TestFolder Folder;
-    Zqt52::Simulator Unit;
-    std::unique_ptr<TMVQ40Setup> Window;
+  private:
+    static QList<QPair<QString, QByteArray>> Files(const QList<QPair<QString, ImageWords>>& projects)
+    {
+        QList<QPair<QString, QByteArray>> files;
+        for (const auto& [name, image] : projects)
+            files.append({name, QByteArray::fromStdString(Zqt52::DhxText(image))});
+        return files;
+    }
 };
 
 // Every distinct text a label shows while `action` runs.

@@ -20,8 +20,8 @@ namespace
 class CountingDialogs final : public IDialogs
 {
   public:
-    void ErrorBox(const QString&) override { ++Count; }
-    void InfoBox(const QString&) override { ++Count; }
+    void ErrorBox(const QString&, const QString&) override { ++Count; }
+    void InfoBox(const QString&, const QString&) override { ++Count; }
     int Count = 0;
 };
 

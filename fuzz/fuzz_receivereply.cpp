@@ -44,8 +44,8 @@ class FeedPort final : public QSerialPort
 class SilentDialogs final : public IDialogs
 {
   public:
-    void ErrorBox(const QString&) override {}
-    void InfoBox(const QString&) override {}
+    void ErrorBox(const QString&, const QString&) override {}
+    void InfoBox(const QString&, const QString&) override {}
 };
 
 constexpr int Device = 7;

@@ -6,9 +6,11 @@
 
 namespace {
 
-void ShowBox(QWidget* owner, QMessageBox::Icon icon, const QString& text)
+void ShowBox(QWidget* owner, QMessageBox::Icon icon, const QString& text, const QString& details)
 {
     QMessageBox box(icon, owner ? owner->windowTitle() : QString(), text, QMessageBox::Ok, owner);
+    if (!details.isEmpty())
+        box.setDetailedText(details);
     // Buttons show text only.
     for (QAbstractButton* button : box.buttons())
         button->setIcon(QIcon());
@@ -21,14 +23,14 @@ void ShowBox(QWidget* owner, QMessageBox::Icon icon, const QString& text)
 
 }  // namespace
 
-void MessageBoxDialogs::ErrorBox(const QString& text)
+void MessageBoxDialogs::ErrorBox(const QString& text, const QString& details)
 {
-    ShowBox(Owner, QMessageBox::Critical, text);
+    ShowBox(Owner, QMessageBox::Critical, text, details);
 }
 
-void MessageBoxDialogs::InfoBox(const QString& text)
+void MessageBoxDialogs::InfoBox(const QString& text, const QString& details)
 {
-    ShowBox(Owner, QMessageBox::Information, text);
+    ShowBox(Owner, QMessageBox::Information, text, details);
 }
 
 QString ProgramDirectoryOf(const QString& executablePath)

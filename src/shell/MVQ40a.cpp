@@ -247,14 +247,14 @@ void TMVQ40Setup::TabSetMainChange(int newTab)
         ui->NotebookMain->setCurrentIndex(newTab);
 }
 
-void TMVQ40Setup::ErrorBox(const QString& text)
+void TMVQ40Setup::ErrorBox(const QString& text, const QString& details)
 {
-    Env.Dialogs->ErrorBox(text);
+    Env.Dialogs->ErrorBox(text, details);
 }
 
-void TMVQ40Setup::InfoBox(const QString& text)
+void TMVQ40Setup::InfoBox(const QString& text, const QString& details)
 {
-    Env.Dialogs->InfoBox(text);
+    Env.Dialogs->InfoBox(text, details);
 }
 
 void TMVQ40Setup::ProcessMessages()

@@ -107,8 +107,9 @@ public:
     bool FormKeyPress(QChar key, bool shift);
     bool FormKeyDown(int key, Qt::KeyboardModifiers shift);
     bool FormKeyUp(int key, Qt::KeyboardModifiers shift);
-    void ErrorBox(const QString& text);
-    void InfoBox(const QString& text);
+    // Message boxes through the dialog seam; `details` is shown on request.
+    void ErrorBox(const QString& text, const QString& details = QString());
+    void InfoBox(const QString& text, const QString& details = QString());
     // Lets pending window messages run once.
     static void ProcessMessages();
 

@@ -24,8 +24,8 @@ namespace
 class NoDialogs final : public IDialogs
 {
   public:
-    void ErrorBox(const QString& text) override { std::fprintf(stderr, "error: %s\n", qPrintable(text)); }
-    void InfoBox(const QString&) override {}
+    void ErrorBox(const QString& text, const QString&) override { std::fprintf(stderr, "error: %s\n", qPrintable(text)); }
+    void InfoBox(const QString&, const QString&) override {}
 };
 
 Environment EnvFor(const QString& folder)

@@ -16,12 +16,19 @@
 struct RecordedBox {
     IDialogs::Kind Kind;
     QString Text;
+    QString Details;
 };
 
 class RecordingDialogs final : public IDialogs {
 public:
-    void ErrorBox(const QString& text) override { Boxes.append({Kind::Error, text}); }
-    void InfoBox(const QString& text) override { Boxes.append({Kind::Information, text}); }
+    void ErrorBox(const QString& text, const QString& details) override
+    {
+        Boxes.append({Kind::Error, text, details});
+    }
+    void InfoBox(const QString& text, const QString& details) override
+    {
+        Boxes.append({Kind::Information, text, details});
+    }
     QStringList Texts() const
     {
         QStringList texts;

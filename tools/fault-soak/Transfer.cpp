@@ -36,8 +36,8 @@ struct Box {
 class SoakDialogs final : public IDialogs
 {
   public:
-    void ErrorBox(const QString& text) override { Boxes.append({Kind::Error, text, Image()}); }
-    void InfoBox(const QString& text) override { Boxes.append({Kind::Information, text, Image()}); }
+    void ErrorBox(const QString& text, const QString&) override { Boxes.append({Kind::Error, text, Image()}); }
+    void InfoBox(const QString& text, const QString&) override { Boxes.append({Kind::Information, text, Image()}); }
     TMVQ40Setup* Window = nullptr;
     QList<Box> Boxes;
 

@@ -1,6 +1,7 @@
 #include "projects/SafeFile.h"
 
-#include <QFile>
+#include "projects/FilePaths.h"
+
 #include <QSaveFile>
 
 #include <cerrno>
@@ -38,7 +39,7 @@ bool WriteFileSafely(const QString& path, const QByteArray& content)
 FileReadOutcome ReadRegularFile(const QString& path, int64_t limit)
 {
     FileReadOutcome outcome;
-    const QByteArray name = QFile::encodeName(path);
+    const QByteArray name = PathToBytes(path);
     const auto failed = [&outcome](int error) {
         if (error == ENOENT || error == ENOTDIR) {
             outcome.Status = FileReadStatus::Missing;

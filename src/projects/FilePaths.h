@@ -1,0 +1,45 @@
+// File names as the file system has them. A Linux file name is a string of
+// bytes that need not be valid UTF-8 (a folder copied from an old memory
+// stick, "caf\xe9/"); Qt's own file classes decode such bytes into U+FFFD
+// and can then no longer find the file. Paths here keep every byte: valid
+// UTF-8 decodes as usual, and each byte that is not part of a valid
+// sequence becomes the lone surrogate U+DC80 + byte, which encoding turns
+// back into that byte. Every file access of the program goes through these
+// functions (or through ones built on them), never through QFile, QDir or
+// QFileInfo on a path that may hold such a byte.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <optional>
+
+// Bytes of a file name to the program's text for it, and back; the two are
+// exact inverses for any bytes.
+QString PathFromBytes(const QByteArray& bytes);
+QByteArray PathToBytes(const QString& path);
+
+// The path as it is shown to the user: each byte that is not UTF-8 shown
+// as U+FFFD.
+QString DisplayPath(const QString& path);
+
+// The names in a folder (without "." and ".."), in the file system's order;
+// nothing when the folder cannot be read.
+std::optional<QStringList> FolderEntries(const QString& folder);
+
+// What stat() says of a path, links followed.
+struct PathInfo {
+    bool Exists = false;
+    bool Regular = false;
+    bool Folder = false;
+    int64_t Size = 0;
+    int64_t ModifiedSeconds = 0;  // since the epoch
+    int32_t ModifiedNanoseconds = 0;
+};
+PathInfo InfoOf(const QString& path);
+
+// The executable of this process, from /proc/self/exe; empty when the
+// system cannot tell.
+QString ExecutablePath();

@@ -103,6 +103,25 @@ std::vector<std::string> Simulator::Replies() const
     return Engine.Replies;
 }
 
+std::vector<Clock::time_point> Simulator::RequestTimes() const
+{
+    std::lock_guard lock(Mutex);
+    return Engine.RequestTimes;
+}
+
+bool Simulator::StreamWindow(Clock::time_point& from, std::optional<Clock::time_point>& to) const
+{
+    const Options& o = Engine.Settings();
+    const std::optional<Clock::time_point> first = Engine.FirstRequestAt();
+    if (o.StreamFromMs < 0 || !first)
+        return false;
+    from = *first + std::chrono::milliseconds(o.StreamFromMs);
+    to.reset();
+    if (o.StreamForMs >= 0)
+        to = from + std::chrono::milliseconds(o.StreamForMs);
+    return true;
+}
+
 int Simulator::DamagedReplies() const
 {
     std::lock_guard lock(Mutex);
@@ -162,20 +181,41 @@ bool Simulator::Serve(const std::atomic<bool>& stop, bool endOnHangUp)
 {
     std::vector<Output> outputs;
     char buffer[4096];
+    // The streamed text: printable, never a line end.
+    std::string stream(4096, ' ');
+    for (size_t i = 0; i < stream.size(); ++i)
+        stream[i] = char('!' + i % 94);
+    size_t streamAt = 0;
     while (!stop && !StopFlag) {
-        timespec timeout{};
-        timespec* wait = nullptr;
+        std::optional<Clock::time_point> wakeAt;
+        bool streaming = false;
         {
             std::lock_guard lock(Mutex);
-            if (!Pending.empty()) {
-                const auto left = std::max(Pending.front().Due - Clock::now(), Clock::duration::zero());
-                const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
-                timeout.tv_sec = time_t(ns / 1000000000);
-                timeout.tv_nsec = long(ns % 1000000000);
-                wait = &timeout;
+            if (!Pending.empty())
+                wakeAt = Pending.front().Due;
+            Clock::time_point from;
+            std::optional<Clock::time_point> to;
+            if (Master >= 0 && StreamWindow(from, to)) {
+                const Clock::time_point now = Clock::now();
+                if (now < from) {
+                    wakeAt = wakeAt ? std::min(*wakeAt, from) : from;
+                } else if (!to || now < *to) {
+                    streaming = true;
+                    if (to)
+                        wakeAt = wakeAt ? std::min(*wakeAt, *to) : *to;
+                }
             }
         }
-        pollfd fds[2] = {{WakeRead, POLLIN, 0}, {Master, POLLIN, 0}};
+        timespec timeout{};
+        timespec* wait = nullptr;
+        if (wakeAt) {
+            const auto left = std::max(*wakeAt - Clock::now(), Clock::duration::zero());
+            const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
+            timeout.tv_sec = time_t(ns / 1000000000);
+            timeout.tv_nsec = long(ns % 1000000000);
+            wait = &timeout;
+        }
+        pollfd fds[2] = {{WakeRead, POLLIN, 0}, {Master, short(POLLIN | (streaming ? POLLOUT : 0)), 0}};
         const nfds_t count = Master >= 0 ? 2 : 1;
         if (::ppoll(fds, count, wait, nullptr) < 0 && errno != EINTR)
             return Gone;
@@ -202,6 +242,14 @@ bool Simulator::Serve(const std::atomic<bool>& stop, bool endOnHangUp)
                 CloseLine();
                 Gone = true;
                 Pending.clear();
+            }
+        }
+        if (streaming && Master >= 0 && (fds[1].revents & POLLOUT)) {
+            // As fast as the line takes it: what does not fit waits.
+            const ssize_t n = ::write(Master, stream.data() + streamAt, stream.size() - streamAt);
+            if (n > 0) {
+                StreamedBytes += n;
+                streamAt = (streamAt + size_t(n)) % stream.size();
             }
         }
         const Clock::time_point now = Clock::now();

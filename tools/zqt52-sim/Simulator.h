@@ -8,6 +8,7 @@
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -42,6 +43,9 @@ class Simulator
     ImageWords Memory() const;
     void SetMemory(const ImageWords& memory);
     std::vector<std::string> Requests() const;
+    std::vector<Clock::time_point> RequestTimes() const;
+    // Bytes of the text without carriage return streamed so far.
+    long long Streamed() const { return StreamedBytes.load(); }
     std::vector<std::string> Replies() const;
     int DamagedReplies() const;
     void PressButton();
@@ -61,6 +65,9 @@ class Simulator
     void Queue(std::vector<Output>& outputs);
     void CloseLine();
     bool Serve(const std::atomic<bool>& stop, bool endOnHangUp);
+    // When the stream of text without carriage return starts and ends, once
+    // the first request came.
+    bool StreamWindow(Clock::time_point& from, std::optional<Clock::time_point>& to) const;
 
     mutable std::mutex Mutex;
     Unit Engine;
@@ -72,6 +79,7 @@ class Simulator
     int WakeWrite = -1;
     std::atomic<bool> StopFlag{false};
     std::atomic<bool> Gone{false};
+    std::atomic<long long> StreamedBytes{0};
     std::thread Thread;
 };
 

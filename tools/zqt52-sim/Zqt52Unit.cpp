@@ -1,12 +1,43 @@
 #include "Zqt52Unit.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 
 #include "link/LinkFormat.h"
 
 namespace Zqt52
 {
+
+namespace
+{
+
+constexpr std::array<std::pair<TrailerKind, std::string_view>, 6> TrailerNames = {{
+    {TrailerKind::LoneCr, "cr"},
+    {TrailerKind::Noise, "noise"},
+    {TrailerKind::NoiseCr, "noise-cr"},
+    {TrailerKind::OtherBlock, "other-block"},
+    {TrailerKind::Stale, "stale"},
+    {TrailerKind::Bytes, "bytes"},
+}};
+
+} // namespace
+
+std::optional<TrailerKind> TrailerKindNamed(std::string_view name)
+{
+    for (const auto& [kind, text] : TrailerNames)
+        if (text == name && kind != TrailerKind::Bytes)
+            return kind;
+    return std::nullopt;
+}
+
+std::string_view TrailerKindName(TrailerKind kind)
+{
+    for (const auto& [k, text] : TrailerNames)
+        if (k == kind)
+            return text;
+    return {};
+}
 
 Unit::Unit(Options options) : Opt(std::move(options)), Random(Opt.Seed)
 {
@@ -66,8 +97,9 @@ void Unit::HandleLine(const std::string& line, std::string_view lineEnd, Clock::
         out.push_back({now, line + std::string(lineEnd)});
         LastDue = std::max(LastDue, now);
     }
-    if (!FirstRequestSeen) {
-        FirstRequestSeen = true;
+    RequestTimes.push_back(now);
+    if (!FirstRequest) {
+        FirstRequest = now;
         if (Opt.ButtonAfterMs > 0)
             ButtonAt = now + std::chrono::milliseconds(Opt.ButtonAfterMs);
     }
@@ -80,9 +112,10 @@ void Unit::HandleLine(const std::string& line, std::string_view lineEnd, Clock::
         out.push_back({std::max(now, LastDue + std::chrono::milliseconds(20)), {}, true});
         return;
     }
-    if (const std::optional<std::string> text = Answer(std::string_view(line).substr(0, line.size() - 2))) {
+    const std::string_view body = std::string_view(line).substr(0, line.size() - 2);
+    if (const std::optional<std::string> text = Answer(body)) {
         ++Answered;
-        Send(*text, lineEnd, line.size() + lineEnd.size(), now, out);
+        Send(*text, body, lineEnd, line.size() + lineEnd.size(), now, out);
     }
 }
 
@@ -127,7 +160,7 @@ std::optional<std::string> Unit::Answer(std::string_view body)
     return Wire::WriteReplyHead(aa);
 }
 
-void Unit::Send(const std::string& text, std::string_view lineEnd, size_t requestLength, Clock::time_point now,
+void Unit::Send(const std::string& text, std::string_view requestText, std::string_view lineEnd, size_t requestLength, Clock::time_point now,
                 std::vector<Output>& out)
 {
     std::string checksum = Wire::FrameChecksum(text);
@@ -141,23 +174,16 @@ void Unit::Send(const std::string& text, std::string_view lineEnd, size_t reques
     if (Opt.CorruptPercent > 0 && int(Random() % 100) < Opt.CorruptPercent)
         Damage(reply);
     std::string bytes;
-    if (Applies(Opt.Noise)) {
-        for (int i = 0; i < 3; ++i) {
-            char noise;
-            do
-                noise = char(Random() & 0xFF);
-            while (noise == '\r' || noise == '\n');
-            bytes += noise;
-        }
-    }
+    if (Applies(Opt.Noise))
+        bytes += NoiseBytes(3);
     if (Opt.Double)
         bytes += PreviousReply.empty() ? reply : PreviousReply;
     bytes += reply;
     PreviousReply = sound;
     Replies.push_back(text + checksum);
-    ++ReplyCount;
 
-    Clock::time_point due = now + std::chrono::milliseconds(Opt.ReplyDelayMs);
+    const int delayMs = Opt.ReplyDelay ? Opt.ReplyDelay(requestText) : Opt.ReplyDelayMs;
+    Clock::time_point due = now + std::chrono::milliseconds(delayMs);
     if (Opt.Pace)
         due += CharacterTime * int64_t(requestLength);
     const size_t piece = Opt.SplitPiece > 0 ? size_t(Opt.SplitPiece) : bytes.size();
@@ -174,6 +200,65 @@ void Unit::Send(const std::string& text, std::string_view lineEnd, size_t reques
         }
         LastDue = std::max(LastDue, out.back().Due);
         due += std::chrono::milliseconds(Opt.SplitGapMs);
+    }
+    SendTrailers(text, LastDue, out);
+    ++ReplyCount;
+}
+
+std::string Unit::NoiseBytes(int count)
+{
+    std::string bytes;
+    while (int(bytes.size()) < count) {
+        const char noise = char(Random() & 0xFF);
+        if (noise != '\r' && noise != '\n')
+            bytes += noise;
+    }
+    return bytes;
+}
+
+void Unit::SendTrailers(const std::string& text, Clock::time_point after, std::vector<Output>& out)
+{
+    for (const Trailer& trailer : Opt.Trailers) {
+        if (trailer.Reply >= 0 && trailer.Reply != ReplyCount)
+            continue;
+        std::string bytes;
+        switch (trailer.Kind) {
+        case TrailerKind::LoneCr:
+            bytes = "\r";
+            break;
+        case TrailerKind::Noise:
+            bytes = NoiseBytes(3 + int(Random() % 6));
+            break;
+        case TrailerKind::NoiseCr:
+            bytes = NoiseBytes(3 + int(Random() % 6)) + "\r";
+            break;
+        case TrailerKind::OtherBlock: {
+            // The next block's reply of the same kind; behind any other
+            // reply the read reply of block 0x00.
+            const std::optional<unsigned> address =
+                text.size() >= 5 && (text[0] == 'R' || text[0] == 'W') ? Wire::ParseHex(text.substr(1, 2)) : std::nullopt;
+            const int other = address ? int(*address + Wire::BlockWordCount) % ImageSize : 0;
+            std::string line;
+            if (address && text[0] == 'W') {
+                line = Wire::WriteReplyHead(other);
+            } else {
+                line = Wire::ReadReplyHead(other);
+                for (int i = 0; i < Wire::BlockWordCount; ++i)
+                    line += Wire::HexWord(Memory[size_t(other + i)]);
+            }
+            bytes = Wire::FrameLine(line);
+            break;
+        }
+        case TrailerKind::Stale:
+            bytes = (Replies.size() >= 2 ? Replies[Replies.size() - 2] : Replies.back()) + "\r";
+            break;
+        case TrailerKind::Bytes:
+            bytes = trailer.Bytes;
+            break;
+        }
+        const Clock::time_point due = after + std::chrono::milliseconds(trailer.DelayMs);
+        out.push_back({due, bytes});
+        LastDue = std::max(LastDue, due);
     }
 }
 

@@ -25,6 +25,26 @@ using Clock = std::chrono::steady_clock;
 // bit).
 inline constexpr std::chrono::nanoseconds CharacterTime{520833};
 
+// Bytes the line carries on its own behind a reply, as a bouncing line, an
+// adapter's echo or a unit that repeats itself would.
+enum class TrailerKind {
+    LoneCr,     // a carriage return alone
+    Noise,      // a few noise bytes without a carriage return
+    NoiseCr,    // a few noise bytes, then a carriage return
+    OtherBlock, // a sound reply of the same kind to the next block
+    Stale,      // the reply before this one again
+    Bytes,      // the bytes given
+};
+struct Trailer {
+    int Reply = -1; // after this reply (0 = the first); negative: every reply
+    int DelayMs = 8; // after the reply's last byte
+    TrailerKind Kind = TrailerKind::LoneCr;
+    std::string Bytes; // for TrailerKind::Bytes
+};
+// "cr", "noise", "noise-cr", "other-block", "stale"; nullopt for others.
+std::optional<TrailerKind> TrailerKindNamed(std::string_view name);
+std::string_view TrailerKindName(TrailerKind kind);
+
 struct Options {
     // The target button is pressed this long after the first request came;
     // no answer before. 0: pressed from the start; negative: never (until
@@ -74,6 +94,16 @@ struct Options {
     int HangUpAfter = -1;
     // Time from the end of a request to the start of its answer.
     int ReplyDelayMs = 0;
+    // Tests: the delay for this request's answer (its text before the
+    // checksum) instead of ReplyDelayMs.
+    std::function<int(std::string_view request)> ReplyDelay;
+    // Bytes sent behind replies.
+    std::vector<Trailer> Trailers;
+    // Text without any carriage return streamed as fast as the line takes
+    // it, from StreamFromMs after the first request for StreamForMs
+    // (negative: without end). Negative StreamFromMs: no stream.
+    int StreamFromMs = -1;
+    int StreamForMs = -1;
     // Take the wire time of 19200 baud: the answer starts after the
     // request's own wire time and goes out one character every 0.52 ms.
     bool Pace = false;
@@ -98,27 +128,33 @@ class Unit
 
     // The device memory; erased (all 0xFFFF) at the start.
     ImageWords Memory;
-    // Every complete line received, without its line end.
+    // Every complete line received, without its line end, and when its
+    // line end came.
     std::vector<std::string> Requests;
+    std::vector<Clock::time_point> RequestTimes;
     // What the unit answered, framed lines without line end, in order.
     std::vector<std::string> Replies;
     // How many replies went out damaged (CorruptPercent).
     int DamagedReplies = 0;
     const Options& Settings() const { return Opt; }
+    // When the first request came, if one did.
+    std::optional<Clock::time_point> FirstRequestAt() const { return FirstRequest; }
 
   private:
     void HandleLine(const std::string& line, std::string_view lineEnd, Clock::time_point now, std::vector<Output>& out);
     std::optional<std::string> Answer(std::string_view body);
-    void Send(const std::string& text, std::string_view lineEnd, size_t requestLength, Clock::time_point now,
+    void Send(const std::string& text, std::string_view requestText, std::string_view lineEnd, size_t requestLength, Clock::time_point now,
               std::vector<Output>& out);
     bool Applies(int count) const { return count < 0 || ReplyCount < count; }
     void Damage(std::string& reply);
+    void SendTrailers(const std::string& text, Clock::time_point after, std::vector<Output>& out);
+    std::string NoiseBytes(int count);
 
     Options Opt;
     std::string Line;
     bool SkipLineFeed = false;
     std::optional<Clock::time_point> ButtonAt;
-    bool FirstRequestSeen = false;
+    std::optional<Clock::time_point> FirstRequest;
     int Answered = 0;
     int ReplyCount = 0;
     bool HungUp = false;

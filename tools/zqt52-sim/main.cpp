@@ -72,6 +72,17 @@ Misbehaviour:
                            reply before it (two lines in one read)
       --hangup-after=N     answer N requests, hang up at the next one, exit
       --reply-delay=MS     start each answer MS ms after the request
+      --after-reply=KIND[:MS[:N]]  send more behind a reply, MS ms after its
+                           last byte (default 8), behind reply N only (0 the
+                           first; default every reply); KIND: cr (a carriage
+                           return alone), noise (noise bytes without one),
+                           noise-cr (noise bytes and one), other-block (a
+                           sound reply to the next block), stale (the reply
+                           before again); may be given more than once
+      --stream-from=MS     stream text without any carriage return as fast
+                           as the line takes it, from MS ms after the first
+                           request ...
+      --stream-for=MS      ... for MS ms (default: without end)
       --pace               take the wire time of 19200 baud: an answer starts
                            after its request's wire time and goes out one
                            character every 0.52 ms
@@ -143,6 +154,9 @@ int main(int argc, char** argv)
         OptHangUp,
         OptDelay,
         OptPace,
+        OptAfterReply,
+        OptStreamFrom,
+        OptStreamFor,
     };
     const option options[] = {
         {"load", required_argument, nullptr, 'l'},
@@ -167,6 +181,9 @@ int main(int argc, char** argv)
         {"hangup-after", required_argument, nullptr, OptHangUp},
         {"reply-delay", required_argument, nullptr, OptDelay},
         {"pace", no_argument, nullptr, OptPace},
+        {"after-reply", required_argument, nullptr, OptAfterReply},
+        {"stream-from", required_argument, nullptr, OptStreamFrom},
+        {"stream-for", required_argument, nullptr, OptStreamFor},
         {"verbose", no_argument, nullptr, 'v'},
         {"help", no_argument, nullptr, 'h'},
         {nullptr, 0, nullptr, 0},
@@ -250,6 +267,38 @@ int main(int argc, char** argv)
             break;
         case OptPace:
             settings.Pace = true;
+            break;
+        case OptAfterReply: {
+            // KIND[:MS[:N]]
+            std::string text = optarg;
+            std::string parts[3];
+            int n = 0;
+            for (size_t at = 0; n < 3; ++n) {
+                const size_t colon = text.find(':', at);
+                parts[n] = text.substr(at, colon == std::string::npos ? std::string::npos : colon - at);
+                if (colon == std::string::npos) {
+                    ++n;
+                    break;
+                }
+                at = colon + 1;
+            }
+            Zqt52::Trailer trailer;
+            const std::optional<Zqt52::TrailerKind> kind = Zqt52::TrailerKindNamed(parts[0]);
+            if (!kind)
+                Fail("--after-reply: not one of cr, noise, noise-cr, other-block, stale: " + parts[0]);
+            trailer.Kind = *kind;
+            if (n >= 2)
+                trailer.DelayMs = int(Number("after-reply", parts[1].c_str(), 0, 60000));
+            if (n >= 3)
+                trailer.Reply = int(Number("after-reply", parts[2].c_str(), 0, 1000000));
+            settings.Trailers.push_back(trailer);
+            break;
+        }
+        case OptStreamFrom:
+            settings.StreamFromMs = int(Number("stream-from", optarg, 0, 3600000));
+            break;
+        case OptStreamFor:
+            settings.StreamForMs = int(Number("stream-for", optarg, 0, 3600000));
             break;
         case 'v':
             verbose = true;

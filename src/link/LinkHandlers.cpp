@@ -27,6 +27,9 @@ using Clock = std::chrono::steady_clock;
 const QString NoPortSelected = QStringLiteral("No port selected");
 
 constexpr int AttemptCount = 8;
+// How long a receive queue full of text without a carriage return is left
+// before it is dropped: the rate at which such a flood is taken.
+constexpr int QueueFullMs = 20;
 constexpr int IdentifyWaitMs = 100;
 constexpr int AttemptPauseMs = 25;
 
@@ -148,10 +151,14 @@ void TMVQ40Setup::InitLink()
     TimerTransmit->setTimerType(Qt::PreciseTimer);
     Link.Port = std::make_unique<QSerialPort>();
     QSerialPort* port = Link.Port.get();
-    connect(port, &QSerialPort::readyRead, this, [this, port] {
-        if (port->peek(port->bytesAvailable()).contains(Wire::LineEnd))
-            CommNotify(int(port->handle()), EvRxFlag);
-    });
+    // The receive queue holds what the driver's input queue holds; while it
+    // is full the port reads no more from the line.
+    port->setReadBufferSize(Wire::QueueSize);
+    Link.QueueFull = std::make_unique<QTimer>();
+    Link.QueueFull->setSingleShot(true);
+    Link.QueueFull->setInterval(QueueFullMs);
+    connect(Link.QueueFull.get(), &QTimer::timeout, this, &TMVQ40Setup::QueueFullTimer);
+    connect(port, &QSerialPort::readyRead, this, &TMVQ40Setup::PortReadyRead);
     connect(port, &QSerialPort::bytesWritten, this, [this, port] {
         if (port->bytesToWrite() == 0)
             CommNotify(int(port->handle()), EvTxEmpty);
@@ -229,8 +236,32 @@ bool TMVQ40Setup::OpenPort(bool showErrors)
     return Link.PortOpen;
 }
 
+void TMVQ40Setup::PortReadyRead()
+{
+    QSerialPort& port = *Link.Port;
+    if (port.peek(Wire::QueueSize).contains(Wire::LineEnd))
+        CommNotify(int(port.handle()), EvRxFlag);
+    else if (port.bytesAvailable() >= Wire::QueueSize && !Link.QueueFull->isActive())
+        Link.QueueFull->start();
+}
+
+void TMVQ40Setup::QueueFullTimer()
+{
+    QSerialPort& port = *Link.Port;
+    if (!Link.PortOpen || port.bytesAvailable() < Wire::QueueSize)
+        return;
+    // A carriage return that came while a receive was running is taken now;
+    // otherwise the queue holds nothing but the start of a line too long
+    // for it: that is dropped, and the port reads on.
+    if (port.peek(Wire::QueueSize).contains(Wire::LineEnd))
+        CommNotify(int(port.handle()), EvRxFlag);
+    else
+        port.skip(port.bytesAvailable());
+}
+
 void TMVQ40Setup::ClosePort()
 {
+    Link.QueueFull->stop();
     if (!Link.PortOpen)
         return;
     // The flags first: closing may report an error, which closes again.
@@ -369,7 +400,7 @@ bool TMVQ40Setup::ConnectTarget(bool showErrors)
         ui->LabelStatTxtTarget->setText(press);
         ui->LabelStatTxtAction->setText(press);
         AwaitReply(IdentifyWaitMs);
-        if (!Link.ReplyReady) {
+        if (!Link.ReplyReady && Link.PortOpen) {
             SendCommand(identify);
             AwaitExchange();
             AwaitReply(IdentifyWaitMs);
@@ -380,20 +411,26 @@ bool TMVQ40Setup::ConnectTarget(bool showErrors)
             identified = true;
             version = Wire::VersionOf(*lastReceived).value_or(0);
             if (lastReceived->size() > size_t(Wire::IdentifyLength)) {
+                // The version comes from the answer to the repeated request
+                // when that is an identification too; whatever else arrives
+                // (noise, a lone carriage return) leaves the one checked.
                 SendCommand(identify);
                 AwaitExchange();
                 AwaitReply(IdentifyWaitMs);
+                const std::string again = Bytes(Link.ReplyLine);
+                if (Link.ReplyReady && Wire::IsIdentification(again))
+                    version = Wire::VersionOf(again).value_or(version);
             }
         } else {
             Pause(AttemptPauseMs);
         }
         --attemptsLeft;
-    } while (!identified && attemptsLeft > 0);
+        // A port that went away (the adapter pulled) cannot answer again:
+        // the attempts end at once.
+    } while (!identified && attemptsLeft > 0 && Link.PortOpen);
 
     if (identified) {
-        // The version as the reply line stands now; when the answer to the
-        // repeated request carries no version digits, the identification's.
-        TargetVersion = uint16_t(Wire::VersionOf(Bytes(Link.ReplyLine)).value_or(version));
+        TargetVersion = uint16_t(version);
         ui->LabelStatTxtTarget->setText(QStringLiteral("ZQT52"));
         ui->LabelStatTxtSoft->setText(QString::number(TargetVersion));
         return true;
@@ -401,6 +438,9 @@ bool TMVQ40Setup::ConnectTarget(bool showErrors)
     // Something that speaks the line format answered, but not as the
     // programmer unit does, nor by repeating the request: another device.
     const bool unknownUnit = lastReceived && Wire::IsSoundLine(*lastReceived) && *lastReceived != Wire::IdentifyEcho;
+    // Nothing more is exchanged: the port does not stay open behind the box.
+    if (showErrors)
+        ClosePort();
     if (unknownUnit) {
         ui->LabelStatTxtTarget->setText(QStringLiteral("Unknown unit"));
         if (showErrors)
@@ -423,11 +463,16 @@ bool TMVQ40Setup::ExchangeBlock(const QString& request, const QString& head, int
         AwaitExchange();
         AwaitReply(waitMs);
         accepted = Link.ReplyReady && Wire::IsBlockReply(Bytes(Link.ReplyLine), expected, size_t(length));
+        if (accepted)
+            Link.AcceptedLine = Link.ReplyLine;
         Pause(AttemptPauseMs);
         --attemptsLeft;
         // A port that went away (the adapter pulled, the far end hung up)
         // cannot answer again: the block ends as silence at once.
     } while (!accepted && attemptsLeft > 0 && Link.PortOpen);
+    // Whatever arrived in the pause, the reply is the line accepted.
+    if (accepted)
+        Link.ReplyLine = Link.AcceptedLine;
     return accepted;
 }
 
@@ -469,7 +514,7 @@ bool TMVQ40Setup::RunBlockLoop(BlockPass pass,
             return false;
         }
         if (pass != BlockPass::Writing)
-            words = Wire::DataWords(Bytes(Link.ReplyLine));
+            words = Wire::DataWords(Bytes(Link.AcceptedLine));
         if (accepted)
             accepted(address, words);
         if (address % 16 == 0)

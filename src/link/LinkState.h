@@ -3,6 +3,7 @@
 
 #include <QSerialPort>
 #include <QString>
+#include <QTimer>
 
 #include <array>
 #include <cstdint>
@@ -33,9 +34,16 @@ struct LinkState {
     bool ReplyReady = false;      // a reply came since the last command
     bool ExchangePending = false; // a command is out, its exchange not over
     QString ReplyLine;            // last complete line, without its CR
+    // The line ExchangeBlock accepted last, as it was checked: lines that
+    // arrive afterwards change ReplyLine, never this.
+    QString AcceptedLine;
     std::array<char, Wire::QueueSize + 1> ReceiveBuffer{};
     // The device path of the last open attempt.
     QString PortDevice;
+    // Runs while the receive queue is full of text without a carriage
+    // return; then drops it, so that what is kept stays bounded and a flood
+    // of bytes is taken at a bounded rate.
+    std::unique_ptr<QTimer> QueueFull;
     // The port; created once by InitLink and opened for each Read or Write.
     // Last member, so that it goes first when the window is destroyed.
     std::unique_ptr<QSerialPort> Port;

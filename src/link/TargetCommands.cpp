@@ -73,6 +73,7 @@ void TMVQ40Setup::ButtonReadClick()
     bool complete = false;
     if (ConnectTarget(true)) {
         if (TargetVersion != 1) {
+            ClosePort();
             ErrorBox(VersionNotSupported);
         } else {
             // Erase the window's settings within a 25 ms pause.
@@ -99,11 +100,15 @@ void TMVQ40Setup::ButtonReadClick()
                     }
                 },
                 [&](int) {
+                    ClosePort();
                     ErrorBox(NoResponseNotPressed);
                     RestoreAfterRead();
                 });
         }
     }
+    // The exchange is over: the port is closed before any message box.
+    const bool portStayedOpen = Link.PortOpen;
+    ClosePort();
 
     RefreshTitle();
     RefreshDataView();
@@ -111,7 +116,7 @@ void TMVQ40Setup::ButtonReadClick()
     CheckSettings();
     UpdateControlStates();
 
-    if (Link.PortOpen && TargetVersion == 1 && complete) {
+    if (portStayedOpen && TargetVersion == 1 && complete) {
         ShowImageDescription();
         ui->LabelStatTxtAddress->setText(QStringLiteral("100%"));
         DescriptionComboBox* box = ui->CmbBoxDescription;
@@ -187,10 +192,12 @@ void TMVQ40Setup::ButtonWriteClick()
     if (!ConnectTarget(true)) {
         ShowTargetNotFound(*ui);
     } else if (TargetVersion != 1) {
+        ClosePort();
         ErrorBox(VersionNotSupported);
     } else {
         Pause(25);
         bool complete = RunBlockLoop(BlockPass::Writing, {}, [&](int address) {
+            ClosePort();
             ErrorBox(address == 0 ? NoResponseNotPressed : NoResponseReleased);
         });
         if (complete) {
@@ -204,12 +211,18 @@ void TMVQ40Setup::ButtonWriteClick()
                         errors += VerifyErrors[at];
                     }
                 },
-                [&](int) { ErrorBox(NoResponseReleased); });
+                [&](int) {
+                    ClosePort();
+                    ErrorBox(NoResponseReleased);
+                });
         }
+        // The exchange is over: the port is closed before any message box.
+        const bool portStayedOpen = Link.PortOpen;
+        ClosePort();
         ui->LabelStatTxtAddress->setText(QStringLiteral("100%"));
         if (errors > 0)
             ErrorBox(QStringLiteral("Found %1 errors verifying data in target   \r\n").arg(errors));
-        else if (Link.PortOpen && complete)
+        else if (portStayedOpen && complete)
             InfoBox(QStringLiteral("All data is written to target   \r\n"));
     }
     ClosePort();

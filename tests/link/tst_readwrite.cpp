@@ -33,6 +33,18 @@ ImageWords Project(const char* description)
     return image;
 }
 
+// A saved project whose words without a setting (20 to 95, but for the
+// calibration words) all differ, so that words of another block, or none,
+// show.
+ImageWords Patterned(const char* description)
+{
+    ImageWords image = Project(description);
+    for (int i = 20; i < 96; ++i)
+        if (i != 30 && i != 31)
+            image[size_t(i)] = uint16_t(0x1000 + i * 0x0101);
+    return image;
+}
+
 // A window on the simulated unit whose program folder holds these saved
 // projects.
 class Bench : public LinkBench
@@ -82,6 +94,8 @@ QStringList TextsWhile(QLabel* label, const std::function<void()>& action)
 
 } // namespace
 
+Q_DECLARE_METATYPE(Zqt52::Options)
+
 class ReadWriteTest : public QObject
 {
     Q_OBJECT
@@ -103,6 +117,11 @@ class ReadWriteTest : public QObject
     void verifyFindsChangedWord();
     void portVanishes_data();
     void portVanishes();
+    void linesDuringPauses_data();
+    void linesDuringPauses();
+    void onlyWord19Erased();
+    void portClosedBehindEveryBox_data();
+    void portClosedBehindEveryBox();
 };
 
 void ReadWriteTest::readSavedProject()
@@ -391,6 +410,140 @@ void ReadWriteTest::portVanishes()
     QVERIFY(w.ui->ButtonRead->isEnabled());
     QCOMPARE(TestFolder::ReadFile(bench.Folder.Dir() + "0001.DHX"), file);
     QCOMPARE(w.SetupImage, Project("Plant A"));
+}
+
+Q_DECLARE_METATYPE(Zqt52::Trailer)
+
+void ReadWriteTest::linesDuringPauses_data()
+{
+    QTest::addColumn<bool>("write");
+    QTest::addColumn<Zqt52::Trailer>("trailer");
+    QTest::addColumn<int>("changedWord"); // the device stores it as 0x1234
+    using Zqt52::TrailerKind;
+    // Behind an accepted reply the block's exchange pauses 25 ms, then the
+    // block loop 25 ms more; after the identification Read and Write pause
+    // 25 ms before the first block.
+    struct Row {
+        const char* name;
+        TrailerKind kind;
+        int delayMs;
+        int reply; // -1: every reply
+    };
+    const Row rows[] = {
+        {"lone CR in the exchange's pause", TrailerKind::LoneCr, 8, -1},
+        {"lone CR in the loop's pause", TrailerKind::LoneCr, 35, -1},
+        {"noise and CR", TrailerKind::NoiseCr, 8, -1},
+        {"reply to the next block", TrailerKind::OtherBlock, 8, -1},
+        {"reply to the next block, loop's pause", TrailerKind::OtherBlock, 35, -1},
+        {"stale answer", TrailerKind::Stale, 20, -1},
+        {"noise without CR once", TrailerKind::Noise, 12, 5},
+    };
+    for (const bool write : {false, true}) {
+        for (const Row& row : rows) {
+            Zqt52::Trailer trailer;
+            trailer.Kind = row.kind;
+            trailer.DelayMs = row.delayMs;
+            trailer.Reply = row.reply;
+            QTest::addRow("%s: %s", write ? "write" : "read", row.name) << write << trailer << -1;
+        }
+    }
+    Zqt52::Trailer cr;
+    QTest::addRow("verify: a stored word differs, lone CR behind every reply") << true << cr << 40;
+}
+
+// Lines that arrive in the pauses after a reply was accepted: the words of
+// the block are those of the line that was checked, whatever comes later.
+void ReadWriteTest::linesDuringPauses()
+{
+    QFETCH(bool, write);
+    QFETCH(Zqt52::Trailer, trailer);
+    QFETCH(int, changedWord);
+    Zqt52::Options options;
+    options.Trailers = {trailer};
+    if (changedWord >= 0)
+        options.ChangedWords[changedWord] = 0x1234;
+    const ImageWords device = Patterned("Plant A");
+    Bench bench(options, {{"0001.DHX", device}});
+    TMVQ40Setup& w = bench.W();
+    if (!write) {
+        bench.Unit.SetMemory(device);
+        w.ButtonReadClick();
+        QCOMPARE(bench.Boxes(), QStringList{ReadOk});
+        QCOMPARE(w.SetupImage, device);
+        QCOMPARE(w.ScreenState, uint8_t(ViewProject));
+        return;
+    }
+    QCOMPARE(w.SetupImage, device);
+    w.ButtonWriteClick();
+    if (changedWord < 0) {
+        QCOMPARE(bench.Boxes(), QStringList{WrittenOk});
+        QCOMPARE(bench.Unit.Memory(), device);
+        QCOMPARE(std::count(w.VerifyErrors.begin(), w.VerifyErrors.end(), 1), 0);
+    } else {
+        QCOMPARE(bench.Boxes(), QStringList{"Found 1 errors verifying data in target   \r\n"});
+        QCOMPARE(std::count(w.VerifyErrors.begin(), w.VerifyErrors.end(), 1), 1);
+        QCOMPARE(w.VerifyErrors[size_t(changedWord)], uint8_t(1));
+    }
+}
+
+// Words 0 to 19 hold the header and the settings: one of them erased makes
+// the device blank, the last of them too.
+void ReadWriteTest::onlyWord19Erased()
+{
+    Bench bench({}, {{"0001.DHX", Project("Plant A")}});
+    ImageWords device = Project("Plant B");
+    device[19] = ErasedWord;
+    bench.Unit.SetMemory(device);
+    TMVQ40Setup& w = bench.W();
+    w.ButtonReadClick();
+    QCOMPARE(bench.Boxes(), QStringList{Blank});
+    // The project shown before comes back.
+    QCOMPARE(w.SetupImage, Project("Plant A"));
+}
+
+void ReadWriteTest::portClosedBehindEveryBox_data()
+{
+    QTest::addColumn<bool>("write");
+    QTest::addColumn<Zqt52::Options>("options");
+    QTest::addColumn<int>("boxes");
+    Zqt52::Options o;
+    QTest::newRow("read") << false << o << 1;
+    QTest::newRow("write") << true << o << 1;
+    o.ButtonAfterMs = -1;
+    QTest::newRow("read, no target") << false << o << 1;
+    QTest::newRow("write, no target") << true << o << 1;
+    o = {};
+    o.Version = 2;
+    QTest::newRow("write, version 2") << true << o << 1;
+    o = {};
+    o.SilentReadFrom = 0x40;
+    QTest::newRow("read falls silent") << false << o << 1;
+    QTest::newRow("verify falls silent") << true << o << 1;
+    o.ChangedWords[3] = std::nullopt;
+    QTest::newRow("verify finds a difference, then falls silent") << true << o << 2;
+    o = {};
+    o.IdentifyText = "S1601";
+    QTest::newRow("unknown unit") << false << o << 1;
+}
+
+// Once nothing more is exchanged the port is closed: no message box keeps
+// it open while it waits for its OK.
+void ReadWriteTest::portClosedBehindEveryBox()
+{
+    QFETCH(bool, write);
+    QFETCH(Zqt52::Options, options);
+    QFETCH(int, boxes);
+    Bench bench(options, {{"0001.DHX", Project("Plant A")}});
+    bench.Unit.SetMemory(Project("Plant A"));
+    TMVQ40Setup& w = bench.W();
+    QList<bool> openAtBox;
+    bench.Folder.Dialogs->Shown = [&](const RecordedBox&) { openAtBox << (w.Link.PortOpen || w.Link.Port->isOpen()); };
+    if (write)
+        w.ButtonWriteClick();
+    else
+        w.ButtonReadClick();
+    QCOMPARE(openAtBox, QList<bool>(boxes, false));
+    QVERIFY(!bench.Boxes().isEmpty());
 }
 
 QTEST_MAIN(ReadWriteTest)

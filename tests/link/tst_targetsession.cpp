@@ -47,6 +47,11 @@ class TargetSessionTest : public QObject
     void targetButtonPressedLate();
     void longerIdentificationAsksOnceMore();
     void portFailsToOpen();
+    void linesDuringTheIdentification_data();
+    void linesDuringTheIdentification();
+    void versionOfTheRepeatedAnswer_data();
+    void versionOfTheRepeatedAnswer();
+    void portGoneDuringTheIdentification();
     void exchangeBlock_data();
     void exchangeBlock();
     void progressTexts_data();
@@ -122,8 +127,9 @@ void TargetSessionTest::identification()
     QCOMPARE(labels.Target, target);
     QCOMPARE(labels.Soft, soft);
     QCOMPARE(labels.Action, QStringLiteral("Press target button"));
-    // The port stays open for the caller, whatever the outcome.
-    QVERIFY(w.Link.PortOpen);
+    // The port stays open for the caller after an identification; after a
+    // failure nothing more is exchanged, and it is closed before the box.
+    QCOMPARE(w.Link.PortOpen, identified);
     QCOMPARE(bench.Folder.Dialogs->Texts(), box.isEmpty() ? QStringList() : QStringList{box});
     if (!identified) {
         // Eight attempts, each with one or two requests.
@@ -186,6 +192,87 @@ void TargetSessionTest::portFailsToOpen()
     QCOMPARE(folder.Dialogs->Texts(), QStringList{"Can't find COM3 port"});
     QVERIFY(!w->ConnectTarget(false));
     QCOMPARE(folder.Dialogs->Boxes.size(), 1);
+}
+
+Q_DECLARE_METATYPE(Zqt52::Trailer)
+
+void TargetSessionTest::linesDuringTheIdentification_data()
+{
+    QTest::addColumn<Zqt52::Trailer>("trailer");
+    using Zqt52::TrailerKind;
+    // Behind every answer: in an attempt's first wait (8 ms), in its pause
+    // or the wait after the repeated request (110 ms).
+    for (const int delay : {8, 110}) {
+        for (const TrailerKind kind :
+             {TrailerKind::LoneCr, TrailerKind::NoiseCr, TrailerKind::OtherBlock, TrailerKind::Stale}) {
+            Zqt52::Trailer trailer;
+            trailer.Kind = kind;
+            trailer.DelayMs = delay;
+            QTest::addRow("%s after %d ms", Zqt52::TrailerKindName(kind).data(), delay) << trailer;
+        }
+    }
+}
+
+void TargetSessionTest::linesDuringTheIdentification()
+{
+    QFETCH(Zqt52::Trailer, trailer);
+    Zqt52::Options options;
+    options.Trailers = {trailer};
+    LinkBench bench(options);
+    TMVQ40Setup& w = bench.W();
+    QVERIFY(w.ConnectTarget(true));
+    QCOMPARE(w.TargetVersion, 1);
+    QCOMPARE(w.ui->LabelStatTxtSoft->text(), QStringLiteral("1"));
+    QVERIFY(bench.Folder.Dialogs->Boxes.isEmpty());
+}
+
+void TargetSessionTest::versionOfTheRepeatedAnswer_data()
+{
+    QTest::addColumn<QString>("again"); // the answer to the repeated request
+    QTest::addColumn<int>("version");
+    QTest::newRow("an identification of version 2") << "S1502" << 2;
+    QTest::newRow("not an identification, hex digits where the version stands") << "xyz05" << 1;
+    QTest::newRow("an identification without version digits") << "S15" << 1;
+}
+
+// A longer identification is asked for once more; the version comes from
+// that answer only when it is an identification itself.
+void TargetSessionTest::versionOfTheRepeatedAnswer()
+{
+    QFETCH(QString, again);
+    QFETCH(int, version);
+    Zqt52::Options options;
+    int identifies = 0;
+    const std::string repeated = again.toStdString();
+    options.Script = [&identifies, repeated](std::string_view request) -> std::optional<std::string> {
+        if (request != "s")
+            return std::nullopt;
+        return ++identifies <= 2 ? std::string("S1501AB") : repeated;
+    };
+    LinkBench bench(options);
+    TMVQ40Setup& w = bench.W();
+    QVERIFY(w.ConnectTarget(true));
+    QCOMPARE(bench.Requests().size(), 3);
+    QCOMPARE(int(w.TargetVersion), version);
+}
+
+// The adapter pulled during the identification: no more attempts on a
+// port that is gone.
+void TargetSessionTest::portGoneDuringTheIdentification()
+{
+    Zqt52::Options options;
+    options.HangUpAfter = 0;
+    LinkBench bench(options);
+    TMVQ40Setup& w = bench.W();
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(!w.ConnectTarget(true));
+    // Eight attempts take at least 8 x (100 + 25) ms whatever the machine;
+    // ending with the attempt under way takes a fraction of it.
+    QVERIFY2(clock.elapsed() < 8 * 125, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY(!w.Link.PortOpen);
+    QCOMPARE(w.ui->LabelStatTxtTarget->text(), QStringLiteral("Not found"));
+    QCOMPARE(bench.Folder.Dialogs->Texts(), QStringList{NoResponse});
 }
 
 void TargetSessionTest::exchangeBlock_data()

@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <functional>
 #include <memory>
 
 #include "shell/MVQ40a.h"
@@ -24,10 +25,14 @@ public:
     void ErrorBox(const QString& text, const QString& details) override
     {
         Boxes.append({Kind::Error, text, details});
+        if (Shown)
+            Shown(Boxes.last());
     }
     void InfoBox(const QString& text, const QString& details) override
     {
         Boxes.append({Kind::Information, text, details});
+        if (Shown)
+            Shown(Boxes.last());
     }
     QStringList Texts() const
     {
@@ -37,6 +42,8 @@ public:
         return texts;
     }
     QList<RecordedBox> Boxes;
+    // Called as each box is shown, while the program waits for its OK.
+    std::function<void(const RecordedBox&)> Shown;
 };
 
 // A program folder with its INI file; windows made from it record their

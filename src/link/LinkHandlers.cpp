@@ -241,7 +241,9 @@ void TMVQ40Setup::PortReadyRead()
     QSerialPort& port = *Link.Port;
     if (port.peek(Wire::QueueSize).contains(Wire::LineEnd))
         CommNotify(int(port.handle()), EvRxFlag);
-    else if (port.bytesAvailable() >= Wire::QueueSize && !Link.QueueFull->isActive())
+    // Bytes that came in while the receive ran have had no readyRead of
+    // their own.
+    if (port.bytesAvailable() >= Wire::QueueSize && !Link.QueueFull->isActive())
         Link.QueueFull->start();
 }
 
@@ -250,13 +252,16 @@ void TMVQ40Setup::QueueFullTimer()
     QSerialPort& port = *Link.Port;
     if (!Link.PortOpen || port.bytesAvailable() < Wire::QueueSize)
         return;
-    // A carriage return that came while a receive was running is taken now;
-    // otherwise the queue holds nothing but the start of a line too long
-    // for it: that is dropped, and the port reads on.
-    if (port.peek(Wire::QueueSize).contains(Wire::LineEnd))
-        CommNotify(int(port.handle()), EvRxFlag);
-    else
-        port.skip(port.bytesAvailable());
+    if (port.peek(Wire::QueueSize).contains(Wire::LineEnd)) {
+        // A carriage return that came while a receive was running.
+        PortReadyRead();
+        return;
+    }
+    // The queue holds nothing but the start of a line too long for it:
+    // that is dropped, with all the line brought meanwhile. A full queue
+    // stopped the port's reading; setting the bound again starts it.
+    port.clear(QSerialPort::Input);
+    port.setReadBufferSize(Wire::QueueSize);
 }
 
 void TMVQ40Setup::ClosePort()

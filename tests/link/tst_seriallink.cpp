@@ -54,6 +54,8 @@ class SerialLinkTest : public QObject
     void exchangeEndsWithoutReply();
     void waitsBlockInTheEventLoop();
     void farEndHangsUp();
+    void textWithoutCarriageReturnStreamed_data();
+    void textWithoutCarriageReturnStreamed();
 };
 
 void SerialLinkTest::portDevices_data()
@@ -378,6 +380,42 @@ void SerialLinkTest::farEndHangsUp()
     w.AwaitExchange();
     QVERIFY(!w.Link.ExchangePending);
     QVERIFY(bench.Folder.Dialogs->Boxes.isEmpty());
+}
+
+void SerialLinkTest::textWithoutCarriageReturnStreamed_data()
+{
+    QTest::addColumn<int>("streamForMs"); // negative: without end
+    QTest::addColumn<bool>("identified");
+    QTest::newRow("without end") << -1 << false;
+    QTest::newRow("for a second, then the unit answers") << 1000 << true;
+}
+
+// A unit (or another device) that sends text without any carriage return
+// as fast as the line takes it, from the first request on: what the
+// program keeps of it never exceeds the receive queue, and once it stops
+// the answers come through again.
+void SerialLinkTest::textWithoutCarriageReturnStreamed()
+{
+    QFETCH(int, streamForMs);
+    QFETCH(bool, identified);
+    Zqt52::Options options;
+    options.StreamFromMs = 0;
+    options.StreamForMs = streamForMs;
+    LinkBench bench(options);
+    TMVQ40Setup& w = bench.W();
+    qint64 most = 0;
+    QTimer watch;
+    watch.setInterval(2);
+    QObject::connect(&watch, &QTimer::timeout, [&] { most = std::max(most, w.Link.Port->bytesAvailable()); });
+    watch.start();
+    QCOMPARE(w.ConnectTarget(true), identified);
+    watch.stop();
+    QVERIFY2(most <= Wire::QueueSize, qPrintable(QString::number(most)));
+    // The stream did run: several times what the queue holds was sent.
+    QVERIFY2(bench.Unit.Streamed() > 8 * Wire::QueueSize, qPrintable(QString::number(bench.Unit.Streamed())));
+    if (!identified)
+        QCOMPARE(bench.Folder.Dialogs->Texts(),
+                 QStringList{"No responce from target\r\n\r\nOr the target button was not pressed   "});
 }
 
 QTEST_MAIN(SerialLinkTest)

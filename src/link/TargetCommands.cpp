@@ -63,6 +63,8 @@ void TMVQ40Setup::ButtonReadClick()
     TargetActivity = TargetReading;
     UpdateControlStates();
     SavedDescription = ui->CmbBoxDescription->currentText().left(MaxDescriptionLength);
+    CloseRequests.ReadStartDescription =
+        ui->CmbBoxDescription->mode() == DescriptionComboBox::ListMode ? ui->CmbBoxDescription->currentText() : QString();
     ui->LabelStatTxtAction->setText(QString());
     ui->LabelStatTxtAddress->setText(QString());
     ui->NotebookStatus->setCurrentWidget(ui->Action);

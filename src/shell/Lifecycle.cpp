@@ -67,9 +67,7 @@ void TMVQ40Setup::FormClose()
     ClosePort();
     const QDeadlineTimer deadline(500, Qt::PreciseTimer);
     const QString port = ui->CmbBoxPort->currentIndex() >= 0 ? ui->CmbBoxPort->currentText() : QString();
-    const DescriptionComboBox* box = ui->CmbBoxDescription;
-    const int selected = box->mode() == DescriptionComboBox::ListMode ? box->currentIndex() : -1;
-    const QString description = selected >= 0 ? box->itemText(selected) : QString();
+    const QString description = DescriptionAtClose();
     // Only these two keys change; every other byte of the file stays. The
     // new file replaces the old one only once it is wholly on the disk.
     Ini->Set("Setup", "CommPort", ProfileText(port));

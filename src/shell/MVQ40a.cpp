@@ -264,6 +264,10 @@ void TMVQ40Setup::ProcessMessages()
 
 void TMVQ40Setup::closeEvent(QCloseEvent* event)
 {
+    if (!Closing && HoldClose()) {
+        event->ignore();
+        return;
+    }
     if (!Closing) {
         Closing = true;
         FormClose();

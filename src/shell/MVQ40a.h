@@ -18,6 +18,7 @@
 #include "model/ModelState.h"
 #include "print/PrintState.h"
 #include "projects/ProjectState.h"
+#include "shell/CloseRequests.h"
 #include "shell/Seams.h"
 
 class QPainter;
@@ -103,6 +104,15 @@ public:
     void UpdateControlStates();
     void ButtonExitClick();
     void FormClose();
+    // Close requests (shell/CloseRequests.cpp). HoldClose: true when a
+    // transfer runs; the close is then carried out once it has ended.
+    bool HoldClose();
+    // SIGTERM, SIGHUP or SIGINT: closes as Exit does, after a running
+    // transfer; message boxes are not waited for.
+    void CloseBySignal(int signal);
+    // The Description written at close.
+    QString DescriptionAtClose() const;
+    CloseRequestState CloseRequests;
     // Key preview; each returns true when the key was set to none.
     bool FormKeyPress(QChar key, bool shift);
     bool FormKeyDown(int key, Qt::KeyboardModifiers shift);

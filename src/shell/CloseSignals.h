@@ -1,0 +1,28 @@
+// SIGTERM, SIGHUP and SIGINT (a logout, the terminal closed, Ctrl+C) as a
+// close request on the GUI thread: the handler writes the signal's number
+// into a pipe, whose reading end a socket notifier watches.
+#pragma once
+
+#include <QObject>
+
+class QSocketNotifier;
+
+class CloseSignals final : public QObject
+{
+    Q_OBJECT
+
+  public:
+    // Takes the three signals over; one instance at a time.
+    explicit CloseSignals(QObject* parent = nullptr);
+    // Gives them back to what handled them before.
+    ~CloseSignals() override;
+    CloseSignals(const CloseSignals&) = delete;
+    CloseSignals& operator=(const CloseSignals&) = delete;
+
+  signals:
+    void Received(int signal);
+
+  private:
+    void Arrived();
+    QSocketNotifier* Notifier = nullptr;
+};

@@ -8,7 +8,7 @@ packages=(
   qt6-base-dev qt6-serialport-dev
   fonts-liberation fonts-dejavu-core
   xvfb xauth xdotool x11-utils imagemagick poppler-utils
-  srecord socat
+  srecord socat libxcb1-dev
 )
 if [[ "${1:-}" == "--fuzz" ]]; then
   packages+=(clang libclang-rt-14-dev)

@@ -1,0 +1,108 @@
+#!/usr/bin/env bash
+# The real program under a real X server against the simulator command,
+# asked to close in the middle of a Write: by the window manager's close
+# request (WM_DELETE_WINDOW) and by each of SIGTERM, SIGHUP and SIGINT. It
+# must finish the transfer (the device holds the whole image, every block
+# verified), then close as Exit does (INI file written). When idle, each
+# signal closes it in order at once.
+# Usage: e2e_close.sh PROGRAM SIMULATOR WM_DELETE   (run under xvfb-run)
+set -euo pipefail
+program=$1
+simulator=$2
+wm_delete=$3
+work=$(mktemp -d)
+sim=
+app=
+trap 'kill $sim $app 2>/dev/null || true; rm -rf "$work"' EXIT
+fail() { echo "FAIL ($case): $*" >&2; exit 1; }
+norm() { tr -d '\r' < "$1"; }
+
+# The program's saved project "Plant A"; the device starts erased.
+project() {
+  printf '%s\r\n' :020000040000FA :1000000016000100E600E8030500000000003200D1 \
+    :10001000000000000000000040006400F401C8007F :0800200040006400F401C80077 :02003E000000C0 \
+    :0200A00020003E :0800C0005007616C746E4120D1 :00000001FF
+}
+
+windows() { xdotool search --onlyvisible --name 'MVQ40 Setup' 2>/dev/null | wc -l; }
+wait_windows() { # count, seconds
+  local n=$(( $2 * 10 ))
+  while (( n-- > 0 )); do
+    [[ $(windows) -eq $1 ]] && return 0
+    kill -0 $app 2>/dev/null || fail "program ended"
+    sleep 0.1
+  done
+  fail "expected $1 window(s), have $(windows)"
+}
+main_window() { xdotool search --onlyvisible --name 'MVQ40 Setup' | head -n 1; }
+wait_exit() { # seconds
+  local n=$(( $1 * 10 ))
+  while (( n-- > 0 )); do
+    kill -0 $app 2>/dev/null || { wait $app || fail "program exited with $?"; return 0; }
+    sleep 0.1
+  done
+  fail "program did not close"
+}
+
+start() { # simulator options...
+  rm -rf "$work/app" "$work/device"
+  mkdir -p "$work/app" "$work/device"
+  cp "$program" "$work/app/mvq40-setup"
+  project > "$work/app/0001.DHX"
+  "$simulator" --verbose --dump "$work/device/after.DHX" "$@" > "$work/device/out" 2> "$work/device/log" &
+  sim=$!
+  for _ in $(seq 100); do [[ -s "$work/device/out" ]] && break; sleep 0.05; done
+  local device
+  device=$(head -n 1 "$work/device/out")
+  [[ -e "$device" ]] || fail "simulator gave no device"
+  printf '[Setup]\r\nCommPort=COM4\r\n[Ports]\r\nCOM4=%s\r\n' "$device" > "$work/app/mvq40-setup.INI"
+  "$work/app/mvq40-setup" &
+  app=$!
+  wait_windows 1 20
+  xdotool windowfocus --sync "$(main_window)"
+}
+
+check_ini() {
+  grep -q $'^Description=Plant A\r$' "$work/app/mvq40-setup.INI" || fail "INI lacks the description: $(cat -A "$work/app/mvq40-setup.INI")"
+  grep -q $'^CommPort=COM4\r$' "$work/app/mvq40-setup.INI" || fail "INI lacks the port"
+}
+
+stop_simulator() { kill $sim; wait $sim || true; sim=; }
+
+passed=0
+for case in wm-delete TERM HUP INT; do
+  start --pace
+  xdotool key --clearmodifiers alt+w
+  sleep 1
+  grep -q '^<- w' "$work/device/log" || fail "the Write had not begun"
+  if [[ $case == wm-delete ]]; then
+    "$wm_delete" "$(main_window)"
+    # The user is at the screen: the transfer's message is shown and waits.
+    wait_windows 2 30
+    sleep 0.2
+    xdotool key --clearmodifiers Return
+  else
+    kill -s "$case" $app
+  fi
+  wait_exit 30
+  stop_simulator
+  [[ "$(norm "$work/device/after.DHX")" == "$(norm "$work/app/0001.DHX")" ]] || {
+    diff <(norm "$work/app/0001.DHX") <(norm "$work/device/after.DHX")  >&2; fail "device not wholly written"; }
+  # The last line the unit heard is the verify request of the last block.
+  last=$(grep '^<- ' "$work/device/log" | tail -n 1)
+  [[ $last == "<- r7808"* ]] || fail "last request: $last"
+  [[ $(grep -c '^<- r' "$work/device/log") -eq 16 ]] || fail "not all blocks verified"
+  check_ini
+  passed=$((passed + 1))
+done
+
+for signal in TERM HUP INT; do
+  case="idle $signal"
+  start
+  kill -s "$signal" $app
+  wait_exit 10
+  stop_simulator
+  check_ini
+  passed=$((passed + 1))
+done
+echo "$passed passed, 0 failed"

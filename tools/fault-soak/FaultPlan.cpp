@@ -1,5 +1,8 @@
 #include "FaultPlan.h"
 
+#include <csignal>
+#include <cstring>
+
 #include "link/LinkFormat.h"
 #include "model/ParameterCatalogue.h"
 #include "model/SetupImage.h"
@@ -35,7 +38,8 @@ std::string_view FaultName(Fault fault)
 {
     static constexpr std::array<std::string_view, FaultCount> Names = {
         "clean",    "silence",      "byte-damage", "heavy-damage", "split", "joined", "noise",
-        "checksum", "changed-word", "hang-up",     "late-button",  "slow",  "echo"};
+        "checksum", "changed-word", "hang-up",     "late-button",  "slow",  "echo",
+        "lone-cr",  "trail-noise",  "trail-noise-cr", "other-block", "stale", "stream", "close"};
     return Names[size_t(fault)];
 }
 
@@ -72,7 +76,7 @@ Plan MakePlan(uint64_t seed, int number)
     plan.Write = Between(random, 0, 1) == 1;
     do
         plan.Kind = Fault(Between(random, 0, FaultCount - 1));
-    while (!plan.Write && plan.Kind == Fault::ChangedWord);
+    while (!plan.Write && (plan.Kind == Fault::ChangedWord || plan.Kind == Fault::Close));
 
     // The device holds a saved project as it is, one with the same
     // description but other data, or a project of its own; a Write writes
@@ -152,6 +156,44 @@ Plan MakePlan(uint64_t seed, int number)
     case Fault::Echo:
         unit.Echo = true;
         break;
+    case Fault::LoneCr:
+    case Fault::TrailNoise:
+    case Fault::TrailNoiseCr:
+    case Fault::OtherBlock:
+    case Fault::Stale: {
+        static constexpr Zqt52::TrailerKind Kinds[] = {Zqt52::TrailerKind::LoneCr, Zqt52::TrailerKind::Noise,
+                                                       Zqt52::TrailerKind::NoiseCr, Zqt52::TrailerKind::OtherBlock,
+                                                       Zqt52::TrailerKind::Stale};
+        // Behind one to four replies (an identification takes a few, then
+        // 16 or 32 blocks), each at a moment inside the 50 ms of pauses
+        // that follow an accepted reply.
+        for (int n = Between(random, 1, 4); n > 0; --n) {
+            Zqt52::Trailer trailer;
+            trailer.Kind = Kinds[int(plan.Kind) - int(Fault::LoneCr)];
+            trailer.Reply = Between(random, 0, plan.Write ? 34 : 18);
+            trailer.DelayMs = Between(random, 1, 48);
+            unit.Trailers.push_back(trailer);
+            detail += (detail.empty() ? "" : ", ") + std::string("reply ") + std::to_string(trailer.Reply) + " +" +
+                      std::to_string(trailer.DelayMs) + " ms";
+        }
+        break;
+    }
+    case Fault::Stream:
+        unit.StreamFromMs = Between(random, 0, 3000);
+        unit.StreamForMs = Between(random, 0, 3) == 0 ? -1 : Between(random, 50, 2000);
+        detail = "from " + std::to_string(unit.StreamFromMs) + " ms for " +
+                 (unit.StreamForMs < 0 ? std::string("ever") : std::to_string(unit.StreamForMs) + " ms");
+        break;
+    case Fault::Close: {
+        static constexpr int Signals[] = {0, SIGTERM, SIGHUP, SIGINT};
+        plan.CloseSignal = Signals[Between(random, 0, 3)];
+        // Identification about 100 ms, the write phase about 800, the verify
+        // as long again.
+        plan.CloseAtMs = Between(random, 0, 1800);
+        detail = std::string(plan.CloseSignal == 0 ? "window" : strsignal(plan.CloseSignal)) + " at " +
+                 std::to_string(plan.CloseAtMs) + " ms";
+        break;
+    }
     case Fault::Slow:
         unit.ReplyDelayMs = Between(random, 20, 350);
         detail = std::to_string(unit.ReplyDelayMs) + " ms";

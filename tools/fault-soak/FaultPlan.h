@@ -31,6 +31,13 @@ enum class Fault {
     LateButton,  // the target button is pressed late
     Slow,        // answers come late
     Echo,        // every request comes back before its answer
+    LoneCr,      // a carriage return alone behind replies, in a pause
+    TrailNoise,  // noise without a carriage return behind replies
+    TrailNoiseCr, // noise and a carriage return behind replies
+    OtherBlock,  // a sound reply to another block behind replies
+    Stale,       // the reply before again behind replies
+    Stream,      // text without any carriage return, as fast as the line takes it
+    Close,       // a close request or a signal in the middle of a Write (Write only)
     Count
 };
 inline constexpr int FaultCount = int(Fault::Count);
@@ -54,6 +61,10 @@ struct Plan {
     Zqt52::Options Unit; // the unit with its fault
     ImageWords Device{}; // the device memory at the start
     ImageWords Image{};  // Write: the image written
+    // Close: when the request comes (ms after the click), and which: 0 the
+    // window's close, else the signal.
+    int CloseAtMs = -1;
+    int CloseSignal = 0;
 };
 
 // A random image with every setting at one of its choices (so that the

@@ -4,15 +4,18 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QMap>
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <csignal>
 #include <cstdio>
 #include <sstream>
 
 #include "DhxFile.h"
 #include "Simulator.h"
+#include "shell/CloseSignals.h"
 #include "shell/MVQ40a.h"
 #include "ui_MVQ40a.h"
 
@@ -25,6 +28,7 @@ const QString ReadDone = QStringLiteral("All data is read from ");
 const QString WrittenOk = QStringLiteral("All data is written to target   \r\n");
 const QString FoundErrors = QStringLiteral("Found ");
 const QString ErrorsVerifying = QStringLiteral(" errors verifying data in target   \r\n");
+const QByteArray IniContent = "[Setup]\r\nCommPort=COM3\r\n";
 
 struct Box {
     IDialogs::Kind Kind;
@@ -106,8 +110,26 @@ struct Bench::Parts {
     QTemporaryDir Folder;
     std::shared_ptr<SoakDialogs> Dialogs = std::make_shared<SoakDialogs>();
     QString Device;
+    Environment Env;
+    // The program's own handling of SIGTERM, SIGHUP and SIGINT.
+    CloseSignals Signals;
     std::unique_ptr<TMVQ40Setup> Window;
 };
+
+// A new window (after the last one closed), with the INI file as at the
+// start.
+void Bench::OpenWindow()
+{
+    QFile ini(P->Env.IniPath);
+    if (!ini.open(QIODevice::WriteOnly | QIODevice::Truncate) || ini.write(IniContent) < 0)
+        qFatal("cannot write %s", qPrintable(ini.fileName()));
+    ini.close();
+    P->Dialogs->Window = nullptr;
+    P->Window.reset();
+    P->Window = std::make_unique<TMVQ40Setup>(P->Env);
+    P->Dialogs->Window = P->Window.get();
+    QObject::connect(&P->Signals, &CloseSignals::Received, P->Window.get(), &TMVQ40Setup::CloseBySignal);
+}
 
 Bench::Bench(uint64_t seed, bool trace) : P(std::make_unique<Parts>()), Seed(seed), Trace(trace)
 {
@@ -118,14 +140,9 @@ Bench::Bench(uint64_t seed, bool trace) : P(std::make_unique<Parts>()), Seed(see
             file.write(QByteArray::fromStdString(Zqt52::DhxText(SavedProject(k)))) < 0)
             qFatal("cannot write %s", qPrintable(file.fileName()));
     }
-    QFile ini(dir + QStringLiteral("MVQ40SETUP.INI"));
-    if (!ini.open(QIODevice::WriteOnly) || ini.write("[Setup]\r\nCommPort=COM3\r\n") < 0)
-        qFatal("cannot write %s", qPrintable(ini.fileName()));
-    ini.close();
-
-    Environment env;
+    Environment& env = P->Env;
     env.ProgramDirectory = dir;
-    env.IniPath = ini.fileName();
+    env.IniPath = dir + QStringLiteral("MVQ40SETUP.INI");
     env.Dialogs = P->Dialogs;
     env.DecimalSeparator = QLatin1Char('.');
     env.LongDateFormat = QStringLiteral("dddd, d MMMM yyyy");
@@ -134,8 +151,7 @@ Bench::Bench(uint64_t seed, bool trace) : P(std::make_unique<Parts>()), Seed(see
     env.DefaultPortDevice = [this](const QString& port) {
         return port == QStringLiteral("COM3") ? P->Device : QString();
     };
-    P->Window = std::make_unique<TMVQ40Setup>(env);
-    P->Dialogs->Window = P->Window.get();
+    OpenWindow();
 }
 
 Bench::~Bench()
@@ -176,12 +192,35 @@ Result Bench::Run(int number)
     P->Dialogs->Boxes.clear();
     QPushButton* button = plan.Write ? w.ui->ButtonWrite : w.ui->ButtonRead;
     const bool usable = button->isEnabled();
+    const bool close = plan.Kind == Fault::Close;
+    if (close)
+        QTimer::singleShot(plan.CloseAtMs, &w, [&w, &plan] {
+            if (plan.CloseSignal != 0)
+                ::raise(plan.CloseSignal);
+            else
+                w.close();
+        });
     QElapsedTimer clock;
     clock.start();
     if (usable)
         button->click();
     result.ElapsedMs = int(clock.elapsed());
-    const bool responds = usable && Responds(w);
+    bool responds = false;
+    if (close) {
+        // Held until the transfer has ended, then closed as Exit does.
+        const bool openAtEnd = w.isVisible();
+        QElapsedTimer waited;
+        waited.start();
+        while ((w.isVisible() || w.ScreenState != Exiting) && waited.elapsed() < 5000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+        responds = usable && !w.isVisible() && w.ScreenState == Exiting && !w.Link.PortOpen;
+        int verified = 0;
+        for (const std::string& line : unit.Requests())
+            verified += line.rfind('r', 0) == 0;
+        result.HalfWritten = !openAtEnd || unit.Memory() != plan.Image || verified < Wire::BlockCount;
+    } else {
+        responds = usable && Responds(w);
+    }
     unit.Stop();
 
     if (Trace) {
@@ -199,7 +238,17 @@ Result Bench::Run(int number)
     result.BoundMs = FixedBoundMs + heard * RequestBoundMs;
     result.OverBound = result.ElapsedMs > result.BoundMs;
     result.Unresponsive = !responds;
-    result.FilesChanged = FilesOf(P->Folder.path()) != filesBefore;
+    QMap<QString, QByteArray> filesAfter = FilesOf(P->Folder.path());
+    if (close) {
+        // The close wrote the INI file: the port in it, nothing else changed.
+        const QString ini = QFileInfo(P->Env.IniPath).fileName();
+        if (!filesAfter.value(ini).contains("CommPort=COM3\r\n"))
+            result.FilesChanged = true;
+        filesAfter[ini] = filesBefore.value(ini);
+    }
+    result.FilesChanged = result.FilesChanged || filesAfter != filesBefore;
+    if (close)
+        OpenWindow();
 
     const QList<Box>& boxes = P->Dialogs->Boxes;
     result.Boxes = int(boxes.size());
@@ -242,7 +291,7 @@ std::string Format(const Result& r)
     line << r.Number << ' ' << (r.Write ? "write" : "read") << ' ' << FaultName(r.Kind) << ' '
          << (r.Succeeded ? "ok" : "failed") << ' ' << r.Boxes << ' ' << r.ElapsedMs << ' ' << r.BoundMs << ' '
          << r.Requests << ' ' << r.Damaged << ' ' << r.OverBound << r.FalseSuccess << r.WrongImage << r.Unresponsive
-         << r.FilesChanged << ' ' << r.Detail;
+         << r.FilesChanged << r.HalfWritten << ' ' << r.Detail;
     return line.str();
 }
 
@@ -252,7 +301,7 @@ bool Parse(const std::string& text, Result& r)
     std::string op, kind, outcome, flags;
     if (!(line >> r.Number >> op >> kind >> outcome >> r.Boxes >> r.ElapsedMs >> r.BoundMs >> r.Requests >> r.Damaged >>
           flags) ||
-        flags.size() != 5)
+        flags.size() != 6)
         return false;
     r.Write = op == "write";
     r.Kind = Fault::Count;
@@ -265,6 +314,7 @@ bool Parse(const std::string& text, Result& r)
     r.WrongImage = flags[2] == '1';
     r.Unresponsive = flags[3] == '1';
     r.FilesChanged = flags[4] == '1';
+    r.HalfWritten = flags[5] == '1';
     std::getline(line >> std::ws, r.Detail);
     return r.Kind != Fault::Count;
 }

@@ -35,10 +35,17 @@ struct Result {
                                // a verify counted wrong
     bool Unresponsive = false; // the window did not take events, or stayed
                                // locked or the port open
-    bool FilesChanged = false; // a file of the program folder changed
+    bool FilesChanged = false; // a file of the program folder changed (but
+                               // the INI file that a close writes)
+    bool HalfWritten = false;  // a close request cut a Write short: the
+                               // window closed before its end, or the device
+                               // does not hold the whole image, verified
     std::string Detail;        // the fault's parameters and the messages
 
-    bool Failed() const { return OverBound || FalseSuccess || WrongImage || Unresponsive || FilesChanged; }
+    bool Failed() const
+    {
+        return OverBound || FalseSuccess || WrongImage || Unresponsive || FilesChanged || HalfWritten;
+    }
 };
 
 // One line, and back.
@@ -58,6 +65,7 @@ class Bench
 
   private:
     struct Parts;
+    void OpenWindow();
     std::unique_ptr<Parts> P;
     uint64_t Seed;
     bool Trace;

@@ -57,7 +57,12 @@ Fault kinds: clean, silence from a random block, one damaged byte in
 replies, heavy damage (2 to 8 bytes), replies split into pieces, two
 replies joined, noise, wrong or lower-case checksums, a word the device
 stores differently (Write), hang-up, the target button pressed late, a
-slow unit, a unit that echoes every request.
+slow unit, a unit that echoes every request; behind replies, at a moment
+in the pauses after them, a lone carriage return, noise with or without
+one, a sound reply to another block, the reply before again; a unit that
+streams text without carriage return; a close request (the window's or a
+SIGTERM, SIGHUP or SIGINT) during a Write, after which the device must
+hold the whole image, verified, before the window closes.
 )";
 
 using Clock = std::chrono::steady_clock;
@@ -75,7 +80,8 @@ struct Worker {
 struct Tally {
     int Run = 0, Reads = 0, Writes = 0, Succeeded = 0, ReportedFailures = 0;
     std::array<int, Soak::FaultCount> Kinds{};
-    int Hangs = 0, Crashes = 0, FalseSuccesses = 0, WrongImages = 0, Unresponsive = 0, FilesChanged = 0;
+    int Hangs = 0, Crashes = 0, FalseSuccesses = 0, WrongImages = 0, Unresponsive = 0, FilesChanged = 0,
+        HalfWritten = 0;
     int HeavyFalseSuccesses = 0, HeavyWrongImages = 0;
     int Damaged = 0, SlowestMs = 0;
     double WorstShare = 0; // elapsed / bound, the highest
@@ -96,9 +102,10 @@ void Count(Tally& t, const Soak::Result& r)
     t.Hangs += r.OverBound;
     t.Unresponsive += r.Unresponsive;
     t.FilesChanged += r.FilesChanged;
+    t.HalfWritten += r.HalfWritten;
     (heavy ? t.HeavyFalseSuccesses : t.FalseSuccesses) += r.FalseSuccess;
     (heavy ? t.HeavyWrongImages : t.WrongImages) += r.WrongImage;
-    if (r.OverBound || r.Unresponsive || r.FilesChanged || (!heavy && (r.FalseSuccess || r.WrongImage)))
+    if (r.OverBound || r.Unresponsive || r.FilesChanged || r.HalfWritten || (!heavy && (r.FalseSuccess || r.WrongImage)))
         t.Failures.push_back(Soak::Format(r));
 }
 
@@ -273,11 +280,11 @@ int Coordinate(const char* self, uint64_t seed, const std::vector<int>& numbers,
     const int notRun = int(numbers.size()) - tally.Run;
     std::printf("fault-soak seed %llu: %d transfers (%d reads, %d writes), faults: %s; %d succeeded, %d failed as "
                 "reported, %d damaged replies; hangs %d, crashes %d, false successes %d, wrong images accepted %d, "
-                "unresponsive %d, files changed %d; under heavy damage: false successes %d, wrong images accepted "
+                "unresponsive %d, files changed %d, half-written devices %d; under heavy damage: false successes %d, wrong images accepted "
                 "%d; slowest %d ms, at most %.0f%% of its bound%s\n",
                 static_cast<unsigned long long>(seed), tally.Run, tally.Reads, tally.Writes, kinds.c_str(),
                 tally.Succeeded, tally.ReportedFailures, tally.Damaged, tally.Hangs, tally.Crashes,
-                tally.FalseSuccesses, tally.WrongImages, tally.Unresponsive, tally.FilesChanged,
+                tally.FalseSuccesses, tally.WrongImages, tally.Unresponsive, tally.FilesChanged, tally.HalfWritten,
                 tally.HeavyFalseSuccesses, tally.HeavyWrongImages, tally.SlowestMs, 100 * tally.WorstShare,
                 notRun > 0 ? ("; NOT RUN " + std::to_string(notRun)).c_str() : "");
     for (const std::string& failure : tally.Failures)

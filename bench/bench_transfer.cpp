@@ -10,6 +10,10 @@
 // time is that of this process (the unit's is its own), and so is the peak
 // resident memory, started afresh before the transfers.
 //
+// A last case floods the line: a unit that streams text without carriage
+// return as fast as the line takes it during whole Reads (which then fail
+// to identify it); what it costs this process in CPU time and memory.
+//
 //   bench_transfer [runs [case]]   case: only the cases whose name holds it
 //                                  (for a profile), e.g. read/paced
 #include <fcntl.h>
@@ -19,6 +23,7 @@
 #include <unistd.h>
 
 #include <QSerialPort>
+#include <QTimer>
 
 #include <chrono>
 #include <cstdio>
@@ -347,6 +352,44 @@ int main(int argc, char* argv[])
                 .Add("main_thread_cpu/wall", Bench::Median(threadRatio), 4)
                 .Print();
         }
+        w->close();
+    }
+    const std::string floodCase = "read/flood-without-cr";
+    if (floodCase.find(only) != std::string::npos) {
+        TestFolder folder;
+        SimProcess unit(sim, {"--stream-from=0"});
+        folder.WriteIni("[Ports]\r\nCOM3=" + QByteArray::fromStdString(unit.Device) + "\r\n[Setup]\r\nCommPort=COM3\r\n");
+        auto w = folder.Open();
+        folder.Dialogs->Boxes.clear();
+        qint64 most = 0;
+        QTimer watch;
+        watch.setInterval(5);
+        QObject::connect(&watch, &QTimer::timeout, [&] { most = std::max(most, w->Link.Port->bytesAvailable()); });
+        const long before = Bench::CurrentRssKiB();
+        const bool reset = Bench::ResetPeakRss();
+        const int reads = std::max(1, runs / 2);
+        std::vector<double> cpuRatio;
+        double wallMs = 0;
+        watch.start();
+        for (int i = 0; i < reads; ++i) {
+            const double cpu0 = Bench::ProcessCpuSeconds();
+            const auto start = Clock::now();
+            w->ButtonReadClick();
+            const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+            wallMs += ms;
+            cpuRatio.push_back((Bench::ProcessCpuSeconds() - cpu0) * 1000 / ms);
+        }
+        watch.stop();
+        const long growth = Bench::PeakRssKiB() - before;
+        Bench::Line("transfer", floodCase)
+            .Add("reads", (long long)reads)
+            .Add("wall_ms", wallMs, 1)
+            .Add("queue_most_bytes", (long long)most)
+            .Add("peak_rss_growth_kib", (long long)growth)
+            .Add("peak_is_of_flood", std::string(reset ? "yes" : "no(since-start)"))
+            .Goal("cpu/wall", Bench::Median(cpuRatio), 0.05)
+            .Goal("peak_rss_growth_mib", double(growth) / 1024, 2.0, 2)
+            .Print();
         w->close();
     }
     Bench::Line("memory", "transfer")

@@ -93,7 +93,7 @@ class DifferenceMark final : public QWidget
     }
 
     static constexpr int Margin = 3;
-    static constexpr int PenWidth = 2;
+    static constexpr int PenWidth = 3;
     QPointer<QWidget> Control;
     QString OldToolTip;
 };

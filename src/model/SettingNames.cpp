@@ -206,10 +206,9 @@ std::u16string ImageNames::ValueText(const NamedSetting& setting, const ImageWor
         return u"out of range (" + RawBits(setting, image) + u")";
     }
     case NamedKind::RelayBox:
+        return OnOff((image[size_t(setting.Word)] & setting.Mask) != 0);
     case NamedKind::Calibrate:
     case NamedKind::DynEnb:
-        if (setting.Kind == NamedKind::RelayBox)
-            return OnOff((image[size_t(setting.Word)] & setting.Mask) != 0);
         return OnOff(image[size_t(setting.Word)] == CalibrationMarker);
     case NamedKind::Description:
         return DescriptionValue(image);

@@ -358,7 +358,8 @@ int main(int argc, char* argv[])
     if (floodCase.find(only) != std::string::npos) {
         TestFolder folder;
         SimProcess unit(sim, {"--stream-from=0"});
-        folder.WriteIni("[Ports]\r\nCOM3=" + QByteArray::fromStdString(unit.Device) + "\r\n[Setup]\r\nCommPort=COM3\r\n");
+        folder.WriteIni("[Ports]\r\nCOM3=" + QByteArray::fromStdString(unit.Device) +
+                        "\r\n[Setup]\r\nCommPort=COM3\r\n");
         auto w = folder.Open();
         folder.Dialogs->Boxes.clear();
         qint64 most = 0;

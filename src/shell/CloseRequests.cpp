@@ -40,7 +40,6 @@ bool TMVQ40Setup::HoldClose()
     if (TargetActivity == TargetIdle)
         return false;
     CloseRequestState& c = CloseRequests;
-    c.Held = true;
     if (TargetActivity == TargetReading)
         c.DuringRead = true;
     if (!c.Watch) {
@@ -50,7 +49,6 @@ bool TMVQ40Setup::HoldClose()
             if (TargetActivity != TargetIdle)
                 return;
             CloseRequests.Watch->stop();
-            CloseRequests.Held = false;
             ButtonExitClick();
         });
     }
@@ -63,7 +61,6 @@ void TMVQ40Setup::CloseBySignal(int)
     if (Closing)
         return;
     CloseRequestState& c = CloseRequests;
-    c.BySignal = true;
     if (!c.BoxAnswerer) {
         c.BoxAnswerer = std::make_unique<BoxAnswerer>();
         qApp->installEventFilter(c.BoxAnswerer.get());

@@ -8,12 +8,6 @@
 #include <memory>
 
 struct CloseRequestState {
-    // A close was asked for while a transfer ran; carried out once it has
-    // ended.
-    bool Held = false;
-    // A request came by a signal: nobody may be there to answer a message
-    // box, so the boxes are answered as they open.
-    bool BySignal = false;
     // A request came while a Read ran.
     bool DuringRead = false;
     // The saved project selected when the last Read began; empty when the
@@ -21,7 +15,7 @@ struct CloseRequestState {
     QString ReadStartDescription;
     // Runs while a close is held, until the transfer has ended.
     std::unique_ptr<QTimer> Watch;
-    // Answers message boxes as they open (an event filter on the
-    // application).
+    // After a signal: answers message boxes as they open (an event filter on
+    // the application), since nobody may be there to answer them.
     std::unique_ptr<QObject> BoxAnswerer;
 };

@@ -36,7 +36,8 @@ CloseSignals::CloseSignals(QObject* parent) : QObject(parent)
     PipeWrite = ends[1];
     Notifier = new QSocketNotifier(PipeRead, QSocketNotifier::Read, this);
     connect(Notifier, &QSocketNotifier::activated, this, &CloseSignals::Arrived);
-    struct sigaction action {};
+    struct sigaction action {
+    };
     action.sa_handler = OnSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;

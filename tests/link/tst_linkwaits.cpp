@@ -96,7 +96,7 @@ void LinkWaitsTest::unansweredAttempts()
         QVERIFY(w.ConnectTarget(false));
         if (pass == "verify")
             QVERIFY(w.RunBlockLoop(BlockPass::Writing, {}, {}));
-        const BlockPass loop = pass == "read" ? BlockPass::Reading
+        const BlockPass loop = pass == "read"    ? BlockPass::Reading
                                : pass == "write" ? BlockPass::Writing
                                                  : BlockPass::Verifying;
         QVERIFY(!w.RunBlockLoop(loop, {}, {}));

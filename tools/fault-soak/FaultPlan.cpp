@@ -37,9 +37,9 @@ std::string SavedDescription(int k)
 std::string_view FaultName(Fault fault)
 {
     static constexpr std::array<std::string_view, FaultCount> Names = {
-        "clean",    "silence",      "byte-damage", "heavy-damage", "split", "joined", "noise",
-        "checksum", "changed-word", "hang-up",     "late-button",  "slow",  "echo",
-        "lone-cr",  "trail-noise",  "trail-noise-cr", "other-block", "stale", "stream", "close"};
+        "clean",       "silence",        "byte-damage", "heavy-damage", "split",  "joined", "noise",
+        "checksum",    "changed-word",   "hang-up",     "late-button",  "slow",   "echo",   "lone-cr",
+        "trail-noise", "trail-noise-cr", "other-block", "stale",        "stream", "close"};
     return Names[size_t(fault)];
 }
 

@@ -18,26 +18,26 @@ namespace Soak
 {
 
 enum class Fault {
-    Clean,       // none
-    Silence,     // no answer from a random block on
-    ByteDamage,  // replies with one byte damaged
-    HeavyDamage, // replies with 2 to 8 bytes damaged
-    Split,       // replies in pieces
-    Joined,      // two replies in one read
-    Noise,       // noise bytes in front of replies
-    Checksum,    // wrong or lower-case checksums
-    ChangedWord, // the device stores a word differently (Write only)
-    HangUp,      // the line goes away mid-transfer
-    LateButton,  // the target button is pressed late
-    Slow,        // answers come late
-    Echo,        // every request comes back before its answer
-    LoneCr,      // a carriage return alone behind replies, in a pause
-    TrailNoise,  // noise without a carriage return behind replies
+    Clean,        // none
+    Silence,      // no answer from a random block on
+    ByteDamage,   // replies with one byte damaged
+    HeavyDamage,  // replies with 2 to 8 bytes damaged
+    Split,        // replies in pieces
+    Joined,       // two replies in one read
+    Noise,        // noise bytes in front of replies
+    Checksum,     // wrong or lower-case checksums
+    ChangedWord,  // the device stores a word differently (Write only)
+    HangUp,       // the line goes away mid-transfer
+    LateButton,   // the target button is pressed late
+    Slow,         // answers come late
+    Echo,         // every request comes back before its answer
+    LoneCr,       // a carriage return alone behind replies, in a pause
+    TrailNoise,   // noise without a carriage return behind replies
     TrailNoiseCr, // noise and a carriage return behind replies
-    OtherBlock,  // a sound reply to another block behind replies
-    Stale,       // the reply before again behind replies
-    Stream,      // text without any carriage return, as fast as the line takes it
-    Close,       // a close request or a signal in the middle of a Write (Write only)
+    OtherBlock,   // a sound reply to another block behind replies
+    Stale,        // the reply before again behind replies
+    Stream,       // text without any carriage return, as fast as the line takes it
+    Close,        // a close request or a signal in the middle of a Write (Write only)
     Count
 };
 inline constexpr int FaultCount = int(Fault::Count);

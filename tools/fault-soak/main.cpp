@@ -105,7 +105,8 @@ void Count(Tally& t, const Soak::Result& r)
     t.HalfWritten += r.HalfWritten;
     (heavy ? t.HeavyFalseSuccesses : t.FalseSuccesses) += r.FalseSuccess;
     (heavy ? t.HeavyWrongImages : t.WrongImages) += r.WrongImage;
-    if (r.OverBound || r.Unresponsive || r.FilesChanged || r.HalfWritten || (!heavy && (r.FalseSuccess || r.WrongImage)))
+    if (r.OverBound || r.Unresponsive || r.FilesChanged || r.HalfWritten ||
+        (!heavy && (r.FalseSuccess || r.WrongImage)))
         t.Failures.push_back(Soak::Format(r));
 }
 
@@ -280,7 +281,8 @@ int Coordinate(const char* self, uint64_t seed, const std::vector<int>& numbers,
     const int notRun = int(numbers.size()) - tally.Run;
     std::printf("fault-soak seed %llu: %d transfers (%d reads, %d writes), faults: %s; %d succeeded, %d failed as "
                 "reported, %d damaged replies; hangs %d, crashes %d, false successes %d, wrong images accepted %d, "
-                "unresponsive %d, files changed %d, half-written devices %d; under heavy damage: false successes %d, wrong images accepted "
+                "unresponsive %d, files changed %d, half-written devices %d; under heavy damage: false successes %d, "
+                "wrong images accepted "
                 "%d; slowest %d ms, at most %.0f%% of its bound%s\n",
                 static_cast<unsigned long long>(seed), tally.Run, tally.Reads, tally.Writes, kinds.c_str(),
                 tally.Succeeded, tally.ReportedFailures, tally.Damaged, tally.Hangs, tally.Crashes,

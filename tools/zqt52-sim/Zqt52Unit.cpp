@@ -160,8 +160,8 @@ std::optional<std::string> Unit::Answer(std::string_view body)
     return Wire::WriteReplyHead(aa);
 }
 
-void Unit::Send(const std::string& text, std::string_view requestText, std::string_view lineEnd, size_t requestLength, Clock::time_point now,
-                std::vector<Output>& out)
+void Unit::Send(const std::string& text, std::string_view requestText, std::string_view lineEnd, size_t requestLength,
+                Clock::time_point now, std::vector<Output>& out)
 {
     std::string checksum = Wire::FrameChecksum(text);
     if (Applies(Opt.BadChecksum))
@@ -201,7 +201,8 @@ void Unit::Send(const std::string& text, std::string_view requestText, std::stri
         LastDue = std::max(LastDue, out.back().Due);
         due += std::chrono::milliseconds(Opt.SplitGapMs);
     }
-    SendTrailers(text, LastDue, out);
+    // Behind the reply's last byte.
+    SendTrailers(text, out.back().Due, out);
     ++ReplyCount;
 }
 
@@ -235,8 +236,9 @@ void Unit::SendTrailers(const std::string& text, Clock::time_point after, std::v
         case TrailerKind::OtherBlock: {
             // The next block's reply of the same kind; behind any other
             // reply the read reply of block 0x00.
-            const std::optional<unsigned> address =
-                text.size() >= 5 && (text[0] == 'R' || text[0] == 'W') ? Wire::ParseHex(text.substr(1, 2)) : std::nullopt;
+            const std::optional<unsigned> address = text.size() >= 5 && (text[0] == 'R' || text[0] == 'W')
+                                                        ? Wire::ParseHex(text.substr(1, 2))
+                                                        : std::nullopt;
             const int other = address ? int(*address + Wire::BlockWordCount) % ImageSize : 0;
             std::string line;
             if (address && text[0] == 'W') {

@@ -36,7 +36,7 @@ enum class TrailerKind {
     Bytes,      // the bytes given
 };
 struct Trailer {
-    int Reply = -1; // after this reply (0 = the first); negative: every reply
+    int Reply = -1;  // after this reply (0 = the first); negative: every reply
     int DelayMs = 8; // after the reply's last byte
     TrailerKind Kind = TrailerKind::LoneCr;
     std::string Bytes; // for TrailerKind::Bytes
@@ -143,8 +143,8 @@ class Unit
   private:
     void HandleLine(const std::string& line, std::string_view lineEnd, Clock::time_point now, std::vector<Output>& out);
     std::optional<std::string> Answer(std::string_view body);
-    void Send(const std::string& text, std::string_view requestText, std::string_view lineEnd, size_t requestLength, Clock::time_point now,
-              std::vector<Output>& out);
+    void Send(const std::string& text, std::string_view requestText, std::string_view lineEnd, size_t requestLength,
+              Clock::time_point now, std::vector<Output>& out);
     bool Applies(int count) const { return count < 0 || ReplyCount < count; }
     void Damage(std::string& reply);
     void SendTrailers(const std::string& text, Clock::time_point after, std::vector<Output>& out);

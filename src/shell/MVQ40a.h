@@ -70,6 +70,9 @@ public:
     bool Debug = false;
     bool Calibrate = false;
     std::unique_ptr<ProfileFile> Ini;  // open from start-up to close
+    // The INI file is there but could not be read at start-up: the close
+    // never replaces it.
+    bool IniUnreadable = false;
     uint8_t ScreenState = ViewProject;
     uint8_t TargetActivity = TargetIdle;
     QString CurrentProjectFile;  // file name only, empty when none
@@ -103,6 +106,11 @@ public:
     void UpdateControlStates();
     void ButtonExitClick();
     void FormClose();
+    // The INI file (shell/IniFile.cpp): read at start-up, only a regular
+    // file of bounded size; at the close CommPort and Description set in
+    // the file as it is then, everything else in it kept.
+    void OpenIniFile();
+    void WriteIniKeys(const QString& commPort, const QString& description);
     // Key preview; each returns true when the key was set to none.
     bool FormKeyPress(QChar key, bool shift);
     bool FormKeyDown(int key, Qt::KeyboardModifiers shift);

@@ -47,11 +47,3 @@ QString IniPathOf(const QString& executablePath)
         return executablePath.left(dot) + QStringLiteral(".INI");
     return executablePath + QStringLiteral(".INI");
 }
-
-Environment EnvironmentForExecutable(const QString& executablePath)
-{
-    Environment env;
-    env.ProgramDirectory = ProgramDirectoryOf(executablePath);
-    env.IniPath = IniPathOf(executablePath);
-    return env;
-}

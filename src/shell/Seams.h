@@ -37,7 +37,7 @@ private:
 // Empty members fall back to the real thing (the system locale, the
 // file system, QPrintDialog, QMessageBox).
 struct Environment {
-    // Folder of the executable, ending with "/".
+    // The program folder (shell/ProgramFolder.h), ending with "/".
     QString ProgramDirectory;
     // Full path of the INI file.
     QString IniPath;
@@ -60,9 +60,9 @@ struct Environment {
     std::function<QString(const QString& portName)> DefaultPortDevice;
 };
 
-// Derives the program directory and INI path from the executable's path:
-// the INI path is the executable path with its extension replaced by
-// ".INI" (or ".INI" appended when the file name has none).
-Environment EnvironmentForExecutable(const QString& executablePath);
+// The folder part of the executable's path (ending with "/"), and the INI
+// path beside it: the executable path with its extension replaced by
+// ".INI" (or ".INI" appended when the file name has none). Where the
+// program folder really is: shell/ProgramFolder.h.
 QString ProgramDirectoryOf(const QString& executablePath);
 QString IniPathOf(const QString& executablePath);

@@ -1,12 +1,41 @@
 #include <QApplication>
+#include <QMessageBox>
+
+#include <cstdio>
 
 #include "shell/MVQ40a.h"
+#include "shell/ProgramFolder.h"
+
+namespace {
+
+// Tells the user why the program cannot start, in a box and on the
+// standard error stream (for a start from a terminal).
+void ReportNoFolder(const ProgramFolder& folder)
+{
+    std::fprintf(stderr, "mvq40-setup: %s%s\n", qPrintable(folder.Problem.trimmed()),
+                 qPrintable(QStringLiteral(": ") + folder.ProblemDetails));
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("MVQ40 Setup"), folder.Problem, QMessageBox::Ok);
+    box.setDetailedText(folder.ProblemDetails);
+    box.exec();
+}
+
+}  // namespace
 
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("MVQ40 Setup"));
-    TMVQ40Setup window(EnvironmentForExecutable(QCoreApplication::applicationFilePath()));
+    // The name the system knows the program by (its per-user folder, the
+    // window class); the titles the user sees are set by the window.
+    QApplication::setApplicationName(QLatin1String(UserFolderName));
+    const ProgramFolder folder = FindProgramFolder();
+    if (!folder.Problem.isEmpty()) {
+        ReportNoFolder(folder);
+        return 1;
+    }
+    Environment env;
+    env.ProgramDirectory = folder.Directory;
+    env.IniPath = folder.IniPath;
+    TMVQ40Setup window(std::move(env));
     app.exec();
     return 0;
 }

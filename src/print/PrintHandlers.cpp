@@ -80,7 +80,7 @@ void TMVQ40Setup::ButtonProjectPrintClick()
     // the user does while the job lets window messages run.
     PrintPage page = PrintPageOf(*this);
     page.FileLine = FileLineOf(ProgramDirectory, CurrentProjectFile, Print.Formats).toStdString();
-    page.PrintLine = PrintLineOf(QDateTime::currentDateTime(), Print.Formats).toStdString();
+    page.PrintLines = PrintLinesOf(QDateTime::currentDateTime(), Print.Formats);
 
     printer.setPageOrientation(QPageLayout::Portrait);
     // The print system takes the title in Unicode as it stands.

@@ -16,7 +16,13 @@
 
 #include <algorithm>
 
+#include <csignal>
+#include <cstring>
+#include <optional>
+
 #include <fcntl.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -98,6 +104,46 @@ void Look(DialogSight& sight, TMVQ40Setup& w)
     sight.ButtonEnabled = w.ui->ButtonProjectPrint->isEnabled();
 }
 
+// Files larger than the limit cannot be written while it holds, whoever
+// the user is; a write past it fails as on a full disk.
+class FileSizeLimit
+{
+  public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &Saved);
+        rlimit limit = Saved;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &Saved); }
+
+  private:
+    rlimit Saved{};
+};
+
+// A file system of 8 KiB (tmpfs) mounted at a new folder while it lives;
+// mounting takes root.
+struct SmallFileSystem {
+    explicit SmallFileSystem(const QString& path) : Path(path)
+    {
+        QDir().mkpath(path);
+        Mounted = ::mount("tmpfs", QFile::encodeName(path).constData(), "tmpfs", 0, "size=8k") == 0;
+        if (!Mounted)
+            Reason = QString::fromLocal8Bit(strerror(errno));
+    }
+    ~SmallFileSystem()
+    {
+        if (Mounted)
+            ::umount2(QFile::encodeName(Path).constData(), MNT_DETACH);
+        QDir().rmdir(Path);
+    }
+    QString Path;
+    bool Mounted = false;
+    QString Reason;
+};
+
 struct PdfWord {
     QString Text;
     double XMin, YMin, XMax;
@@ -160,6 +206,8 @@ class PrintJobTest : public QObject
     void printToPdf_data();
     void printToPdf();
     void unwritableFile();
+    void pdfOnFullDisk_data();
+    void pdfOnFullDisk();
     void pageOfWindow();
     void fileLine_data();
     void fileLine();
@@ -378,6 +426,63 @@ void PrintJobTest::unwritableFile()
     w->ui->ButtonProjectPrint->click();
     QCOMPARE(folder.Dialogs->Boxes.size(), 1);
     QVERIFY(QFile::exists(good));
+    QTRY_VERIFY_WITH_TIMEOUT(w->ui->ButtonProjectPrint->isEnabled(), 5000);
+}
+
+// A PDF file that could not be written whole (a full disk) is an error of
+// the print job: reported, and no broken document left under its name.
+void PrintJobTest::pdfOnFullDisk_data()
+{
+    QTest::addColumn<QString>("disk");
+    QTest::newRow("file-size limit") << QStringLiteral("limit");
+    QTest::newRow("small file system") << QStringLiteral("tmpfs");
+}
+
+void PrintJobTest::pdfOnFullDisk()
+{
+    QFETCH(QString, disk);
+    TestFolder folder;
+    std::optional<SmallFileSystem> small;
+    QString dir = folder.Dir();
+    if (disk == QLatin1String("tmpfs")) {
+        small.emplace(folder.Dir() + QStringLiteral("small"));
+        if (!small->Mounted)
+            QSKIP(qPrintable(QStringLiteral("cannot mount a small file system here (needs root): ") + small->Reason));
+        dir = small->Path + QLatin1Char('/');
+    }
+    const QString pdf = dir + QStringLiteral("page.pdf");
+    Environment env = folder.Env();
+    env.RunPrintDialog = [&](QPrinter& printer, QWidget*) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        return true;
+    };
+    auto w = OpenViewing(folder, env);
+    {
+        std::optional<FileSizeLimit> limit;
+        if (disk == QLatin1String("limit"))
+            limit.emplace(8192);
+        w->ui->ButtonProjectPrint->click();
+    }
+    QCOMPARE(folder.Dialogs->Texts(), QStringList{QStringLiteral("Error printing to ") + pdf + QStringLiteral("   \r\n")});
+    QCOMPARE(folder.Dialogs->Boxes[0].Kind, IDialogs::Kind::Error);
+    QVERIFY2(folder.Dialogs->Boxes[0].Details.contains(QLatin1String("not written whole")),
+             qPrintable(folder.Dialogs->Boxes[0].Details));
+    QVERIFY(w->ui->ButtonProjectPrint->isEnabled());
+    QCOMPARE(w->ui->NotebookStatus->currentWidget(), w->ui->Status);
+    QVERIFY(!w->TimerPrint->isActive());
+    QVERIFY(!QFile::exists(pdf));
+
+    // With room again, the next job goes through.
+    const QString good = folder.Dir() + QStringLiteral("good.pdf");
+    w->Env.RunPrintDialog = [&](QPrinter& printer, QWidget*) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(good);
+        return true;
+    };
+    w->ui->ButtonProjectPrint->click();
+    QCOMPARE(folder.Dialogs->Boxes.size(), 1);
+    QCOMPARE(PdfInfo(good, QStringLiteral("Pages")), QStringLiteral("1"));
     QTRY_VERIFY_WITH_TIMEOUT(w->ui->ButtonProjectPrint->isEnabled(), 5000);
 }
 

@@ -205,9 +205,8 @@ class PrintJobTest : public QObject
     void cancel();
     void printToPdf_data();
     void printToPdf();
+    void unwritableFile_data();
     void unwritableFile();
-    void pdfOnFullDisk_data();
-    void pdfOnFullDisk();
     void pageOfWindow();
     void fileLine_data();
     void fileLine();
@@ -393,68 +392,40 @@ void PrintJobTest::printToPdf()
     QCOMPARE(match.captured(1), fileLine);
 }
 
-void PrintJobTest::unwritableFile()
-{
-    TestFolder folder;
-    // A folder that cannot be made: its parent is a file.
-    TestFolder::WriteFile(folder.Dir() + QStringLiteral("plain"), "x");
-    const QString pdf = folder.Dir() + QStringLiteral("plain/page.pdf");
-    Environment env = folder.Env();
-    env.RunPrintDialog = [&](QPrinter& printer, QWidget*) {
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(pdf);
-        return true;
-    };
-    auto w = OpenViewing(folder, env);
-    w->ui->ButtonProjectPrint->click();
-
-    QCOMPARE(folder.Dialogs->Boxes.size(), 1);
-    QCOMPARE(folder.Dialogs->Boxes[0].Kind, IDialogs::Kind::Error);
-    QCOMPARE(folder.Dialogs->Boxes[0].Text, QStringLiteral("Error printing to ") + pdf + QStringLiteral("   \r\n"));
-    QVERIFY(w->ui->ButtonProjectPrint->isEnabled());
-    QCOMPARE(w->ui->NotebookStatus->currentWidget(), w->ui->Status);
-    QVERIFY(!w->TimerPrint->isActive());
-    QVERIFY(!QFile::exists(pdf));
-
-    // The next job goes through.
-    const QString good = folder.Dir() + QStringLiteral("page.pdf");
-    w->Env.RunPrintDialog = [&](QPrinter& printer, QWidget*) {
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(good);
-        return true;
-    };
-    w->ui->ButtonProjectPrint->click();
-    QCOMPARE(folder.Dialogs->Boxes.size(), 1);
-    QVERIFY(QFile::exists(good));
-    QTRY_VERIFY_WITH_TIMEOUT(w->ui->ButtonProjectPrint->isEnabled(), 5000);
-}
-
-// A PDF file that could not be written whole (a full disk) is an error of
-// the print job: reported, and no broken document left under its name.
-void PrintJobTest::pdfOnFullDisk_data()
+// A PDF file that cannot be made, or not written whole (a full disk), is
+// an error of the print job: reported, and no broken document left under
+// its name; the next job goes through.
+void PrintJobTest::unwritableFile_data()
 {
     QTest::addColumn<QString>("disk");
-    QTest::newRow("file-size limit") << QStringLiteral("limit");
-    QTest::newRow("small file system") << QStringLiteral("tmpfs");
+    QTest::addColumn<QString>("details"); // a part of the box's details
+    QTest::newRow("a folder that cannot be made") << QStringLiteral("no folder") << QString();
+    QTest::newRow("file-size limit") << QStringLiteral("limit") << QString::fromLocal8Bit(strerror(EFBIG));
+    QTest::newRow("small file system") << QStringLiteral("tmpfs") << QString::fromLocal8Bit(strerror(ENOSPC));
 }
 
-void PrintJobTest::pdfOnFullDisk()
+void PrintJobTest::unwritableFile()
 {
     QFETCH(QString, disk);
+    QFETCH(QString, details);
     TestFolder folder;
     std::optional<SmallFileSystem> small;
-    QString dir = folder.Dir();
-    if (disk == QLatin1String("tmpfs")) {
+    QString pdf = folder.Dir() + QStringLiteral("page.pdf");
+    if (disk == QLatin1String("no folder")) {
+        // Its parent is a file.
+        TestFolder::WriteFile(folder.Dir() + QStringLiteral("plain"), "x");
+        pdf = folder.Dir() + QStringLiteral("plain/page.pdf");
+    } else if (disk == QLatin1String("tmpfs")) {
         small.emplace(folder.Dir() + QStringLiteral("small"));
         if (!small->Mounted)
             QSKIP(qPrintable(QStringLiteral("cannot mount a small file system here (needs root): ") + small->Reason));
-        dir = small->Path + QLatin1Char('/');
+        pdf = small->Path + QStringLiteral("/page.pdf");
     }
-    const QString pdf = dir + QStringLiteral("page.pdf");
+    QString target = pdf;
     Environment env = folder.Env();
     env.RunPrintDialog = [&](QPrinter& printer, QWidget*) {
         printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(pdf);
+        printer.setOutputFileName(target);
         return true;
     };
     auto w = OpenViewing(folder, env);
@@ -466,23 +437,20 @@ void PrintJobTest::pdfOnFullDisk()
     }
     QCOMPARE(folder.Dialogs->Texts(), QStringList{QStringLiteral("Error printing to ") + pdf + QStringLiteral("   \r\n")});
     QCOMPARE(folder.Dialogs->Boxes[0].Kind, IDialogs::Kind::Error);
-    QVERIFY2(folder.Dialogs->Boxes[0].Details.contains(QLatin1String("not written whole")),
-             qPrintable(folder.Dialogs->Boxes[0].Details));
+    if (!details.isEmpty()) {
+        const QString shown = folder.Dialogs->Boxes[0].Details;
+        QVERIFY2(shown.contains(QLatin1String("not written whole")) && shown.contains(details), qPrintable(shown));
+    }
     QVERIFY(w->ui->ButtonProjectPrint->isEnabled());
     QCOMPARE(w->ui->NotebookStatus->currentWidget(), w->ui->Status);
     QVERIFY(!w->TimerPrint->isActive());
     QVERIFY(!QFile::exists(pdf));
 
-    // With room again, the next job goes through.
-    const QString good = folder.Dir() + QStringLiteral("good.pdf");
-    w->Env.RunPrintDialog = [&](QPrinter& printer, QWidget*) {
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(good);
-        return true;
-    };
+    // With room, the next job goes through.
+    target = folder.Dir() + QStringLiteral("good.pdf");
     w->ui->ButtonProjectPrint->click();
     QCOMPARE(folder.Dialogs->Boxes.size(), 1);
-    QCOMPARE(PdfInfo(good, QStringLiteral("Pages")), QStringLiteral("1"));
+    QCOMPARE(PdfInfo(target, QStringLiteral("Pages")), QStringLiteral("1"));
     QTRY_VERIFY_WITH_TIMEOUT(w->ui->ButtonProjectPrint->isEnabled(), 5000);
 }
 

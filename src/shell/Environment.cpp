@@ -8,7 +8,9 @@ namespace {
 
 void ShowBox(QWidget* owner, QMessageBox::Icon icon, const QString& text, const QString& details)
 {
-    QMessageBox box(icon, owner ? owner->windowTitle() : QString(), text, QMessageBox::Ok, owner);
+    // Before the window exists, the box bears the window's design caption.
+    const QString title = owner ? owner->windowTitle() : QStringLiteral("MVQ40 Setup");
+    QMessageBox box(icon, title, text, QMessageBox::Ok, owner);
     if (!details.isEmpty())
         box.setDetailedText(details);
     // Buttons show text only.

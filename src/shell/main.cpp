@@ -1,5 +1,4 @@
 #include <QApplication>
-#include <QMessageBox>
 
 #include <cstdio>
 
@@ -14,9 +13,7 @@ void ReportNoFolder(const ProgramFolder& folder)
 {
     std::fprintf(stderr, "mvq40-setup: %s%s\n", qPrintable(folder.Problem.trimmed()),
                  qPrintable(QStringLiteral(": ") + folder.ProblemDetails));
-    QMessageBox box(QMessageBox::Critical, QStringLiteral("MVQ40 Setup"), folder.Problem, QMessageBox::Ok);
-    box.setDetailedText(folder.ProblemDetails);
-    box.exec();
+    MessageBoxDialogs(nullptr).ErrorBox(folder.Problem, folder.ProblemDetails);
 }
 
 }  // namespace

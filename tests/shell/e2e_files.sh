@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The real program under a real X server, driven by keys: where it keeps
 # its INI file and projects, and what it does with the INI file at close.
-# Usage: e2e_files.sh CASE PROGRAM   (run under xvfb-run)
+# Usage: e2e_files.sh CASE PROGRAM   (run under xvfb-run; exit code 77: skipped)
 #   per-user     no INI file beside the program: a fresh HOME gets the files
 #                in ~/.local/share/mvq40-setup/, nothing lands beside the
 #                program or in the current folder
@@ -146,7 +146,7 @@ portable)
   ;;
 no-folder)
   # A mount namespace in which /proc is an empty folder.
-  unshare -m true 2>/dev/null || { echo "SKIP: no mount namespace here (needs root)"; exit 0; }
+  unshare -m true 2>/dev/null || { echo "SKIP: no mount namespace here (needs root)"; exit 77; }
   (cd "$work/elsewhere" &&
     exec env HOME="$work/home" unshare -m --propagation private sh -c \
       'mount -t tmpfs none /proc && exec "$0"' "$work/bin/mvq40-setup" 2> "$work/stderr") &

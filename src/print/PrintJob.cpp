@@ -1,6 +1,5 @@
 #include "print/PrintJob.h"
 
-
 #include <algorithm>
 #include <functional>
 
@@ -21,11 +20,6 @@ std::string ListText(const QComboBox* box)
     // A list without a selection shows no text.
     return Utf8(box->currentText());
 }
-
-} // namespace
-
-namespace
-{
 
 // A piece of a QLocale format: a field (a run of one ASCII letter), a
 // literal in quotes, or other literal text.
@@ -120,10 +114,13 @@ QString WithoutFields(const QString& format, const std::function<bool(const Form
     return out;
 }
 
-bool HasField(const QString& format, QChar letter)
+// Whether the format has a field of that letter; of any letter when null.
+bool HasField(const QString& format, QChar letter = QChar())
 {
     const QList<FormatPiece> pieces = FormatPieces(format);
-    return std::any_of(pieces.begin(), pieces.end(), [letter](const FormatPiece& p) { return p.Letter == letter; });
+    return std::any_of(pieces.begin(), pieces.end(), [letter](const FormatPiece& p) {
+        return !p.Letter.isNull() && (letter.isNull() || p.Letter == letter);
+    });
 }
 
 } // namespace
@@ -152,8 +149,7 @@ DateTimeFormats LongDateTimeFormats(const Environment& env)
         formats.LongTime = QStringLiteral("HH:mm:ss");
     for (const QString& date :
          {DateFormatWithoutWeekday(formats.LongDate), formats.Locale.dateFormat(QLocale::ShortFormat)}) {
-        const bool hasField = std::any_of(date.begin(), date.end(), IsFormatLetter);
-        if (hasField && date != formats.LongDate && !formats.ShorterDates.contains(date))
+        if (HasField(date) && date != formats.LongDate && !formats.ShorterDates.contains(date))
             formats.ShorterDates << date;
     }
     return formats;

@@ -5,14 +5,14 @@
 #include <QDateTime>
 #include <QString>
 
+#include <string>
+#include <vector>
+
 #include "print/PrintLayout.h"
 #include "print/PrintState.h"
 
 class TMVQ40Setup;
 struct Environment;
-
-#include <string>
-#include <vector>
 
 // The formats the environment names, or the system locale's long formats
 // where it names none; the time without its zone, to the second.

@@ -1,7 +1,6 @@
 #include "shell/ProgramFolder.h"
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -73,8 +72,8 @@ ProgramFolder ChooseProgramFolder(const QString& executablePath, const QString& 
         folder.ProblemDetails =
             QStringLiteral("Neither XDG_DATA_HOME nor HOME names a folder, and the user database gives no home "
                            "folder, so there is no folder for the settings and projects. To keep them beside the "
-                           "program instead, put an empty file ") +
-            DisplayPath(ownFolder + iniName) + QStringLiteral(" there.");
+                           "program instead, make an empty file ") +
+            DisplayPath(ownFolder + iniName) + QLatin1Char('.');
         return folder;
     }
     folder.Directory = WithSlash(userDataFolder);

@@ -5,10 +5,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cstdio>
 #include <cstring>
 #include <optional>
 
 #include <fcntl.h>
+#include <ftw.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -44,6 +46,7 @@ private slots:
     void makeFolder();
     void makeFolderFails_data();
     void makeFolderFails();
+    void cleanupTestCase();
 
 private:
     QTemporaryDir Temp;
@@ -221,6 +224,13 @@ void ProgramFolderTest::makeFolderFails()
     }
     QVERIFY(!*made);
     QCOMPARE(why, reason);
+}
+
+// QTemporaryDir cannot remove what it cannot name.
+void ProgramFolderTest::cleanupTestCase()
+{
+    const auto remove = [](const char* path, const struct stat*, int, FTW*) { return ::remove(path); };
+    QCOMPARE(::nftw(QFile::encodeName(Temp.path()).constData(), remove, 16, FTW_DEPTH | FTW_PHYS), 0);
 }
 
 int main(int argc, char** argv)

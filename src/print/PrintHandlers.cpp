@@ -68,7 +68,8 @@ QString PdfNotWhole(const QString& path)
     const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0)
         return QString::fromLocal8Bit(std::strerror(errno)) + QLatin1Char('.');
-    struct stat info {};
+    struct stat info {
+    };
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         // A device or a pipe the user chose: nothing to look at.
         ::close(fd);
@@ -86,7 +87,8 @@ QString PdfNotWhole(const QString& path)
         return {};
     // Why it stopped short, as far as the system tells.
     QString why = QStringLiteral("the end of the document is missing");
-    struct statvfs disk {};
+    struct statvfs disk {
+    };
     rlimit limit{};
     const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
     if (::statvfs(folder.constData(), &disk) == 0 && disk.f_bavail == 0)
@@ -95,7 +97,7 @@ QString PdfNotWhole(const QString& path)
              rlim_t(info.st_size) >= limit.rlim_cur)
         why = QString::fromLocal8Bit(std::strerror(EFBIG));
     ::unlink(name.constData());
-    return QStringLiteral("The file was not written whole (%1 bytes reached it: %2), so it was removed.")
+    return QStringLiteral("The file was not written whole: %1 bytes reached it (%2).\nThe incomplete file was removed.")
         .arg(info.st_size)
         .arg(why);
 }

@@ -7,7 +7,8 @@
 #include "shell/MVQ40a.h"
 #include "shell/ProfileFile.h"
 
-namespace {
+namespace
+{
 
 // Far more than any INI file of this program holds (a few hundred bytes,
 // a [Ports] section, comments): a larger one is not read.
@@ -32,7 +33,7 @@ ProfileFile ProfileOf(const QByteArray& bytes)
     return ProfileFile(std::string_view(bytes.constData(), size_t(bytes.size())));
 }
 
-}  // namespace
+} // namespace
 
 void TMVQ40Setup::OpenIniFile()
 {
@@ -42,8 +43,8 @@ void TMVQ40Setup::OpenIniFile()
     if (IniUnreadable)
         ErrorBox(QStringLiteral("Error reading ") + DisplayPath(IniPath) + QStringLiteral(" from disk\r\n"),
                  WhyNotRead(read) +
-                     QStringLiteral(" The settings take their defaults, and the file is left as it is when the "
-                                    "program closes."));
+                     QStringLiteral("\nThe settings take their defaults.\nThe file is left as it is when the program "
+                                    "closes."));
 }
 
 void TMVQ40Setup::WriteIniKeys(const QString& commPort, const QString& description)
@@ -52,13 +53,13 @@ void TMVQ40Setup::WriteIniKeys(const QString& commPort, const QString& descripti
     // A file that could not be read at start-up holds what the user put
     // there, unknown to the program: it is never replaced.
     if (IniUnreadable) {
-        ErrorBox(failed, QStringLiteral("The file could not be read when the program started, so it is left as it "
+        ErrorBox(failed, QStringLiteral("The file could not be read when the program started,\nso it is left as it "
                                         "is."));
         return;
     }
     const FileReadOutcome read = ReadRegularFile(IniPath, IniSizeLimit);
     if (read.Status != FileReadStatus::Read && read.Status != FileReadStatus::Missing) {
-        ErrorBox(failed, WhyNotRead(read) + QStringLiteral(" The file is left as it is."));
+        ErrorBox(failed, WhyNotRead(read) + QStringLiteral("\nThe file is left as it is."));
         return;
     }
     ProfileFile now = ProfileOf(read.Bytes);

@@ -9,9 +9,13 @@
 #include "projects/FilePaths.h"
 #include "shell/Seams.h"
 
-namespace {
+namespace
+{
 
-bool Absolute(const QByteArray& path) { return path.startsWith('/'); }
+bool Absolute(const QByteArray& path)
+{
+    return path.startsWith('/');
+}
 
 QString WithSlash(QString path)
 {
@@ -20,9 +24,12 @@ QString WithSlash(QString path)
     return path;
 }
 
-QString Reason(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+QString Reason(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
 
-}  // namespace
+} // namespace
 
 QString UserDataFolderOf(const QByteArray& xdgDataHome, const QByteArray& home, const QByteArray& passwdHome)
 {
@@ -51,16 +58,17 @@ ProgramFolder ChooseProgramFolder(const QString& executablePath, const QString& 
     ProgramFolder folder;
     if (executablePath.isEmpty()) {
         folder.Problem = QStringLiteral("Unable to find the program folder\r\n");
-        folder.ProblemDetails = QStringLiteral(
-            "The system does not tell where this program's file is (/proc/self/exe cannot be read), "
-            "so the folder of its settings and projects cannot be known.");
+        folder.ProblemDetails =
+            QStringLiteral("The system does not tell where this program's file is (/proc/self/exe cannot be read),\n"
+                           "so the folder of its settings and projects cannot be known.");
         return folder;
     }
     const QString ownFolder = ProgramDirectoryOf(executablePath);
     const QString iniName = IniPathOf(executablePath).mid(ownFolder.size());
     // Any entry of that name makes the copy portable, even one that cannot
     // be read: the user put it there, and hears about it at start-up.
-    struct stat entry {};
+    struct stat entry {
+    };
     if (::lstat(PathToBytes(ownFolder + iniName).constData(), &entry) == 0) {
         folder.Directory = ownFolder;
         folder.IniPath = ownFolder + iniName;
@@ -70,9 +78,9 @@ ProgramFolder ChooseProgramFolder(const QString& executablePath, const QString& 
     if (userDataFolder.isEmpty()) {
         folder.Problem = QStringLiteral("Unable to find the program folder\r\n");
         folder.ProblemDetails =
-            QStringLiteral("Neither XDG_DATA_HOME nor HOME names a folder, and the user database gives no home "
-                           "folder, so there is no folder for the settings and projects. To keep them beside the "
-                           "program instead, make an empty file ") +
+            QStringLiteral("Neither XDG_DATA_HOME nor HOME names a folder, and the user database gives no\n"
+                           "home folder, so there is no folder for the settings and projects.\n"
+                           "To keep them beside the program instead, make an empty file\n") +
             DisplayPath(ownFolder + iniName) + QLatin1Char('.');
         return folder;
     }
@@ -97,7 +105,8 @@ bool MakeFolder(const QString& folder, QString* reason)
         *reason = Reason(errno);
         return false;
     }
-    struct stat info {};
+    struct stat info {
+    };
     if (::stat(path.constData(), &info) != 0) {
         *reason = Reason(errno);
         return false;
@@ -115,9 +124,10 @@ ProgramFolder FindProgramFolder()
     if (folder.Problem.isEmpty() && !folder.Portable) {
         QString reason;
         if (!MakeFolder(folder.Directory, &reason)) {
-            folder.Problem = QStringLiteral("Unable to create ") + DisplayPath(folder.Directory) + QStringLiteral("\r\n");
+            folder.Problem =
+                QStringLiteral("Unable to create ") + DisplayPath(folder.Directory) + QStringLiteral("\r\n");
             folder.ProblemDetails =
-                reason + QStringLiteral(". The settings and projects of this program live in that folder.");
+                reason + QStringLiteral(".\nThe settings and projects of this program live in that folder.");
             folder.Directory.clear();
             folder.IniPath.clear();
         }

@@ -18,7 +18,7 @@
 inline constexpr char UserFolderName[] = "mvq40-setup";
 
 struct ProgramFolder {
-    QString Directory;  // ends with "/"; empty when Problem says why
+    QString Directory; // ends with "/"; empty when Problem says why
     QString IniPath;
     bool Portable = false;
     // What went wrong, for the user: a message in the program's style and

@@ -5,18 +5,19 @@
 #include "shell/MVQ40a.h"
 #include "shell/ProgramFolder.h"
 
-namespace {
+namespace
+{
 
 // Tells the user why the program cannot start, in a box and on the
 // standard error stream (for a start from a terminal).
 void ReportNoFolder(const ProgramFolder& folder)
 {
-    std::fprintf(stderr, "mvq40-setup: %s%s\n", qPrintable(folder.Problem.trimmed()),
-                 qPrintable(QStringLiteral(": ") + folder.ProblemDetails));
+    std::fprintf(stderr, "mvq40-setup: %s\n%s\n", qPrintable(folder.Problem.trimmed()),
+                 qPrintable(folder.ProblemDetails));
     MessageBoxDialogs(nullptr).ErrorBox(folder.Problem, folder.ProblemDetails);
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char* argv[])
 {

@@ -435,7 +435,8 @@ void PrintJobTest::unwritableFile()
             limit.emplace(8192);
         w->ui->ButtonProjectPrint->click();
     }
-    QCOMPARE(folder.Dialogs->Texts(), QStringList{QStringLiteral("Error printing to ") + pdf + QStringLiteral("   \r\n")});
+    QCOMPARE(folder.Dialogs->Texts(),
+             QStringList{QStringLiteral("Error printing to ") + pdf + QStringLiteral("   \r\n")});
     QCOMPARE(folder.Dialogs->Boxes[0].Kind, IDialogs::Kind::Error);
     if (!details.isEmpty()) {
         const QString shown = folder.Dialogs->Boxes[0].Details;
@@ -578,7 +579,8 @@ void PrintJobTest::fileLine()
     }
     if (!current.isEmpty())
         return;
-    const std::vector<std::string> print = PrintLinesOf(QDateTime(QDate(2025, 1, 2), QTime(23, 59, 58)), EnglishFormats());
+    const std::vector<std::string> print =
+        PrintLinesOf(QDateTime(QDate(2025, 1, 2), QTime(23, 59, 58)), EnglishFormats());
     QCOMPARE(print.size(), size_t(3));
     QCOMPARE(QString::fromStdString(print[0]), QStringLiteral("Print:   Thursday, 2 January 2025   23:59:58"));
     QCOMPARE(QString::fromStdString(print[1]), QStringLiteral("Print:   2 January 2025   23:59:58"));
@@ -592,15 +594,33 @@ void PrintJobTest::localeFormats_data()
     QTest::addColumn<QString>("locale");
     QTest::addColumn<QString>("time");
     QTest::addColumn<QString>("date");
-    QTest::newRow("C") << "C" << "HH:mm:ss" << "d MMMM yyyy";
-    QTest::newRow("en_US: zone after AM/PM") << "en_US" << "h:mm:ss AP" << "MMMM d, yyyy";
-    QTest::newRow("de_DE") << "de_DE" << "HH:mm:ss" << "d. MMMM yyyy";
-    QTest::newRow("es_ES: zone in brackets, quoted words") << "es_ES" << "H:mm:ss" << "d 'de' MMMM 'de' yyyy";
-    QTest::newRow("zh_CN: zone first, weekday last") << "zh_CN" << "HH:mm:ss" << "yyyy\u5E74M\u6708d\u65E5";
-    QTest::newRow("ko_KR") << "ko_KR" << "AP h\uC2DC m\uBD84 s\uCD08" << "yyyy\uB144 M\uC6D4 d\uC77C";
-    QTest::newRow("hu_HU: the day's dot stays") << "hu_HU" << "H:mm:ss" << "yyyy. MMMM d.";
-    QTest::newRow("ar_EG: Arabic comma") << "ar_EG" << "h:mm:ss AP" << "d MMMM yyyy";
-    QTest::newRow("ru_RU: quoted tail") << "ru_RU" << "HH:mm:ss" << "d MMMM yyyy '\u0433'.";
+    QTest::newRow("C") << "C"
+                       << "HH:mm:ss"
+                       << "d MMMM yyyy";
+    QTest::newRow("en_US: zone after AM/PM") << "en_US"
+                                             << "h:mm:ss AP"
+                                             << "MMMM d, yyyy";
+    QTest::newRow("de_DE") << "de_DE"
+                           << "HH:mm:ss"
+                           << "d. MMMM yyyy";
+    QTest::newRow("es_ES: zone in brackets, quoted words") << "es_ES"
+                                                           << "H:mm:ss"
+                                                           << "d 'de' MMMM 'de' yyyy";
+    QTest::newRow("zh_CN: zone first, weekday last") << "zh_CN"
+                                                     << "HH:mm:ss"
+                                                     << "yyyy\u5E74M\u6708d\u65E5";
+    QTest::newRow("ko_KR") << "ko_KR"
+                           << "AP h\uC2DC m\uBD84 s\uCD08"
+                           << "yyyy\uB144 M\uC6D4 d\uC77C";
+    QTest::newRow("hu_HU: the day's dot stays") << "hu_HU"
+                                                << "H:mm:ss"
+                                                << "yyyy. MMMM d.";
+    QTest::newRow("ar_EG: Arabic comma") << "ar_EG"
+                                         << "h:mm:ss AP"
+                                         << "d MMMM yyyy";
+    QTest::newRow("ru_RU: quoted tail") << "ru_RU"
+                                        << "HH:mm:ss"
+                                        << "d MMMM yyyy '\u0433'.";
 }
 
 void PrintJobTest::localeFormats()

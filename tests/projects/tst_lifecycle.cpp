@@ -25,7 +25,8 @@ void Exit(TMVQ40Setup& w)
 // What stands at a path: its kind and, for a regular file, its bytes.
 QString EntryAt(const QString& path)
 {
-    struct stat info {};
+    struct stat info {
+    };
     if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
         return QStringLiteral("missing");
     if (S_ISLNK(info.st_mode))
@@ -34,9 +35,7 @@ QString EntryAt(const QString& path)
         return QStringLiteral("folder");
     if (S_ISFIFO(info.st_mode))
         return QStringLiteral("pipe");
-    return QStringLiteral("file of %1 bytes, hash %2")
-        .arg(info.st_size)
-        .arg(qHash(TestFolder::ReadFile(path)));
+    return QStringLiteral("file of %1 bytes, hash %2").arg(info.st_size).arg(qHash(TestFolder::ReadFile(path)));
 }
 
 // While it lives, this process acts as the user "nobody" when it runs as
@@ -207,12 +206,13 @@ void LifecycleTest::iniFileThatCannotBeWritten()
 void LifecycleTest::iniFileEditedWhileRunning_data()
 {
     QTest::addColumn<QByteArray>("atStart");
-    QTest::addColumn<QByteArray>("edited"); // empty: deleted; "/": replaced by a folder
+    QTest::addColumn<QByteArray>("edited");  // empty: deleted; "/": replaced by a folder
     QTest::addColumn<QByteArray>("atClose"); // "/": still the folder
     QTest::newRow("a key and a section added")
         << QByteArray("[Setup]\r\nCommPort=COM3\r\n")
         << QByteArray("[Setup]\r\nCommPort=COM3\r\nDebug=1\r\n\r\n[Ports]\r\nCOM3=/dev/ttyUSB0\r\n")
-        << QByteArray("[Setup]\r\nCommPort=COM3\r\nDebug=1\r\nDescription=Beta\r\n\r\n[Ports]\r\nCOM3=/dev/ttyUSB0\r\n");
+        << QByteArray(
+               "[Setup]\r\nCommPort=COM3\r\nDebug=1\r\nDescription=Beta\r\n\r\n[Ports]\r\nCOM3=/dev/ttyUSB0\r\n");
     QTest::newRow("the two keys changed by another copy")
         << QByteArray("[Setup]\r\nCommPort=COM3\r\nDescription=Beta\r\n")
         << QByteArray("; other copy\n[setup]\ncommport=COM7\ndescription=Alpha\ncalibrate=1\n")
@@ -222,8 +222,8 @@ void LifecycleTest::iniFileEditedWhileRunning_data()
         << QByteArray("[Ports]\r\nCOM1=/dev/ttyACM0\r\n\r\n[Setup]\r\nCommPort=COM3\r\nDescription=Beta\r\n");
     QTest::newRow("deleted") << QByteArray("[Setup]\r\nCommPort=COM3\r\nDebug=1\r\n") << QByteArray()
                              << QByteArray("[Setup]\r\nCommPort=COM3\r\nDescription=Beta\r\n");
-    QTest::newRow("replaced by a folder") << QByteArray("[Setup]\r\nCommPort=COM3\r\n") << QByteArray("/")
-                                          << QByteArray("/");
+    QTest::newRow("replaced by a folder")
+        << QByteArray("[Setup]\r\nCommPort=COM3\r\n") << QByteArray("/") << QByteArray("/");
 }
 
 void LifecycleTest::iniFileEditedWhileRunning()
@@ -266,11 +266,16 @@ void LifecycleTest::iniFileThatCannotBeRead_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("reason");
-    QTest::newRow("folder") << "folder" << "not a regular file";
-    QTest::newRow("pipe") << "pipe" << "not a regular file";
-    QTest::newRow("link to /dev/zero") << "zero" << "not a regular file";
-    QTest::newRow("huge") << "huge" << "larger than";
-    QTest::newRow("no permission") << "unreadable" << "Permission denied";
+    QTest::newRow("folder") << "folder"
+                            << "not a regular file";
+    QTest::newRow("pipe") << "pipe"
+                          << "not a regular file";
+    QTest::newRow("link to /dev/zero") << "zero"
+                                       << "not a regular file";
+    QTest::newRow("huge") << "huge"
+                          << "larger than";
+    QTest::newRow("no permission") << "unreadable"
+                                   << "Permission denied";
 }
 
 void LifecycleTest::iniFileThatCannotBeRead()
@@ -305,8 +310,8 @@ void LifecycleTest::iniFileThatCannotBeRead()
         // Defaults, as with no INI file.
         QCOMPARE(w->ui->CmbBoxPort->currentText(), QStringLiteral("COM2"));
         QCOMPARE(w->ui->TabSetMain->count(), 3);
-        QCOMPARE(folder.Dialogs->Texts(), QStringList{QStringLiteral("Error reading ") + folder.Ini() +
-                                                      QStringLiteral(" from disk\r\n")});
+        QCOMPARE(folder.Dialogs->Texts(),
+                 QStringList{QStringLiteral("Error reading ") + folder.Ini() + QStringLiteral(" from disk\r\n")});
         QCOMPARE(folder.Dialogs->Boxes[0].Kind, IDialogs::Kind::Error);
         QVERIFY2(folder.Dialogs->Boxes[0].Details.contains(reason), qPrintable(folder.Dialogs->Boxes[0].Details));
         Exit(*w);

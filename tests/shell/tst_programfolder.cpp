@@ -17,26 +17,35 @@
 #include "projects/FilePaths.h"
 #include "shell/ProgramFolder.h"
 
-namespace {
+namespace
+{
 
-QByteArray Bytes(const QString& path) { return PathToBytes(path); }
+QByteArray Bytes(const QString& path)
+{
+    return PathToBytes(path);
+}
 
 int ModeOf(const QString& path)
 {
-    struct stat info {};
+    struct stat info {
+    };
     if (::stat(Bytes(path).constData(), &info) != 0)
         return -1;
     return int(info.st_mode & 07777);
 }
 
-bool IsFolder(const QString& path) { return InfoOf(path).Folder; }
+bool IsFolder(const QString& path)
+{
+    return InfoOf(path).Folder;
+}
 
-}  // namespace
+} // namespace
 
-class ProgramFolderTest : public QObject {
+class ProgramFolderTest : public QObject
+{
     Q_OBJECT
 
-private slots:
+  private slots:
     void userDataFolder_data();
     void userDataFolder();
     void agreesWithQStandardPaths();
@@ -48,7 +57,7 @@ private slots:
     void makeFolderFails();
     void cleanupTestCase();
 
-private:
+  private:
     QTemporaryDir Temp;
     QString At(const QByteArray& bytes) const { return PathFromBytes(QFile::encodeName(Temp.path()) + '/' + bytes); }
 };
@@ -58,7 +67,7 @@ void ProgramFolderTest::userDataFolder_data()
     QTest::addColumn<QByteArray>("xdg");
     QTest::addColumn<QByteArray>("home");
     QTest::addColumn<QByteArray>("passwd");
-    QTest::addColumn<QByteArray>("folder");  // bytes; empty: none
+    QTest::addColumn<QByteArray>("folder"); // bytes; empty: none
     QTest::newRow("HOME") << QByteArray() << QByteArray("/home/anna") << QByteArray("/srv/x")
                           << QByteArray("/home/anna/.local/share/mvq40-setup/");
     QTest::newRow("HOME with a slash") << QByteArray() << QByteArray("/home/anna/") << QByteArray()
@@ -102,19 +111,19 @@ void ProgramFolderTest::choice_data()
     QTest::addColumn<QByteArray>("executable"); // its name in there
     QTest::addColumn<QByteArray>("beside");     // what stands there: "" nothing, "file", "folder", "link"
     QTest::addColumn<QByteArray>("ini");        // the INI file's name
-    QTest::newRow("installed: no INI file beside") << QByteArray("bin") << QByteArray("mvq40-setup") << QByteArray()
-                                                   << QByteArray("mvq40-setup.INI");
+    QTest::newRow("installed: no INI file beside")
+        << QByteArray("bin") << QByteArray("mvq40-setup") << QByteArray() << QByteArray("mvq40-setup.INI");
     QTest::newRow("portable") << QByteArray("stick") << QByteArray("mvq40-setup") << QByteArray("file")
                               << QByteArray("mvq40-setup.INI");
-    QTest::newRow("portable, a folder not UTF-8") << QByteArray("caf\xe9") << QByteArray("mvq40-setup")
-                                                  << QByteArray("file") << QByteArray("mvq40-setup.INI");
-    QTest::newRow("portable, renamed with an extension") << QByteArray("tools") << QByteArray("SETUP.EXE")
-                                                         << QByteArray("file") << QByteArray("SETUP.INI");
+    QTest::newRow("portable, a folder not UTF-8")
+        << QByteArray("caf\xe9") << QByteArray("mvq40-setup") << QByteArray("file") << QByteArray("mvq40-setup.INI");
+    QTest::newRow("portable, renamed with an extension")
+        << QByteArray("tools") << QByteArray("SETUP.EXE") << QByteArray("file") << QByteArray("SETUP.INI");
     // What the user put there is heard of at start-up, not passed over.
-    QTest::newRow("an INI folder beside it") << QByteArray("odd") << QByteArray("mvq40-setup") << QByteArray("folder")
-                                             << QByteArray("mvq40-setup.INI");
-    QTest::newRow("a dangling INI link beside it") << QByteArray("link") << QByteArray("mvq40-setup")
-                                                   << QByteArray("link") << QByteArray("mvq40-setup.INI");
+    QTest::newRow("an INI folder beside it")
+        << QByteArray("odd") << QByteArray("mvq40-setup") << QByteArray("folder") << QByteArray("mvq40-setup.INI");
+    QTest::newRow("a dangling INI link beside it")
+        << QByteArray("link") << QByteArray("mvq40-setup") << QByteArray("link") << QByteArray("mvq40-setup.INI");
     QTest::newRow("another program's INI file only")
         << QByteArray("other") << QByteArray("mvq40-setup") << QByteArray("other") << QByteArray("mvq40-setup.INI");
 }
@@ -186,7 +195,7 @@ void ProgramFolderTest::makeFolder()
 
 void ProgramFolderTest::makeFolderFails_data()
 {
-    QTest::addColumn<QByteArray>("inTheWay");  // "file" at the folder itself, "parent" a file as its parent
+    QTest::addColumn<QByteArray>("inTheWay"); // "file" at the folder itself, "parent" a file as its parent
     QTest::addColumn<QString>("reason");
     QTest::newRow("a file of that name") << QByteArray("file") << QString::fromLocal8Bit(strerror(ENOTDIR));
     QTest::newRow("a file as its parent") << QByteArray("parent") << QString::fromLocal8Bit(strerror(ENOTDIR));

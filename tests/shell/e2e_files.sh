@@ -6,9 +6,10 @@
 #                in ~/.local/share/mvq40-setup/, nothing lands beside the
 #                program or in the current folder
 #   xdg          the same with XDG_DATA_HOME set
-#   portable     an INI file beside the program, in a folder whose name is
-#                not UTF-8, started from another folder that holds projects
-#                of its own: the program keeps to its own folder
+#   portable     an INI file beside the program, started from another folder
+#                that holds projects of its own: the program keeps to its own
+#                folder
+#   portable-not-utf8  the same in a folder whose name is not UTF-8
 #   no-folder    the system cannot tell where the program is (/proc hidden):
 #                the program says so and ends, writing nothing
 #   cannot-make  the per-user folder cannot be made: said, and the program
@@ -125,8 +126,9 @@ xdg)
   only "$work/home" ""
   only "$work/bin" "mvq40-setup "
   ;;
-portable)
-  own="$work/caf"$'\xe9'
+portable | portable-not-utf8)
+  own="$work/stick"
+  [[ $case_name == portable-not-utf8 ]] && own="$work/caf"$'\xe9'
   mkdir "$own"
   cp "$program" "$own/mvq40-setup"
   printf '[Setup]\r\nCommPort=COM3\r\nDescription=Plant A\r\nDebug=1\r\n' > "$own/mvq40-setup.INI"

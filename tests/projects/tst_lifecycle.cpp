@@ -5,12 +5,10 @@
 
 #include <optional>
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "ProjectFixture.h"
-#include "projects/FilePaths.h"
 
 namespace
 {

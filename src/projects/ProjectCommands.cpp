@@ -1,6 +1,5 @@
 // The project commands: choosing a description, New, Edit, Cancel, Save.
-#include <QDir>
-
+#include "projects/FilePaths.h"
 #include "projects/ProjectNames.h"
 #include "projects/ProjectText.h"
 #include "shell/MVQ40a.h"
@@ -28,15 +27,17 @@ bool AfterBlank(const QString& text)
 // case, so that a new project never replaces a file.
 QString NewProjectFileName(TMVQ40Setup& w)
 {
-    QStringList present = QDir(w.ProgramDirectory).entryList(QDir::AllEntries | QDir::Hidden | QDir::System);
+    QStringList present = FolderEntries(w.ProgramDirectory).value_or(QStringList());
     present += w.ProjectFileNames;
-    int32_t number = std::max(w.HighestProjectNumber, w.Projects.HighestFileNumber);
+    // Counted wide: the number after the largest one a name can carry
+    // still makes a name (one that the scan counts as 0).
+    int64_t number = std::max(w.HighestProjectNumber, w.Projects.HighestFileNumber);
     QString name;
     do {
         ++number;
         name = QString::fromStdU16String(ProjectNames::FileNameOf(number));
     } while (present.contains(name, Qt::CaseInsensitive));
-    w.HighestProjectNumber = number;
+    w.HighestProjectNumber = int32_t(std::min<int64_t>(number, INT32_MAX));
     return name;
 }
 

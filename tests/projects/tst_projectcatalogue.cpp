@@ -8,6 +8,8 @@
 namespace
 {
 
+const QString Written = QStringLiteral("All data is written to disk.\r\n");
+
 QString NoDescription(const TestFolder& folder, const QString& name)
 {
     return QStringLiteral("No Description found in file:\r\n") + folder.Dir() + name + QStringLiteral("\r\n");
@@ -62,6 +64,8 @@ class CatalogueTest : public QObject
   private slots:
     void emptyFolder();
     void numbersAndOrder();
+    void nextNumber_data();
+    void nextNumber();
     void conflictInLetterCase();
     void rejectedFiles_data();
     void rejectedFiles();
@@ -98,6 +102,38 @@ void CatalogueTest::numbersAndOrder()
     QCOMPARE(w->ProjectFileOf(w->FindProject(QStringLiteral("beta line"))), QStringLiteral("0001.dhx"));
     QCOMPARE(w->ProjectFileOf(w->FindProject(QStringLiteral("Mill"))), QStringLiteral("NOTES.DHX"));
     QCOMPARE(NextFileName(*w, folder), QStringLiteral("0011.DHX"));
+}
+
+void CatalogueTest::nextNumber_data()
+{
+    // Project files in the folder (each with its own description), and the
+    // name the next new project is saved under.
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<QString>("next");
+    QTest::newRow("leading zeros count by value") << QStringList{"0000000012.DHX"} << "0013.DHX";
+    QTest::newRow("value beside a shorter name") << QStringList{"0000000012.DHX", "0007.DHX"} << "0013.DHX";
+    QTest::newRow("too large counts as 0") << QStringList{"2147483648.DHX", "0005.DHX"} << "0006.DHX";
+    QTest::newRow("too large alone") << QStringList{"99999999999.DHX"} << "0001.DHX";
+    QTest::newRow("the largest number") << QStringList{"2147483647.DHX"} << "2147483648.DHX";
+}
+
+void CatalogueTest::nextNumber()
+{
+    QFETCH(QStringList, files);
+    QFETCH(QString, next);
+    TestFolder folder;
+    for (const QString& name : files)
+        WriteProject(folder, name, QStringLiteral("Project ") + name);
+    auto w = folder.Open();
+    QCOMPARE(folder.Dialogs->Texts(), QStringList{});
+    QCOMPARE(w->ProjectCount(), int(files.size()));
+    QCOMPARE(NextFileName(*w, folder), next);
+    // The project saved last is found again by the next start.
+    w->close();
+    w.reset();
+    auto again = folder.Open();
+    QCOMPARE(again->ProjectCount(), int(files.size()) + 1);
+    QCOMPARE(folder.Dialogs->Texts(), QStringList{Written});
 }
 
 void CatalogueTest::conflictInLetterCase()

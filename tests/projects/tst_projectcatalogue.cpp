@@ -1,9 +1,12 @@
 // The catalogue built at start-up from the program folder's project files.
 #include <dirent.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "ProjectFixture.h"
 #include "model/Cp1252.h"
+#include "projects/FilePaths.h"
+#include "projects/SafeFile.h"
 
 namespace
 {
@@ -71,6 +74,7 @@ class CatalogueTest : public QObject
     void rejectedFiles();
     void unreadableFile_data();
     void unreadableFile();
+    void namesThatAreNotUtf8();
     void descriptionLengthsThatCount();
     void windows1252Description();
     void lookups();
@@ -195,32 +199,81 @@ void CatalogueTest::rejectedFiles()
 
 void CatalogueTest::unreadableFile_data()
 {
-    QTest::addColumn<bool>("folderEntry");
+    QTest::addColumn<QString>("kind");
     // A folder named like a project file cannot be read by anyone; a file
-    // without read rights only by users other than root.
-    QTest::newRow("a folder named 0002.DHX") << true;
-    QTest::newRow("a file without read rights") << false;
+    // without read rights only by users other than root. Pipes and devices
+    // are never opened: the scan goes on at once.
+    QTest::newRow("a folder named 0002.DHX") << "folder";
+    QTest::newRow("a file without read rights") << "no rights";
+    QTest::newRow("a pipe") << "fifo";
+    QTest::newRow("a link to /dev/zero") << "/dev/zero";
+    if (InfoOf(QStringLiteral("/dev/ttyS0")).Exists)
+        QTest::newRow("a link to /dev/ttyS0") << "/dev/ttyS0";
+    QTest::newRow("a file of 2 MB") << "huge";
 }
 
 void CatalogueTest::unreadableFile()
 {
-    QFETCH(bool, folderEntry);
-    if (!folderEntry && geteuid() == 0)
+    QFETCH(QString, kind);
+    if (kind == QLatin1String("no rights") && geteuid() == 0)
         QSKIP("root reads a file without read rights");
     TestFolder folder;
     WriteProject(folder, QStringLiteral("0001.DHX"), QStringLiteral("Good"));
     const QString name = QStringLiteral("0002.DHX");
-    if (folderEntry) {
+    const QString path = folder.Dir() + name;
+    if (kind == QLatin1String("folder")) {
         QVERIFY(QDir(folder.Dir()).mkdir(name));
-    } else {
+    } else if (kind == QLatin1String("no rights")) {
         WriteProject(folder, name, QStringLiteral("Locked"));
-        QVERIFY(QFile(folder.Dir() + name).setPermissions({}));
+        QVERIFY(QFile(path).setPermissions({}));
+    } else if (kind == QLatin1String("fifo")) {
+        QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
+    } else if (kind == QLatin1String("huge")) {
+        TestFolder::WriteFile(path, HexFile(ProjectWith(QStringLiteral("Huge"))).repeated(11000));
+    } else {
+        QVERIFY(QFile::link(kind, path));
     }
+    WriteProject(folder, QStringLiteral("0003.DHX"), QStringLiteral("After"));
     auto w = folder.Open();
     QCOMPARE(folder.Dialogs->Texts(),
-             (QStringList{QStringLiteral("Error reading ") + folder.Dir() + name + QStringLiteral(" from disk\r\n"),
+             (QStringList{QStringLiteral("Error reading ") + path + QStringLiteral(" from disk\r\n"),
                           NoDescription(folder, name)}));
-    QCOMPARE(Descriptions(*w), QStringList{QStringLiteral("Good")});
+    QCOMPARE(Descriptions(*w), (QStringList{QStringLiteral("After"), QStringLiteral("Good")}));
+}
+
+// Names as the file system has them: bytes that are not UTF-8 (a file
+// copied from an old memory stick) name a project like any other.
+void CatalogueTest::namesThatAreNotUtf8()
+{
+    TestFolder folder;
+    const QByteArray dir = QFile::encodeName(folder.Dir());
+    const auto write = [&dir](const QByteArray& name, const QString& description) {
+        QVERIFY(WriteFileSafely(PathFromBytes(dir + name), HexFile(ProjectWith(description))));
+    };
+    write("Caf\xe9.DHX", QStringLiteral("Cafe"));
+    write("0002\xff.DHX", QStringLiteral("Two"));
+    write("0004.DHX", QStringLiteral("Four"));
+    QVERIFY(::mkdir((dir + "Bad\xe9.DHX").constData(), 0700) == 0);
+    auto w = folder.Open();
+    // The message shows the name, its odd byte as a replacement character.
+    const QString bad = folder.Dir() + QStringLiteral("Bad\uFFFD.DHX");
+    QCOMPARE(folder.Dialogs->Texts(),
+             (QStringList{QStringLiteral("Error reading ") + bad + QStringLiteral(" from disk\r\n"),
+                          QStringLiteral("No Description found in file:\r\n") + bad + QStringLiteral("\r\n")}));
+    QCOMPARE(Descriptions(*w), (QStringList{"Cafe", "Four", "Two"}));
+    QCOMPARE(PathToBytes(w->ProjectFileOf(w->FindProject(QStringLiteral("Cafe")))), QByteArray("Caf\xe9.DHX"));
+    // Not all digits: counts as 0.
+    QCOMPARE(w->HighestProjectNumber, 4);
+    QCOMPARE(NextFileName(*w, folder), QStringLiteral("0005.DHX"));
+    folder.Dialogs->Boxes.clear();
+    w->ui->CmbBoxDescription->setCurrentIndex(w->FindProject(QStringLiteral("Two")));
+    w->CmbBoxDescriptionChange();
+    QCOMPARE(folder.Dialogs->Texts(), QStringList{});
+    QCOMPARE(DescriptionText(w->SetupImage), QStringLiteral("Two"));
+    QCOMPARE(PathToBytes(w->CurrentProjectFile), QByteArray("0002\xff.DHX"));
+    QVERIFY(::rmdir((dir + "Bad\xe9.DHX").constData()) == 0);
+    QVERIFY(::unlink((dir + "Caf\xe9.DHX").constData()) == 0);
+    QVERIFY(::unlink((dir + "0002\xff.DHX").constData()) == 0);
 }
 
 void CatalogueTest::descriptionLengthsThatCount()

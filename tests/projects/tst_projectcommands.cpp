@@ -1,9 +1,11 @@
 // The project commands as the user drives them: picking a description,
 // New, Edit, Cancel, Save.
 #include <QLineEdit>
+#include <QTimer>
 
 #include <cstring>
 #include <optional>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include "FileSystems.h"
@@ -82,6 +84,15 @@ std::unique_ptr<TMVQ40Setup> OpenTwoProjects(const TestFolder& folder, const QSt
 
 using Mode = DescriptionComboBox::Mode;
 
+// The image a project file holds, read as the program reads it.
+ImageWords ReadBack(const TestFolder& folder, const QString& name)
+{
+    ImageWords image = DefaultImage();
+    const QByteArray bytes = TestFolder::ReadFile(folder.Dir() + name);
+    IntelHex::ApplyText(std::string_view(bytes.constData(), size_t(bytes.size())), image);
+    return image;
+}
+
 } // namespace
 
 class CommandsTest : public QObject
@@ -108,6 +119,11 @@ class CommandsTest : public QObject
     void failedSaveLeavesTheWindowAsItWas();
     void editInAReadOnlyFolder();
     void folderNameNotUtf8();
+    void anotherCopySavedTheDescription();
+    void anotherCopyChangedTheFile_data();
+    void anotherCopyChangedTheFile();
+    void changeThatKeptTheTimeStamp();
+    void bothSaveANewProjectAtOnce();
 };
 
 void CommandsTest::pickingShowsTheProject()
@@ -598,6 +614,149 @@ void CommandsTest::folderNameNotUtf8()
     QCOMPARE(Descriptions(*again), QStringList{QStringLiteral("First")});
     QCOMPARE(again->ui->CmbBoxVoltMin->currentText(), QStringLiteral("-10 %"));
     QVERIFY(::unlink((dir + "0001.DHX").constData()) == 0 && ::rmdir(dir.constData()) == 0);
+}
+
+// Two copies of the program on one folder: another copy (a process of its
+// own) saved a project under the description meanwhile.
+void CommandsTest::anotherCopySavedTheDescription()
+{
+    TestFolder folder;
+    auto w = OpenTwoProjects(folder, QStringLiteral("Mill"));
+    w->ButtonProjectNewClick();
+    Type(*w, QStringLiteral("pump house"));
+    Pick(w->ui->CmbBoxVoltMin, QStringLiteral("-15 %"));
+    const ImageWords shown = w->SetupImage;
+    const ChildRun other = RunProjectChild({QStringLiteral("new"), folder.Temp.path(), QStringLiteral("Pump House")});
+    QCOMPARE(other.Boxes, QStringList{Written});
+    const QString theirs = folder.Dir() + QStringLiteral("0003.DHX");
+    const QByteArray theirBytes = TestFolder::ReadFile(theirs);
+    folder.Dialogs->Boxes.clear();
+
+    w->ButtonProjectSaveClick();
+    QCOMPARE(folder.Dialogs->Texts(),
+             QStringList{Taken(QStringLiteral("pump house")) + QStringLiteral("\r\n") + theirs +
+                         QStringLiteral("\r\nwas saved by another program meanwhile. Nothing is written.\r\n")});
+    QCOMPARE(Entries(folder), (QStringList{"0001.DHX", "0002.DHX", "0003.DHX"}));
+    QCOMPARE(TestFolder::ReadFile(theirs), theirBytes);
+    QCOMPARE(w->ScreenState, NewProject);
+    QCOMPARE(w->ui->CmbBoxDescription->mode(), Mode::EntryMode);
+    QCOMPARE(ShownDescription(*w), QStringLiteral("pump house"));
+    QCOMPARE(w->SetupImage, shown);
+    // The catalogue took up the other copy's project.
+    QCOMPARE(Descriptions(*w), (QStringList{"Mill", "Pump House", "Pump Station"}));
+    QCOMPARE(w->ProjectFileOf(w->FindProject(QStringLiteral("Pump House"))), QStringLiteral("0003.DHX"));
+
+    Type(*w, QStringLiteral("pump house 2"));
+    folder.Dialogs->Boxes.clear();
+    w->ButtonProjectSaveClick();
+    QCOMPARE(folder.Dialogs->Texts(), QStringList{Written});
+    QCOMPARE(w->CurrentProjectFile, QStringLiteral("0004.DHX"));
+    w->close();
+    w.reset();
+    folder.Dialogs->Boxes.clear();
+    auto again = folder.Open();
+    QCOMPARE(folder.Dialogs->Texts(), QStringList{});
+    QCOMPARE(Descriptions(*again), (QStringList{"Mill", "Pump House", "pump house 2", "Pump Station"}));
+}
+
+void CommandsTest::anotherCopyChangedTheFile_data()
+{
+    QTest::addColumn<bool>("saveAgain"); // otherwise Cancel
+    QTest::newRow("then Save again") << true;
+    QTest::newRow("then Cancel") << false;
+}
+
+// Both copies edit the same project; the other one saved first.
+void CommandsTest::anotherCopyChangedTheFile()
+{
+    QFETCH(bool, saveAgain);
+    TestFolder folder;
+    auto w = OpenTwoProjects(folder, QStringLiteral("Mill"));
+    w->ButtonProjectEditClick();
+    Pick(w->ui->CmbBoxVoltMin, QStringLiteral("-15 %"));
+    const ImageWords shown = w->SetupImage;
+    const ChildRun other = RunProjectChild({QStringLiteral("edit"), folder.Temp.path(), QStringLiteral("Mill"),
+                                            QStringLiteral("Mill north"), QStringLiteral("-5 %")});
+    QCOMPARE(other.Boxes, QStringList{Written});
+    const QString path = folder.Dir() + QStringLiteral("0002.DHX");
+    const QByteArray theirBytes = TestFolder::ReadFile(path);
+    folder.Dialogs->Boxes.clear();
+
+    w->ButtonProjectSaveClick();
+    QCOMPARE(folder.Dialogs->Texts(),
+             QStringList{QStringLiteral("The project file\r\n") + path +
+                         QStringLiteral("\r\nwas changed by another program since it was loaded. Nothing is "
+                                        "written.\r\n\r\nCancel shows the project as the file holds it now; Save "
+                                        "replaces it with the settings shown.\r\n")});
+    QCOMPARE(TestFolder::ReadFile(path), theirBytes);
+    QCOMPARE(w->ScreenState, EditProject);
+    QCOMPARE(ShownDescription(*w), QStringLiteral("Mill"));
+    QCOMPARE(w->SetupImage, shown);
+    QCOMPARE(Descriptions(*w), (QStringList{"Mill north", "Pump Station"}));
+    folder.Dialogs->Boxes.clear();
+    if (saveAgain) {
+        // Told, the user replaces the other copy's change on purpose.
+        w->ButtonProjectSaveClick();
+        QCOMPARE(folder.Dialogs->Texts(), QStringList{Written});
+        QCOMPARE(TestFolder::ReadFile(path), HexFile(shown));
+        QCOMPARE(Descriptions(*w), (QStringList{"Mill", "Pump Station"}));
+    } else {
+        w->ButtonProjectCancelClick();
+        QCOMPARE(folder.Dialogs->Texts(), QStringList{});
+        QCOMPARE(ShownDescription(*w), QStringLiteral("Mill north"));
+        QCOMPARE(w->ui->CmbBoxVoltMin->currentText(), QStringLiteral("-5 %"));
+        QCOMPARE(TestFolder::ReadFile(path), theirBytes);
+    }
+    QCOMPARE(w->ScreenState, ViewProject);
+    QCOMPARE(Entries(folder), (QStringList{"0001.DHX", "0002.DHX"}));
+}
+
+// A change that kept the file's size and time stamp (a copy tool that
+// keeps times) is still a change: the content is compared too.
+void CommandsTest::changeThatKeptTheTimeStamp()
+{
+    TestFolder folder;
+    auto w = OpenTwoProjects(folder, QStringLiteral("Mill"));
+    w->ButtonProjectEditClick();
+    const QByteArray path = QFile::encodeName(folder.Dir() + QStringLiteral("0002.DHX"));
+    struct stat before {};
+    QVERIFY(::stat(path.constData(), &before) == 0);
+    const QByteArray changed = HexFile(ProjectWith(QStringLiteral("Mall"), 10));
+    QCOMPARE(changed.size(), qsizetype(before.st_size));
+    TestFolder::WriteFile(QFile::decodeName(path), changed);
+    const timespec times[2] = {before.st_atim, before.st_mtim};
+    QVERIFY(::utimensat(AT_FDCWD, path.constData(), times, 0) == 0);
+    folder.Dialogs->Boxes.clear();
+    w->ButtonProjectSaveClick();
+    QCOMPARE(folder.Dialogs->Texts().size(), 1);
+    QVERIFY(folder.Dialogs->Texts()[0].startsWith(QStringLiteral("The project file\r\n") + QFile::decodeName(path)));
+    QCOMPARE(TestFolder::ReadFile(QFile::decodeName(path)), changed);
+    QCOMPARE(Descriptions(*w), (QStringList{"Mall", "Pump Station"}));
+}
+
+// Two copies save a new project at the same moment: both chose the same
+// number, the other one was first; this one takes the next number.
+void CommandsTest::bothSaveANewProjectAtOnce()
+{
+    TestFolder folder;
+    WriteProject(folder, QStringLiteral("0001.DHX"), QStringLiteral("First"));
+    auto w = folder.Open();
+    w->ButtonProjectNewClick();
+    Type(*w, QStringLiteral("Mine"));
+    folder.Dialogs->Boxes.clear();
+    // The other copy saves while this one writes (the writer lets window
+    // messages run before the file is made).
+    ChildRun other;
+    QTimer::singleShot(0, [&]() {
+        other = RunProjectChild({QStringLiteral("new"), folder.Temp.path(), QStringLiteral("Theirs")});
+    });
+    w->ButtonProjectSaveClick();
+    QCOMPARE(other.Boxes, QStringList{Written});
+    QCOMPARE(folder.Dialogs->Texts(), QStringList{Written});
+    QCOMPARE(Entries(folder), (QStringList{"0001.DHX", "0002.DHX", "0003.DHX"}));
+    QCOMPARE(DescriptionText(ReadBack(folder, QStringLiteral("0002.DHX"))), QStringLiteral("Theirs"));
+    QCOMPARE(DescriptionText(ReadBack(folder, QStringLiteral("0003.DHX"))), QStringLiteral("Mine"));
+    QCOMPARE(w->CurrentProjectFile, QStringLiteral("0003.DHX"));
 }
 
 QTEST_MAIN(CommandsTest)

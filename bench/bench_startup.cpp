@@ -192,7 +192,7 @@ void MeasureDescriptionList(int count, double& addMs, double& modeMs)
     modeMs = MillisecondsOf([&] { box.setMode(DescriptionComboBox::EntryMode); });
     // Fast only counts when right: ascending, each item with its position.
     for (int i = 0; i < box.count(); ++i) {
-        const bool ordered = i == 0 || QString::compare(box.itemText(i - 1), box.itemText(i), Qt::CaseInsensitive) <= 0;
+        const bool ordered = i == 0 || box.compareDescriptions(box.itemText(i - 1), box.itemText(i)) <= 0;
         const int position = box.filePositionAt(i);
         if (!ordered || position < 0 || position >= count || descriptions[position] != box.itemText(i)) {
             std::printf("NOTE startup description-list item %d out of order or with a wrong position\n", i);

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include "ProjectFixture.h"
+#include "projects/ProjectNames.h"
 #include "model/Cp1252.h"
 #include "projects/FilePaths.h"
 #include "projects/SafeFile.h"
@@ -77,6 +78,10 @@ class CatalogueTest : public QObject
     void namesThatAreNotUtf8();
     void descriptionLengthsThatCount();
     void windows1252Description();
+    void sortedByTheUsersLocale_data();
+    void sortedByTheUsersLocale();
+    void equalUnderCollationGoesBehind_data();
+    void equalUnderCollationGoesBehind();
     void lookups();
 };
 
@@ -299,6 +304,74 @@ void CatalogueTest::windows1252Description()
                                                                  "e 5 \x80")));
     auto w = folder.Open();
     QCOMPARE(Descriptions(*w), QStringList{QString::fromUtf8("Größe 5 €")});
+}
+
+void CatalogueTest::sortedByTheUsersLocale_data()
+{
+    // The environment of a start-up, and the list it shows. Letter case is
+    // ignored; accented letters sort as the user's language has it. The C
+    // locale names no language: the Unicode default order then.
+    QTest::addColumn<QStringList>("environment");
+    QTest::addColumn<QStringList>("list");
+    const QStringList german{"Äpfel", "apple", "oberhausen", "Olpe", "Ölwerk", "Strand", "Straße", "Zeta"};
+    const QStringList swedish{"apple", "oberhausen", "Olpe", "Strand", "Straße", "Zeta", "Äpfel", "Ölwerk"};
+    QTest::newRow("German") << QStringList{"LC_ALL=de_DE.UTF-8"} << german;
+    QTest::newRow("English") << QStringList{"LANG=en_US.UTF-8"} << german;
+    QTest::newRow("Swedish: Ä and Ö after Z") << QStringList{"LC_ALL=sv_SE.UTF-8"} << swedish;
+    QTest::newRow("collation alone Swedish") << QStringList{"LANG=en_GB.UTF-8", "LC_COLLATE=sv_SE.UTF-8"} << swedish;
+    QTest::newRow("LC_ALL before LC_COLLATE") << QStringList{"LC_ALL=de_DE.UTF-8", "LC_COLLATE=sv_SE.UTF-8"}
+                                              << german;
+    QTest::newRow("C") << QStringList{"LC_ALL=C"} << german;
+    QTest::newRow("C.UTF-8") << QStringList{"LANG=C.UTF-8"} << german;
+}
+
+void CatalogueTest::sortedByTheUsersLocale()
+{
+    QFETCH(QStringList, environment);
+    QFETCH(QStringList, list);
+    TestFolder folder;
+    // Given out in an order that is none of the expected ones.
+    const QStringList descriptions{"Olpe", "Zeta", "apple", "Straße", "Ölwerk", "oberhausen", "Strand", "Äpfel"};
+    for (int i = 0; i < descriptions.size(); ++i)
+        WriteProject(folder, QString::fromStdU16String(ProjectNames::FileNameOf(i + 1)), descriptions[i]);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"LC_ALL", "LC_COLLATE", "LANG", "LANGUAGE"})
+        env.remove(QString::fromLatin1(name));
+    for (const QString& setting : environment)
+        env.insert(setting.section(QLatin1Char('='), 0, 0), setting.section(QLatin1Char('='), 1));
+    const ChildRun run = RunProjectChild({QStringLiteral("list"), folder.Temp.path()}, env);
+    QCOMPARE(run.Exit, 0);
+    QCOMPARE(run.Lines, list);
+}
+
+// Descriptions that are distinct (only a to z fold) but equal to the
+// collation: a new one goes behind its equals, so the list keeps the order
+// in which they came, through a rebuild too.
+void CatalogueTest::equalUnderCollationGoesBehind_data()
+{
+    QTest::addColumn<QStringList>("added");
+    QTest::newRow("capital first") << QStringList{"Alpha", "Ölwerk", "ölwerk"};
+    QTest::newRow("small first") << QStringList{"ölwerk", "Alpha", "Ölwerk"};
+}
+
+void CatalogueTest::equalUnderCollationGoesBehind()
+{
+    QFETCH(QStringList, added);
+    TestFolder folder;
+    auto w = folder.Open();
+    for (int i = 0; i < added.size(); ++i)
+        w->AddProject(added[i], QStringLiteral("%1.DHX").arg(i));
+    QStringList expected = added;
+    expected.removeOne(QStringLiteral("Alpha"));
+    expected.prepend(QStringLiteral("Alpha"));
+    QCOMPARE(Descriptions(*w), expected);
+    for (int i = 0; i < expected.size(); ++i)
+        QCOMPARE(w->ProjectFileOf(i), QStringLiteral("%1.DHX").arg(added.indexOf(expected[i])));
+    w->ui->CmbBoxDescription->setMode(DescriptionComboBox::ListMode);
+    w->ui->CmbBoxDescription->setMode(DescriptionComboBox::EntryMode);
+    QCOMPARE(Descriptions(*w), expected);
+    w->ui->CmbBoxDescription->setMode(DescriptionComboBox::ListMode);
+    QCOMPARE(Descriptions(*w), expected);
 }
 
 void CatalogueTest::lookups()

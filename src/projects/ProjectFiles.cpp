@@ -71,6 +71,13 @@ QString ReadFailureDetails(const FileReadOutcome& file)
     return file.Reason;
 }
 
+// Free bytes where the folder's files go: the environment's answer, or the
+// folder's own file system; -1 when that cannot be known.
+int64_t FreeSpaceOf(const Environment& env, const QString& folder)
+{
+    return env.FreeSpace ? env.FreeSpace(folder) : FreeBytes(folder);
+}
+
 } // namespace
 
 size_t ProjectContentHash(const QByteArray& content)
@@ -101,11 +108,6 @@ QString SaveFailureText(const QString& headline, const QString& path, const QStr
 }
 
 void TMVQ40Setup::InitProjects() {}
-
-int64_t FreeSpaceOf(const Environment& env, const QString& folder)
-{
-    return env.FreeSpace ? env.FreeSpace(folder) : FreeBytes(folder);
-}
 
 TMVQ40Setup::WriteResult TMVQ40Setup::WriteProjectFile(const QString& path, bool newFile)
 {

@@ -8,15 +8,13 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "shell/Seams.h"
+#include "projects/ProjectState.h"
+#include "projects/SafeFile.h"
 
 // The most a project file may hold to be read. The program writes at most
 // 17 lines of 45 bytes (750 bytes); a file larger than a megabyte is no
 // project, however many blank lines a hand-edited one may carry.
 inline constexpr int64_t MaxProjectFileSize = 1 << 20;
-
-#include "projects/ProjectState.h"
-#include "projects/SafeFile.h"
 
 // The hash by which a file's content is known again.
 size_t ProjectContentHash(const QByteArray& content);
@@ -32,7 +30,3 @@ bool SameContent(const KnownProjectFile& a, const KnownProjectFile& b);
 // headline), the file, the system's reason and what the disk holds now.
 QString SaveFailureText(const QString& headline, const QString& path, const QString& reason,
                         const QString& consequence);
-
-// Free bytes where the folder's files go: the environment's answer, or the
-// folder's own file system; -1 when that cannot be known.
-int64_t FreeSpaceOf(const Environment& env, const QString& folder);

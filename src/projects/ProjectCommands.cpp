@@ -2,6 +2,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "model/DifferenceMarks.h"
 #include "projects/FilePaths.h"
 #include "projects/ProjectFiles.h"
 #include "projects/ProjectNames.h"
@@ -66,6 +67,7 @@ void TMVQ40Setup::CmbBoxDescriptionChange()
     DescriptionComboBox* box = ui->CmbBoxDescription;
     const int selected = box->mode() == DescriptionComboBox::ListMode ? box->currentIndex() : -1;
     if (!ProjectFileOf(selected).isEmpty()) {
+        ClearDifferenceMarks(*this);
         LoadProjectImage(selected);
         SetupImage = ProjectImage;
         RefreshDataView();

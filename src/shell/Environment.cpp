@@ -1,6 +1,9 @@
 #include <QAbstractButton>
 #include <QIcon>
 #include <QMessageBox>
+#include <QTextEdit>
+
+#include <algorithm>
 
 #include "shell/Seams.h"
 
@@ -9,8 +12,18 @@ namespace {
 void ShowBox(QWidget* owner, QMessageBox::Icon icon, const QString& text, const QString& details)
 {
     QMessageBox box(icon, owner ? owner->windowTitle() : QString(), text, QMessageBox::Ok, owner);
-    if (!details.isEmpty())
+    if (!details.isEmpty()) {
         box.setDetailedText(details);
+        // One line a finding: the details are as wide as their longest line
+        // (within bounds), not wrapped to the width of the message.
+        if (auto* field = box.findChild<QTextEdit*>()) {
+            field->setLineWrapMode(QTextEdit::NoWrap);
+            int widest = 0;
+            for (const QString& line : details.split(QLatin1Char('\n')))
+                widest = std::max(widest, field->fontMetrics().horizontalAdvance(line));
+            field->setMinimumWidth(std::min(widest + 2 * field->frameWidth() + 24, 760));
+        }
+    }
     // Buttons show text only.
     for (QAbstractButton* button : box.buttons())
         button->setIcon(QIcon());

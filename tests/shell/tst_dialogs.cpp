@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QTest>
+#include <QTextEdit>
 #include <QTimer>
 
 #include "shell/Seams.h"
@@ -70,6 +71,33 @@ private slots:
         // One OK button; the details add only the button that shows them.
         QCOMPARE(seen.Buttons.count(), details.isEmpty() ? 1 : 2);
         QVERIFY(seen.Buttons.contains(QStringLiteral("OK")) || seen.Buttons.contains(QStringLiteral("&OK")));
+    }
+    // A line of details each finding: the lines are shown whole, not
+    // wrapped to the width of the box's message.
+    void detailLinesStayWhole()
+    {
+        QWidget owner;
+        MessageBoxDialogs dialogs(&owner);
+        const QString longest =
+            QStringLiteral("Relay 2 / Timer / Start: 2 Sec. (project 0007.DHX) -> out of range (0x05DC) (device)");
+        const QString details =
+            QStringLiteral("Master / Voltage / Min. limit: -5 % (project 0007.DHX) -> -7 % (device)\n") + longest;
+        bool wraps = true;
+        int room = 0;
+        int needed = 0;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            QVERIFY(box);
+            auto* field = box->findChild<QTextEdit*>();
+            QVERIFY(field);
+            wraps = field->lineWrapMode() != QTextEdit::NoWrap;
+            room = field->minimumWidth() - 2 * field->frameWidth();
+            needed = field->fontMetrics().horizontalAdvance(longest);
+            box->button(QMessageBox::Ok)->click();
+        });
+        dialogs.ErrorBox(QStringLiteral("Found 2 errors verifying data in target   \r\n"), details);
+        QVERIFY(!wraps);
+        QVERIFY2(room >= needed, qPrintable(QString("%1 for %2").arg(room).arg(needed)));
     }
 };
 

@@ -161,15 +161,15 @@ TMVQ40Setup::ReadResult TMVQ40Setup::ReadProjectFile(const QString& path)
     bool parsed = true;
     IntelHex::LineSplitter splitter;
     std::vector<std::string> lines;
-    constexpr qsizetype Piece = 4096;
+    const std::string_view bytes(file.Bytes.constData(), size_t(file.Bytes.size()));
+    constexpr size_t Piece = 4096;
     bool more = true;
-    for (qsizetype at = 0; more; at += Piece) {
-        if (at >= file.Bytes.size()) {
+    for (size_t at = 0; more; at += Piece) {
+        if (at >= bytes.size()) {
             splitter.Finish(lines);
             more = false;
         } else {
-            const std::string_view bytes(file.Bytes.constData(), size_t(file.Bytes.size()));
-            more = splitter.Feed(bytes.substr(size_t(at), size_t(Piece)), lines);
+            more = splitter.Feed(bytes.substr(at, Piece), lines);
         }
         for (const std::string& line : lines) {
             parsed = IntelHex::ApplyLine(line, image) && parsed;

@@ -40,7 +40,6 @@ int EntryOfFile(const TMVQ40Setup& w, const QString& name)
 
 FolderChange CheckFolderBeforeSave(TMVQ40Setup& w, const QString& description, int edited)
 {
-    FolderChange change;
     const QString ownFile = edited >= 0 ? w.ProjectFileOf(edited) : QString();
     // The file saved over must still be the one this copy loaded.
     if (!ownFile.isEmpty()) {
@@ -66,7 +65,7 @@ FolderChange CheckFolderBeforeSave(TMVQ40Setup& w, const QString& description, i
         if (!found.isEmpty() && ProjectNames::SameDescription(found.toStdU16String(), wanted))
             return {FolderChange::SavedMeanwhile, path, found, KnownFileOf(path, file)};
     }
-    return change;
+    return {};
 }
 
 void TakeUpFolderChange(TMVQ40Setup& w, const FolderChange& change, int edited)

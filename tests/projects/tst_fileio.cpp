@@ -278,7 +278,7 @@ private slots:
         const QString path = dir.filePath(QStringLiteral("0001.DHX"));
         const QByteArray old = QByteArray("old line\r\n").repeated(30);
         QVERIFY(WriteFileSafely(path, old));
-        QVERIFY(::chmod(PathToBytes(path).constData(), fileWritable ? 0666 : 0644) == 0);
+        QVERIFY(::chmod(PathToBytes(path).constData(), fileWritable ? 0666 : 0444) == 0);
         QVERIFY(::chmod(PathToBytes(dir.path()).constData(), 0555) == 0);
         const QByteArray content(newSize, 'n');
         FileWriteOutcome outcome, newFile;

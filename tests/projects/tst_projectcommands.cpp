@@ -499,6 +499,7 @@ void CommandsTest::failedSaveLeavesTheWindowAsItWas()
         std::optional<OtherUser> user;
         std::optional<FileSizeLimit> limit;
         if (obstacle == QLatin1String("read-only")) {
+            QVERIFY(::chmod((dir + "0001.DHX").constData(), 0444) == 0);
             QVERIFY(::chmod(dir.constData(), 0555) == 0);
             user.emplace();
             if (!user->Active)

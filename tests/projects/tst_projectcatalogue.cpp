@@ -276,6 +276,13 @@ void CatalogueTest::namesThatAreNotUtf8()
     QCOMPARE(folder.Dialogs->Texts(), QStringList{});
     QCOMPARE(DescriptionText(w->SetupImage), QStringLiteral("Two"));
     QCOMPARE(PathToBytes(w->CurrentProjectFile), QByteArray("0002\xff.DHX"));
+    // Saved again under the same bytes.
+    w->ButtonProjectEditClick();
+    w->ui->CmbBoxDescription->setEditText(QStringLiteral("Two, edited"));
+    w->ButtonProjectSaveClick();
+    QCOMPARE(folder.Dialogs->Texts(), QStringList{Written});
+    QCOMPARE(ReadRegularFile(PathFromBytes(dir + "0002\xff.DHX"), 4096).Bytes, HexFile(w->SetupImage));
+    QCOMPARE(DescriptionText(w->SetupImage), QStringLiteral("Two, edited"));
     QVERIFY(::rmdir((dir + "Bad\xe9.DHX").constData()) == 0);
     QVERIFY(::unlink((dir + "Caf\xe9.DHX").constData()) == 0);
     QVERIFY(::unlink((dir + "0002\xff.DHX").constData()) == 0);

@@ -175,7 +175,11 @@ public:
 
     // ---- project store (projects/) -----------------------------------------
     void InitProjects();  // constructor hook, before FormCreate
-    void WriteProjectFile(const QString& path);
+    // Written: on the disk whole. NotWritten: the message is shown and the
+    // file (if any) is as it was. NameTaken: for a new file (newFile), the
+    // name appeared meanwhile; nothing is written and nothing shown.
+    enum class WriteResult { Written, NotWritten, NameTaken };
+    WriteResult WriteProjectFile(const QString& path, bool newFile = false);
     enum class ReadResult { Loaded, Unreadable, Unparsable };
     ReadResult ReadProjectFile(const QString& path);
     void ScanProjects();

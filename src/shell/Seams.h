@@ -43,8 +43,9 @@ struct Environment {
     QString IniPath;
     // Message boxes; null: QMessageBox owned by the window.
     std::shared_ptr<IDialogs> Dialogs;
-    // Free bytes on the file system that holds the folder; a negative
-    // result counts as no free space. Null: QStorageInfo.
+    // Free bytes on the file system that holds the folder; negative when
+    // that cannot be known, which is no full disk: the write's own errors
+    // decide. Null: statvfs() of the folder itself.
     std::function<int64_t(const QString& folder)> FreeSpace;
     // The user's decimal separator; null character: the system locale's.
     QChar DecimalSeparator;

@@ -65,6 +65,8 @@ void TMVQ40Setup::WriteIniKeys(const QString& commPort, const QString& descripti
     ProfileFile now = ProfileOf(read.Bytes);
     now.Set("Setup", "CommPort", ProfileText(commPort));
     now.Set("Setup", "Description", ProfileText(description));
-    if (!WriteFileSafely(IniPath, QByteArray::fromStdString(now.Content())))
-        ErrorBox(failed);
+    const FileWriteOutcome written = WriteWholeFile(IniPath, QByteArray::fromStdString(now.Content()));
+    if (written.Result != FileWriteOutcome::Written)
+        ErrorBox(failed, (written.Reason.isEmpty() ? QString() : written.Reason + QStringLiteral(".\n")) +
+                             QStringLiteral("The file is left as it was."));
 }

@@ -2,6 +2,7 @@
 // the status page and the button, a page printed to PDF and read back,
 // errors of the print system; the painter canvas on an image.
 #include "projects/FilePaths.h"
+#include "projects/FileSystems.h"
 #include "projects/ProjectFixture.h"
 #include "support/TestWindow.h"
 
@@ -15,14 +16,10 @@
 #include <QTimeZone>
 
 #include <algorithm>
-
-#include <csignal>
 #include <cstring>
 #include <optional>
 
 #include <fcntl.h>
-#include <sys/mount.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -103,46 +100,6 @@ void Look(DialogSight& sight, TMVQ40Setup& w)
     sight.Page = w.ui->NotebookStatus->currentWidget();
     sight.ButtonEnabled = w.ui->ButtonProjectPrint->isEnabled();
 }
-
-// Files larger than the limit cannot be written while it holds, whoever
-// the user is; a write past it fails as on a full disk.
-class FileSizeLimit
-{
-  public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &Saved);
-        rlimit limit = Saved;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &Saved); }
-
-  private:
-    rlimit Saved{};
-};
-
-// A file system of 8 KiB (tmpfs) mounted at a new folder while it lives;
-// mounting takes root.
-struct SmallFileSystem {
-    explicit SmallFileSystem(const QString& path) : Path(path)
-    {
-        QDir().mkpath(path);
-        Mounted = ::mount("tmpfs", QFile::encodeName(path).constData(), "tmpfs", 0, "size=8k") == 0;
-        if (!Mounted)
-            Reason = QString::fromLocal8Bit(strerror(errno));
-    }
-    ~SmallFileSystem()
-    {
-        if (Mounted)
-            ::umount2(QFile::encodeName(Path).constData(), MNT_DETACH);
-        QDir().rmdir(Path);
-    }
-    QString Path;
-    bool Mounted = false;
-    QString Reason;
-};
 
 struct PdfWord {
     QString Text;
@@ -409,17 +366,19 @@ void PrintJobTest::unwritableFile()
     QFETCH(QString, disk);
     QFETCH(QString, details);
     TestFolder folder;
-    std::optional<SmallFileSystem> small;
+    std::optional<SmallDisk> small;
     QString pdf = folder.Dir() + QStringLiteral("page.pdf");
     if (disk == QLatin1String("no folder")) {
         // Its parent is a file.
         TestFolder::WriteFile(folder.Dir() + QStringLiteral("plain"), "x");
         pdf = folder.Dir() + QStringLiteral("plain/page.pdf");
     } else if (disk == QLatin1String("tmpfs")) {
-        small.emplace(folder.Dir() + QStringLiteral("small"));
+        const QString mount = folder.Dir() + QStringLiteral("small");
+        QVERIFY(QDir().mkdir(mount));
+        small.emplace(mount, 8);
         if (!small->Mounted)
-            QSKIP(qPrintable(QStringLiteral("cannot mount a small file system here (needs root): ") + small->Reason));
-        pdf = small->Path + QStringLiteral("/page.pdf");
+            QSKIP(qPrintable(small->Reason));
+        pdf = mount + QStringLiteral("/page.pdf");
     }
     QString target = pdf;
     Environment env = folder.Env();

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "FileSystems.h"
 #include "ProjectFixture.h"
 
 namespace
@@ -35,26 +36,6 @@ QString EntryAt(const QString& path)
         return QStringLiteral("pipe");
     return QStringLiteral("file of %1 bytes, hash %2").arg(info.st_size).arg(qHash(TestFolder::ReadFile(path)));
 }
-
-// While it lives, this process acts as the user "nobody" when it runs as
-// root, so that file modes count as they do for a user.
-class AsUser
-{
-  public:
-    AsUser() : Root(::geteuid() == 0)
-    {
-        if (Root && ::seteuid(65534) != 0)
-            qFatal("seteuid(65534) failed");
-    }
-    ~AsUser()
-    {
-        if (Root && ::seteuid(0) != 0)
-            qFatal("seteuid(0) failed");
-    }
-
-  private:
-    bool Root;
-};
 
 void PickProject(TMVQ40Setup& w, const QString& description)
 {
@@ -195,6 +176,9 @@ void LifecycleTest::iniFileThatCannotBeWritten()
     Exit(*w);
     QCOMPARE(folder.Dialogs->Texts(), QStringList{QStringLiteral("Unable to write to ") + env.IniPath});
     QCOMPARE(folder.Dialogs->Boxes[0].Kind, IDialogs::Kind::Error);
+    // The system's reason with it.
+    QVERIFY2(folder.Dialogs->Boxes[0].Details.contains(QString::fromLocal8Bit(strerror(ENOENT))),
+             qPrintable(folder.Dialogs->Boxes[0].Details));
     // The program still ends.
     QVERIFY(!w->isVisible());
 }
@@ -301,9 +285,11 @@ void LifecycleTest::iniFileThatCannotBeRead()
     const QString before = EntryAt(folder.Ini());
     std::unique_ptr<TMVQ40Setup> w;
     {
-        std::optional<AsUser> user;
-        if (kind == QLatin1String("unreadable"))
+        std::optional<OtherUser> user;
+        if (kind == QLatin1String("unreadable")) {
             user.emplace();
+            QVERIFY(user->Active);
+        }
         w = folder.Open();
         // Defaults, as with no INI file.
         QCOMPARE(w->ui->CmbBoxPort->currentText(), QStringLiteral("COM2"));

@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "projects/FilePaths.h"
+#include "projects/FileSystems.h"
 #include "shell/ProgramFolder.h"
 
 namespace
@@ -219,15 +220,12 @@ void ProgramFolderTest::makeFolderFails()
     std::optional<bool> made;
     QString why;
     if (inTheWay == "readonly") {
-        // Root may write anywhere: the user "nobody" may not write here.
+        // Root may write anywhere: another user may not write here.
         QVERIFY(::chmod(Bytes(base).constData(), 0555) == 0);
         QVERIFY(::chmod(QFile::encodeName(Temp.path()).constData(), 0755) == 0);
-        const bool root = ::geteuid() == 0;
-        if (root)
-            QVERIFY(::seteuid(65534) == 0);
+        const OtherUser user;
+        QVERIFY(user.Active);
         made = MakeFolder(folder, &why);
-        if (root)
-            QVERIFY(::seteuid(0) == 0);
     } else {
         made = MakeFolder(folder, &why);
     }

@@ -7,7 +7,10 @@ int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("MVQ40 Setup"));
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/mvq40-setup.png")));
+    QIcon icon;
+    for (int size : {16, 24, 32, 48, 64, 128})
+        icon.addFile(QStringLiteral(":/icons/%1x%1/mvq40-setup.png").arg(size));
+    QApplication::setWindowIcon(icon);
     QGuiApplication::setDesktopFileName(QStringLiteral("mvq40-setup"));
     TMVQ40Setup window(EnvironmentForExecutable(QCoreApplication::applicationFilePath()));
     app.exec();

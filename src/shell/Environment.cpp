@@ -1,6 +1,7 @@
 #include <QAbstractButton>
 #include <QIcon>
 #include <QMessageBox>
+#include <QTextEdit>
 
 #include "shell/Seams.h"
 
@@ -9,8 +10,15 @@ namespace {
 void ShowBox(QWidget* owner, QMessageBox::Icon icon, const QString& text, const QString& details)
 {
     QMessageBox box(icon, owner ? owner->windowTitle() : QString(), text, QMessageBox::Ok, owner);
-    if (!details.isEmpty())
+    if (!details.isEmpty()) {
         box.setDetailedText(details);
+        // The box is as narrow as its message: give the details room for
+        // lines of some 70 characters and a dozen of them.
+        if (auto* edit = box.findChild<QTextEdit*>()) {
+            edit->setMinimumWidth(edit->fontMetrics().averageCharWidth() * 72);
+            edit->setFixedHeight(edit->fontMetrics().lineSpacing() * 14);
+        }
+    }
     // Buttons show text only.
     for (QAbstractButton* button : box.buttons())
         button->setIcon(QIcon());

@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
+#include <QTextEdit>
 #include <QTest>
 #include <QTimer>
 
@@ -70,6 +71,33 @@ private slots:
         // One OK button; the details add only the button that shows them.
         QCOMPARE(seen.Buttons.count(), details.isEmpty() ? 1 : 2);
         QVERIFY(seen.Buttons.contains(QStringLiteral("OK")) || seen.Buttons.contains(QStringLiteral("&OK")));
+    }
+    // A short message makes a narrow box; its details still get lines of
+    // about 70 characters once shown.
+    void detailsAreReadable()
+    {
+        QWidget owner;
+        MessageBoxDialogs dialogs(&owner);
+        int width = 0;
+        int characters = 0;
+        int lines = 0;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            QVERIFY(box);
+            for (QAbstractButton* button : box->buttons()) {
+                if (box->buttonRole(button) == QMessageBox::ActionRole)
+                    button->click();
+            }
+            auto* edit = box->findChild<QTextEdit*>();
+            QVERIFY(edit && edit->isVisible());
+            width = edit->viewport()->width();
+            characters = edit->fontMetrics().averageCharWidth();
+            lines = edit->viewport()->height() / edit->fontMetrics().lineSpacing();
+            box->button(QMessageBox::Ok)->click();
+        });
+        dialogs.ErrorBox(QStringLiteral("Can't find COM2 port"), QStringLiteral("COM2 stands for /dev/ttyS1."));
+        QVERIFY2(width >= 66 * characters, qPrintable(QString::number(width / characters)));
+        QVERIFY2(lines >= 12, qPrintable(QString::number(lines)));
     }
 };
 

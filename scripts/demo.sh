@@ -16,10 +16,14 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 keep=0
-if [[ "${1:-}" == "--keep" ]]; then
-  keep=1
-  shift
-fi
+options=()
+for option in "$@"; do
+  if [[ $option == --keep ]]; then
+    keep=1
+  else
+    options+=("$option")
+  fi
+done
 scripts/install-deps.sh
 cmake --preset default >/dev/null
 cmake --build --preset default --target mvq40-setup zqt52-sim
@@ -37,7 +41,7 @@ start="$PWD/data/demo/device.DHX"
 if [[ $keep -eq 1 && -f "$memory" ]]; then
   start="$memory"
 fi
-build/tools/zqt52-sim/zqt52-sim --load "$start" --dump "$memory" --link "$demo/device/zqt52" "$@" \
+build/tools/zqt52-sim/zqt52-sim --load "$start" --dump "$memory" --link "$demo/device/zqt52" "${options[@]}" \
   > "$demo/device/zqt52.out" &
 sim=$!
 trap 'kill "$sim" 2>/dev/null || true; wait "$sim" 2>/dev/null || true' EXIT

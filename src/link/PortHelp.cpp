@@ -1,7 +1,6 @@
 #include "link/PortHelp.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <dirent.h>

@@ -2,6 +2,7 @@
 #include <QElapsedTimer>
 
 #include "model/Cp1252.h"
+#include "model/DifferenceMarks.h"
 #include "model/SetupImage.h"
 #include "shell/MVQ40a.h"
 #include "ui_MVQ40a.h"
@@ -62,6 +63,7 @@ void TMVQ40Setup::ButtonReadClick()
 {
     TargetActivity = TargetReading;
     UpdateControlStates();
+    ClearDifferenceMarks(*this);
     SavedDescription = ui->CmbBoxDescription->currentText().left(MaxDescriptionLength);
     ui->LabelStatTxtAction->setText(QString());
     ui->LabelStatTxtAddress->setText(QString());
@@ -130,6 +132,7 @@ void TMVQ40Setup::ButtonReadClick()
             }
         }
         RefreshTitle();
+        const QString details = blank ? QString() : MarkReadDifferences(*this, same);
         if (blank) {
             ErrorBox(QStringLiteral("The Target setup data is blank   \r\n"));
             if (ProjectCount() >= 1) {
@@ -140,16 +143,19 @@ void TMVQ40Setup::ButtonReadClick()
                 CheckSettings();
             }
         } else if (SettingsInvalid && same) {
-            ErrorBox(QStringLiteral("All data is read from target\r\n\r\nBut some data values is out of range   "));
+            ErrorBox(QStringLiteral("All data is read from target\r\n\r\nBut some data values is out of range   "),
+                     details);
             ScreenState = NewProject;
         } else if (SettingsInvalid) {
             ErrorBox(QStringLiteral("All data is read from target\r\n\r\nBut some data values is out of range   "
                                     "\r\n\r\nAnd some data is different from\r\nanother saved Project with\r\n"
-                                    "the same Desciption"));
+                                    "the same Desciption"),
+                     details);
             ScreenState = NewProject;
         } else if (!same) {
             ErrorBox(QStringLiteral("All data is read from target\r\n\r\nBut some data is different from   \r\n"
-                                    "another saved Project with\r\nthe same Desciption"));
+                                    "another saved Project with\r\nthe same Desciption"),
+                     details);
             ScreenState = NewProject;
         } else {
             InfoBox(QStringLiteral("All data is read from Target   \r\n"));
@@ -179,6 +185,7 @@ void TMVQ40Setup::ButtonWriteClick()
         UpdateControlStates();
         return;
     }
+    ClearDifferenceMarks(*this);
     ui->LabelStatTxtAction->setText(QString());
     ui->LabelStatTxtAddress->setText(QString());
     ui->NotebookStatus->setCurrentWidget(ui->Action);
@@ -193,6 +200,7 @@ void TMVQ40Setup::ButtonWriteClick()
         bool complete = RunBlockLoop(BlockPass::Writing, {}, [&](int address) {
             ErrorBox(address == 0 ? NoResponseNotPressed : NoResponseReleased);
         });
+        ImageWords readBack = SetupImage;
         if (complete) {
             Pause(25);
             complete = RunBlockLoop(
@@ -200,6 +208,7 @@ void TMVQ40Setup::ButtonWriteClick()
                 [&](int address, const Wire::BlockWords& words) {
                     for (int i = 0; i < Wire::BlockWordCount; ++i) {
                         const size_t at = size_t(address + i);
+                        readBack[at] = words[size_t(i)];
                         VerifyErrors[at] = words[size_t(i)] != SetupImage[at] ? 1 : 0;
                         errors += VerifyErrors[at];
                     }
@@ -208,7 +217,8 @@ void TMVQ40Setup::ButtonWriteClick()
         }
         ui->LabelStatTxtAddress->setText(QStringLiteral("100%"));
         if (errors > 0)
-            ErrorBox(QStringLiteral("Found %1 errors verifying data in target   \r\n").arg(errors));
+            ErrorBox(QStringLiteral("Found %1 errors verifying data in target   \r\n").arg(errors),
+                     VerifyDetails(*this, readBack));
         else if (Link.PortOpen && complete)
             InfoBox(QStringLiteral("All data is written to target   \r\n"));
     }

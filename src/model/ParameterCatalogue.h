@@ -54,6 +54,10 @@ struct Setting {
     SettingKind Kind = SettingKind::Word;
     std::vector<Choice> Choices;
     std::u16string Default;
+    // Where the window shows it: the group label it stands under ("Voltage";
+    // empty for none) and its own label ("Min. limit").
+    std::u16string_view Group;
+    std::u16string_view Caption;
 };
 
 using Catalogue = std::array<Setting, SettingCount>;
@@ -77,6 +81,26 @@ enum RelayBox : int {
     RelayBoxCount
 };
 inline constexpr int RelayCount = 2;
+
+// A relay check box as the page shows it: the end of its object name after
+// "ChkBoxRel1" / "ChkBoxRel2", its group label and its caption.
+struct RelayBoxLabel {
+    std::string_view Name;
+    std::u16string_view Group;
+    std::u16string_view Caption;
+};
+inline constexpr std::array<RelayBoxLabel, RelayBoxCount> RelayBoxLabels = {{
+    {"VoltMin", u"Voltage", u"Min. limit"},
+    {"VoltMax", u"Voltage", u"Max. limit"},
+    {"Asym", u"Voltage", u"Asymmetry"},
+    {"NeutrDet", u"Voltage", u"Neutral detect"},
+    {"FreqMin", u"Frequency", u"Min. limit"},
+    {"FreqMax", u"Frequency", u"Max. limit"},
+    {"FreqDfDt", u"Frequency", u"df / dt"},
+    {"PhShift", u"Frequency", u"Phase shift"},
+    {"PhSeqNorm", u"Phase sequence", u"Normal"},
+    {"PhSeqRev", u"Phase sequence", u"Revers"},
+}};
 inline constexpr uint16_t FunctionMask = 0x003F;
 constexpr uint16_t RelayBoxMask(int box)
 {

@@ -1,6 +1,7 @@
 // The project commands: choosing a description, New, Edit, Cancel, Save.
 #include <QDir>
 
+#include "model/DifferenceMarks.h"
 #include "projects/ProjectNames.h"
 #include "projects/ProjectText.h"
 #include "shell/MVQ40a.h"
@@ -60,6 +61,7 @@ void TMVQ40Setup::CmbBoxDescriptionChange()
     DescriptionComboBox* box = ui->CmbBoxDescription;
     const int selected = box->mode() == DescriptionComboBox::ListMode ? box->currentIndex() : -1;
     if (!ProjectFileOf(selected).isEmpty()) {
+        ClearDifferenceMarks(*this);
         LoadProjectImage(selected);
         SetupImage = ProjectImage;
         RefreshDataView();

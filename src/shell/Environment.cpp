@@ -3,6 +3,8 @@
 #include <QMessageBox>
 #include <QTextEdit>
 
+#include <algorithm>
+
 #include "shell/Seams.h"
 
 namespace {
@@ -12,11 +14,17 @@ void ShowBox(QWidget* owner, QMessageBox::Icon icon, const QString& text, const 
     QMessageBox box(icon, owner ? owner->windowTitle() : QString(), text, QMessageBox::Ok, owner);
     if (!details.isEmpty()) {
         box.setDetailedText(details);
-        // The box is as narrow as its message: give the details room for
-        // lines of some 70 characters and a dozen of them.
-        if (auto* edit = box.findChild<QTextEdit*>()) {
-            edit->setMinimumWidth(edit->fontMetrics().averageCharWidth() * 72);
-            edit->setFixedHeight(edit->fontMetrics().lineSpacing() * 14);
+        // One line a finding: the details are as wide as their longest line
+        // (within bounds), not wrapped to the width of the message.
+        if (auto* field = box.findChild<QTextEdit*>()) {
+            field->setLineWrapMode(QTextEdit::NoWrap);
+            int widest = 0;
+            for (const QString& line : details.split(QLatin1Char('\n')))
+                widest = std::max(widest, field->fontMetrics().horizontalAdvance(line));
+            field->setMinimumWidth(std::min(widest + 2 * field->frameWidth() + 24, 760));
+            // And as tall as their lines, up to twenty of them.
+            const int lines = std::clamp(int(details.count(QLatin1Char('\n'))) + 1, 6, 20);
+            field->setFixedHeight(lines * field->fontMetrics().lineSpacing() + 2 * field->frameWidth() + 24);
         }
     }
     // Buttons show text only.

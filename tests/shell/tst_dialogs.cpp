@@ -3,8 +3,9 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
-#include <QTextEdit>
+#include <QScrollBar>
 #include <QTest>
+#include <QTextEdit>
 #include <QTimer>
 
 #include "shell/Seams.h"
@@ -72,15 +73,43 @@ private slots:
         QCOMPARE(seen.Buttons.count(), details.isEmpty() ? 1 : 2);
         QVERIFY(seen.Buttons.contains(QStringLiteral("OK")) || seen.Buttons.contains(QStringLiteral("&OK")));
     }
-    // A short message makes a narrow box; its details still get lines of
-    // about 70 characters once shown.
-    void detailsAreReadable()
+    // A line of details each finding: the lines are shown whole, not
+    // wrapped to the width of the box's message.
+    void detailLinesStayWhole()
     {
         QWidget owner;
         MessageBoxDialogs dialogs(&owner);
-        int width = 0;
-        int characters = 0;
-        int lines = 0;
+        const QString longest =
+            QStringLiteral("Relay 2 / Timer / Start: 2 Sec. (project 0007.DHX) -> out of range (0x05DC) (device)");
+        const QString details =
+            QStringLiteral("Master / Voltage / Min. limit: -5 % (project 0007.DHX) -> -7 % (device)\n") + longest;
+        bool wraps = true;
+        int room = 0;
+        int needed = 0;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            QVERIFY(box);
+            auto* field = box->findChild<QTextEdit*>();
+            QVERIFY(field);
+            wraps = field->lineWrapMode() != QTextEdit::NoWrap;
+            room = field->minimumWidth() - 2 * field->frameWidth();
+            needed = field->fontMetrics().horizontalAdvance(longest);
+            box->button(QMessageBox::Ok)->click();
+        });
+        dialogs.ErrorBox(QStringLiteral("Found 2 errors verifying data in target   \r\n"), details);
+        QVERIFY(!wraps);
+        QVERIFY2(room >= needed, qPrintable(QString("%1 for %2").arg(room).arg(needed)));
+    }
+    // Details of a dozen lines (a port that cannot be opened, with the fix)
+    // are shown whole once asked for, without scrolling.
+    void detailLinesAllShown()
+    {
+        QWidget owner;
+        MessageBoxDialogs dialogs(&owner);
+        QStringList lines;
+        for (int i = 1; i <= 14; ++i)
+            lines << QStringLiteral("line %1 of the details").arg(i);
+        int hidden = -1;
         QTimer::singleShot(0, [&] {
             auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
             QVERIFY(box);
@@ -88,16 +117,14 @@ private slots:
                 if (box->buttonRole(button) == QMessageBox::ActionRole)
                     button->click();
             }
-            auto* edit = box->findChild<QTextEdit*>();
-            QVERIFY(edit && edit->isVisible());
-            width = edit->viewport()->width();
-            characters = edit->fontMetrics().averageCharWidth();
-            lines = edit->viewport()->height() / edit->fontMetrics().lineSpacing();
+            QCoreApplication::processEvents();
+            auto* field = box->findChild<QTextEdit*>();
+            QVERIFY(field && field->isVisible());
+            hidden = field->verticalScrollBar()->maximum();
             box->button(QMessageBox::Ok)->click();
         });
-        dialogs.ErrorBox(QStringLiteral("Can't find COM2 port"), QStringLiteral("COM2 stands for /dev/ttyS1."));
-        QVERIFY2(width >= 66 * characters, qPrintable(QString::number(width / characters)));
-        QVERIFY2(lines >= 12, qPrintable(QString::number(lines)));
+        dialogs.ErrorBox(QStringLiteral("Can't find COM3 port"), lines.join(QLatin1Char('\n')));
+        QCOMPARE(hidden, 0);
     }
 };
 

@@ -197,6 +197,38 @@ std::string NoPermissionHelp(const OpenFailure& failure, const DeviceFacts& devi
     return text;
 }
 
+// The details field shows each line whole: sentences are broken into lines
+// of at most `width` characters at blanks; indented lines (commands, INI
+// lines) and words longer than that (paths) stay whole.
+std::string Wrapped(const std::string& text, size_t width)
+{
+    std::string out;
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        std::string line = text.substr(start, end - start);
+        if (!line.empty() && line.front() != ' ') {
+            while (line.size() > width) {
+                size_t cut = line.rfind(' ', width);
+                if (cut == std::string::npos || cut == 0)
+                    cut = line.find(' ', width);
+                if (cut == std::string::npos)
+                    break;
+                out += line.substr(0, cut) + "\n";
+                line.erase(0, cut + 1);
+            }
+        }
+        out += line;
+        if (end == text.size())
+            break;
+        out += "\n";
+        start = end + 1;
+    }
+    return out;
+}
+
 } // namespace
 
 std::vector<PresentPort> PresentPorts(const SystemRoots& roots)
@@ -324,7 +356,7 @@ std::string Details(const OpenFailure& failure, const DeviceFacts& device, const
     }
     while (!text.empty() && text.back() == '\n')
         text.pop_back();
-    return text;
+    return Wrapped(text, LineWidth);
 }
 
 std::string Details(const OpenFailure& failure)

@@ -6,6 +6,7 @@
 // description. No Qt.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -87,7 +88,9 @@ struct OpenFailure {
 };
 
 // The details for the message box of the failure: the device, the system's
-// reason and the fix that fits, from the facts given.
+// reason and the fix that fits, from the facts given; in lines of at most
+// LineWidth characters, but for paths longer than that.
+inline constexpr size_t LineWidth = 72;
 std::string Details(const OpenFailure& failure, const DeviceFacts& device, const UserFacts& user,
                     const std::vector<PresentPort>& present);
 // The same from the system's facts as they are now.

@@ -78,6 +78,23 @@ QStringList Lines(const std::vector<PortHelp::PresentPort>& ports)
     return lines;
 }
 
+// The text as one line: the details break their sentences into lines of
+// their own, so parts of them are compared without the breaks.
+QString Plain(const QString& text)
+{
+    return text.simplified();
+}
+
+// Every line fits the details field, but for a path that cannot be broken.
+bool LinesFit(const QString& text)
+{
+    for (const QString& line : text.split(QLatin1Char('\n'))) {
+        if (line.size() > int(PortHelp::LineWidth) && line.trimmed().contains(QLatin1Char(' ')))
+            return false;
+    }
+    return true;
+}
+
 // A window whose COM3 stands for `device` (through [Ports]).
 std::unique_ptr<TMVQ40Setup> WindowOn(TestFolder& folder, const QByteArray& device)
 {
@@ -299,10 +316,11 @@ void PortHelpTest::details()
                    {"/dev/ttyS0", "/dev/ttyS0", "serial port"}};
     const QString text = QString::fromStdString(PortHelp::Details(failure, device, user, present));
     for (const QString& part : said)
-        QVERIFY2(text.contains(part), qPrintable("missing: " + part + "\nin:\n" + text));
+        QVERIFY2(Plain(text).contains(Plain(part)), qPrintable("missing: " + part + "\nin:\n" + text));
     for (const QString& part : notSaid)
-        QVERIFY2(!text.contains(part), qPrintable("unexpected: " + part + "\nin:\n" + text));
+        QVERIFY2(!Plain(text).contains(Plain(part)), qPrintable("unexpected: " + part + "\nin:\n" + text));
     QVERIFY(!text.endsWith(QLatin1Char('\n')));
+    QVERIFY2(LinesFit(text), qPrintable(text));
 }
 
 // Through the window: the box keeps its text and one OK button's kind; the
@@ -317,12 +335,13 @@ void PortHelpTest::missingDevice()
     const RecordedBox box = folder.Dialogs->Boxes.first();
     QCOMPARE(box.Kind, IDialogs::Kind::Error);
     QCOMPARE(box.Text, QStringLiteral("Can't find COM3 port"));
-    QVERIFY2(box.Details.startsWith("COM3 stands for " + device + ": its line in the section [Ports] of " +
-                                    folder.Ini() + ".\nThe system says: No such file or directory.\n"),
+    QVERIFY2(Plain(box.Details)
+                 .startsWith("COM3 stands for " + device + ": its line in the section [Ports] of " + folder.Ini() +
+                             ". The system says: No such file or directory."),
              qPrintable(box.Details));
     const auto present = PortHelp::PresentPorts();
     if (present.empty()) {
-        QVERIFY(box.Details.contains("No serial port is present now."));
+        QVERIFY(Plain(box.Details).contains("No serial port is present now."));
     } else {
         for (const PortHelp::PresentPort& p : present)
             QVERIFY2(box.Details.contains("\n    COM3=" + QString::fromStdString(p.Path)), qPrintable(box.Details));
@@ -344,9 +363,9 @@ void PortHelpTest::defaultDeviceMissing()
     folder.Dialogs->Boxes.clear();
     QVERIFY(!w->OpenPort(true));
     QCOMPARE(folder.Dialogs->Texts(), QStringList{"Can't find COM9 port"});
-    QVERIFY2(folder.Dialogs->Boxes.first().Details.startsWith(
-                 "COM9 stands for " + missing + ": the default device of COM9, as the section [Ports] of " +
-                 folder.Ini() + " does not map it.\n"),
+    QVERIFY2(Plain(folder.Dialogs->Boxes.first().Details)
+                 .startsWith("COM9 stands for " + missing + ": the default device of COM9, as the section [Ports] of " +
+                             folder.Ini() + " does not map it."),
              qPrintable(folder.Dialogs->Boxes.first().Details));
 }
 
@@ -386,12 +405,12 @@ void PortHelpTest::noPermission()
     QVERIFY(!opened);
     QCOMPARE(folder.Dialogs->Texts(), QStringList{"Can't open COM3 port"});
     const QString details = folder.Dialogs->Boxes.first().Details;
-    QVERIFY2(details.startsWith("COM3 stands for " + pty.Path() + ": its line in the section [Ports] of " +
-                                folder.Ini() + ".\nThe system says: Permission denied.\n\n" + pty.Path() +
-                                " belongs to user root"),
+    QVERIFY2(Plain(details).startsWith("COM3 stands for " + pty.Path() + ": its line in the section [Ports] of " +
+                                       folder.Ini() + ". The system says: Permission denied. " + pty.Path() +
+                                       " belongs to user root"),
              qPrintable(details));
     for (const QString& part : said)
-        QVERIFY2(details.contains(part), qPrintable("missing: " + part + "\nin:\n" + details));
+        QVERIFY2(Plain(details).contains(Plain(part)), qPrintable("missing: " + part + "\nin:\n" + details));
 }
 
 // The other failures keep their text too; the details name the device and
@@ -406,8 +425,9 @@ void PortHelpTest::otherFailuresKeepTheirText()
     auto w = WindowOn(folder, pty.Path());
     QVERIFY(!w->OpenPort(true));
     QCOMPARE(folder.Dialogs->Texts(), QStringList{"COM3 port is used by other program"});
-    QVERIFY2(folder.Dialogs->Boxes.first().Details.contains("Another program holds " + pty.Path() + ": close it"),
-             qPrintable(folder.Dialogs->Boxes.first().Details));
+    QVERIFY2(
+        Plain(folder.Dialogs->Boxes.first().Details).contains("Another program holds " + pty.Path() + ": close it"),
+        qPrintable(folder.Dialogs->Boxes.first().Details));
     other.close();
 
     folder.WriteFile(folder.Dir() + "plain-file", "x");
@@ -416,7 +436,7 @@ void PortHelpTest::otherFailuresKeepTheirText()
     QCOMPARE(
         folder.Dialogs->Texts(),
         QStringList{QStringLiteral("Opening COM3 returns code: %1").arg(int(QSerialPort::UnsupportedOperationError))});
-    QVERIFY(folder.Dialogs->Boxes.first().Details.contains(folder.Dir() + "plain-file is not a serial device."));
+    QVERIFY(Plain(folder.Dialogs->Boxes.first().Details).contains(folder.Dir() + "plain-file is not a serial device."));
 }
 
 // Each item names its device and whether it is there, as it is when the

@@ -24,6 +24,9 @@ void ShowBox(QWidget* owner, QMessageBox::Icon icon, const QString& text, const 
             for (const QString& line : details.split(QLatin1Char('\n')))
                 widest = std::max(widest, field->fontMetrics().horizontalAdvance(line));
             field->setMinimumWidth(std::min(widest + 2 * field->frameWidth() + 24, 760));
+            // And as tall as their lines, up to twenty of them.
+            const int lines = std::clamp(int(details.count(QLatin1Char('\n'))) + 1, 6, 20);
+            field->setFixedHeight(lines * field->fontMetrics().lineSpacing() + 2 * field->frameWidth() + 24);
         }
     }
     // Buttons show text only.

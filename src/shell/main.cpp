@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QIcon>
 
 #include <cstdio>
 
@@ -25,6 +26,11 @@ int main(int argc, char* argv[])
     // The name the system knows the program by (its per-user folder, the
     // window class); the titles the user sees are set by the window.
     QApplication::setApplicationName(QLatin1String(UserFolderName));
+    QIcon icon;
+    for (int size : {16, 24, 32, 48, 64, 128})
+        icon.addFile(QStringLiteral(":/icons/%1x%1/mvq40-setup.png").arg(size));
+    QApplication::setWindowIcon(icon);
+    QGuiApplication::setDesktopFileName(QStringLiteral("mvq40-setup"));
     const ProgramFolder folder = FindProgramFolder();
     if (!folder.Problem.isEmpty()) {
         ReportNoFolder(folder);

@@ -26,6 +26,7 @@
 #include "BenchWindow.h"
 #include "ProjectFolder.h"
 #include "shell/DescriptionComboBox.h"
+#include "ui_MVQ40a.h"
 
 extern char** environ;
 
@@ -192,13 +193,33 @@ void MeasureDescriptionList(int count, double& addMs, double& modeMs)
     modeMs = MillisecondsOf([&] { box.setMode(DescriptionComboBox::EntryMode); });
     // Fast only counts when right: ascending, each item with its position.
     for (int i = 0; i < box.count(); ++i) {
-        const bool ordered = i == 0 || QString::compare(box.itemText(i - 1), box.itemText(i), Qt::CaseInsensitive) <= 0;
+        const bool ordered = i == 0 || box.compareDescriptions(box.itemText(i - 1), box.itemText(i)) <= 0;
         const int position = box.filePositionAt(i);
         if (!ordered || position < 0 || position >= count || descriptions[position] != box.itemText(i)) {
             std::printf("NOTE startup description-list item %d out of order or with a wrong position\n", i);
             break;
         }
     }
+}
+
+// Save of a new project in a folder of count projects, in this process: the
+// look for a project another copy saved meanwhile stats every file of the
+// folder but reads only those this copy has not seen as they are.
+double MeasureSave(int count, int runs)
+{
+    TestFolder folder;
+    Bench::MakeProjectFolder(folder.Dir().toStdString(), count, 90u + unsigned(count));
+    auto w = folder.Open();
+    std::vector<double> saves;
+    for (int i = 0; i < runs; ++i) {
+        w->ButtonProjectNewClick();
+        w->ui->CmbBoxDescription->setEditText(QStringLiteral("Saved by the benchmark %1").arg(i));
+        folder.Dialogs->Boxes.clear();
+        saves.push_back(MillisecondsOf([&] { w->ButtonProjectSaveClick(); }));
+        if (folder.Dialogs->Texts() != QStringList{QStringLiteral("All data is written to disk.\r\n")})
+            Bench::ReportBoxes("startup", "save", *folder.Dialogs);
+    }
+    return Bench::Median(saves);
 }
 
 } // namespace
@@ -267,6 +288,13 @@ int main(int argc, char* argv[])
         .Add("mode_switch_10000_ms", mode, 1)
         .Goal("add_growth", add / Bench::Median(add1k), 20, 2)
         .Goal("mode_switch_growth", mode / Bench::Median(mode1k), 20, 2)
+        .Print();
+
+    const double save0 = MeasureSave(0, runs), save10k = MeasureSave(10000, runs);
+    Bench::Line("startup", "save-new-project")
+        .Add("save_0_ms", save0, 2)
+        .Add("save_10000_ms", save10k, 2)
+        .Add("extra_per_project_us", (save10k - save0) / 10000 * 1000, 2)
         .Print();
     return 0;
 }

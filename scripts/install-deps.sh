@@ -1,18 +1,40 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build, the tests and the tools need,
-# when any of them is missing. Runs apt-get as root or through sudo.
+# Installs the Debian packages that are missing for what is asked, through
+# apt-get as root or through sudo:
+#   scripts/install-deps.sh             building and running the program
+#   scripts/install-deps.sh --package   ... and building its Debian package
+#   scripts/install-deps.sh --test      ... and running the tests
+#   scripts/install-deps.sh --fuzz      ... the tests and the fuzz harnesses
 set -euo pipefail
 
-packages=(
+# Building and running the program (and the demo's simulated unit).
+build=(
   g++ cmake ninja-build pkg-config
-  qt6-base-dev qt6-serialport-dev
+  qt6-base-dev qt6-serialport-dev libxcb1-dev
   fonts-liberation fonts-dejavu-core
-  xvfb xauth xdotool x11-utils imagemagick poppler-utils
-  srecord socat libxcb1-dev
 )
-if [[ "${1:-}" == "--fuzz" ]]; then
-  packages+=(clang libclang-rt-14-dev)
-fi
+# Building the Debian package: its dependencies are read off the binaries.
+package=(dpkg-dev file)
+# The tests: a real X server and its tools, screenshots and PDF pages, HEX
+# files checked by another reader, serial peers, the installed files
+# checked by their own validators, the package built and read.
+test=(
+  xvfb xauth xdotool x11-utils imagemagick poppler-utils
+  srecord socat
+  desktop-file-utils appstream librsvg2-bin groff-base
+  "${package[@]}"
+)
+fuzz=(clang libclang-rt-14-dev)
+
+packages=("${build[@]}")
+for option in "$@"; do
+  case "$option" in
+    --package) packages+=("${package[@]}") ;;
+    --test) packages+=("${test[@]}") ;;
+    --fuzz) packages+=("${test[@]}" "${fuzz[@]}") ;;
+    *) echo "install-deps.sh: unknown option $option (--package, --test, --fuzz)" >&2; exit 2 ;;
+  esac
+done
 
 missing=()
 for p in "${packages[@]}"; do

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Builds the program and starts it. Projects and the INI file live next to
-# the executable, in build/src/.
+# Installs what building and running need, builds the program (not the
+# tests or the benchmarks) and starts it. Its INI file and projects are in
+# ~/.local/share/mvq40-setup/ (see the README: "Where the files live").
 #
-#   scripts/run.sh --demo [SIMULATOR OPTIONS]
+#   scripts/run.sh --demo [--keep] [SIMULATOR OPTIONS]
 # starts it instead with a simulated programmer unit on COM1, so that Read
 # and Write work without hardware (see scripts/demo.sh).
 set -euo pipefail
@@ -13,5 +14,5 @@ if [[ "${1:-}" == "--demo" ]]; then
 fi
 scripts/install-deps.sh
 cmake --preset default >/dev/null
-cmake --build --preset default
+cmake --build --preset default --target mvq40-setup
 exec build/src/mvq40-setup "$@"

@@ -6,7 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 if [[ "${MVQ_QUICK:-0}" == 1 ]]; then
-  scripts/install-deps.sh
+  scripts/install-deps.sh --test
 else
   scripts/install-deps.sh --fuzz
 fi

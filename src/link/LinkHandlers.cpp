@@ -15,6 +15,7 @@
 #include <sys/timerfd.h>
 #endif
 
+#include "link/PortHelpWindow.h"
 #include "shell/ProfileFile.h"
 #include "ui_MVQ40a.h"
 
@@ -171,6 +172,7 @@ void TMVQ40Setup::InitLink()
     });
     connect(ui->CmbBoxPort, &QComboBox::currentIndexChanged, this, &TMVQ40Setup::ShowPortDevice);
     ShowPortDevice();
+    InstallPortListTips(*this);
 }
 
 QString TMVQ40Setup::PortDevice(int index) const
@@ -231,7 +233,8 @@ bool TMVQ40Setup::OpenPort(bool showErrors)
         Link.PortHandle = -1;
         Link.PortOpen = false;
         if (showErrors)
-            ErrorBox(QString::fromStdString(Wire::OpenFailureMessage(name, failure)));
+            ErrorBox(QString::fromStdString(Wire::OpenFailureMessage(name, failure)),
+                     OpenFailureDetails(*this, index, failure, port.errorString()));
     }
     return Link.PortOpen;
 }

@@ -179,12 +179,24 @@ class PageDrawer
         Canvas.SetPenWidth(G.PenUnit);
     }
 
-    void Footer(const std::string& printLine, const std::string& fileLine)
+    // The file line ends half a line before the frame, the print line
+    // starts at x; they stay at least three blanks apart. The file line
+    // keeps its place and its text: when the two would meet, the print line
+    // takes a shorter form, or is left out. A file line wider than the
+    // whole footer starts at x, so that the file's name can still be read.
+    void Footer(const std::vector<std::string>& printLines, const std::string& fileLine)
     {
         const int h = G.LineUnit;
         const int y = G.Bottom - LineSteps(1.5, h);
-        Canvas.TextOut(G.X, y, printLine);
-        TextRight(Canvas, G.Right - LineSteps(0.5, h), y, fileLine);
+        const int fileX = std::max(G.X, G.Right - LineSteps(0.5, h) - Canvas.TextWidth(fileLine));
+        const int room = fileX - Canvas.TextWidth("   ") - G.X;
+        for (const std::string& printLine : printLines) {
+            if (Canvas.TextWidth(printLine) <= room) {
+                Canvas.TextOut(G.X, y, printLine);
+                break;
+            }
+        }
+        Canvas.TextOut(fileX, y, fileLine);
         Frame(G.Bottom - 2 * h, G.Bottom);
     }
 
@@ -231,7 +243,7 @@ PageGeometry DrawProjectPage(PrintCanvas& canvas, const PrintPage& page, const s
     drawer.Block(MasterLines(page), MasterFrame, y);
     for (int i = 0; i < 2; ++i)
         drawer.Block(RelayLines(i + 1, page.Relay[i]), RelayFrames[i], y);
-    drawer.Footer(page.PrintLine, page.FileLine);
+    drawer.Footer(page.PrintLines, page.FileLine);
     return g;
 }
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 // What the printout draws on. Coordinates are printer dots in the
 // printable area, origin at its top-left corner; texts are UTF-8.
@@ -38,7 +39,7 @@ struct RelayPrint {
 
 // Everything one page needs: the texts of the description and of the 17
 // setting lists (empty for a list without a selection), the check boxes,
-// the two footer texts and the printer's resolution and printable area.
+// the footer texts and the printer's resolution and printable area.
 struct PrintPage {
     int Ppi = 0;                       // vertical resolution, dots per inch
     int PageWidth = 0, PageHeight = 0; // printable area in dots
@@ -47,7 +48,10 @@ struct PrintPage {
     std::string FreqNom, FreqMin, FreqMax, FreqDfDt, PhShift;
     bool Calibrate = false, DynEnb = false;
     RelayPrint Relay[2];
-    std::string PrintLine, FileLine;
+    // The print line in the forms it may take, longest first: the footer
+    // shows the first that keeps clear of the file line, or none.
+    std::vector<std::string> PrintLines;
+    std::string FileLine;
 };
 
 // The page's fixed coordinates for one job.

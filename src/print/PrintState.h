@@ -3,12 +3,17 @@
 
 #include <QLocale>
 #include <QString>
+#include <QStringList>
 
-// The user's long date and time formats, read once at start-up.
+// The user's date and time formats for the footer, read once at start-up.
 struct DateTimeFormats {
     QLocale Locale;
     QString LongDate;
+    // The long time format to the second, without the time zone.
     QString LongTime;
+    // Shorter forms of the date, for a print line that has to give way:
+    // the long date without its weekday, the short date.
+    QStringList ShorterDates;
 };
 
 struct PrintState {

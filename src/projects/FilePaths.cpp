@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <string>
@@ -112,19 +113,51 @@ std::optional<QStringList> FolderEntries(const QString& folder)
     return names;
 }
 
-PathInfo InfoOf(const QString& path)
+PathInfo InfoFromStat(const struct stat& st)
 {
     PathInfo info;
-    struct stat st {};
-    if (::stat(PathToBytes(path).constData(), &st) != 0)
-        return info;
     info.Exists = true;
     info.Regular = S_ISREG(st.st_mode);
     info.Folder = S_ISDIR(st.st_mode);
     info.Size = int64_t(st.st_size);
     info.ModifiedSeconds = int64_t(st.st_mtim.tv_sec);
     info.ModifiedNanoseconds = int32_t(st.st_mtim.tv_nsec);
+    info.Device = uint64_t(st.st_dev);
+    info.Inode = uint64_t(st.st_ino);
+    info.ChangedSeconds = int64_t(st.st_ctim.tv_sec);
+    info.ChangedNanoseconds = int32_t(st.st_ctim.tv_nsec);
     return info;
+}
+
+PathInfo InfoOf(const QString& path)
+{
+    struct stat st {};
+    if (::stat(PathToBytes(path).constData(), &st) != 0)
+        return {};
+    return InfoFromStat(st);
+}
+
+bool SameFileState(const PathInfo& a, const PathInfo& b)
+{
+    return a.Exists == b.Exists && a.Regular == b.Regular && a.Size == b.Size &&
+           a.ModifiedSeconds == b.ModifiedSeconds && a.ModifiedNanoseconds == b.ModifiedNanoseconds &&
+           a.Device == b.Device && a.Inode == b.Inode && a.ChangedSeconds == b.ChangedSeconds &&
+           a.ChangedNanoseconds == b.ChangedNanoseconds;
+}
+
+int64_t FreeBytes(const QString& folder)
+{
+    struct statvfs fs {};
+    if (::statvfs(PathToBytes(folder.isEmpty() ? QStringLiteral(".") : folder).constData(), &fs) != 0)
+        return -1;
+    // A file system that reports no blocks at all does not know its size.
+    const uint64_t unit = fs.f_frsize ? fs.f_frsize : fs.f_bsize;
+    if (fs.f_blocks == 0 || unit == 0)
+        return -1;
+    const uint64_t blocks = ::geteuid() == 0 ? fs.f_bfree : fs.f_bavail;
+    if (blocks > uint64_t(INT64_MAX) / unit)
+        return INT64_MAX;
+    return int64_t(blocks * unit);
 }
 
 QString ExecutablePath()

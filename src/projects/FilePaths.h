@@ -16,6 +16,8 @@
 #include <cstdint>
 #include <optional>
 
+struct stat;
+
 // Bytes of a file name to the program's text for it, and back; the two are
 // exact inverses for any bytes.
 QString PathFromBytes(const QByteArray& bytes);
@@ -37,8 +39,23 @@ struct PathInfo {
     int64_t Size = 0;
     int64_t ModifiedSeconds = 0;  // since the epoch
     int32_t ModifiedNanoseconds = 0;
+    // The file's identity and the last change of its content or entry
+    // (a write, a rename onto it): two looks at a name that agree on these
+    // and on the size and time above saw the same file, unchanged.
+    uint64_t Device = 0;
+    uint64_t Inode = 0;
+    int64_t ChangedSeconds = 0;
+    int32_t ChangedNanoseconds = 0;
 };
 PathInfo InfoOf(const QString& path);
+PathInfo InfoFromStat(const struct stat& st);
+// Whether two looks saw the same file with the same content and entry.
+bool SameFileState(const PathInfo& a, const PathInfo& b);
+
+// Bytes this process may still write on the file system that holds the
+// folder, from statvfs() of the folder itself (root may also use the
+// blocks kept for it); -1 when the file system cannot tell.
+int64_t FreeBytes(const QString& folder);
 
 // The executable of this process, from /proc/self/exe; empty when the
 // system cannot tell.

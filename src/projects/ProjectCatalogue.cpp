@@ -1,9 +1,8 @@
 // The catalogue of saved projects: descriptions in CmbBoxDescription, each
 // with the position of its file in ProjectFileNames.
-#include <QDir>
-
 #include <unordered_set>
 
+#include "projects/FilePaths.h"
 #include "projects/ProjectNames.h"
 #include "projects/ProjectText.h"
 #include "shell/MVQ40a.h"
@@ -12,11 +11,10 @@
 void TMVQ40Setup::ScanProjects()
 {
     // Every entry named *.DHX in any letter case, files or not, in the
-    // order in which the file system lists them.
-    const QStringList names =
-        QDir(ProgramDirectory)
-            .entryList({QStringLiteral("*.DHX")}, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                       QDir::Unsorted);
+    // order in which the file system lists them; names as the file system
+    // has them, UTF-8 or not.
+    QStringList names = FolderEntries(ProgramDirectory).value_or(QStringList());
+    names.removeIf([](const QString& name) { return !IsProjectFileName(name); });
     // The catalogued descriptions by key, so that telling a new description
     // from a conflicting one takes one look-up, not a pass over the list,
     // which made the scan quadratic (10,000 projects took 13 s).
@@ -31,14 +29,16 @@ void TMVQ40Setup::ScanProjects()
         Projects.HighestFileNumber = std::max(Projects.HighestFileNumber, number);
         if (description.isEmpty()) {
             if (result != ReadResult::Unparsable)
-                ErrorBox(QStringLiteral("No Description found in file:\r\n") + path + QStringLiteral("\r\n"));
+                ErrorBox(QStringLiteral("No Description found in file:\r\n") + DisplayPath(path) +
+                         QStringLiteral("\r\n"));
             continue;
         }
         std::u16string key = ProjectNames::DescriptionKey(description.toStdU16String());
         if (known.count(key)) {
             const int found = FindProject(description);
             ErrorBox(QStringLiteral("Description \"") + description + QStringLiteral("\" conflict in files:\r\n") +
-                     ProgramDirectory + ProjectFileOf(found) + QStringLiteral("\r\n") + path + QStringLiteral("\r\n"));
+                     DisplayPath(ProgramDirectory + ProjectFileOf(found)) + QStringLiteral("\r\n") +
+                     DisplayPath(path) + QStringLiteral("\r\n"));
             continue;
         }
         known.insert(std::move(key));

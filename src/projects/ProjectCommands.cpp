@@ -1,9 +1,13 @@
 // The project commands: choosing a description, New, Edit, Cancel, Save.
-#include <QDir>
+#include <cerrno>
+#include <cstring>
 
 #include "model/DifferenceMarks.h"
+#include "projects/FilePaths.h"
+#include "projects/ProjectFiles.h"
 #include "projects/ProjectNames.h"
 #include "projects/ProjectText.h"
+#include "projects/SharedFolder.h"
 #include "shell/MVQ40a.h"
 #include "ui_MVQ40a.h"
 
@@ -29,15 +33,17 @@ bool AfterBlank(const QString& text)
 // case, so that a new project never replaces a file.
 QString NewProjectFileName(TMVQ40Setup& w)
 {
-    QStringList present = QDir(w.ProgramDirectory).entryList(QDir::AllEntries | QDir::Hidden | QDir::System);
+    QStringList present = FolderEntries(w.ProgramDirectory).value_or(QStringList());
     present += w.ProjectFileNames;
-    int32_t number = std::max(w.HighestProjectNumber, w.Projects.HighestFileNumber);
+    // Counted wide: the number after the largest one a name can carry
+    // still makes a name (one that the scan counts as 0).
+    int64_t number = std::max(w.HighestProjectNumber, w.Projects.HighestFileNumber);
     QString name;
     do {
         ++number;
         name = QString::fromStdU16String(ProjectNames::FileNameOf(number));
     } while (present.contains(name, Qt::CaseInsensitive));
-    w.HighestProjectNumber = number;
+    w.HighestProjectNumber = int32_t(std::min<int64_t>(number, INT32_MAX));
     return name;
 }
 
@@ -136,18 +142,56 @@ void TMVQ40Setup::ButtonProjectSaveClick()
     }
 
     ShowStatus(*ui, QStringLiteral("Saving project to file"));
+    const uint8_t before = ScreenState;
     ScreenState = SavingProject;
     UpdateControlStates();
+    // A save that writes nothing leaves the window as it was before Save,
+    // so that the user can fix what stood in the way and save again.
+    const int32_t highestBefore = HighestProjectNumber;
+    const auto resume = [&]() {
+        ScreenState = before;
+        CurrentProjectFile.clear();
+        HighestProjectNumber = highestBefore;
+        RefreshTitle();
+        ShowStatus(*ui, before == EditProject ? QStringLiteral("Edit project") : QStringLiteral("New project"));
+        UpdateControlStates();
+        box->setFocus();
+    };
+    const FolderChange change = CheckFolderBeforeSave(*this, text, editing ? edited : -1);
+    if (change.Result != FolderChange::None) {
+        resume();
+        TakeUpFolderChange(*this, change, edited);
+        ErrorBox(FolderChangeText(change, text));
+        return;
+    }
+    WriteResult written = WriteResult::NotWritten;
     if (editing && !ProjectFileOf(edited).isEmpty()) {
         // The project's own file is written again under its name.
         CurrentProjectFile = ProjectFileOf(edited);
-        WriteProjectFile(ProgramDirectory + CurrentProjectFile);
-        RenameProject(edited, text);
+        written = WriteProjectFile(ProgramDirectory + CurrentProjectFile);
+        if (written == WriteResult::Written)
+            RenameProject(edited, text);
     } else {
-        const QString name = NewProjectFileName(*this);
-        CurrentProjectFile = name;
-        WriteProjectFile(ProgramDirectory + name);
-        AddProject(text, name);
+        // Another copy of the program may take the chosen name meanwhile:
+        // the next one is tried.
+        QString name;
+        for (int attempt = 0; attempt < 1000; ++attempt) {
+            name = NewProjectFileName(*this);
+            CurrentProjectFile = name;
+            written = WriteProjectFile(ProgramDirectory + name, true);
+            if (written != WriteResult::NameTaken)
+                break;
+        }
+        if (written == WriteResult::NameTaken)
+            ErrorBox(SaveFailureText(QStringLiteral("Error writing to disk\r\n"), ProgramDirectory + name,
+                                     QString::fromLocal8Bit(std::strerror(EEXIST)),
+                                     QStringLiteral("The project is not saved.")));
+        if (written == WriteResult::Written)
+            AddProject(text, name);
+    }
+    if (written != WriteResult::Written) {
+        resume();
+        return;
     }
 
     box->setMode(DescriptionComboBox::ListMode);

@@ -62,15 +62,15 @@ int32_t FileNumberOf(std::u16string_view name)
     if (name.size() <= 4)
         return 0;
     const std::u16string_view digits = name.substr(0, name.size() - 4);
-    if (digits.size() > 9)
-        return 0;
-    int32_t number = 0;
+    int64_t number = 0;
     for (char16_t c : digits) {
         if (c < u'0' || c > u'9')
             return 0;
         number = number * 10 + (c - u'0');
+        if (number > INT32_MAX)
+            return 0;
     }
-    return number;
+    return int32_t(number);
 }
 
 } // namespace ProjectNames

@@ -25,7 +25,9 @@ std::u16string CleanDescription(std::u16string_view text);
 std::u16string FileNameOf(int64_t number);
 
 // The number in a project file's name: the name without its last four
-// characters, when that is all decimal digits (at most nine); otherwise 0.
+// characters, when that is all decimal digits, by its value (leading zeros
+// and all); a value too large for a 32-bit signed number gives 0, as any
+// other name does.
 int32_t FileNumberOf(std::u16string_view name);
 
 } // namespace ProjectNames

@@ -8,6 +8,11 @@ QString FileNamePart(const QString& path)
     return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
 }
 
+bool IsProjectFileName(const QString& name)
+{
+    return name.endsWith(QLatin1String(".DHX"), Qt::CaseInsensitive);
+}
+
 QString DescriptionText(const ImageWords& image)
 {
     return QString::fromStdU16String(Cp1252::DecodeString(DescriptionOf(image, MaxDescriptionLength)));

@@ -8,6 +8,9 @@
 
 // The file-name part of a path: what follows the last "/".
 QString FileNamePart(const QString& path);
+// Whether a folder entry is named like a project file: "*.DHX", the
+// extension in any letter case.
+bool IsProjectFileName(const QString& name);
 
 // The description in an image's description field (1 to 63 characters),
 // or the empty text.

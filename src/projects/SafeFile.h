@@ -1,8 +1,12 @@
 // Writing a file so that a failure never costs what was there before: the
 // new content goes into a temporary file in the same folder, which replaces
-// the old file only once all of it is on the disk. Reading a file only when
-// it is a regular one of a bounded size, so that a pipe, a device or a huge
-// file in the program folder can neither block nor exhaust the program.
+// the old file only once all of it is on the disk. Where no temporary file
+// can be made beside it (a folder the user may not write to, holding a file
+// the user may), the file is written in place, and its old content put
+// back if that fails. Reading a file only when it is a regular one of a
+// bounded size, so that a pipe, a device or a huge file in the program
+// folder can neither block nor exhaust the program. Paths are byte-exact
+// (FilePaths.h).
 #pragma once
 
 #include <QByteArray>
@@ -10,15 +14,44 @@
 
 #include <cstdint>
 
-class QSaveFile;
+#include "projects/FilePaths.h"
 
-// Flushes the file, forces its content onto the disk and puts it in place
-// of the old file. False when any of that failed; the old file is then
-// left as it was.
-bool CommitToDisk(QSaveFile& file);
+// How the written file takes its name.
+enum class WriteMode {
+    Replace,    // replaces the file of that name, if there is one
+    CreateNew,  // only when nothing has that name: never replaces an entry,
+                // not even one that appears while the file is written
+};
 
-// Writes the whole content in that way.
+struct FileWriteOutcome {
+    enum Kind {
+        Written,  // the whole content is on the disk under the name
+        Exists,   // CreateNew: the name was taken; nothing was written
+        Failed,   // see Error and OldKept
+    };
+    Kind Result = Failed;
+    // For Failed: the system's error number and its text.
+    int Error = 0;
+    QString Reason;
+    // For Failed: whatever had the name before is still there, unchanged
+    // (also when there was nothing).
+    bool OldKept = true;
+    // Written over the old content, no temporary file could be made.
+    bool InPlace = false;
+    // For Written: the file as it is now.
+    PathInfo Info;
+};
+
+// Writes the whole content under the path. A link is followed: the file it
+// names is written, the link stays.
+FileWriteOutcome WriteWholeFile(const QString& path, const QByteArray& content,
+                                WriteMode mode = WriteMode::Replace);
+
+// The same, replacing: true when the whole content is on the disk.
 bool WriteFileSafely(const QString& path, const QByteArray& content);
+
+// Whether a failed write ran out of room (a full disk or a used-up quota).
+bool IsDiskFull(const FileWriteOutcome& outcome);
 
 // What reading a file came to.
 enum class FileReadStatus {
@@ -34,6 +67,8 @@ struct FileReadOutcome {
     QByteArray Bytes;
     // The system's reason when opening or reading failed, else empty.
     QString Reason;
+    // The file as it was read (Read, TooLarge), links followed.
+    PathInfo Info;
 };
 
 // Reads the whole file when it is a regular file (after following links)

@@ -34,9 +34,35 @@ class DescriptionValidator final : public QValidator
     }
 };
 
+// The locale whose order the list follows: the collation setting of the
+// environment (LC_ALL, LC_COLLATE, LANG, the first one set), else the
+// system's. The C locale names no language and orders by code, which puts
+// every accented letter after "z": the Unicode default order (that of
+// English) serves there.
+QLocale CollationLocale()
+{
+    QByteArray name;
+    for (const char* variable : {"LC_ALL", "LC_COLLATE", "LANG"}) {
+        name = qgetenv(variable);
+        if (!name.isEmpty())
+            break;
+    }
+    const QLocale locale = name.isEmpty() ? QLocale::system() : QLocale(QString::fromLocal8Bit(name));
+    if (locale.language() == QLocale::C)
+        return QLocale(QLocale::English);
+    return locale;
+}
+
+QCollator DescriptionCollator()
+{
+    QCollator collator(CollationLocale());
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    return collator;
+}
+
 } // namespace
 
-DescriptionComboBox::DescriptionComboBox(QWidget* parent) : QComboBox(parent)
+DescriptionComboBox::DescriptionComboBox(QWidget* parent) : QComboBox(parent), Collator(DescriptionCollator())
 {
     setEditable(false);
     connect(this, &QComboBox::activated, this, [this](int) {
@@ -97,7 +123,7 @@ int DescriptionComboBox::addSorted(const QString& description, int filePosition)
     int end = count();
     while (at < end) {
         const int middle = at + (end - at) / 2;
-        if (QString::compare(itemText(middle), description, Qt::CaseInsensitive) <= 0)
+        if (compareDescriptions(itemText(middle), description) <= 0)
             at = middle + 1;
         else
             end = middle;
@@ -111,6 +137,11 @@ int DescriptionComboBox::addSorted(const QString& description, int filePosition)
     if (lineEdit())
         lineEdit()->setText(typed);
     return at;
+}
+
+int DescriptionComboBox::compareDescriptions(const QString& a, const QString& b) const
+{
+    return Collator.compare(a, b);
 }
 
 void DescriptionComboBox::renameItem(int index, const QString& description)

@@ -2,6 +2,7 @@
 // (ListMode) or a one-line text field for typing a new one (EntryMode).
 #pragma once
 
+#include <QCollator>
 #include <QComboBox>
 
 class DescriptionComboBox : public QComboBox
@@ -19,10 +20,14 @@ class DescriptionComboBox : public QComboBox
     // order with each item's file position) and leaves no item selected.
     // Switching to the current mode does nothing.
     void setMode(Mode mode);
-    // Inserts a description at its sorted place (ascending, letter case
-    // ignored, after equal ones) with its file position; returns the item's
-    // index. The selection and a typed text stay.
+    // Inserts a description at its sorted place (ascending in the order of
+    // the user's language, letter case ignored, after the items that
+    // compare equal) with its file position; returns the item's index. The
+    // selection and a typed text stay.
     int addSorted(const QString& description, int filePosition);
+    // The order of the list: negative, 0 or positive as a sorts before,
+    // with or after b.
+    int compareDescriptions(const QString& a, const QString& b) const;
     // Replaces an item's text where it stands; a typed text stays.
     void renameItem(int index, const QString& description);
     // The file position stored with an item, or -1.
@@ -46,4 +51,6 @@ class DescriptionComboBox : public QComboBox
     void attachLineEdit();
     void placeField();
     Mode CurrentMode = ListMode;
+    // Decided when the box is made, at start-up.
+    QCollator Collator;
 };

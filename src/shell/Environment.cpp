@@ -11,7 +11,9 @@ namespace {
 
 void ShowBox(QWidget* owner, QMessageBox::Icon icon, const QString& text, const QString& details)
 {
-    QMessageBox box(icon, owner ? owner->windowTitle() : QString(), text, QMessageBox::Ok, owner);
+    // Before the window exists, the box bears the window's design caption.
+    const QString title = owner ? owner->windowTitle() : QStringLiteral("MVQ40 Setup");
+    QMessageBox box(icon, title, text, QMessageBox::Ok, owner);
     if (!details.isEmpty()) {
         box.setDetailedText(details);
         // One line a finding: the details are as wide as their longest line
@@ -22,6 +24,9 @@ void ShowBox(QWidget* owner, QMessageBox::Icon icon, const QString& text, const 
             for (const QString& line : details.split(QLatin1Char('\n')))
                 widest = std::max(widest, field->fontMetrics().horizontalAdvance(line));
             field->setMinimumWidth(std::min(widest + 2 * field->frameWidth() + 24, 760));
+            // And as tall as their lines, up to twenty of them.
+            const int lines = std::clamp(int(details.count(QLatin1Char('\n'))) + 1, 6, 20);
+            field->setFixedHeight(lines * field->fontMetrics().lineSpacing() + 2 * field->frameWidth() + 24);
         }
     }
     // Buttons show text only.
@@ -59,12 +64,4 @@ QString IniPathOf(const QString& executablePath)
     if (dot >= nameStart)
         return executablePath.left(dot) + QStringLiteral(".INI");
     return executablePath + QStringLiteral(".INI");
-}
-
-Environment EnvironmentForExecutable(const QString& executablePath)
-{
-    Environment env;
-    env.ProgramDirectory = ProgramDirectoryOf(executablePath);
-    env.IniPath = IniPathOf(executablePath);
-    return env;
 }

@@ -4,7 +4,6 @@
 #include <QTimer>
 
 #include "projects/ProjectText.h"
-#include "projects/SafeFile.h"
 #include "shell/MVQ40a.h"
 #include "shell/ProfileFile.h"
 #include "ui_MVQ40a.h"
@@ -68,13 +67,7 @@ void TMVQ40Setup::FormClose()
     const QDeadlineTimer deadline(500, Qt::PreciseTimer);
     const QString port = ui->CmbBoxPort->currentIndex() >= 0 ? ui->CmbBoxPort->currentText() : QString();
     const QString description = DescriptionAtClose();
-    // Only these two keys change; every other byte of the file stays. The
-    // new file replaces the old one only once it is wholly on the disk.
-    Ini->Set("Setup", "CommPort", ProfileText(port));
-    Ini->Set("Setup", "Description", ProfileText(description));
-    const QByteArray content = QByteArray::fromStdString(Ini->Content());
-    if (!WriteFileSafely(IniPath, content))
-        ErrorBox(QStringLiteral("Unable to write to ") + IniPath);
+    WriteIniKeys(port, description);
     ProjectFileNames.clear();
     ProcessMessagesUntil(deadline);
 }

@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QFile>
 #include <QFont>
 #include <QGuiApplication>
 #include <QPainter>
@@ -195,11 +194,7 @@ void TMVQ40Setup::FormCreate()
     ui->NotebookMain->setGeometry(1, 1, ui->PanelMain->width() - 2, ui->TabSetMain->y() - 1);
     // 5: the dialog seam shows text-only buttons.
     // 6: the INI file.
-    QByteArray content;
-    QFile file(IniPath);
-    if (file.open(QIODevice::ReadOnly))
-        content = file.readAll();
-    Ini = std::make_unique<ProfileFile>(std::string_view(content.constData(), size_t(content.size())));
+    OpenIniFile();
     // 7
     ui->NotebookMain->setCurrentIndex(ui->TabSetMain->currentIndex());
     // 8

@@ -71,6 +71,9 @@ public:
     bool Debug = false;
     bool Calibrate = false;
     std::unique_ptr<ProfileFile> Ini;  // open from start-up to close
+    // The INI file is there but could not be read at start-up: the close
+    // never replaces it.
+    bool IniUnreadable = false;
     uint8_t ScreenState = ViewProject;
     uint8_t TargetActivity = TargetIdle;
     QString CurrentProjectFile;  // file name only, empty when none
@@ -113,6 +116,11 @@ public:
     // The Description written at close.
     QString DescriptionAtClose() const;
     CloseRequestState CloseRequests;
+    // The INI file (shell/IniFile.cpp): read at start-up, only a regular
+    // file of bounded size; at the close CommPort and Description set in
+    // the file as it is then, everything else in it kept.
+    void OpenIniFile();
+    void WriteIniKeys(const QString& commPort, const QString& description);
     // Key preview; each returns true when the key was set to none.
     bool FormKeyPress(QChar key, bool shift);
     bool FormKeyDown(int key, Qt::KeyboardModifiers shift);
@@ -181,7 +189,11 @@ public:
 
     // ---- project store (projects/) -----------------------------------------
     void InitProjects();  // constructor hook, before FormCreate
-    void WriteProjectFile(const QString& path);
+    // Written: on the disk whole. NotWritten: the message is shown and the
+    // file (if any) is as it was. NameTaken: for a new file (newFile), the
+    // name appeared meanwhile; nothing is written and nothing shown.
+    enum class WriteResult { Written, NotWritten, NameTaken };
+    WriteResult WriteProjectFile(const QString& path, bool newFile = false);
     enum class ReadResult { Loaded, Unreadable, Unparsable };
     ReadResult ReadProjectFile(const QString& path);
     void ScanProjects();

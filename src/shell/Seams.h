@@ -37,14 +37,15 @@ private:
 // Empty members fall back to the real thing (the system locale, the
 // file system, QPrintDialog, QMessageBox).
 struct Environment {
-    // Folder of the executable, ending with "/".
+    // The program folder (shell/ProgramFolder.h), ending with "/".
     QString ProgramDirectory;
     // Full path of the INI file.
     QString IniPath;
     // Message boxes; null: QMessageBox owned by the window.
     std::shared_ptr<IDialogs> Dialogs;
-    // Free bytes on the file system that holds the folder; a negative
-    // result counts as no free space. Null: QStorageInfo.
+    // Free bytes on the file system that holds the folder; negative when
+    // that cannot be known, which is no full disk: the write's own errors
+    // decide. Null: statvfs() of the folder itself.
     std::function<int64_t(const QString& folder)> FreeSpace;
     // The user's decimal separator; null character: the system locale's.
     QChar DecimalSeparator;
@@ -60,9 +61,9 @@ struct Environment {
     std::function<QString(const QString& portName)> DefaultPortDevice;
 };
 
-// Derives the program directory and INI path from the executable's path:
-// the INI path is the executable path with its extension replaced by
-// ".INI" (or ".INI" appended when the file name has none).
-Environment EnvironmentForExecutable(const QString& executablePath);
+// The folder part of the executable's path (ending with "/"), and the INI
+// path beside it: the executable path with its extension replaced by
+// ".INI" (or ".INI" appended when the file name has none). Where the
+// program folder really is: shell/ProgramFolder.h.
 QString ProgramDirectoryOf(const QString& executablePath);
 QString IniPathOf(const QString& executablePath);

@@ -1,13 +1,46 @@
 #include <QApplication>
+#include <QIcon>
+
+#include <cstdio>
 
 #include "shell/CloseSignals.h"
 #include "shell/MVQ40a.h"
+#include "shell/ProgramFolder.h"
+
+namespace
+{
+
+// Tells the user why the program cannot start, in a box and on the
+// standard error stream (for a start from a terminal).
+void ReportNoFolder(const ProgramFolder& folder)
+{
+    std::fprintf(stderr, "mvq40-setup: %s\n%s\n", qPrintable(folder.Problem.trimmed()),
+                 qPrintable(folder.ProblemDetails));
+    MessageBoxDialogs(nullptr).ErrorBox(folder.Problem, folder.ProblemDetails);
+}
+
+} // namespace
 
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("MVQ40 Setup"));
-    TMVQ40Setup window(EnvironmentForExecutable(QCoreApplication::applicationFilePath()));
+    // The name the system knows the program by (its per-user folder, the
+    // window class); the titles the user sees are set by the window.
+    QApplication::setApplicationName(QLatin1String(UserFolderName));
+    QIcon icon;
+    for (int size : {16, 24, 32, 48, 64, 128})
+        icon.addFile(QStringLiteral(":/icons/%1x%1/mvq40-setup.png").arg(size));
+    QApplication::setWindowIcon(icon);
+    QGuiApplication::setDesktopFileName(QStringLiteral("mvq40-setup"));
+    const ProgramFolder folder = FindProgramFolder();
+    if (!folder.Problem.isEmpty()) {
+        ReportNoFolder(folder);
+        return 1;
+    }
+    Environment env;
+    env.ProgramDirectory = folder.Directory;
+    env.IniPath = folder.IniPath;
+    TMVQ40Setup window(std::move(env));
     CloseSignals closeSignals;
     QObject::connect(&closeSignals, &CloseSignals::Received, &window, &TMVQ40Setup::CloseBySignal);
     app.exec();

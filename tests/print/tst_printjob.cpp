@@ -1,6 +1,9 @@
 // The print job through the window's Print button: the dialog's answers,
 // the status page and the button, a page printed to PDF and read back,
 // errors of the print system; the painter canvas on an image.
+#include "projects/FilePaths.h"
+#include "projects/FileSystems.h"
+#include "projects/ProjectFixture.h"
 #include "support/TestWindow.h"
 
 #include <QElapsedTimer>
@@ -10,6 +13,15 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSignalBlocker>
+#include <QTimeZone>
+
+#include <algorithm>
+#include <cstring>
+#include <optional>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "print/PainterCanvas.h"
 #include "print/PrintJob.h"
@@ -89,12 +101,53 @@ void Look(DialogSight& sight, TMVQ40Setup& w)
     sight.ButtonEnabled = w.ui->ButtonProjectPrint->isEnabled();
 }
 
+struct PdfWord {
+    QString Text;
+    double XMin, YMin, XMax;
+};
+
+// The words of the page's last line (the footer) from left to right, with
+// their boxes in points, as pdftotext finds them.
+QList<PdfWord> FooterWords(const QString& pdf)
+{
+    const QString page = Run(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
+    const QRegularExpression word(QStringLiteral(
+        "<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" yMax=\"[\\d.]+\">([^<]*)</word>"));
+    QList<PdfWord> words;
+    for (auto it = word.globalMatch(page); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        QString text = m.captured(4);
+        text.replace(QLatin1String("&quot;"), QLatin1String("\"")).replace(QLatin1String("&apos;"), QLatin1String("'"));
+        text.replace(QLatin1String("&lt;"), QLatin1String("<")).replace(QLatin1String("&gt;"), QLatin1String(">"));
+        text.replace(QLatin1String("&amp;"), QLatin1String("&"));
+        words.append({text, m.captured(1).toDouble(), m.captured(2).toDouble(), m.captured(3).toDouble()});
+    }
+    double last = 0;
+    for (const PdfWord& w : words)
+        last = std::max(last, w.YMin);
+    QList<PdfWord> footer;
+    for (const PdfWord& w : words)
+        if (w.YMin > last - 2)
+            footer.append(w);
+    std::sort(footer.begin(), footer.end(), [](const PdfWord& a, const PdfWord& b) { return a.XMin < b.XMin; });
+    return footer;
+}
+
+QString Joined(const QList<PdfWord>& words)
+{
+    QStringList texts;
+    for (const PdfWord& w : words)
+        texts << w.Text;
+    return texts.join(QLatin1Char(' '));
+}
+
 DateTimeFormats EnglishFormats()
 {
     DateTimeFormats formats;
     formats.Locale = QLocale(QLocale::English, QLocale::UnitedKingdom);
     formats.LongDate = QStringLiteral("dddd, d MMMM yyyy");
     formats.LongTime = QStringLiteral("HH:mm:ss");
+    formats.ShorterDates = {QStringLiteral("d MMMM yyyy"), QStringLiteral("dd/MM/yyyy")};
     return formats;
 }
 
@@ -109,10 +162,15 @@ class PrintJobTest : public QObject
     void cancel();
     void printToPdf_data();
     void printToPdf();
+    void unwritableFile_data();
     void unwritableFile();
     void pageOfWindow();
     void fileLine_data();
     void fileLine();
+    void localeFormats_data();
+    void localeFormats();
+    void footerInRealLocales_data();
+    void footerInRealLocales();
     void painterCorners_data();
     void painterCorners();
     void painterTextTop();
@@ -291,39 +349,68 @@ void PrintJobTest::printToPdf()
     QCOMPARE(match.captured(1), fileLine);
 }
 
+// A PDF file that cannot be made, or not written whole (a full disk), is
+// an error of the print job: reported, and no broken document left under
+// its name; the next job goes through.
+void PrintJobTest::unwritableFile_data()
+{
+    QTest::addColumn<QString>("disk");
+    QTest::addColumn<QString>("details"); // a part of the box's details
+    QTest::newRow("a folder that cannot be made") << QStringLiteral("no folder") << QString();
+    QTest::newRow("file-size limit") << QStringLiteral("limit") << QString::fromLocal8Bit(strerror(EFBIG));
+    QTest::newRow("small file system") << QStringLiteral("tmpfs") << QString::fromLocal8Bit(strerror(ENOSPC));
+}
+
 void PrintJobTest::unwritableFile()
 {
+    QFETCH(QString, disk);
+    QFETCH(QString, details);
     TestFolder folder;
-    // A folder that cannot be made: its parent is a file.
-    TestFolder::WriteFile(folder.Dir() + QStringLiteral("plain"), "x");
-    const QString pdf = folder.Dir() + QStringLiteral("plain/page.pdf");
+    std::optional<SmallDisk> small;
+    QString pdf = folder.Dir() + QStringLiteral("page.pdf");
+    if (disk == QLatin1String("no folder")) {
+        // Its parent is a file.
+        TestFolder::WriteFile(folder.Dir() + QStringLiteral("plain"), "x");
+        pdf = folder.Dir() + QStringLiteral("plain/page.pdf");
+    } else if (disk == QLatin1String("tmpfs")) {
+        const QString mount = folder.Dir() + QStringLiteral("small");
+        QVERIFY(QDir().mkdir(mount));
+        small.emplace(mount, 8);
+        if (!small->Mounted)
+            QSKIP(qPrintable(small->Reason));
+        pdf = mount + QStringLiteral("/page.pdf");
+    }
+    QString target = pdf;
     Environment env = folder.Env();
     env.RunPrintDialog = [&](QPrinter& printer, QWidget*) {
         printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(pdf);
+        printer.setOutputFileName(target);
         return true;
     };
     auto w = OpenViewing(folder, env);
-    w->ui->ButtonProjectPrint->click();
-
-    QCOMPARE(folder.Dialogs->Boxes.size(), 1);
+    {
+        std::optional<FileSizeLimit> limit;
+        if (disk == QLatin1String("limit"))
+            limit.emplace(8192);
+        w->ui->ButtonProjectPrint->click();
+    }
+    QCOMPARE(folder.Dialogs->Texts(),
+             QStringList{QStringLiteral("Error printing to ") + pdf + QStringLiteral("   \r\n")});
     QCOMPARE(folder.Dialogs->Boxes[0].Kind, IDialogs::Kind::Error);
-    QCOMPARE(folder.Dialogs->Boxes[0].Text, QStringLiteral("Error printing to ") + pdf + QStringLiteral("   \r\n"));
+    if (!details.isEmpty()) {
+        const QString shown = folder.Dialogs->Boxes[0].Details;
+        QVERIFY2(shown.contains(QLatin1String("not written whole")) && shown.contains(details), qPrintable(shown));
+    }
     QVERIFY(w->ui->ButtonProjectPrint->isEnabled());
     QCOMPARE(w->ui->NotebookStatus->currentWidget(), w->ui->Status);
     QVERIFY(!w->TimerPrint->isActive());
     QVERIFY(!QFile::exists(pdf));
 
-    // The next job goes through.
-    const QString good = folder.Dir() + QStringLiteral("page.pdf");
-    w->Env.RunPrintDialog = [&](QPrinter& printer, QWidget*) {
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(good);
-        return true;
-    };
+    // With room, the next job goes through.
+    target = folder.Dir() + QStringLiteral("good.pdf");
     w->ui->ButtonProjectPrint->click();
     QCOMPARE(folder.Dialogs->Boxes.size(), 1);
-    QVERIFY(QFile::exists(good));
+    QCOMPARE(PdfInfo(target, QStringLiteral("Pages")), QStringLiteral("1"));
     QTRY_VERIFY_WITH_TIMEOUT(w->ui->ButtonProjectPrint->isEnabled(), 5000);
 }
 
@@ -405,33 +492,177 @@ void PrintJobTest::pageOfWindow()
 
 void PrintJobTest::fileLine_data()
 {
-    QTest::addColumn<QString>("current");
+    QTest::addColumn<QByteArray>("folder"); // below the temporary folder
+    QTest::addColumn<QByteArray>("current");
     QTest::addColumn<bool>("onDisk");
     QTest::addColumn<QString>("line");
-    QTest::newRow("no current file") << QString() << false << QStringLiteral("File:   ????   ????   ????");
+    QTest::newRow("no current file") << QByteArray() << QByteArray() << false
+                                     << QStringLiteral("File:   ????   ????   ????");
     QTest::newRow("deleted since loaded")
-        << QStringLiteral("0002.DHX") << false << QStringLiteral("File:   0002.DHX   ????   ????");
-    QTest::newRow("on disk") << QStringLiteral("0002.DHX") << true
+        << QByteArray() << QByteArray("0002.DHX") << false << QStringLiteral("File:   0002.DHX   ????   ????");
+    QTest::newRow("on disk") << QByteArray() << QByteArray("0002.DHX") << true
                              << QStringLiteral("File:   0002.DHX   Thursday, 29 February 2024   07:05:09");
     // Copied from a memory stick: the name as the folder holds it.
-    QTest::newRow("lower-case name") << QStringLiteral("0002.dhx") << true
+    QTest::newRow("lower-case name") << QByteArray() << QByteArray("0002.dhx") << true
                                      << QStringLiteral("File:   0002.dhx   Thursday, 29 February 2024   07:05:09");
+    QTest::newRow("a name that is not UTF-8")
+        << QByteArray() << QByteArray("Caf\xe9.DHX") << true
+        << QStringLiteral("File:   Caf\uFFFD.DHX   Thursday, 29 February 2024   07:05:09");
+    QTest::newRow("in a folder that is not UTF-8")
+        << QByteArray("caf\xe9/") << QByteArray("0002.DHX") << true
+        << QStringLiteral("File:   0002.DHX   Thursday, 29 February 2024   07:05:09");
 }
 
 void PrintJobTest::fileLine()
 {
-    QFETCH(QString, current);
+    QFETCH(QByteArray, folder);
+    QFETCH(QByteArray, current);
     QFETCH(bool, onDisk);
     QFETCH(QString, line);
-    TestFolder folder;
+    TestFolder temp;
+    const QByteArray dir = QFile::encodeName(temp.Dir()) + folder;
+    if (!folder.isEmpty())
+        QVERIFY(::mkdir(dir.constData(), 0755) == 0);
     if (onDisk) {
-        QFile file(folder.Dir() + current);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        QVERIFY(file.setFileTime(QDateTime(QDate(2024, 2, 29), QTime(7, 5, 9)), QFileDevice::FileModificationTime));
+        const QByteArray path = dir + current;
+        QVERIFY(::close(::open(path.constData(), O_CREAT | O_WRONLY, 0644)) == 0);
+        const timespec times[2] = {{0, UTIME_OMIT},
+                                   {QDateTime(QDate(2024, 2, 29), QTime(7, 5, 9)).toSecsSinceEpoch(), 0}};
+        QVERIFY(::utimensat(AT_FDCWD, path.constData(), times, 0) == 0);
     }
-    QCOMPARE(FileLineOf(folder.Dir(), current, EnglishFormats()), line);
-    QCOMPARE(PrintLineOf(QDateTime(QDate(2025, 1, 2), QTime(23, 59, 58)), EnglishFormats()),
-             QStringLiteral("Print:   Thursday, 2 January 2025   23:59:58"));
+    QCOMPARE(FileLineOf(PathFromBytes(dir), PathFromBytes(current), EnglishFormats()), line);
+    if (onDisk) {
+        QVERIFY(::unlink((dir + current).constData()) == 0);
+        if (!folder.isEmpty())
+            QVERIFY(::rmdir(dir.constData()) == 0);
+    }
+    if (!current.isEmpty())
+        return;
+    const std::vector<std::string> print =
+        PrintLinesOf(QDateTime(QDate(2025, 1, 2), QTime(23, 59, 58)), EnglishFormats());
+    QCOMPARE(print.size(), size_t(3));
+    QCOMPARE(QString::fromStdString(print[0]), QStringLiteral("Print:   Thursday, 2 January 2025   23:59:58"));
+    QCOMPARE(QString::fromStdString(print[1]), QStringLiteral("Print:   2 January 2025   23:59:58"));
+    QCOMPARE(QString::fromStdString(print[2]), QStringLiteral("Print:   02/01/2025   23:59:58"));
+}
+
+// The locales' own long formats without the time zone and without the
+// weekday.
+void PrintJobTest::localeFormats_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("time");
+    QTest::addColumn<QString>("date");
+    QTest::newRow("C") << "C"
+                       << "HH:mm:ss"
+                       << "d MMMM yyyy";
+    QTest::newRow("en_US: zone after AM/PM") << "en_US"
+                                             << "h:mm:ss AP"
+                                             << "MMMM d, yyyy";
+    QTest::newRow("de_DE") << "de_DE"
+                           << "HH:mm:ss"
+                           << "d. MMMM yyyy";
+    QTest::newRow("es_ES: zone in brackets, quoted words") << "es_ES"
+                                                           << "H:mm:ss"
+                                                           << "d 'de' MMMM 'de' yyyy";
+    QTest::newRow("zh_CN: zone first, weekday last") << "zh_CN"
+                                                     << "HH:mm:ss"
+                                                     << "yyyy\u5E74M\u6708d\u65E5";
+    QTest::newRow("ko_KR") << "ko_KR"
+                           << "AP h\uC2DC m\uBD84 s\uCD08"
+                           << "yyyy\uB144 M\uC6D4 d\uC77C";
+    QTest::newRow("hu_HU: the day's dot stays") << "hu_HU"
+                                                << "H:mm:ss"
+                                                << "yyyy. MMMM d.";
+    QTest::newRow("ar_EG: Arabic comma") << "ar_EG"
+                                         << "h:mm:ss AP"
+                                         << "d MMMM yyyy";
+    QTest::newRow("ru_RU: quoted tail") << "ru_RU"
+                                        << "HH:mm:ss"
+                                        << "d MMMM yyyy '\u0433'.";
+}
+
+void PrintJobTest::localeFormats()
+{
+    QFETCH(QString, locale);
+    QFETCH(QString, time);
+    QFETCH(QString, date);
+    const QLocale l(locale);
+    QCOMPARE(TimeFormatWithoutZone(l.timeFormat(QLocale::LongFormat)), time);
+    QCOMPARE(DateFormatWithoutWeekday(l.dateFormat(QLocale::LongFormat)), date);
+    // A quoted text is no field, whatever letters it holds.
+    QCOMPARE(TimeFormatWithoutZone(QStringLiteral("HH:mm:ss 'Uhr' t")), QStringLiteral("HH:mm:ss 'Uhr'"));
+    QCOMPARE(DateFormatWithoutWeekday(QStringLiteral("'dddd' d MMMM")), QStringLiteral("'dddd' d MMMM"));
+}
+
+// The footer as the page shows it in the system's own locales: long
+// dates, times to the second and no time zone, and the two texts apart
+// however long they get (the print line gives way, the file line never).
+void PrintJobTest::footerInRealLocales_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("file");
+    for (const char* locale : {"C", "en_US.UTF-8", "en_GB.UTF-8", "de_DE.UTF-8", "es_ES.UTF-8"}) {
+        QTest::addRow("%s, 0001.DHX", locale) << QString::fromLatin1(locale) << QStringLiteral("0001.DHX");
+        QTest::addRow("%s, a long file name", locale)
+            << QString::fromLatin1(locale) << QStringLiteral("Umspannwerk Nord, Abgang 12 (alte Anlage).DHX");
+    }
+}
+
+void PrintJobTest::footerInRealLocales()
+{
+    QFETCH(QString, locale);
+    QFETCH(QString, file);
+    TestFolder folder;
+    const QString project = folder.Dir() + file;
+    WriteProject(folder, file, QStringLiteral("Umspannwerk Nord"));
+    // A Wednesday in November, at 09:05:07 in the zone of the child.
+    const QDateTime stamp(QDate(2024, 11, 27), QTime(9, 5, 7), QTimeZone("Europe/Berlin"));
+    {
+        QFile stamped(project);
+        QVERIFY(stamped.open(QIODevice::ReadWrite));
+        QVERIFY(stamped.setFileTime(stamp, QFileDevice::FileModificationTime));
+    }
+    const QString pdf = folder.Dir() + QStringLiteral("page.pdf");
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("LC_ALL"), locale);
+    env.insert(QStringLiteral("TZ"), QStringLiteral("Europe/Berlin"));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    child.setProcessEnvironment(env);
+    child.start(QStringLiteral(FOOTER_CHILD), {folder.Temp.path(), file, pdf});
+    QVERIFY(child.waitForFinished(60000));
+    const QStringList out = QString::fromLocal8Bit(child.readAllStandardOutput()).split(QLatin1Char('\n'));
+    QVERIFY2(child.exitCode() == 0, qPrintable(out.join(QLatin1Char('|')) + child.readAllStandardError()));
+    const QString fileLine = out.value(0);
+
+    const QList<PdfWord> words = FooterWords(pdf);
+    qsizetype fileAt = -1;
+    for (qsizetype i = 0; i < words.size(); ++i)
+        if (words[i].Text == QLatin1String("File:"))
+            fileAt = i;
+    QVERIFY2(fileAt >= 0, qPrintable(Joined(words)));
+    // The file line whole, as the job made it.
+    QCOMPARE(Joined(words.mid(fileAt)), fileLine.simplified());
+    // Before it the print line, or nothing; never running into it.
+    const QList<PdfWord> print = words.mid(0, fileAt);
+    if (!print.isEmpty()) {
+        QCOMPARE(print.first().Text, QStringLiteral("Print:"));
+        QVERIFY2(print.last().XMax + 6 <= words[fileAt].XMin, qPrintable(Joined(words)));
+        QVERIFY2(Joined(print).contains(QRegularExpression(QStringLiteral("\\d[:.]\\d\\d[:.]\\d\\d"))),
+                 qPrintable(Joined(print)));
+    }
+    for (const char* zone : {"UTC", "GMT", "CET", "CEST", "MEZ", "MESZ"})
+        QVERIFY2(!Joined(words).contains(QLatin1String(zone)), qPrintable(Joined(words)));
+    // The file's date in the long form: weekday and month by name, the
+    // time to the second.
+    const QLocale named(locale == QLatin1String("C") ? QStringLiteral("C") : locale.section(QLatin1Char('.'), 0, 0));
+    QVERIFY2(fileLine.contains(named.dayName(3)) && fileLine.contains(named.monthName(11)), qPrintable(fileLine));
+    QVERIFY2(fileLine.contains(QLatin1String("9:05:07")), qPrintable(fileLine));
+    // Beside a short file name there is room for a print line, in one of
+    // its forms.
+    if (file == QLatin1String("0001.DHX"))
+        QVERIFY2(!print.isEmpty(), qPrintable(Joined(words)));
 }
 
 void PrintJobTest::painterCorners_data()

@@ -128,7 +128,7 @@ PrintPage FullPage(int ppi, int width, int height)
         r.FreqMin = r.FreqMax = r.FreqDfDt = r.PhShift = true;
         r.PhSeqNorm = r.PhSeqRev = true;
     }
-    p.PrintLine = "Print:   today   now";
+    p.PrintLines = {"Print:   today   now"};
     p.FileLine = "File:   ????   ????   ????";
     return p;
 }
@@ -245,7 +245,7 @@ std::vector<Op> ExpectedTexts(const std::vector<Row>& rows, const Expected& e, c
         }
     }
     const int footer = e.Bottom - R(1.5, e.H);
-    text(e.X, footer, page.PrintLine);
+    text(e.X, footer, page.PrintLines.front());
     text(e.Right - R(0.5, e.H) - CharWidth * int(page.FileLine.size()), footer, page.FileLine);
     return ops;
 }
@@ -298,6 +298,8 @@ class PrintLayoutTest : public QObject
     void listWithoutSelection();
     void footerTexts_data();
     void footerTexts();
+    void footerGivesWay_data();
+    void footerGivesWay();
     void arcAngles_data();
     void arcAngles();
 };
@@ -508,6 +510,52 @@ void PrintLayoutTest::footerTexts()
     QCOMPARE(QString::fromStdString(FileLineText(file.toStdString(), found, "Friday, 1 March 2024", "08:15:00")), line);
     QCOMPARE(QString::fromStdString(PrintLineText("Friday, 1 March 2024", "08:15:00")),
              QStringLiteral("Print:   Friday, 1 March 2024   08:15:00"));
+}
+
+// The print line takes the first of its forms that ends three blanks or
+// more before the file line; the file line stays as it is.
+void PrintLayoutTest::footerGivesWay_data()
+{
+    // At 300 dpi on A4 with h = 55: the file line ends at right - 28 =
+    // 2334, the print line starts at x = 146; a character is 11 dots.
+    QTest::addColumn<int>("fileChars");
+    QTest::addColumn<QList<int>>("printChars"); // the forms' lengths
+    QTest::addColumn<int>("drawn");             // index of the form drawn; -1 none
+    QTest::addColumn<int>("fileX");
+    const int fileEnd = 2334, x = 146, room = (fileEnd - x) / 11 - 3; // 195 characters in all
+    QTest::newRow("both whole") << 60 << QList<int>{60, 40} << 0 << fileEnd - 60 * 11;
+    QTest::newRow("just room for the long form") << 60 << QList<int>{room - 60, 40} << 0 << fileEnd - 60 * 11;
+    QTest::newRow("one character too long: the next form")
+        << 60 << QList<int>{room - 59, room - 60} << 1 << fileEnd - 60 * 11;
+    QTest::newRow("the shortest form") << 120 << QList<int>{90, 80, 70} << 2 << fileEnd - 120 * 11;
+    QTest::newRow("no form fits: no print line") << 170 << QList<int>{60, 40} << -1 << fileEnd - 170 * 11;
+    QTest::newRow("file line wider than the footer starts at x") << 200 << QList<int>{20} << -1 << x;
+}
+
+void PrintLayoutTest::footerGivesWay()
+{
+    QFETCH(int, fileChars);
+    QFETCH(QList<int>, printChars);
+    QFETCH(int, drawn);
+    QFETCH(int, fileX);
+    PrintPage page = FullPage(300, 2480, 3508);
+    page.FileLine = "File:" + std::string(size_t(fileChars - 5), 'f');
+    page.PrintLines.clear();
+    for (int i = 0; i < printChars.size(); ++i)
+        page.PrintLines.push_back("Print:" + std::string(size_t(printChars[i] - 6), char('a' + i)));
+    const Expected e = ExpectedPage(300, 2480, 3508, 55);
+    QCOMPARE(e.X, 146);
+    QCOMPARE(e.Right - R(0.5, 55), 2334);
+    const std::vector<Op> ops = Draw(page, 55);
+    const int y = e.Bottom - R(1.5, e.H);
+    QStringList expected;
+    if (drawn >= 0)
+        expected << QString::fromStdString(page.PrintLines[size_t(drawn)]);
+    expected << QString::fromStdString(page.FileLine);
+    QCOMPARE(ToList(TextsAt(ops, y)), expected);
+    if (drawn >= 0)
+        QVERIFY(FindText(ops, page.PrintLines[size_t(drawn)], y)->Args[0] == e.X);
+    QCOMPARE(FindText(ops, page.FileLine, y)->Args[0], fileX);
 }
 
 void PrintLayoutTest::arcAngles_data()

@@ -63,3 +63,36 @@ inline QString ShownDescription(TMVQ40Setup& w)
 {
     return w.ui->CmbBoxDescription->currentText();
 }
+
+#ifdef PROJECT_CHILD
+#include <QProcess>
+
+// What a run of project_child, a second copy of the program on the same
+// folder, came to: its exit code and its message boxes.
+struct ChildRun {
+    int Exit = -1;
+    QStringList Boxes;
+    QStringList Lines;  // every other line it printed
+};
+
+inline ChildRun RunProjectChild(const QStringList& arguments,
+                                const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment())
+{
+    QProcess child;
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QStringLiteral(PROJECT_CHILD), arguments);
+    ChildRun run;
+    if (!child.waitForFinished(60000) || child.exitStatus() != QProcess::NormalExit)
+        return run;
+    run.Exit = child.exitCode();
+    for (const QString& line : QString::fromUtf8(child.readAllStandardOutput()).split(QLatin1Char('\n'))) {
+        if (line.startsWith(QLatin1String("box: ")))
+            run.Boxes << line.mid(5).replace(QLatin1String("\\r"), QLatin1String("\r")).replace(QLatin1String("\\n"),
+                                                                                                 QLatin1String("\n"));
+        else if (!line.isEmpty())
+            run.Lines << line;
+    }
+    return run;
+}
+#endif

@@ -5,15 +5,50 @@
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <optional>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "FileSystems.h"
 #include "projects/FilePaths.h"
 #include "projects/SafeFile.h"
+
+namespace {
+
+QStringList SortedEntries(const QString& folder)
+{
+    QStringList names = FolderEntries(folder).value_or(QStringList{QStringLiteral("<unreadable>")});
+    names.sort();
+    return names;
+}
+
+QByteArray Content(const QString& path)
+{
+    const FileReadOutcome read = ReadRegularFile(path, 1 << 20);
+    return read.Status == FileReadStatus::Read ? read.Bytes : QByteArray("<not read>");
+}
+
+mode_t ModeOf(const QString& path)
+{
+    struct stat info {};
+    ::stat(PathToBytes(path).constData(), &info);
+    return info.st_mode & 07777;
+}
+
+mode_t Umask()
+{
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return mask;
+}
+
+}  // namespace
 
 class TestFileIo : public QObject {
     Q_OBJECT
@@ -93,8 +128,219 @@ private slots:
         QCOMPARE(int(read.Status), int(FileReadStatus::Read));
         QCOMPARE(read.Bytes, QByteArray("hex\r\n"));
         QVERIFY(!FolderEntries(folderPath + QStringLiteral("/missing")));
+        // Written under exactly those bytes, replaced and made new alike.
+        QVERIFY(WriteFileSafely(path, "new\r\n"));
+        const QByteArray other = folder + "/0002\xff.DHX";
+        QCOMPARE(int(WriteWholeFile(PathFromBytes(other), "other\r\n", WriteMode::CreateNew).Result),
+                 int(FileWriteOutcome::Written));
+        QCOMPARE(ReadRegularFile(PathFromBytes(file), 64).Bytes, QByteArray("new\r\n"));
+        QCOMPARE(ReadRegularFile(PathFromBytes(other), 64).Bytes, QByteArray("other\r\n"));
+        QCOMPARE(FolderEntries(folderPath)->size(), 2);
+        QVERIFY(FreeBytes(folderPath) > 0);
         // QTemporaryDir could not remove what it cannot name.
-        QVERIFY(::unlink(file.constData()) == 0 && ::rmdir(folder.constData()) == 0);
+        QVERIFY(::unlink(file.constData()) == 0 && ::unlink(other.constData()) == 0 &&
+                ::rmdir(folder.constData()) == 0);
+    }
+
+    // Writing: the content arrives whole under the name, nothing is left
+    // beside it, an old file's mode is kept.
+    void writes_data()
+    {
+        QTest::addColumn<QString>("setup");
+        QTest::addColumn<bool>("createNew");
+        QTest::addColumn<QByteArray>("content");
+        QTest::newRow("new file") << "none" << false << QByteArray(":00000001FF\r\n");
+        QTest::newRow("new file, only if new") << "none" << true << QByteArray(":00000001FF\r\n");
+        QTest::newRow("replacing") << "old" << false << QByteArray("a longer content than before\r\n");
+        QTest::newRow("replacing with less") << "old" << false << QByteArray("x");
+        QTest::newRow("empty content") << "old" << false << QByteArray();
+        QTest::newRow("through a link") << "link" << false << QByteArray("through\r\n");
+    }
+    void writes()
+    {
+        QFETCH(QString, setup);
+        QFETCH(bool, createNew);
+        QFETCH(QByteArray, content);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("0001.DHX"));
+        const QString real = dir.filePath(QStringLiteral("elsewhere.DHX"));
+        QStringList expected{QStringLiteral("0001.DHX")};
+        if (setup == QLatin1String("old")) {
+            QVERIFY(WriteFileSafely(path, "the old content\r\n"));
+            QVERIFY(::chmod(PathToBytes(path).constData(), 0640) == 0);
+        } else if (setup == QLatin1String("link")) {
+            QVERIFY(WriteFileSafely(real, "the old content\r\n"));
+            QVERIFY(::chmod(PathToBytes(real).constData(), 0604) == 0);
+            QVERIFY(::symlink("elsewhere.DHX", PathToBytes(path).constData()) == 0);
+            expected << QStringLiteral("elsewhere.DHX");
+        }
+        const FileWriteOutcome outcome =
+            WriteWholeFile(path, content, createNew ? WriteMode::CreateNew : WriteMode::Replace);
+        QCOMPARE(int(outcome.Result), int(FileWriteOutcome::Written));
+        QVERIFY(!outcome.InPlace);
+        QCOMPARE(Content(path), content);
+        QCOMPARE(SortedEntries(dir.path()), expected);
+        QVERIFY(SameFileState(outcome.Info, InfoOf(path)));
+        if (setup == QLatin1String("none"))
+            QCOMPARE(ModeOf(path), mode_t(0666 & ~Umask()));
+        if (setup == QLatin1String("old"))
+            QCOMPARE(ModeOf(path), mode_t(0640));
+        if (setup == QLatin1String("link")) {
+            QCOMPARE(QFileInfo(path).symLinkTarget(), real);
+            QCOMPARE(ModeOf(real), mode_t(0604));
+        }
+    }
+
+    // A new file never takes a name that is there, not even a dangling link.
+    void createNewNeverReplaces_data()
+    {
+        QTest::addColumn<QString>("what");
+        QTest::newRow("a file") << "file";
+        QTest::newRow("a dangling link") << "dangling";
+        QTest::newRow("a folder") << "folder";
+    }
+    void createNewNeverReplaces()
+    {
+        QFETCH(QString, what);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("0002.DHX"));
+        const QByteArray name = PathToBytes(path);
+        if (what == QLatin1String("file"))
+            QVERIFY(WriteFileSafely(path, "theirs\r\n"));
+        else if (what == QLatin1String("dangling"))
+            QVERIFY(::symlink("nowhere", name.constData()) == 0);
+        else
+            QVERIFY(::mkdir(name.constData(), 0700) == 0);
+        const QStringList before = SortedEntries(dir.path());
+        const FileWriteOutcome outcome = WriteWholeFile(path, "mine\r\n", WriteMode::CreateNew);
+        QCOMPARE(int(outcome.Result), int(FileWriteOutcome::Exists));
+        QCOMPARE(SortedEntries(dir.path()), before);
+        if (what == QLatin1String("file"))
+            QCOMPARE(Content(path), QByteArray("theirs\r\n"));
+    }
+
+    // A failure leaves the old file, or no file, and nothing beside it.
+    void failures_data()
+    {
+        QTest::addColumn<bool>("old");
+        QTest::addColumn<QString>("where");
+        QTest::addColumn<int>("error");
+        QTest::newRow("folder missing") << false << "gone/0001.DHX" << ENOENT;
+        QTest::newRow("file size limit, new file") << false << "0001.DHX" << EFBIG;
+        QTest::newRow("file size limit, replacing") << true << "0001.DHX" << EFBIG;
+    }
+    void failures()
+    {
+        QFETCH(bool, old);
+        QFETCH(QString, where);
+        QFETCH(int, error);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(where);
+        if (old)
+            QVERIFY(WriteFileSafely(path, "the old content\r\n"));
+        const QStringList before = SortedEntries(dir.path());
+        FileWriteOutcome outcome;
+        {
+            FileSizeLimit limit(100);
+            outcome = WriteWholeFile(path, QByteArray(1000, 'x'));
+        }
+        QCOMPARE(int(outcome.Result), int(FileWriteOutcome::Failed));
+        QCOMPARE(outcome.Error, error);
+        QCOMPARE(outcome.Reason, QString::fromLocal8Bit(std::strerror(error)));
+        QVERIFY(outcome.OldKept);
+        QVERIFY(!IsDiskFull(outcome));
+        QCOMPARE(SortedEntries(dir.path()), before);
+        if (old)
+            QCOMPARE(Content(path), QByteArray("the old content\r\n"));
+    }
+
+    // A folder the user may not write to: no temporary file can be made, so
+    // a file the user may write is written in place; when that fails too,
+    // the old content stays.
+    void readOnlyFolder_data()
+    {
+        QTest::addColumn<bool>("fileWritable");
+        QTest::addColumn<int>("newSize");
+        QTest::addColumn<int>("sizeLimit");  // 0: none
+        QTest::addColumn<int>("error");      // 0: written
+        QTest::newRow("longer content") << true << 900 << 0 << 0;
+        QTest::newRow("shorter content") << true << 40 << 0 << 0;
+        QTest::newRow("file not writable") << false << 900 << 0 << EACCES;
+        QTest::newRow("longer than the size limit allows") << true << 900 << 600 << EFBIG;
+    }
+    void readOnlyFolder()
+    {
+        QFETCH(bool, fileWritable);
+        QFETCH(int, newSize);
+        QFETCH(int, sizeLimit);
+        QFETCH(int, error);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("0001.DHX"));
+        const QByteArray old = QByteArray("old line\r\n").repeated(30);
+        QVERIFY(WriteFileSafely(path, old));
+        QVERIFY(::chmod(PathToBytes(path).constData(), fileWritable ? 0666 : 0444) == 0);
+        QVERIFY(::chmod(PathToBytes(dir.path()).constData(), 0555) == 0);
+        const QByteArray content(newSize, 'n');
+        FileWriteOutcome outcome, newFile;
+        {
+            OtherUser user;
+            if (!user.Active)
+                QSKIP("cannot act as a user other than root");
+            std::optional<FileSizeLimit> limit;
+            if (sizeLimit)
+                limit.emplace(rlim_t(sizeLimit));
+            outcome = WriteWholeFile(path, content);
+            newFile = WriteWholeFile(dir.filePath(QStringLiteral("0002.DHX")), content);
+        }
+        QVERIFY(::chmod(PathToBytes(dir.path()).constData(), 0700) == 0);
+        QCOMPARE(SortedEntries(dir.path()), QStringList{QStringLiteral("0001.DHX")});
+        QCOMPARE(int(newFile.Result), int(FileWriteOutcome::Failed));
+        QCOMPARE(newFile.Error, EACCES);
+        if (error == 0) {
+            QCOMPARE(int(outcome.Result), int(FileWriteOutcome::Written));
+            QVERIFY(outcome.InPlace);
+            QCOMPARE(Content(path), content);
+            QVERIFY(SameFileState(outcome.Info, InfoOf(path)));
+            return;
+        }
+        QCOMPARE(int(outcome.Result), int(FileWriteOutcome::Failed));
+        QCOMPARE(outcome.Error, error);
+        QVERIFY(outcome.OldKept);
+        QCOMPARE(Content(path), old);
+    }
+
+    // A real file system that fills up: its free space is told by the
+    // folder itself; a write that does not fit keeps the old file.
+    void fullFileSystem()
+    {
+        QTemporaryDir dir;
+        SmallDisk disk(dir.path(), 16);
+        if (!disk.Mounted)
+            QSKIP(qPrintable(disk.Reason));
+        QCOMPARE(FreeBytes(dir.path()), int64_t(16384));
+        const QString path = dir.filePath(QStringLiteral("0001.DHX"));
+        QVERIFY(WriteFileSafely(path, "the old content\r\n"));
+        QCOMPARE(FreeBytes(dir.path() + QStringLiteral("/")), int64_t(12288));
+        disk.Fill();
+        QCOMPARE(FreeBytes(dir.path()), int64_t(0));
+        const FileWriteOutcome outcome = WriteWholeFile(path, QByteArray(5000, 'x'));
+        QCOMPARE(int(outcome.Result), int(FileWriteOutcome::Failed));
+        QVERIFY(IsDiskFull(outcome));
+        QVERIFY(outcome.OldKept);
+        QCOMPARE(Content(path), QByteArray("the old content\r\n"));
+        QCOMPARE(SortedEntries(dir.path()), (QStringList{".filler", "0001.DHX"}));
+        disk.Free();
+        QVERIFY(WriteFileSafely(path, QByteArray(5000, 'x')));
+        QCOMPARE(Content(path).size(), 5000);
+    }
+
+    // Free space that cannot be known is said so, never taken for none.
+    void freeSpaceUnknown()
+    {
+        QCOMPARE(FreeBytes(Dir.filePath(QStringLiteral("missing"))), int64_t(-1));
+        // A file system of no size: the kernel's own view of processes.
+        QCOMPARE(FreeBytes(QStringLiteral("/proc")), int64_t(-1));
+        QVERIFY(FreeBytes(Dir.path()) > 0);
     }
 
     void executable()

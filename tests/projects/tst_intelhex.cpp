@@ -109,6 +109,8 @@ class IntelHexTest : public QObject
     void cleaning_data();
     void cleaning();
     void fileNames();
+    void fileNumbers_data();
+    void fileNumbers();
 };
 
 void IntelHexTest::writesRecords_data()
@@ -362,20 +364,42 @@ void IntelHexTest::cleaning()
 void IntelHexTest::fileNames()
 {
     using ProjectNames::FileNameOf;
-    using ProjectNames::FileNumberOf;
     QCOMPARE(QString::fromStdU16String(FileNameOf(1)), QStringLiteral("0001.DHX"));
     QCOMPARE(QString::fromStdU16String(FileNameOf(123)), QStringLiteral("0123.DHX"));
     QCOMPARE(QString::fromStdU16String(FileNameOf(10000)), QStringLiteral("10000.DHX"));
     QCOMPARE(QString::fromStdU16String(FileNameOf(12345)), QStringLiteral("12345.DHX"));
-    QCOMPARE(FileNumberOf(u"0003.DHX"), 3);
-    QCOMPARE(FileNumberOf(u"0010.dhx"), 10);
-    QCOMPARE(FileNumberOf(u"10000.DHX"), 10000);
-    QCOMPARE(FileNumberOf(u"NOTES.DHX"), 0);
-    QCOMPARE(FileNumberOf(u".DHX"), 0);
-    QCOMPARE(FileNumberOf(u"-5.DHX"), 0);
-    QCOMPARE(FileNumberOf(u"12 3.DHX"), 0);
-    QCOMPARE(FileNumberOf(u"999999999.DHX"), 999999999);
-    QCOMPARE(FileNumberOf(u"1234567890.DHX"), 0);
+    QCOMPARE(QString::fromStdU16String(FileNameOf(2147483648)), QStringLiteral("2147483648.DHX"));
+}
+
+void IntelHexTest::fileNumbers_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("number");
+    QTest::newRow("four digits") << "0003.DHX" << 3;
+    QTest::newRow("lower-case extension") << "0010.dhx" << 10;
+    QTest::newRow("five digits") << "10000.DHX" << 10000;
+    QTest::newRow("no digits") << "NOTES.DHX" << 0;
+    QTest::newRow("nothing before the extension") << ".DHX" << 0;
+    QTest::newRow("zero") << "0000.DHX" << 0;
+    QTest::newRow("sign") << "-5.DHX" << 0;
+    QTest::newRow("plus sign") << "+5.DHX" << 0;
+    QTest::newRow("blank inside") << "12 3.DHX" << 0;
+    QTest::newRow("nine digits") << "999999999.DHX" << 999999999;
+    QTest::newRow("ten digits") << "1234567890.DHX" << 1234567890;
+    QTest::newRow("leading zeros beyond nine digits") << "0000000012.DHX" << 12;
+    QTest::newRow("many leading zeros") << "000000000000000000002147483647.DHX" << 2147483647;
+    QTest::newRow("largest number") << "2147483647.DHX" << 2147483647;
+    QTest::newRow("one too large") << "2147483648.DHX" << 0;
+    QTest::newRow("far too large") << "99999999999999999999999.DHX" << 0;
+    QTest::newRow("digits of another script") << QString::fromUtf8("\u0663.DHX") << 0;
+    QTest::newRow("full-width digits") << QString::fromUtf8("\uFF11\uFF12.DHX") << 0;
+}
+
+void IntelHexTest::fileNumbers()
+{
+    QFETCH(QString, name);
+    QFETCH(int, number);
+    QCOMPARE(ProjectNames::FileNumberOf(name.toStdU16String()), number);
 }
 
 QTEST_APPLESS_MAIN(IntelHexTest)

@@ -3,6 +3,12 @@
 #include <QElapsedTimer>
 #include <QTimer>
 
+#include <optional>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "FileSystems.h"
 #include "ProjectFixture.h"
 
 namespace
@@ -13,6 +19,22 @@ void Exit(TMVQ40Setup& w)
 {
     w.ButtonExitClick();
     QVERIFY(!w.isVisible());
+}
+
+// What stands at a path: its kind and, for a regular file, its bytes.
+QString EntryAt(const QString& path)
+{
+    struct stat info {
+    };
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
+        return QStringLiteral("missing");
+    if (S_ISLNK(info.st_mode))
+        return QStringLiteral("link to ") + QFile::symLinkTarget(path);
+    if (S_ISDIR(info.st_mode))
+        return QStringLiteral("folder");
+    if (S_ISFIFO(info.st_mode))
+        return QStringLiteral("pipe");
+    return QStringLiteral("file of %1 bytes, hash %2").arg(info.st_size).arg(qHash(TestFolder::ReadFile(path)));
 }
 
 void PickProject(TMVQ40Setup& w, const QString& description)
@@ -38,6 +60,10 @@ class LifecycleTest : public QObject
     void iniFileKeepsEverythingElse();
     void closeWaitsHidden();
     void iniFileThatCannotBeWritten();
+    void iniFileEditedWhileRunning_data();
+    void iniFileEditedWhileRunning();
+    void iniFileThatCannotBeRead_data();
+    void iniFileThatCannotBeRead();
     void restartShowsTheLastProject_data();
     void restartShowsTheLastProject();
 };
@@ -150,8 +176,134 @@ void LifecycleTest::iniFileThatCannotBeWritten()
     Exit(*w);
     QCOMPARE(folder.Dialogs->Texts(), QStringList{QStringLiteral("Unable to write to ") + env.IniPath});
     QCOMPARE(folder.Dialogs->Boxes[0].Kind, IDialogs::Kind::Error);
+    // The system's reason with it.
+    QVERIFY2(folder.Dialogs->Boxes[0].Details.contains(QString::fromLocal8Bit(strerror(ENOENT))),
+             qPrintable(folder.Dialogs->Boxes[0].Details));
     // The program still ends.
     QVERIFY(!w->isVisible());
+}
+
+// The close sets its two keys in the file as it is then: whatever the user
+// (or another copy of the program) changed meanwhile stays.
+void LifecycleTest::iniFileEditedWhileRunning_data()
+{
+    QTest::addColumn<QByteArray>("atStart");
+    QTest::addColumn<QByteArray>("edited");  // empty: deleted; "/": replaced by a folder
+    QTest::addColumn<QByteArray>("atClose"); // "/": still the folder
+    QTest::newRow("a key and a section added")
+        << QByteArray("[Setup]\r\nCommPort=COM3\r\n")
+        << QByteArray("[Setup]\r\nCommPort=COM3\r\nDebug=1\r\n\r\n[Ports]\r\nCOM3=/dev/ttyUSB0\r\n")
+        << QByteArray(
+               "[Setup]\r\nCommPort=COM3\r\nDebug=1\r\nDescription=Beta\r\n\r\n[Ports]\r\nCOM3=/dev/ttyUSB0\r\n");
+    QTest::newRow("the two keys changed by another copy")
+        << QByteArray("[Setup]\r\nCommPort=COM3\r\nDescription=Beta\r\n")
+        << QByteArray("; other copy\n[setup]\ncommport=COM7\ndescription=Alpha\ncalibrate=1\n")
+        << QByteArray("; other copy\n[setup]\ncommport=COM3\ndescription=Beta\ncalibrate=1\n");
+    QTest::newRow("the Setup section removed")
+        << QByteArray("[Setup]\r\nCommPort=COM3\r\n") << QByteArray("[Ports]\r\nCOM1=/dev/ttyACM0\r\n")
+        << QByteArray("[Ports]\r\nCOM1=/dev/ttyACM0\r\n\r\n[Setup]\r\nCommPort=COM3\r\nDescription=Beta\r\n");
+    QTest::newRow("deleted") << QByteArray("[Setup]\r\nCommPort=COM3\r\nDebug=1\r\n") << QByteArray()
+                             << QByteArray("[Setup]\r\nCommPort=COM3\r\nDescription=Beta\r\n");
+    QTest::newRow("replaced by a folder")
+        << QByteArray("[Setup]\r\nCommPort=COM3\r\n") << QByteArray("/") << QByteArray("/");
+}
+
+void LifecycleTest::iniFileEditedWhileRunning()
+{
+    QFETCH(QByteArray, atStart);
+    QFETCH(QByteArray, edited);
+    QFETCH(QByteArray, atClose);
+    TestFolder folder;
+    WriteProject(folder, QStringLiteral("0001.DHX"), QStringLiteral("Alpha"));
+    WriteProject(folder, QStringLiteral("0002.DHX"), QStringLiteral("Beta"), 5);
+    folder.WriteIni(atStart);
+    auto w = folder.Open();
+    QCOMPARE(w->ui->CmbBoxPort->currentText(), QStringLiteral("COM3"));
+    PickProject(*w, QStringLiteral("Beta"));
+    // An editor saves as most do: a new file put in place of the old one.
+    if (edited.isEmpty() || edited == "/") {
+        QVERIFY(QFile::remove(folder.Ini()));
+        if (edited == "/")
+            QVERIFY(QDir().mkdir(folder.Ini()));
+    } else {
+        const QString fresh = folder.Dir() + QStringLiteral("edited.tmp");
+        TestFolder::WriteFile(fresh, edited);
+        QVERIFY(::rename(QFile::encodeName(fresh).constData(), QFile::encodeName(folder.Ini()).constData()) == 0);
+    }
+    Exit(*w);
+    if (atClose == "/") {
+        QCOMPARE(folder.Dialogs->Texts(), QStringList{QStringLiteral("Unable to write to ") + folder.Ini()});
+        QVERIFY2(folder.Dialogs->Boxes[0].Details.contains(QLatin1String("not a regular file")),
+                 qPrintable(folder.Dialogs->Boxes[0].Details));
+        QCOMPARE(EntryAt(folder.Ini()), QStringLiteral("folder"));
+        return;
+    }
+    QCOMPARE(folder.Dialogs->Texts(), QStringList{});
+    QCOMPARE(TestFolder::ReadFile(folder.Ini()), atClose);
+}
+
+// An INI file that is there but cannot be read is reported at start-up,
+// never blocks or exhausts the program, and is left as it is at the close.
+void LifecycleTest::iniFileThatCannotBeRead_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("folder") << "folder"
+                            << "not a regular file";
+    QTest::newRow("pipe") << "pipe"
+                          << "not a regular file";
+    QTest::newRow("link to /dev/zero") << "zero"
+                                       << "not a regular file";
+    QTest::newRow("huge") << "huge"
+                          << "larger than";
+    QTest::newRow("no permission") << "unreadable"
+                                   << "Permission denied";
+}
+
+void LifecycleTest::iniFileThatCannotBeRead()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, reason);
+    TestFolder folder;
+    const QByteArray ini = QFile::encodeName(folder.Ini());
+    if (kind == QLatin1String("folder")) {
+        QVERIFY(::mkdir(ini.constData(), 0755) == 0);
+    } else if (kind == QLatin1String("pipe")) {
+        QVERIFY(::mkfifo(ini.constData(), 0644) == 0);
+    } else if (kind == QLatin1String("zero")) {
+        QVERIFY(::symlink("/dev/zero", ini.constData()) == 0);
+    } else if (kind == QLatin1String("huge")) {
+        // A sound start that would select COM3, behind 4 MiB of comments.
+        QByteArray content("[Setup]\r\nCommPort=COM3\r\n");
+        content += QByteArray(4 << 20, ';');
+        folder.WriteIni(content);
+    } else {
+        folder.WriteIni("[Setup]\r\nCommPort=COM3\r\nDebug=1\r\n");
+        QVERIFY(::chmod(ini.constData(), 0200) == 0);
+        QVERIFY(::chmod(QFile::encodeName(folder.Temp.path()).constData(), 0777) == 0);
+    }
+    const QString before = EntryAt(folder.Ini());
+    std::unique_ptr<TMVQ40Setup> w;
+    {
+        std::optional<OtherUser> user;
+        if (kind == QLatin1String("unreadable")) {
+            user.emplace();
+            QVERIFY(user->Active);
+        }
+        w = folder.Open();
+        // Defaults, as with no INI file.
+        QCOMPARE(w->ui->CmbBoxPort->currentText(), QStringLiteral("COM2"));
+        QCOMPARE(w->ui->TabSetMain->count(), 3);
+        QCOMPARE(folder.Dialogs->Texts(),
+                 QStringList{QStringLiteral("Error reading ") + folder.Ini() + QStringLiteral(" from disk\r\n")});
+        QCOMPARE(folder.Dialogs->Boxes[0].Kind, IDialogs::Kind::Error);
+        QVERIFY2(folder.Dialogs->Boxes[0].Details.contains(reason), qPrintable(folder.Dialogs->Boxes[0].Details));
+        Exit(*w);
+    }
+    QCOMPARE(folder.Dialogs->Texts().size(), 2);
+    QCOMPARE(folder.Dialogs->Texts()[1], QStringLiteral("Unable to write to ") + folder.Ini());
+    QCOMPARE(EntryAt(folder.Ini()), before);
+    QCOMPARE(Entries(folder), QStringList{QStringLiteral("MVQ40SETUP.INI")});
 }
 
 void LifecycleTest::restartShowsTheLastProject_data()

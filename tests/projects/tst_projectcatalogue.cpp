@@ -1,12 +1,18 @@
 // The catalogue built at start-up from the program folder's project files.
 #include <dirent.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "ProjectFixture.h"
+#include "projects/ProjectNames.h"
 #include "model/Cp1252.h"
+#include "projects/FilePaths.h"
+#include "projects/SafeFile.h"
 
 namespace
 {
+
+const QString Written = QStringLiteral("All data is written to disk.\r\n");
 
 QString NoDescription(const TestFolder& folder, const QString& name)
 {
@@ -62,13 +68,20 @@ class CatalogueTest : public QObject
   private slots:
     void emptyFolder();
     void numbersAndOrder();
+    void nextNumber_data();
+    void nextNumber();
     void conflictInLetterCase();
     void rejectedFiles_data();
     void rejectedFiles();
     void unreadableFile_data();
     void unreadableFile();
+    void namesThatAreNotUtf8();
     void descriptionLengthsThatCount();
     void windows1252Description();
+    void sortedByTheUsersLocale_data();
+    void sortedByTheUsersLocale();
+    void equalUnderCollationGoesBehind_data();
+    void equalUnderCollationGoesBehind();
     void lookups();
 };
 
@@ -98,6 +111,38 @@ void CatalogueTest::numbersAndOrder()
     QCOMPARE(w->ProjectFileOf(w->FindProject(QStringLiteral("beta line"))), QStringLiteral("0001.dhx"));
     QCOMPARE(w->ProjectFileOf(w->FindProject(QStringLiteral("Mill"))), QStringLiteral("NOTES.DHX"));
     QCOMPARE(NextFileName(*w, folder), QStringLiteral("0011.DHX"));
+}
+
+void CatalogueTest::nextNumber_data()
+{
+    // Project files in the folder (each with its own description), and the
+    // name the next new project is saved under.
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<QString>("next");
+    QTest::newRow("leading zeros count by value") << QStringList{"0000000012.DHX"} << "0013.DHX";
+    QTest::newRow("value beside a shorter name") << QStringList{"0000000012.DHX", "0007.DHX"} << "0013.DHX";
+    QTest::newRow("too large counts as 0") << QStringList{"2147483648.DHX", "0005.DHX"} << "0006.DHX";
+    QTest::newRow("too large alone") << QStringList{"99999999999.DHX"} << "0001.DHX";
+    QTest::newRow("the largest number") << QStringList{"2147483647.DHX"} << "2147483648.DHX";
+}
+
+void CatalogueTest::nextNumber()
+{
+    QFETCH(QStringList, files);
+    QFETCH(QString, next);
+    TestFolder folder;
+    for (const QString& name : files)
+        WriteProject(folder, name, QStringLiteral("Project ") + name);
+    auto w = folder.Open();
+    QCOMPARE(folder.Dialogs->Texts(), QStringList{});
+    QCOMPARE(w->ProjectCount(), int(files.size()));
+    QCOMPARE(NextFileName(*w, folder), next);
+    // The project saved last is found again by the next start.
+    w->close();
+    w.reset();
+    auto again = folder.Open();
+    QCOMPARE(again->ProjectCount(), int(files.size()) + 1);
+    QCOMPARE(folder.Dialogs->Texts(), QStringList{Written});
 }
 
 void CatalogueTest::conflictInLetterCase()
@@ -159,32 +204,88 @@ void CatalogueTest::rejectedFiles()
 
 void CatalogueTest::unreadableFile_data()
 {
-    QTest::addColumn<bool>("folderEntry");
+    QTest::addColumn<QString>("kind");
     // A folder named like a project file cannot be read by anyone; a file
-    // without read rights only by users other than root.
-    QTest::newRow("a folder named 0002.DHX") << true;
-    QTest::newRow("a file without read rights") << false;
+    // without read rights only by users other than root. Pipes and devices
+    // are never opened: the scan goes on at once.
+    QTest::newRow("a folder named 0002.DHX") << "folder";
+    QTest::newRow("a file without read rights") << "no rights";
+    QTest::newRow("a pipe") << "fifo";
+    QTest::newRow("a link to /dev/zero") << "/dev/zero";
+    if (InfoOf(QStringLiteral("/dev/ttyS0")).Exists)
+        QTest::newRow("a link to /dev/ttyS0") << "/dev/ttyS0";
+    QTest::newRow("a file of 2 MB") << "huge";
 }
 
 void CatalogueTest::unreadableFile()
 {
-    QFETCH(bool, folderEntry);
-    if (!folderEntry && geteuid() == 0)
+    QFETCH(QString, kind);
+    if (kind == QLatin1String("no rights") && geteuid() == 0)
         QSKIP("root reads a file without read rights");
     TestFolder folder;
     WriteProject(folder, QStringLiteral("0001.DHX"), QStringLiteral("Good"));
     const QString name = QStringLiteral("0002.DHX");
-    if (folderEntry) {
+    const QString path = folder.Dir() + name;
+    if (kind == QLatin1String("folder")) {
         QVERIFY(QDir(folder.Dir()).mkdir(name));
-    } else {
+    } else if (kind == QLatin1String("no rights")) {
         WriteProject(folder, name, QStringLiteral("Locked"));
-        QVERIFY(QFile(folder.Dir() + name).setPermissions({}));
+        QVERIFY(QFile(path).setPermissions({}));
+    } else if (kind == QLatin1String("fifo")) {
+        QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
+    } else if (kind == QLatin1String("huge")) {
+        TestFolder::WriteFile(path, HexFile(ProjectWith(QStringLiteral("Huge"))).repeated(11000));
+    } else {
+        QVERIFY(QFile::link(kind, path));
     }
+    WriteProject(folder, QStringLiteral("0003.DHX"), QStringLiteral("After"));
     auto w = folder.Open();
     QCOMPARE(folder.Dialogs->Texts(),
-             (QStringList{QStringLiteral("Error reading ") + folder.Dir() + name + QStringLiteral(" from disk\r\n"),
+             (QStringList{QStringLiteral("Error reading ") + path + QStringLiteral(" from disk\r\n"),
                           NoDescription(folder, name)}));
-    QCOMPARE(Descriptions(*w), QStringList{QStringLiteral("Good")});
+    QCOMPARE(Descriptions(*w), (QStringList{QStringLiteral("After"), QStringLiteral("Good")}));
+}
+
+// Names as the file system has them: bytes that are not UTF-8 (a file
+// copied from an old memory stick) name a project like any other.
+void CatalogueTest::namesThatAreNotUtf8()
+{
+    TestFolder folder;
+    const QByteArray dir = QFile::encodeName(folder.Dir());
+    const auto write = [&dir](const QByteArray& name, const QString& description) {
+        QVERIFY(WriteFileSafely(PathFromBytes(dir + name), HexFile(ProjectWith(description))));
+    };
+    write("Caf\xe9.DHX", QStringLiteral("Cafe"));
+    write("0002\xff.DHX", QStringLiteral("Two"));
+    write("0004.DHX", QStringLiteral("Four"));
+    QVERIFY(::mkdir((dir + "Bad\xe9.DHX").constData(), 0700) == 0);
+    auto w = folder.Open();
+    // The message shows the name, its odd byte as a replacement character.
+    const QString bad = folder.Dir() + QStringLiteral("Bad\uFFFD.DHX");
+    QCOMPARE(folder.Dialogs->Texts(),
+             (QStringList{QStringLiteral("Error reading ") + bad + QStringLiteral(" from disk\r\n"),
+                          QStringLiteral("No Description found in file:\r\n") + bad + QStringLiteral("\r\n")}));
+    QCOMPARE(Descriptions(*w), (QStringList{"Cafe", "Four", "Two"}));
+    QCOMPARE(PathToBytes(w->ProjectFileOf(w->FindProject(QStringLiteral("Cafe")))), QByteArray("Caf\xe9.DHX"));
+    // Not all digits: counts as 0.
+    QCOMPARE(w->HighestProjectNumber, 4);
+    QCOMPARE(NextFileName(*w, folder), QStringLiteral("0005.DHX"));
+    folder.Dialogs->Boxes.clear();
+    w->ui->CmbBoxDescription->setCurrentIndex(w->FindProject(QStringLiteral("Two")));
+    w->CmbBoxDescriptionChange();
+    QCOMPARE(folder.Dialogs->Texts(), QStringList{});
+    QCOMPARE(DescriptionText(w->SetupImage), QStringLiteral("Two"));
+    QCOMPARE(PathToBytes(w->CurrentProjectFile), QByteArray("0002\xff.DHX"));
+    // Saved again under the same bytes.
+    w->ButtonProjectEditClick();
+    w->ui->CmbBoxDescription->setEditText(QStringLiteral("Two, edited"));
+    w->ButtonProjectSaveClick();
+    QCOMPARE(folder.Dialogs->Texts(), QStringList{Written});
+    QCOMPARE(ReadRegularFile(PathFromBytes(dir + "0002\xff.DHX"), 4096).Bytes, HexFile(w->SetupImage));
+    QCOMPARE(DescriptionText(w->SetupImage), QStringLiteral("Two, edited"));
+    QVERIFY(::rmdir((dir + "Bad\xe9.DHX").constData()) == 0);
+    QVERIFY(::unlink((dir + "Caf\xe9.DHX").constData()) == 0);
+    QVERIFY(::unlink((dir + "0002\xff.DHX").constData()) == 0);
 }
 
 void CatalogueTest::descriptionLengthsThatCount()
@@ -210,6 +311,74 @@ void CatalogueTest::windows1252Description()
                                                                  "e 5 \x80")));
     auto w = folder.Open();
     QCOMPARE(Descriptions(*w), QStringList{QString::fromUtf8("Größe 5 €")});
+}
+
+void CatalogueTest::sortedByTheUsersLocale_data()
+{
+    // The environment of a start-up, and the list it shows. Letter case is
+    // ignored; accented letters sort as the user's language has it. The C
+    // locale names no language: the Unicode default order then.
+    QTest::addColumn<QStringList>("environment");
+    QTest::addColumn<QStringList>("list");
+    const QStringList german{"Äpfel", "apple", "oberhausen", "Olpe", "Ölwerk", "Strand", "Straße", "Zeta"};
+    const QStringList swedish{"apple", "oberhausen", "Olpe", "Strand", "Straße", "Zeta", "Äpfel", "Ölwerk"};
+    QTest::newRow("German") << QStringList{"LC_ALL=de_DE.UTF-8"} << german;
+    QTest::newRow("English") << QStringList{"LANG=en_US.UTF-8"} << german;
+    QTest::newRow("Swedish: Ä and Ö after Z") << QStringList{"LC_ALL=sv_SE.UTF-8"} << swedish;
+    QTest::newRow("collation alone Swedish") << QStringList{"LANG=en_GB.UTF-8", "LC_COLLATE=sv_SE.UTF-8"} << swedish;
+    QTest::newRow("LC_ALL before LC_COLLATE") << QStringList{"LC_ALL=de_DE.UTF-8", "LC_COLLATE=sv_SE.UTF-8"}
+                                              << german;
+    QTest::newRow("C") << QStringList{"LC_ALL=C"} << german;
+    QTest::newRow("C.UTF-8") << QStringList{"LANG=C.UTF-8"} << german;
+}
+
+void CatalogueTest::sortedByTheUsersLocale()
+{
+    QFETCH(QStringList, environment);
+    QFETCH(QStringList, list);
+    TestFolder folder;
+    // Given out in an order that is none of the expected ones.
+    const QStringList descriptions{"Olpe", "Zeta", "apple", "Straße", "Ölwerk", "oberhausen", "Strand", "Äpfel"};
+    for (int i = 0; i < descriptions.size(); ++i)
+        WriteProject(folder, QString::fromStdU16String(ProjectNames::FileNameOf(i + 1)), descriptions[i]);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"LC_ALL", "LC_COLLATE", "LANG", "LANGUAGE"})
+        env.remove(QString::fromLatin1(name));
+    for (const QString& setting : environment)
+        env.insert(setting.section(QLatin1Char('='), 0, 0), setting.section(QLatin1Char('='), 1));
+    const ChildRun run = RunProjectChild({QStringLiteral("list"), folder.Temp.path()}, env);
+    QCOMPARE(run.Exit, 0);
+    QCOMPARE(run.Lines, list);
+}
+
+// Descriptions that are distinct (only a to z fold) but equal to the
+// collation: a new one goes behind its equals, so the list keeps the order
+// in which they came, through a rebuild too.
+void CatalogueTest::equalUnderCollationGoesBehind_data()
+{
+    QTest::addColumn<QStringList>("added");
+    QTest::newRow("capital first") << QStringList{"Alpha", "Ölwerk", "ölwerk"};
+    QTest::newRow("small first") << QStringList{"ölwerk", "Alpha", "Ölwerk"};
+}
+
+void CatalogueTest::equalUnderCollationGoesBehind()
+{
+    QFETCH(QStringList, added);
+    TestFolder folder;
+    auto w = folder.Open();
+    for (int i = 0; i < added.size(); ++i)
+        w->AddProject(added[i], QStringLiteral("%1.DHX").arg(i));
+    QStringList expected = added;
+    expected.removeOne(QStringLiteral("Alpha"));
+    expected.prepend(QStringLiteral("Alpha"));
+    QCOMPARE(Descriptions(*w), expected);
+    for (int i = 0; i < expected.size(); ++i)
+        QCOMPARE(w->ProjectFileOf(i), QStringLiteral("%1.DHX").arg(added.indexOf(expected[i])));
+    w->ui->CmbBoxDescription->setMode(DescriptionComboBox::ListMode);
+    w->ui->CmbBoxDescription->setMode(DescriptionComboBox::EntryMode);
+    QCOMPARE(Descriptions(*w), expected);
+    w->ui->CmbBoxDescription->setMode(DescriptionComboBox::ListMode);
+    QCOMPARE(Descriptions(*w), expected);
 }
 
 void CatalogueTest::lookups()

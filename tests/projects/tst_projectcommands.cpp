@@ -1,13 +1,27 @@
 // The project commands as the user drives them: picking a description,
 // New, Edit, Cancel, Save.
 #include <QLineEdit>
+#include <QTimer>
 
+#include <cstring>
+#include <optional>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include "FileSystems.h"
 #include "ProjectFixture.h"
+#include "projects/FilePaths.h"
+#include "projects/SafeFile.h"
 
 namespace
 {
 
 const QString Written = QStringLiteral("All data is written to disk.\r\n");
+
+QString SystemText(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
 
 QString Taken(const QString& text)
 {
@@ -70,6 +84,15 @@ std::unique_ptr<TMVQ40Setup> OpenTwoProjects(const TestFolder& folder, const QSt
 
 using Mode = DescriptionComboBox::Mode;
 
+// The image a project file holds, read as the program reads it.
+ImageWords ReadBack(const TestFolder& folder, const QString& name)
+{
+    ImageWords image = DefaultImage();
+    const QByteArray bytes = TestFolder::ReadFile(folder.Dir() + name);
+    IntelHex::ApplyText(std::string_view(bytes.constData(), size_t(bytes.size())), image);
+    return image;
+}
+
 } // namespace
 
 class CommandsTest : public QObject
@@ -92,8 +115,15 @@ class CommandsTest : public QObject
     void cancelRestoresTheEarlierProject();
     void typingUpdatesTheDescriptionWords();
     void entryFieldHoldsWhatTheDeviceCan();
-    void fullDiskOverASavedProject();
-    void fullDiskForANewProject();
+    void failedSaveLeavesTheWindowAsItWas_data();
+    void failedSaveLeavesTheWindowAsItWas();
+    void editInAReadOnlyFolder();
+    void folderNameNotUtf8();
+    void anotherCopySavedTheDescription();
+    void anotherCopyChangedTheFile_data();
+    void anotherCopyChangedTheFile();
+    void changeThatKeptTheTimeStamp();
+    void bothSaveANewProjectAtOnce();
 };
 
 void CommandsTest::pickingShowsTheProject()
@@ -411,48 +441,323 @@ void CommandsTest::entryFieldHoldsWhatTheDeviceCan()
     QCOMPARE(w->ui->CmbBoxDescription->currentIndex(), -1);
 }
 
-void CommandsTest::fullDiskOverASavedProject()
+void CommandsTest::failedSaveLeavesTheWindowAsItWas_data()
+{
+    QTest::addColumn<bool>("edit");
+    QTest::addColumn<QString>("obstacle");
+    for (bool edit : {false, true}) {
+        const char* kind = edit ? "Edit: " : "New: ";
+        // As a user other than root, who may not write to the folder (nor,
+        // for Edit, to the project's file).
+        QTest::addRow("%sread-only folder", kind) << edit << "read-only";
+        // A real small file system, filled up (needs root to mount).
+        QTest::addRow("%sfull disk", kind) << edit << "full";
+        // The same where the file system cannot tell its free space: the
+        // write itself meets the full disk.
+        QTest::addRow("%sfull disk, free space unknown", kind) << edit << "full, unknown";
+        QTest::addRow("%sfull disk as the environment tells", kind) << edit << "told full";
+        QTest::addRow("%sfile size limit", kind) << edit << "size limit";
+    }
+}
+
+void CommandsTest::failedSaveLeavesTheWindowAsItWas()
+{
+    QFETCH(bool, edit);
+    QFETCH(QString, obstacle);
+    TestFolder folder;
+    std::optional<SmallDisk> disk;
+    if (obstacle.startsWith(QLatin1String("full,")) || obstacle == QLatin1String("full")) {
+        disk.emplace(folder.Dir(), 16);
+        if (!disk->Mounted)
+            QSKIP(qPrintable(disk->Reason));
+    }
+    TwoProjects(folder);
+    auto free = std::make_shared<int64_t>(-2);
+    Environment env = folder.Env();
+    if (obstacle == QLatin1String("full, unknown") || obstacle == QLatin1String("told full"))
+        env.FreeSpace = [free](const QString&) -> int64_t { return *free; };
+    auto w = folder.Open(env);
+    PickProject(*w, QStringLiteral("Pump Station"));
+    if (edit)
+        w->ButtonProjectEditClick();
+    else
+        w->ButtonProjectNewClick();
+    const QString typed = edit ? QStringLiteral("Pump Station East") : QStringLiteral("Fresh project");
+    Type(*w, typed);
+    Pick(w->ui->CmbBoxVoltMin, QStringLiteral("-15 %"));
+    const ImageWords shown = w->SetupImage;
+    const QStringList list = Descriptions(*w);
+    const int32_t highest = w->HighestProjectNumber;
+    const QString path = folder.Dir() + (edit ? QStringLiteral("0001.DHX") : QStringLiteral("0003.DHX"));
+    const QByteArray one = TestFolder::ReadFile(folder.Dir() + QStringLiteral("0001.DHX"));
+    folder.Dialogs->Boxes.clear();
+
+    QString head = QStringLiteral("Error writing to disk\r\n");
+    QString reason;
+    const QByteArray dir = QFile::encodeName(folder.Dir());
+    {
+        std::optional<OtherUser> user;
+        std::optional<FileSizeLimit> limit;
+        if (obstacle == QLatin1String("read-only")) {
+            QVERIFY(::chmod((dir + "0001.DHX").constData(), 0444) == 0);
+            QVERIFY(::chmod(dir.constData(), 0555) == 0);
+            user.emplace();
+            if (!user->Active)
+                QSKIP("cannot act as a user other than root");
+            reason = SystemText(EACCES);
+        } else if (obstacle == QLatin1String("size limit")) {
+            limit.emplace(100);
+            reason = SystemText(EFBIG);
+        } else if (obstacle == QLatin1String("told full")) {
+            *free = 20;
+            head = QStringLiteral("The disk is full.\r\n\r\n");
+            reason = QStringLiteral("Only 20 bytes are free there.");
+        } else {
+            disk->Fill();
+            *free = -1;
+            head = QStringLiteral("The disk is full.\r\n\r\n");
+            reason = obstacle == QLatin1String("full") ? QStringLiteral("Only 0 bytes are free there.")
+                                                      : SystemText(ENOSPC);
+        }
+        w->ButtonProjectSaveClick();
+    }
+    QVERIFY(::chmod(dir.constData(), 0700) == 0);
+    const QString consequence = edit ? QStringLiteral("The project is not saved; the file still holds it as saved before.")
+                                     : QStringLiteral("The project is not saved.");
+    QCOMPARE(folder.Dialogs->Texts(), QStringList{head + path + QStringLiteral("\r\n") + reason +
+                                                  QStringLiteral("\r\n\r\n") + consequence + QStringLiteral("\r\n")});
+    QCOMPARE(folder.Dialogs->Boxes[0].Kind, IDialogs::Kind::Error);
+    // Everything as it was before Save, ready for another try.
+    QCOMPARE(w->ScreenState, edit ? EditProject : NewProject);
+    QCOMPARE(w->ui->CmbBoxDescription->mode(), Mode::EntryMode);
+    QCOMPARE(ShownDescription(*w), typed);
+    QCOMPARE(w->SetupImage, shown);
+    QCOMPARE(w->ui->CmbBoxVoltMin->currentText(), QStringLiteral("-15 %"));
+    QCOMPARE(w->CurrentProjectFile, QString());
+    QCOMPARE(w->windowTitle(), QStringLiteral("MVQ40 Setup - 1.20"));
+    QCOMPARE(w->ui->NotebookStatus->currentWidget(), w->ui->Change);
+    QCOMPARE(w->ui->LabelStatTxtChange->text(), edit ? QStringLiteral("Edit project") : QStringLiteral("New project"));
+    QCOMPARE(Descriptions(*w), list);
+    QCOMPARE(w->HighestProjectNumber, highest);
+    QStringList files{"0001.DHX", "0002.DHX"};
+    if (disk)
+        files.prepend(QStringLiteral(".filler"));
+    QCOMPARE(Entries(folder), files);
+    QCOMPARE(TestFolder::ReadFile(folder.Dir() + QStringLiteral("0001.DHX")), one);
+
+    // The obstacle gone, the same Save goes through.
+    if (disk)
+        disk->Free();
+    *free = -1;
+    folder.Dialogs->Boxes.clear();
+    w->ButtonProjectSaveClick();
+    QCOMPARE(folder.Dialogs->Texts(), QStringList{Written});
+    QCOMPARE(w->ScreenState, ViewProject);
+    QCOMPARE(ShownDescription(*w), typed);
+    QCOMPARE(w->CurrentProjectFile, FileNamePart(path));
+    QCOMPARE(TestFolder::ReadFile(path), HexFile(shown));
+    QCOMPARE(w->ProjectFileOf(w->FindProject(typed)), FileNamePart(path));
+}
+
+// A folder the user may not write to, holding a project file the user may:
+// Edit then Save writes the file in place.
+void CommandsTest::editInAReadOnlyFolder()
 {
     TestFolder folder;
     TwoProjects(folder);
-    const QByteArray one = TestFolder::ReadFile(folder.Dir() + QStringLiteral("0001.DHX"));
-    auto free = std::make_shared<int64_t>(1 << 20);
-    Environment env = folder.Env();
-    env.FreeSpace = [free](const QString&) { return *free; };
-    auto w = folder.Open(env);
-    PickProject(*w, QStringLiteral("Pump Station"));
+    const QByteArray dir = QFile::encodeName(folder.Dir());
+    QVERIFY(::chmod((dir + "0002.DHX").constData(), 0666) == 0);
+    auto w = OpenTwoProjects(folder, QStringLiteral("Mill"));
     w->ButtonProjectEditClick();
-    Pick(w->ui->CmbBoxVoltMin, QStringLiteral("-10 %"));
-    *free = 40; // room for the address record, not for the first data record
+    Type(*w, QStringLiteral("Mill, renamed"));
+    Pick(w->ui->CmbBoxVoltMin, QStringLiteral("-5 %"));
     folder.Dialogs->Boxes.clear();
-    w->ButtonProjectSaveClick();
-
-    QCOMPARE(folder.Dialogs->Texts(),
-             QStringList{QStringLiteral("The disk is full.\r\n\r\nThe first 0 words is written to disk.\r\n")});
-    // The project as saved before is intact and shown again.
-    QCOMPARE(TestFolder::ReadFile(folder.Dir() + QStringLiteral("0001.DHX")), one);
+    QVERIFY(::chmod(dir.constData(), 0555) == 0);
+    {
+        OtherUser user;
+        if (!user.Active)
+            QSKIP("cannot act as a user other than root");
+        w->ButtonProjectSaveClick();
+    }
+    QVERIFY(::chmod(dir.constData(), 0700) == 0);
+    QCOMPARE(folder.Dialogs->Texts(), QStringList{Written});
     QCOMPARE(Entries(folder), (QStringList{"0001.DHX", "0002.DHX"}));
+    QCOMPARE(TestFolder::ReadFile(folder.Dir() + QStringLiteral("0002.DHX")),
+             HexFile(ProjectWith(QStringLiteral("Mill, renamed"), 5)));
+    QCOMPARE(Descriptions(*w), (QStringList{"Mill, renamed", "Pump Station"}));
     QCOMPARE(w->ScreenState, ViewProject);
-    QCOMPARE(ShownDescription(*w), QStringLiteral("Pump Station"));
-    QCOMPARE(w->SetupImage, ProjectWith(QStringLiteral("Pump Station"), 5));
 }
 
-void CommandsTest::fullDiskForANewProject()
+// A program folder whose name is not UTF-8: projects are made, shown and
+// saved again under the very bytes of their names.
+void CommandsTest::folderNameNotUtf8()
+{
+    TestFolder outer;
+    const QByteArray dir = QFile::encodeName(outer.Dir()) + "caf\xe9/";
+    QVERIFY(::mkdir(dir.constData(), 0700) == 0);
+    Environment env = outer.Env();
+    env.ProgramDirectory = PathFromBytes(dir);
+    env.IniPath = env.ProgramDirectory + QStringLiteral("MVQ40SETUP.INI");
+    ImageWords saved;
+    {
+        auto w = outer.Open(env);
+        Type(*w, QStringLiteral("First"));
+        w->ButtonProjectSaveClick();
+        w->ButtonProjectEditClick();
+        Pick(w->ui->CmbBoxVoltMin, QStringLiteral("-10 %"));
+        w->ButtonProjectSaveClick();
+        QCOMPARE(outer.Dialogs->Texts(), (QStringList{Written, Written}));
+        saved = w->SetupImage;
+    }
+    QCOMPARE(ReadRegularFile(PathFromBytes(dir + "0001.DHX"), 4096).Bytes, HexFile(saved));
+    QCOMPARE(saved[4], uint16_t(10));
+    auto again = outer.Open(env);
+    QCOMPARE(Descriptions(*again), QStringList{QStringLiteral("First")});
+    QCOMPARE(again->ui->CmbBoxVoltMin->currentText(), QStringLiteral("-10 %"));
+    QVERIFY(::unlink((dir + "0001.DHX").constData()) == 0 && ::rmdir(dir.constData()) == 0);
+}
+
+// Two copies of the program on one folder: another copy (a process of its
+// own) saved a project under the description meanwhile.
+void CommandsTest::anotherCopySavedTheDescription()
 {
     TestFolder folder;
-    Environment env = folder.Env();
-    env.FreeSpace = [](const QString&) -> int64_t { return 20; };
-    auto w = folder.Open(env);
-    Type(*w, QStringLiteral("Fresh"));
+    auto w = OpenTwoProjects(folder, QStringLiteral("Mill"));
+    w->ButtonProjectNewClick();
+    Type(*w, QStringLiteral("pump house"));
+    Pick(w->ui->CmbBoxVoltMin, QStringLiteral("-15 %"));
+    const ImageWords shown = w->SetupImage;
+    const ChildRun other = RunProjectChild({QStringLiteral("new"), folder.Temp.path(), QStringLiteral("Pump House")});
+    QCOMPARE(other.Boxes, QStringList{Written});
+    const QString theirs = folder.Dir() + QStringLiteral("0003.DHX");
+    const QByteArray theirBytes = TestFolder::ReadFile(theirs);
+    folder.Dialogs->Boxes.clear();
+
     w->ButtonProjectSaveClick();
     QCOMPARE(folder.Dialogs->Texts(),
-             QStringList{QStringLiteral("The disk is full.\r\n\r\nThe first 0 words is written to disk.\r\n")});
-    // The file is there, empty; the entry too, showing what the file holds.
-    QCOMPARE(Entries(folder), QStringList{QStringLiteral("0001.DHX")});
-    QCOMPARE(TestFolder::ReadFile(folder.Dir() + QStringLiteral("0001.DHX")), QByteArray());
-    QCOMPARE(Descriptions(*w), QStringList{QStringLiteral("Fresh")});
+             QStringList{Taken(QStringLiteral("pump house")) + QStringLiteral("\r\n") + theirs +
+                         QStringLiteral("\r\nwas saved by another program meanwhile. Nothing is written.\r\n")});
+    QCOMPARE(Entries(folder), (QStringList{"0001.DHX", "0002.DHX", "0003.DHX"}));
+    QCOMPARE(TestFolder::ReadFile(theirs), theirBytes);
+    QCOMPARE(w->ScreenState, NewProject);
+    QCOMPARE(w->ui->CmbBoxDescription->mode(), Mode::EntryMode);
+    QCOMPARE(ShownDescription(*w), QStringLiteral("pump house"));
+    QCOMPARE(w->SetupImage, shown);
+    // The catalogue took up the other copy's project.
+    QCOMPARE(Descriptions(*w), (QStringList{"Mill", "Pump House", "Pump Station"}));
+    QCOMPARE(w->ProjectFileOf(w->FindProject(QStringLiteral("Pump House"))), QStringLiteral("0003.DHX"));
+
+    Type(*w, QStringLiteral("pump house 2"));
+    folder.Dialogs->Boxes.clear();
+    w->ButtonProjectSaveClick();
+    QCOMPARE(folder.Dialogs->Texts(), QStringList{Written});
+    QCOMPARE(w->CurrentProjectFile, QStringLiteral("0004.DHX"));
+    w->close();
+    w.reset();
+    folder.Dialogs->Boxes.clear();
+    auto again = folder.Open();
+    QCOMPARE(folder.Dialogs->Texts(), QStringList{});
+    QCOMPARE(Descriptions(*again), (QStringList{"Mill", "Pump House", "pump house 2", "Pump Station"}));
+}
+
+void CommandsTest::anotherCopyChangedTheFile_data()
+{
+    QTest::addColumn<bool>("saveAgain"); // otherwise Cancel
+    QTest::newRow("then Save again") << true;
+    QTest::newRow("then Cancel") << false;
+}
+
+// Both copies edit the same project; the other one saved first.
+void CommandsTest::anotherCopyChangedTheFile()
+{
+    QFETCH(bool, saveAgain);
+    TestFolder folder;
+    auto w = OpenTwoProjects(folder, QStringLiteral("Mill"));
+    w->ButtonProjectEditClick();
+    Pick(w->ui->CmbBoxVoltMin, QStringLiteral("-15 %"));
+    const ImageWords shown = w->SetupImage;
+    const ChildRun other = RunProjectChild({QStringLiteral("edit"), folder.Temp.path(), QStringLiteral("Mill"),
+                                            QStringLiteral("Mill north"), QStringLiteral("-5 %")});
+    QCOMPARE(other.Boxes, QStringList{Written});
+    const QString path = folder.Dir() + QStringLiteral("0002.DHX");
+    const QByteArray theirBytes = TestFolder::ReadFile(path);
+    folder.Dialogs->Boxes.clear();
+
+    w->ButtonProjectSaveClick();
+    QCOMPARE(folder.Dialogs->Texts(),
+             QStringList{QStringLiteral("The project file\r\n") + path +
+                         QStringLiteral("\r\nwas changed by another program since it was loaded. Nothing is "
+                                        "written.\r\n\r\nCancel shows the project as the file holds it now; Save "
+                                        "replaces it with the settings shown.\r\n")});
+    QCOMPARE(TestFolder::ReadFile(path), theirBytes);
+    QCOMPARE(w->ScreenState, EditProject);
+    QCOMPARE(ShownDescription(*w), QStringLiteral("Mill"));
+    QCOMPARE(w->SetupImage, shown);
+    QCOMPARE(Descriptions(*w), (QStringList{"Mill north", "Pump Station"}));
+    folder.Dialogs->Boxes.clear();
+    if (saveAgain) {
+        // Told, the user replaces the other copy's change on purpose.
+        w->ButtonProjectSaveClick();
+        QCOMPARE(folder.Dialogs->Texts(), QStringList{Written});
+        QCOMPARE(TestFolder::ReadFile(path), HexFile(shown));
+        QCOMPARE(Descriptions(*w), (QStringList{"Mill", "Pump Station"}));
+    } else {
+        w->ButtonProjectCancelClick();
+        QCOMPARE(folder.Dialogs->Texts(), QStringList{});
+        QCOMPARE(ShownDescription(*w), QStringLiteral("Mill north"));
+        QCOMPARE(w->ui->CmbBoxVoltMin->currentText(), QStringLiteral("-5 %"));
+        QCOMPARE(TestFolder::ReadFile(path), theirBytes);
+    }
     QCOMPARE(w->ScreenState, ViewProject);
-    QCOMPARE(w->SetupImage, DefaultImage());
+    QCOMPARE(Entries(folder), (QStringList{"0001.DHX", "0002.DHX"}));
+}
+
+// A change that kept the file's size and time stamp (a copy tool that
+// keeps times) is still a change: the content is compared too.
+void CommandsTest::changeThatKeptTheTimeStamp()
+{
+    TestFolder folder;
+    auto w = OpenTwoProjects(folder, QStringLiteral("Mill"));
+    w->ButtonProjectEditClick();
+    const QByteArray path = QFile::encodeName(folder.Dir() + QStringLiteral("0002.DHX"));
+    struct stat before {};
+    QVERIFY(::stat(path.constData(), &before) == 0);
+    const QByteArray changed = HexFile(ProjectWith(QStringLiteral("Mall"), 10));
+    QCOMPARE(changed.size(), qsizetype(before.st_size));
+    TestFolder::WriteFile(QFile::decodeName(path), changed);
+    const timespec times[2] = {before.st_atim, before.st_mtim};
+    QVERIFY(::utimensat(AT_FDCWD, path.constData(), times, 0) == 0);
+    folder.Dialogs->Boxes.clear();
+    w->ButtonProjectSaveClick();
+    QCOMPARE(folder.Dialogs->Texts().size(), 1);
+    QVERIFY(folder.Dialogs->Texts()[0].startsWith(QStringLiteral("The project file\r\n") + QFile::decodeName(path)));
+    QCOMPARE(TestFolder::ReadFile(QFile::decodeName(path)), changed);
+    QCOMPARE(Descriptions(*w), (QStringList{"Mall", "Pump Station"}));
+}
+
+// Two copies save a new project at the same moment: both chose the same
+// number, the other one was first; this one takes the next number.
+void CommandsTest::bothSaveANewProjectAtOnce()
+{
+    TestFolder folder;
+    WriteProject(folder, QStringLiteral("0001.DHX"), QStringLiteral("First"));
+    auto w = folder.Open();
+    w->ButtonProjectNewClick();
+    Type(*w, QStringLiteral("Mine"));
+    folder.Dialogs->Boxes.clear();
+    // The other copy saves while this one writes (the writer lets window
+    // messages run before the file is made).
+    ChildRun other;
+    QTimer::singleShot(0, [&]() {
+        other = RunProjectChild({QStringLiteral("new"), folder.Temp.path(), QStringLiteral("Theirs")});
+    });
+    w->ButtonProjectSaveClick();
+    QCOMPARE(other.Boxes, QStringList{Written});
+    QCOMPARE(folder.Dialogs->Texts(), QStringList{Written});
+    QCOMPARE(Entries(folder), (QStringList{"0001.DHX", "0002.DHX", "0003.DHX"}));
+    QCOMPARE(DescriptionText(ReadBack(folder, QStringLiteral("0002.DHX"))), QStringLiteral("Theirs"));
+    QCOMPARE(DescriptionText(ReadBack(folder, QStringLiteral("0003.DHX"))), QStringLiteral("Mine"));
+    QCOMPARE(w->CurrentProjectFile, QStringLiteral("0003.DHX"));
 }
 
 QTEST_MAIN(CommandsTest)

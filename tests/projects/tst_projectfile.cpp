@@ -3,22 +3,34 @@
 #include <QDirIterator>
 #include <QFileInfo>
 
-#include <csignal>
+#include <cstring>
 #include <map>
-#include <sys/resource.h>
 #include <sys/stat.h>
 
+#include "FileSystems.h"
 #include "ProjectFixture.h"
+#include "projects/FilePaths.h"
 
 namespace
 {
 
 const QString Written = QStringLiteral("All data is written to disk.\r\n");
 const QString WriteError = QStringLiteral("Error writing to disk\r\n");
+const QString DiskFullHead = QStringLiteral("The disk is full.\r\n\r\n");
+const QString NotSaved = QStringLiteral("The project is not saved.");
+const QString OldKept = QStringLiteral("The project is not saved; the file still holds it as saved before.");
 
-QString DiskFull(int words)
+// A failed save's message: its first words, the file, the reason, what the
+// disk holds now.
+QString Failure(const QString& head, const QString& path, const QString& reason, const QString& consequence)
 {
-    return QStringLiteral("The disk is full.\r\n\r\nThe first %1 words is written to disk.\r\n").arg(words);
+    return head + path + QStringLiteral("\r\n") + reason + QStringLiteral("\r\n\r\n") + consequence +
+           QStringLiteral("\r\n");
+}
+
+QString SystemText(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
 }
 
 // Bytes in the folder's files, counting files this process holds open
@@ -67,37 +79,6 @@ Environment WithDisk(const TestFolder& folder, const std::shared_ptr<FillingDisk
     return env;
 }
 
-// Files larger than the limit cannot be written while it holds, whoever
-// the user is.
-class FileSizeLimit
-{
-  public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &Saved);
-        rlimit limit = Saved;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &Saved); }
-
-  private:
-    rlimit Saved{};
-};
-
-QByteArray Lines(const std::vector<IntelHex::DataRecord>& records, int count, bool framing, bool end)
-{
-    QByteArray out;
-    if (framing)
-        out += ":020000040000FA\r\n";
-    for (int r = 0; r < count; ++r)
-        out += QByteArray::fromStdString(records[size_t(r)].Line) + "\r\n";
-    if (end)
-        out += ":00000001FF\r\n";
-    return out;
-}
-
 } // namespace
 
 class ProjectFileTest : public QObject
@@ -108,9 +89,9 @@ class ProjectFileTest : public QObject
     void writeReportsAndNamesTheProject();
     void diskFull_data();
     void diskFull();
-    void failedWriteKeepsExistingProject();
-    void failedWriteOfNewProjectLeavesNoFile();
-    void folderThatCannotBeWritten();
+    void unknownFreeSpace();
+    void failedWrites_data();
+    void failedWrites();
     void read_data();
     void read();
     void longPathsAndNamesAreUsedWhole();
@@ -137,20 +118,20 @@ void ProjectFileTest::writeReportsAndNamesTheProject()
 
 void ProjectFileTest::diskFull_data()
 {
-    // The default image has six records: words 0-7, 8-15, 16-19, 31, 80, 96.
+    // The default image's file holds 200 bytes. Before each line the free
+    // space is asked, counting the lines before it as written: more than 20
+    // bytes must stay for the end-of-file record after the last data record,
+    // so the file is written only with more than 207 bytes free.
     QTest::addColumn<bool>("existing");
     QTest::addColumn<int>("room");
-    QTest::addColumn<int>("words");
-    QTest::addColumn<int>("records");
-    QTest::addColumn<bool>("framing");
-    QTest::addColumn<bool>("end");
+    QTest::addColumn<bool>("full");
     for (bool existing : {false, true}) {
         const char* kind = existing ? "over a project: " : "new file: ";
-        QTest::addRow("%s20 bytes free", kind) << existing << 20 << 0 << 0 << false << false;
-        QTest::addRow("%sfirst data record", kind) << existing << 65 << 0 << 0 << true << true;
-        QTest::addRow("%ssecond data record", kind) << existing << 66 << 8 << 1 << true << false;
-        QTest::addRow("%sthird data record", kind) << existing << 139 << 16 << 2 << true << true;
-        QTest::addRow("%send record", kind) << existing << 207 << 128 << 6 << true << false;
+        QTest::addRow("%snothing free", kind) << existing << 0 << true;
+        QTest::addRow("%s20 bytes free", kind) << existing << 20 << true;
+        QTest::addRow("%sroom for the first data record only", kind) << existing << 66 << true;
+        QTest::addRow("%sno room left for the end record", kind) << existing << 207 << true;
+        QTest::addRow("%sjust enough", kind) << existing << 208 << false;
     }
 }
 
@@ -158,10 +139,7 @@ void ProjectFileTest::diskFull()
 {
     QFETCH(bool, existing);
     QFETCH(int, room);
-    QFETCH(int, words);
-    QFETCH(int, records);
-    QFETCH(bool, framing);
-    QFETCH(bool, end);
+    QFETCH(bool, full);
     TestFolder folder;
     auto disk = std::make_shared<FillingDisk>();
     disk->Dir = folder.Dir();
@@ -174,78 +152,87 @@ void ProjectFileTest::diskFull()
     w->CurrentProjectFile = QStringLiteral("0004.DHX");
     w->RefreshTitle();
     w->SetupImage = DefaultImage();
+    QCOMPARE(HexFile(w->SetupImage).size(), 200);
     folder.Dialogs->Boxes.clear();
     disk->Baseline = UsedBytes(folder.Dir());
     disk->Room = room;
     disk->Asked.clear();
 
-    w->WriteProjectFile(path);
-    QCOMPARE(folder.Dialogs->Texts(), QStringList{DiskFull(words)});
-    QCOMPARE(folder.Dialogs->Boxes[0].Kind, IDialogs::Kind::Error);
-    QCOMPARE(w->CurrentProjectFile, QStringLiteral("0004.DHX"));
-    QCOMPARE(w->windowTitle(), QStringLiteral("0004.DHX - MVQ40 Setup - 1.20"));
+    const TMVQ40Setup::WriteResult result = w->WriteProjectFile(path, !existing);
     QVERIFY(!disk->Asked.isEmpty());
     for (const QString& asked : std::as_const(disk->Asked))
         QCOMPARE(QDir(asked), QDir(folder.Dir()));
-    // Nothing is left beside the file.
-    QCOMPARE(Entries(folder), QStringList{QStringLiteral("0004.DHX")});
-    if (existing) {
-        // A project saved before is never replaced by a file cut short.
-        QCOMPARE(TestFolder::ReadFile(path), before);
+    QCOMPARE(Entries(folder), existing || !full ? QStringList{QStringLiteral("0004.DHX")} : QStringList{});
+    if (!full) {
+        QCOMPARE(result, TMVQ40Setup::WriteResult::Written);
+        QCOMPARE(folder.Dialogs->Texts(), QStringList{Written});
+        QCOMPARE(TestFolder::ReadFile(path), HexFile(DefaultImage()));
         return;
     }
-    // A new project keeps what reached the disk; it reads as the image
-    // with the missing words at their defaults.
-    QCOMPARE(TestFolder::ReadFile(path), Lines(IntelHex::DataRecords(DefaultImage()), records, framing, end));
-    folder.Dialogs->Boxes.clear();
-    QCOMPARE(w->ReadProjectFile(path), TMVQ40Setup::ReadResult::Loaded);
-    QCOMPARE(w->ProjectImage, DefaultImage());
-    QVERIFY(folder.Dialogs->Boxes.isEmpty());
+    QCOMPARE(result, TMVQ40Setup::WriteResult::NotWritten);
+    QCOMPARE(folder.Dialogs->Texts(),
+             QStringList{Failure(DiskFullHead, path, QStringLiteral("Only %1 bytes are free there.").arg(room),
+                                 existing ? OldKept : NotSaved)});
+    QCOMPARE(folder.Dialogs->Boxes[0].Kind, IDialogs::Kind::Error);
+    QCOMPARE(w->CurrentProjectFile, QStringLiteral("0004.DHX"));
+    QCOMPARE(w->windowTitle(), QStringLiteral("0004.DHX - MVQ40 Setup - 1.20"));
+    // A project saved before is never replaced by a file cut short, and no
+    // file holding part of the settings is left under a project's name.
+    if (existing)
+        QCOMPARE(TestFolder::ReadFile(path), before);
 }
 
-void ProjectFileTest::failedWriteKeepsExistingProject()
+// Free space that cannot be known is no full disk: the file is written.
+void ProjectFileTest::unknownFreeSpace()
 {
     TestFolder folder;
+    Environment env = folder.Env();
+    env.FreeSpace = [](const QString&) -> int64_t { return -1; };
+    auto w = folder.Open(env);
+    SetDescriptionText(w->SetupImage, QStringLiteral("Pump"));
+    folder.Dialogs->Boxes.clear();
+    const QString path = folder.Dir() + QStringLiteral("0001.DHX");
+    QCOMPARE(w->WriteProjectFile(path, true), TMVQ40Setup::WriteResult::Written);
+    QCOMPARE(folder.Dialogs->Texts(), QStringList{Written});
+    QCOMPARE(TestFolder::ReadFile(path), HexFile(w->SetupImage));
+}
+
+void ProjectFileTest::failedWrites_data()
+{
+    QTest::addColumn<bool>("existing");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("error");
+    QTest::newRow("over a project, file size limit") << true << "0002.DHX" << EFBIG;
+    QTest::newRow("new project, file size limit") << false << "0002.DHX" << EFBIG;
+    QTest::newRow("folder gone") << false << "gone/0001.DHX" << ENOENT;
+}
+
+void ProjectFileTest::failedWrites()
+{
+    QFETCH(bool, existing);
+    QFETCH(QString, name);
+    QFETCH(int, error);
+    TestFolder folder;
     auto w = folder.Open();
-    const QString path = folder.Dir() + QStringLiteral("0002.DHX");
+    const QString path = folder.Dir() + name;
     const QByteArray before = HexFile(ProjectWith(QStringLiteral("Keep me"), 5));
-    TestFolder::WriteFile(path, before);
-    w->CurrentProjectFile = QStringLiteral("0002.DHX");
+    if (existing)
+        TestFolder::WriteFile(path, before);
     // Every word written: a file of about 2 kB, more than the limit allows.
     w->SetupImage.fill(0x1234);
     folder.Dialogs->Boxes.clear();
+    TMVQ40Setup::WriteResult result;
     {
         FileSizeLimit limit(600);
-        w->WriteProjectFile(path);
+        result = w->WriteProjectFile(path, !existing);
     }
-    QCOMPARE(folder.Dialogs->Texts(), QStringList{WriteError});
-    QCOMPARE(TestFolder::ReadFile(path), before);
-    QCOMPARE(Entries(folder), QStringList{QStringLiteral("0002.DHX")});
-    QCOMPARE(w->CurrentProjectFile, QStringLiteral("0002.DHX"));
-}
-
-void ProjectFileTest::failedWriteOfNewProjectLeavesNoFile()
-{
-    TestFolder folder;
-    auto w = folder.Open();
-    w->SetupImage.fill(0x1234);
-    folder.Dialogs->Boxes.clear();
-    {
-        FileSizeLimit limit(600);
-        w->WriteProjectFile(folder.Dir() + QStringLiteral("0001.DHX"));
-    }
-    QCOMPARE(folder.Dialogs->Texts(), QStringList{WriteError});
-    QCOMPARE(Entries(folder), QStringList{});
+    QCOMPARE(result, TMVQ40Setup::WriteResult::NotWritten);
+    QCOMPARE(folder.Dialogs->Texts(),
+             QStringList{Failure(WriteError, path, SystemText(error), existing ? OldKept : NotSaved)});
+    QCOMPARE(Entries(folder), existing ? QStringList{name} : QStringList{});
+    if (existing)
+        QCOMPARE(TestFolder::ReadFile(path), before);
     QCOMPARE(w->CurrentProjectFile, QString());
-}
-
-void ProjectFileTest::folderThatCannotBeWritten()
-{
-    TestFolder folder;
-    auto w = folder.Open();
-    folder.Dialogs->Boxes.clear();
-    w->WriteProjectFile(folder.Dir() + QStringLiteral("gone/0001.DHX"));
-    QCOMPARE(folder.Dialogs->Texts(), QStringList{WriteError});
     QCOMPARE(w->windowTitle(), QStringLiteral("MVQ40 Setup - 1.20"));
 }
 
@@ -264,6 +251,21 @@ void ProjectFileTest::read_data()
                              << "BEFORE.DHX";
     QTest::newRow("a folder") << "folder" << int(R::Unreadable) << "Error reading %1 from disk\r\n"
                               << "BEFORE.DHX";
+    // Never opened: opening a pipe waits for a writer, a link to /dev/zero
+    // reads forever, a serial device may block or change its lines.
+    QTest::newRow("a pipe") << "fifo" << int(R::Unreadable) << "Error reading %1 from disk\r\n"
+                            << "BEFORE.DHX";
+    QTest::newRow("a link to /dev/zero") << "/dev/zero" << int(R::Unreadable) << "Error reading %1 from disk\r\n"
+                                         << "BEFORE.DHX";
+    if (InfoOf(QStringLiteral("/dev/ttyS0")).Exists)
+        QTest::newRow("a link to /dev/ttyS0") << "/dev/ttyS0" << int(R::Unreadable)
+                                              << "Error reading %1 from disk\r\n"
+                                              << "BEFORE.DHX";
+    QTest::newRow("far larger than a project file")
+        << "too large" << int(R::Unreadable) << "Error reading %1 from disk\r\n"
+        << "BEFORE.DHX";
+    QTest::newRow("generous blank lines") << "blank lines" << int(R::Loaded) << ""
+                                          << "0003.DHX";
     QTest::newRow("unparsable") << "bad line" << int(R::Unparsable) << "Error parsing data from:\r\n%1\r\n"
                                 << "";
     QTest::newRow("many bad lines, one message")
@@ -290,6 +292,21 @@ void ProjectFileTest::read()
         std::copy(project.begin(), project.begin() + 8, expected.begin());
     } else if (kind == QLatin1String("folder")) {
         QVERIFY(QDir(folder.Dir()).mkdir(QStringLiteral("0003.DHX")));
+    } else if (kind == QLatin1String("fifo")) {
+        QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
+    } else if (kind.startsWith(QLatin1Char('/'))) {
+        QVERIFY(QFile::link(kind, path));
+    } else if (kind == QLatin1String("too large")) {
+        // A sound project behind a megabyte of blank lines.
+        TestFolder::WriteFile(path, QByteArray(1 << 20, '\r') + HexFile(project));
+    } else if (kind == QLatin1String("blank lines")) {
+        // Far more than anyone types, well within the bound.
+        QByteArray spaced;
+        for (const QByteArray& line : HexFile(project).trimmed().split('\n'))
+            spaced += line.trimmed() + QByteArray("\r\n").repeated(20000);
+        TestFolder::WriteFile(path, spaced);
+        QVERIFY(spaced.size() > 250000);
+        expected = project;
     } else if (kind == QLatin1String("bad line")) {
         TestFolder::WriteFile(path, HexFile(project).replace(":0200", ": 0200"));
     } else if (kind == QLatin1String("bad lines")) {
@@ -307,6 +324,9 @@ void ProjectFileTest::read()
     } else {
         QCOMPARE(folder.Dialogs->Texts(), QStringList{message.arg(path)});
         QCOMPARE(folder.Dialogs->Boxes[0].Kind, IDialogs::Kind::Error);
+        // Why, on request.
+        if (result == int(TMVQ40Setup::ReadResult::Unreadable))
+            QVERIFY(!folder.Dialogs->Boxes[0].Details.isEmpty());
     }
 }
 

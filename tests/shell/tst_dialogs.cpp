@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
+#include <QScrollBar>
 #include <QTest>
 #include <QTextEdit>
 #include <QTimer>
@@ -98,6 +99,32 @@ private slots:
         dialogs.ErrorBox(QStringLiteral("Found 2 errors verifying data in target   \r\n"), details);
         QVERIFY(!wraps);
         QVERIFY2(room >= needed, qPrintable(QString("%1 for %2").arg(room).arg(needed)));
+    }
+    // Details of a dozen lines (a port that cannot be opened, with the fix)
+    // are shown whole once asked for, without scrolling.
+    void detailLinesAllShown()
+    {
+        QWidget owner;
+        MessageBoxDialogs dialogs(&owner);
+        QStringList lines;
+        for (int i = 1; i <= 14; ++i)
+            lines << QStringLiteral("line %1 of the details").arg(i);
+        int hidden = -1;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            QVERIFY(box);
+            for (QAbstractButton* button : box->buttons()) {
+                if (box->buttonRole(button) == QMessageBox::ActionRole)
+                    button->click();
+            }
+            QCoreApplication::processEvents();
+            auto* field = box->findChild<QTextEdit*>();
+            QVERIFY(field && field->isVisible());
+            hidden = field->verticalScrollBar()->maximum();
+            box->button(QMessageBox::Ok)->click();
+        });
+        dialogs.ErrorBox(QStringLiteral("Can't find COM3 port"), lines.join(QLatin1Char('\n')));
+        QCOMPARE(hidden, 0);
     }
 };
 

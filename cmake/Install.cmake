@@ -1,0 +1,54 @@
+# Installing the program where programs live (cmake --install) and its
+# Debian package (cpack). The files beside the executables are in data/.
+include(GNUInstallDirs)
+
+set(MVQ_DATA ${PROJECT_SOURCE_DIR}/data)
+
+# An executable of the project: bin/ and its manual page data/man/<name>.1,
+# compressed as Debian keeps manual pages.
+function(mvq_install_program target)
+  install(TARGETS ${target} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  set(page ${MVQ_DATA}/man/${target}.1)
+  set(packed ${CMAKE_BINARY_DIR}/man/${target}.1.gz)
+  add_custom_command(OUTPUT ${packed}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/man
+    COMMAND sh -c "gzip -9nc \"$0\" > \"$1\"" ${page} ${packed}
+    DEPENDS ${page} VERBATIM)
+  add_custom_target(${target}_manual ALL DEPENDS ${packed})
+  install(FILES ${packed} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+endfunction()
+
+mvq_install_program(mvq40-setup)
+
+# The menu entry, its icon in the hicolor theme and the AppStream metadata
+# of the window program.
+install(FILES ${MVQ_DATA}/mvq40-setup.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${MVQ_DATA}/org.mvq40.setup.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+install(FILES ${MVQ_DATA}/icons/mvq40-setup.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+foreach(size 16 24 32 48 64 128 256)
+  install(FILES ${MVQ_DATA}/icons/${size}x${size}/mvq40-setup.png
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
+endforeach()
+
+# The Debian package. Its run-time dependencies come from the libraries the
+# binaries link (dpkg-shlibdeps), plus the fonts whose metrics the window
+# and the printout are laid out for.
+set(MVQ_PACKAGE_CONTACT "MVQ40 Setup maintainers <mvq40-setup@localhost>"
+  CACHE STRING "Maintainer of the Debian package")
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME mvq40-setup)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_CONTACT ${MVQ_PACKAGE_CONTACT})
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "set-up tool of the MVQ40 mains-protection device")
+set(CPACK_PACKAGE_DESCRIPTION
+  "MVQ40 Setup edits the settings of the MVQ40, a mains-protection device with
+two output relays, reads them from the device and writes and verifies them
+through the ZQT52 programmer unit on a serial port, keeps them as projects
+and prints them as a one-page summary.")
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-dejavu-core, fonts-liberation")
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+set(CPACK_STRIP_FILES ON)
+include(CPack)

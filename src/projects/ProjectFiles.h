@@ -1,0 +1,32 @@
+// Helpers of the window's project files, shared by its reader, its writer
+// and the Save command's look at the folder.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstddef>
+#include <cstdint>
+
+#include "projects/ProjectState.h"
+#include "projects/SafeFile.h"
+
+// The most a project file may hold to be read. The program writes at most
+// 17 lines of 45 bytes (750 bytes); a file larger than a megabyte is no
+// project, however many blank lines a hand-edited one may carry.
+inline constexpr int64_t MaxProjectFileSize = 1 << 20;
+
+// The hash by which a file's content is known again.
+size_t ProjectContentHash(const QByteArray& content);
+
+// A file as a read found it: its state and the hash of what was read (0
+// when nothing could be read).
+KnownProjectFile KnownFileOf(const QString& path, const FileReadOutcome& read);
+// Whether two reads found the same content: the same time stamp, size and
+// hash, or no file both times.
+bool SameContent(const KnownProjectFile& a, const KnownProjectFile& b);
+
+// The message of a save that wrote nothing: its first words (the
+// headline), the file, the system's reason and what the disk holds now.
+QString SaveFailureText(const QString& headline, const QString& path, const QString& reason,
+                        const QString& consequence);

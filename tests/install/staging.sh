@@ -1,0 +1,109 @@
+#!/usr/bin/env bash
+# An install into a staging root (DESTDIR), checked as a desktop would use
+# it, and the installed program started from its menu entry's command:
+# with a fresh home it keeps its INI file and first project in the per-user
+# folder and writes nothing beside the executable; a copy with an INI file
+# beside it (a portable copy) keeps its files there. Run under xvfb-run.
+# Usage: staging.sh BUILD_DIR SOURCE_DIR
+set -euo pipefail
+build=$1
+source=$2
+work=$(mktemp -d)
+app=
+trap '[[ -n $app ]] && kill $app 2>/dev/null; rm -rf "$work"' EXIT
+passed=0
+check() { echo "PASS: $1"; passed=$((passed + 1)); }
+fail() { echo "FAIL: $*" >&2; echo "$passed passed, 1 failed"; exit 1; }
+
+stage="$work/stage"
+DESTDIR="$stage" cmake --install "$build" --prefix /usr > "$work/install.log" || fail "install: $(cat "$work/install.log")"
+(cd "$stage" && find . -type f -printf '%P\n' | sort) > "$work/files"
+diff <(sort "$source/tests/install/files.txt") "$work/files" >&2 || fail "installed files differ from tests/install/files.txt"
+[[ -x "$stage/usr/bin/mvq40-setup" ]] || fail "program not executable"
+check "installed files"
+
+share="$stage/usr/share"
+desktop-file-validate "$share/applications/mvq40-setup.desktop" || fail "desktop entry"
+appstreamcli validate --no-net --pedantic "$share/metainfo/org.mvq40.setup.metainfo.xml" || fail "metainfo"
+appstreamcli validate-tree --no-net "$stage/usr" > "$work/tree" || fail "installed tree: $(cat "$work/tree")"
+check "desktop entry and metainfo validated"
+
+zcat "$share/man/man1/mvq40-setup.1.gz" > "$work/page.1"
+warnings=$(groff -man -Tutf8 -ww -z "$work/page.1" 2>&1)
+[[ -z $warnings ]] || fail "manual page: $warnings"
+MANWIDTH=80 man -l "$work/page.1" 2>/dev/null | grep -q 'mvq40-setup - set up the MVQ40' || fail "manual page has no NAME line"
+check "manual page"
+
+# Each PNG size is the SVG drawn at that size (data/icons/render.sh).
+for png in "$share"/icons/hicolor/*x*/apps/mvq40-setup.png; do
+  size=$(basename "$(dirname "$(dirname "$png")")")
+  rsvg-convert -w "${size%x*}" -h "${size%x*}" "$share/icons/hicolor/scalable/apps/mvq40-setup.svg" -o "$work/drawn.png"
+  differ=$(compare -metric AE -fuzz 3% "$png" "$work/drawn.png" null: 2>&1 || true)
+  [[ $differ == 0 ]] || fail "icon $size differs from the SVG in $differ pixels"
+done
+check "icon sizes match the SVG"
+
+# The command of the menu entry, found through PATH as a desktop does.
+exec_line=$(sed -n 's/^Exec=//p' "$share/applications/mvq40-setup.desktop")
+[[ $exec_line == mvq40-setup ]] || fail "Exec is '$exec_line'"
+
+windows() { xdotool search --onlyvisible --name 'MVQ40 Setup' 2>/dev/null | wc -l; }
+wait_windows() { # count, seconds
+  local n=$(($2 * 10))
+  while ((n-- > 0)); do
+    [[ $(windows) -eq $1 ]] && return 0
+    kill -0 "$app" 2>/dev/null || fail "program ended"
+    sleep 0.1
+  done
+  fail "expected $1 window(s), have $(windows)"
+}
+key() { xdotool key --clearmodifiers "$@"; }
+# Starts the program in the folder's environment, saves a new project and
+# closes: its INI file and project are written.
+save_project() { # home, command...
+  local home=$1
+  shift
+  mkdir -p "$home"
+  env -u XDG_DATA_HOME -u XDG_CONFIG_HOME HOME="$home" PATH="$stage/usr/bin:$PATH" "$@" &
+  app=$!
+  wait_windows 1 20
+  local wid
+  wid=$(xdotool search --onlyvisible --name 'MVQ40 Setup' | head -n 1)
+  for size in 16 24 32 48 64 128; do
+    xprop -id "$wid" _NET_WM_ICON | grep -aq "Icon ($size x $size)" || fail "the window has no icon of $size pixels"
+  done
+  xdotool windowfocus --sync "$wid"
+  key alt+d
+  xdotool type --delay 20 'Installed test'
+  key alt+s
+  wait_windows 2 20
+  sleep 0.2
+  key Return
+  wait_windows 1 10
+  key alt+x
+  for _ in $(seq 100); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
+  kill -0 "$app" 2>/dev/null && fail "program did not close"
+  wait "$app" || fail "program ended with status $?"
+  app=
+}
+has_project() { # folder
+  [[ -f "$1/0001.DHX" ]] || fail "no 0001.DHX in $1: $(ls -A "$1" 2>&1)"
+  tr -d '\r' < "$1/mvq40-setup.INI" | grep -qx 'Description=Installed test' || fail "$1/mvq40-setup.INI: $(cat -A "$1/mvq40-setup.INI")"
+}
+
+home="$work/home"
+save_project "$home" $exec_line
+has_project "$home/.local/share/mvq40-setup"
+[[ $(ls -A "$stage/usr/bin") == mvq40-setup ]] || fail "files beside the installed executable: $(ls -A "$stage/usr/bin")"
+check "installed program keeps its files in ~/.local/share/mvq40-setup/"
+
+stick="$work/stick"
+mkdir -p "$stick"
+cp "$stage/usr/bin/mvq40-setup" "$stick/"
+printf '[Setup]\r\n' > "$stick/mvq40-setup.INI"
+save_project "$work/home2" "$stick/mvq40-setup"
+has_project "$stick"
+[[ ! -e "$work/home2/.local/share/mvq40-setup" ]] || fail "the portable copy wrote into the home folder"
+check "portable copy keeps its files beside it"
+
+echo "$passed passed, 0 failed"

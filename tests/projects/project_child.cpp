@@ -1,0 +1,87 @@
+// Another copy of the program on the same program folder, for the tests of
+// projects that two copies share, and a start-up in a locale of its own:
+//   project_child list FOLDER                 prints the descriptions in the
+//                                             order of the list, one a line
+//   project_child new FOLDER DESCRIPTION      New, the description, Save
+//   project_child edit FOLDER OLD NEW VOLTMIN shows OLD, Edit, the
+//                                             description NEW and the
+//                                             minimum voltage text, Save
+// Every message box is printed on standard output as "box: " + its text
+// (line ends as \r \n); the exit code is 0 when the last box said that all
+// data is written (list: when no box came).
+#include <QApplication>
+#include <QLineEdit>
+
+#include <cstdio>
+#include <cstring>
+
+#include "shell/MVQ40a.h"
+#include "ui_MVQ40a.h"
+
+namespace
+{
+
+class PrintedDialogs final : public IDialogs
+{
+  public:
+    void ErrorBox(const QString& text, const QString&) override { Print(text); }
+    void InfoBox(const QString& text, const QString&) override { Print(text); }
+    QString Last;
+    int Count = 0;
+
+  private:
+    void Print(const QString& text)
+    {
+        Last = text;
+        ++Count;
+        QString shown = text;
+        shown.replace(QLatin1Char('\r'), QLatin1String("\\r")).replace(QLatin1Char('\n'), QLatin1String("\\n"));
+        std::printf("box: %s\n", shown.toUtf8().constData());
+    }
+};
+
+void Pick(QComboBox* list, const QString& text)
+{
+    const int index = list->findText(text);
+    list->setCurrentIndex(index);
+    emit list->activated(index);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const bool list = argc == 3 && std::strcmp(argv[1], "list") == 0;
+    const bool added = argc == 4 && std::strcmp(argv[1], "new") == 0;
+    const bool edited = argc == 6 && std::strcmp(argv[1], "edit") == 0;
+    if (!list && !added && !edited) {
+        std::fprintf(stderr, "usage: project_child list FOLDER | new FOLDER DESCRIPTION | "
+                             "edit FOLDER OLD NEW VOLTMIN\n");
+        return 2;
+    }
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    auto dialogs = std::make_shared<PrintedDialogs>();
+    Environment env;
+    env.ProgramDirectory = QString::fromLocal8Bit(argv[2]) + QLatin1Char('/');
+    env.IniPath = env.ProgramDirectory + QStringLiteral("MVQ40SETUP.INI");
+    env.Dialogs = dialogs;
+    TMVQ40Setup w(env);
+    if (list) {
+        for (int i = 0; i < w.ui->CmbBoxDescription->count(); ++i)
+            std::printf("%s\n", w.ui->CmbBoxDescription->itemText(i).toUtf8().constData());
+        return dialogs->Count == 0 ? 0 : 1;
+    }
+    if (added) {
+        if (w.ScreenState != NewProject)
+            w.ButtonProjectNewClick();
+        w.ui->CmbBoxDescription->lineEdit()->setText(QString::fromUtf8(argv[3]));
+    } else {
+        Pick(w.ui->CmbBoxDescription, QString::fromUtf8(argv[3]));
+        w.ButtonProjectEditClick();
+        w.ui->CmbBoxDescription->lineEdit()->setText(QString::fromUtf8(argv[4]));
+        Pick(w.ui->CmbBoxVoltMin, QString::fromUtf8(argv[5]));
+    }
+    w.ButtonProjectSaveClick();
+    return dialogs->Last == QLatin1String("All data is written to disk.\r\n") ? 0 : 1;
+}

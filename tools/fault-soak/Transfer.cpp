@@ -207,13 +207,15 @@ Result Bench::Run(int number)
     result.ElapsedMs = int(clock.elapsed());
     bool responds = false;
     if (close) {
-        // Held until the transfer has ended, then closed as Exit does.
+        // Held until the transfer has ended, then closed as Exit does. A
+        // close that comes only after the transfer finds the window idle and
+        // closes it at once, without the Exit button's state.
         const bool openAtEnd = w.isVisible();
         QElapsedTimer waited;
         waited.start();
-        while ((w.isVisible() || w.ScreenState != Exiting) && waited.elapsed() < 5000)
+        while ((w.isVisible() || !w.Closing) && waited.elapsed() < 5000)
             QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
-        responds = usable && !w.isVisible() && w.ScreenState == Exiting && !w.Link.PortOpen;
+        responds = usable && !w.isVisible() && w.Closing && !w.Link.PortOpen;
         int verified = 0;
         for (const std::string& line : unit.Requests())
             verified += line.rfind('r', 0) == 0;

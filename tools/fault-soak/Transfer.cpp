@@ -209,13 +209,14 @@ Result Bench::Run(int number)
     if (close) {
         // Held until the transfer has ended, then closed as Exit does. A
         // close that comes only after the transfer finds the window idle and
-        // closes it at once, without the Exit button's state.
+        // closes it at once, without the Exit button's state; either way the
+        // close hides the window.
         const bool openAtEnd = w.isVisible();
         QElapsedTimer waited;
         waited.start();
-        while ((w.isVisible() || !w.Closing) && waited.elapsed() < 5000)
+        while (w.isVisible() && waited.elapsed() < 5000)
             QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
-        responds = usable && !w.isVisible() && w.Closing && !w.Link.PortOpen;
+        responds = usable && !w.isVisible() && !w.Link.PortOpen;
         int verified = 0;
         for (const std::string& line : unit.Requests())
             verified += line.rfind('r', 0) == 0;

@@ -1,0 +1,124 @@
+#include "cli/ImagePrint.h"
+
+#include <QFile>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+
+#include "model/Cp1252.h"
+#include "model/SetupImage.h"
+#include "print/PainterCanvas.h"
+#include "print/PrintTexts.h"
+#include "projects/FilePaths.h"
+#include "shell/Seams.h"
+
+namespace
+{
+
+// The margins a PDF QPrinter starts with, so that the page is the one the
+// window prints to a PDF file.
+constexpr double PrinterMarginMm = 10;
+constexpr int PrinterResolution = 1200;
+
+std::string ListText(const Catalogue& catalogue, SettingId id, const ImageWords& image)
+{
+    const Setting& setting = catalogue[size_t(id)];
+    const int choice = ChoiceOfImage(setting, image);
+    if (choice < 0)
+        return {};
+    return QString::fromStdU16String(setting.Choices[size_t(choice)].Text).toStdString();
+}
+
+} // namespace
+
+PrintPage PrintPageOfImage(const Catalogue& catalogue, const ImageWords& image)
+{
+    PrintPage page;
+    page.Description = QString::fromStdU16String(Cp1252::DecodeString(DescriptionOf(image))).toStdString();
+    page.VoltNom = ListText(catalogue, VoltNom, image);
+    page.VoltAsym = ListText(catalogue, VoltAsym, image);
+    page.VoltMin = ListText(catalogue, VoltMin, image);
+    page.VoltMax = ListText(catalogue, VoltMax, image);
+    page.FreqNom = ListText(catalogue, FreqNom, image);
+    page.FreqMin = ListText(catalogue, FreqMin, image);
+    page.FreqMax = ListText(catalogue, FreqMax, image);
+    page.FreqDfDt = ListText(catalogue, FreqDfDt, image);
+    page.PhShift = ListText(catalogue, PhShift, image);
+    page.Calibrate = image[31] == CalibrationMarker;
+    page.DynEnb = image[30] == CalibrationMarker;
+    for (int relay = 0; relay < RelayCount; ++relay) {
+        RelayPrint& r = page.Relay[relay];
+        const SettingId function = RelayFunctionSetting(relay);
+        r.Fnc = ListText(catalogue, function, image);
+        r.TimeReact = ListText(catalogue, SettingId(function + 1), image);
+        r.TimeHold = ListText(catalogue, SettingId(function + 2), image);
+        r.TimeStart = ListText(catalogue, SettingId(function + 3), image);
+        const uint16_t word = image[size_t(RelayWord(relay))];
+        const auto box = [word](RelayBox b) { return (word & RelayBoxMask(b)) != 0; };
+        r.VoltMin = box(BoxVoltMin);
+        r.VoltMax = box(BoxVoltMax);
+        r.NeutrDet = box(BoxNeutrDet);
+        r.Asym = box(BoxAsym);
+        r.FreqMin = box(BoxFreqMin);
+        r.FreqMax = box(BoxFreqMax);
+        r.FreqDfDt = box(BoxFreqDfDt);
+        r.PhShift = box(BoxPhShift);
+        r.PhSeqNorm = box(BoxPhSeqNorm);
+        r.PhSeqRev = box(BoxPhSeqRev);
+    }
+    return page;
+}
+
+bool PrintImageToPdf(const Catalogue& catalogue, const ImageWords& image, const QString& projectPath,
+                     const QString& pdfPath, QString* error)
+{
+    PrintPage page = PrintPageOfImage(catalogue, image);
+    const DateTimeFormats formats = LongDateTimeFormats(Environment{});
+    const qsizetype slash = projectPath.lastIndexOf(QLatin1Char('/'));
+    page.FileLine = FileLineOf(projectPath.left(slash + 1), projectPath.mid(slash + 1), formats).toStdString();
+    page.PrintLines = PrintLinesOf(QDateTime::currentDateTime(), formats);
+
+    const QString target = DisplayPath(pdfPath);
+    // The path as the file system has it, every byte kept.
+    const int fd = ::open(PathToBytes(pdfPath).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        *error = QStringLiteral("Error printing to %1: %2").arg(target, QString::fromLocal8Bit(std::strerror(errno)));
+        return false;
+    }
+    QFile file;
+    file.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle);
+    QPdfWriter writer(&file);
+    writer.setResolution(PrinterResolution);
+    writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
+                                     QMarginsF(PrinterMarginMm, PrinterMarginMm, PrinterMarginMm, PrinterMarginMm),
+                                     QPageLayout::Millimeter));
+    writer.setTitle(QStringLiteral("MVQ40 Setup"));
+    writer.setCreator(QStringLiteral("mvq40-cli"));
+    QPainter painter;
+    if (!painter.begin(&writer)) {
+        *error = QStringLiteral("Error printing to %1: the file cannot be written").arg(target);
+        return false;
+    }
+    page.Ppi = writer.logicalDpiY();
+    page.PageWidth = writer.width();
+    page.PageHeight = writer.height();
+    PainterCanvas canvas(painter);
+    DrawProjectPage(canvas, page);
+    const bool ended = painter.end();
+    file.close();
+    if (!ended) {
+        *error = QStringLiteral("Error printing to %1").arg(target);
+        return false;
+    }
+    const QString notWhole = PdfNotWhole(pdfPath);
+    if (!notWhole.isEmpty()) {
+        *error = QStringLiteral("Error printing to %1: %2").arg(target, notWhole);
+        return false;
+    }
+    return true;
+}

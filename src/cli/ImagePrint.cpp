@@ -13,6 +13,7 @@
 #include "model/Cp1252.h"
 #include "model/SetupImage.h"
 #include "print/PainterCanvas.h"
+#include "print/PrintFields.h"
 #include "print/PrintTexts.h"
 #include "projects/FilePaths.h"
 #include "shell/Seams.h"
@@ -40,37 +41,15 @@ PrintPage PrintPageOfImage(const Catalogue& catalogue, const ImageWords& image)
 {
     PrintPage page;
     page.Description = QString::fromStdU16String(Cp1252::DecodeString(DescriptionOf(image))).toStdString();
-    page.VoltNom = ListText(catalogue, VoltNom, image);
-    page.VoltAsym = ListText(catalogue, VoltAsym, image);
-    page.VoltMin = ListText(catalogue, VoltMin, image);
-    page.VoltMax = ListText(catalogue, VoltMax, image);
-    page.FreqNom = ListText(catalogue, FreqNom, image);
-    page.FreqMin = ListText(catalogue, FreqMin, image);
-    page.FreqMax = ListText(catalogue, FreqMax, image);
-    page.FreqDfDt = ListText(catalogue, FreqDfDt, image);
-    page.PhShift = ListText(catalogue, PhShift, image);
+    for (int id = 0; id < SettingCount; ++id)
+        PageListText(page, SettingId(id)) = ListText(catalogue, SettingId(id), image);
+    for (int relay = 0; relay < RelayCount; ++relay) {
+        const uint16_t word = image[size_t(RelayWord(relay))];
+        for (int box = 0; box < RelayBoxCount; ++box)
+            PageRelayBox(page, relay, RelayBox(box)) = (word & RelayBoxMask(box)) != 0;
+    }
     page.Calibrate = image[31] == CalibrationMarker;
     page.DynEnb = image[30] == CalibrationMarker;
-    for (int relay = 0; relay < RelayCount; ++relay) {
-        RelayPrint& r = page.Relay[relay];
-        const SettingId function = RelayFunctionSetting(relay);
-        r.Fnc = ListText(catalogue, function, image);
-        r.TimeReact = ListText(catalogue, SettingId(function + 1), image);
-        r.TimeHold = ListText(catalogue, SettingId(function + 2), image);
-        r.TimeStart = ListText(catalogue, SettingId(function + 3), image);
-        const uint16_t word = image[size_t(RelayWord(relay))];
-        const auto box = [word](RelayBox b) { return (word & RelayBoxMask(b)) != 0; };
-        r.VoltMin = box(BoxVoltMin);
-        r.VoltMax = box(BoxVoltMax);
-        r.NeutrDet = box(BoxNeutrDet);
-        r.Asym = box(BoxAsym);
-        r.FreqMin = box(BoxFreqMin);
-        r.FreqMax = box(BoxFreqMax);
-        r.FreqDfDt = box(BoxFreqDfDt);
-        r.PhShift = box(BoxPhShift);
-        r.PhSeqNorm = box(BoxPhSeqNorm);
-        r.PhSeqRev = box(BoxPhSeqRev);
-    }
     return page;
 }
 

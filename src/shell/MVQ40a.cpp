@@ -10,6 +10,7 @@
 #include <QTimer>
 
 #include "model/Cp1252.h"
+#include "model/SettingControls.h"
 #include "shell/ProfileFile.h"
 #include "ui_MVQ40a.h"
 
@@ -141,27 +142,7 @@ void TMVQ40Setup::ApplyFonts()
 void TMVQ40Setup::ConnectHandlers()
 {
     Ui::TMVQ40Setup& f = *ui;
-    for (QComboBox* box : {f.CmbBoxVoltNom, f.CmbBoxVoltAsym, f.CmbBoxVoltMin, f.CmbBoxVoltMax, f.CmbBoxFreqNom,
-                           f.CmbBoxFreqMin, f.CmbBoxFreqMax, f.CmbBoxFreqDfDt, f.CmbBoxPhShift})
-        connect(box, &QComboBox::activated, this, &TMVQ40Setup::ControlsMasterChange);
-    for (QCheckBox* box : {f.ChkBoxCalibrate, f.ChkBoxDynEnb})
-        connect(box, &QCheckBox::toggled, this, &TMVQ40Setup::ControlsMasterChange);
-
-    for (QComboBox* box : {f.CmbBoxRel1Fnc, f.CmbBoxRel1TimeReact, f.CmbBoxRel1TimeHold, f.CmbBoxRel1TimeStart})
-        connect(box, &QComboBox::activated, this, &TMVQ40Setup::ControlsRelay1Change);
-    for (QCheckBox* box : {f.ChkBoxRel1VoltMin, f.ChkBoxRel1VoltMax, f.ChkBoxRel1NeutrDet, f.ChkBoxRel1Asym,
-                           f.ChkBoxRel1FreqMin, f.ChkBoxRel1FreqMax, f.ChkBoxRel1FreqDfDt, f.ChkBoxRel1PhShift})
-        connect(box, &QCheckBox::toggled, this, &TMVQ40Setup::ControlsRelay1Change);
-    connect(f.ChkBoxRel1PhSeqNorm, &QCheckBox::toggled, this, &TMVQ40Setup::ChkBoxRel1PhSeqNormClick);
-    connect(f.ChkBoxRel1PhSeqRev, &QCheckBox::toggled, this, &TMVQ40Setup::ChkBoxRel1PhSeqRevClick);
-
-    for (QComboBox* box : {f.CmbBoxRel2Fnc, f.CmbBoxRel2TimeReact, f.CmbBoxRel2TimeHold, f.CmbBoxRel2TimeStart})
-        connect(box, &QComboBox::activated, this, &TMVQ40Setup::ControlsRelay2Change);
-    for (QCheckBox* box : {f.ChkBoxRel2VoltMin, f.ChkBoxRel2VoltMax, f.ChkBoxRel2NeutrDet, f.ChkBoxRel2Asym,
-                           f.ChkBoxRel2FreqMin, f.ChkBoxRel2FreqMax, f.ChkBoxRel2FreqDfDt, f.ChkBoxRel2PhShift})
-        connect(box, &QCheckBox::toggled, this, &TMVQ40Setup::ControlsRelay2Change);
-    connect(f.ChkBoxRel2PhSeqNorm, &QCheckBox::toggled, this, &TMVQ40Setup::ChkBoxRel2PhSeqNormClick);
-    connect(f.ChkBoxRel2PhSeqRev, &QCheckBox::toggled, this, &TMVQ40Setup::ChkBoxRel2PhSeqRevClick);
+    SettingControls::ConnectSettingControls(*this, f);
 
     connect(f.CmbBoxDescription, &DescriptionComboBox::descriptionChanged, this,
             &TMVQ40Setup::CmbBoxDescriptionChange);

@@ -102,12 +102,11 @@ TMVQ40Setup::TMVQ40Setup(Environment env, QWidget* parent)
         for (int c = 0; c < ui->StringGridData->columnCount(); ++c)
             ui->StringGridData->setItem(r, c, new QTableWidgetItem());
 
-    TimerReceive = new QTimer(this);
+    // The exchange timers are the link's; they run its handlers.
+    TimerReceive = Link.TimerReceive.get();
     TimerReceive->setObjectName(QStringLiteral("TimerReceive"));
-    TimerReceive->setInterval(200);
-    TimerTransmit = new QTimer(this);
+    TimerTransmit = Link.TimerTransmit.get();
     TimerTransmit->setObjectName(QStringLiteral("TimerTransmit"));
-    TimerTransmit->setInterval(200);
     TimerPrint = new QTimer(this);
     TimerPrint->setObjectName(QStringLiteral("TimerPrint"));
     TimerPrint->setInterval(500);
@@ -157,8 +156,6 @@ void TMVQ40Setup::ConnectHandlers()
         connect(exit, &QPushButton::clicked, this, &TMVQ40Setup::ButtonExitClick);
     connect(f.TabSetMain, &QTabBar::currentChanged, this, &TMVQ40Setup::TabSetMainChange);
 
-    connect(TimerReceive, &QTimer::timeout, this, &TMVQ40Setup::TimerReceiveTimer);
-    connect(TimerTransmit, &QTimer::timeout, this, &TMVQ40Setup::TimerTransmitTimer);
     connect(TimerPrint, &QTimer::timeout, this, &TMVQ40Setup::TimerPrintTimer);
 }
 
@@ -176,6 +173,7 @@ void TMVQ40Setup::FormCreate()
     // 5: the dialog seam shows text-only buttons.
     // 6: the INI file.
     OpenIniFile();
+    OpenLineTrace();
     // 7
     ui->NotebookMain->setCurrentIndex(ui->TabSetMain->currentIndex());
     // 8
@@ -235,7 +233,7 @@ void TMVQ40Setup::InfoBox(const QString& text, const QString& details)
 
 void TMVQ40Setup::ProcessMessages()
 {
-    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    Session::SerialLink::ProcessMessages();
 }
 
 void TMVQ40Setup::closeEvent(QCloseEvent* event)

@@ -1,4 +1,5 @@
 #include "cli/Cli.h"
+#include "cli/CliLink.h"
 
 #include <QFileInfo>
 #include <QJsonArray>
@@ -65,8 +66,6 @@ QString TerminalText(const QString& message)
     return lines.join(u'\n');
 }
 
-struct Cli::Link {};
-
 Cli::Cli(CliOptions options) : Options(std::move(options)), Lists(LocalizedCatalogue(DecimalSeparator()))
 {
     Defaults = DefaultImage(Lists);
@@ -81,7 +80,17 @@ int Cli::Run()
         return Finish(CliBadInput);
     const QString& c = Options.Command;
     int status = CliBadInput;
-    if (c == QLatin1String("show"))
+    if (c == QLatin1String("ports"))
+        status = Ports();
+    else if (c == QLatin1String("identify"))
+        status = Identify();
+    else if (c == QLatin1String("read"))
+        status = Read();
+    else if (c == QLatin1String("write"))
+        status = Write();
+    else if (c == QLatin1String("verify"))
+        status = Verify();
+    else if (c == QLatin1String("show"))
         status = Show();
     else if (c == QLatin1String("diff"))
         status = Diff();
@@ -123,12 +132,6 @@ bool Cli::LoadFile(const QString& path, ImageWords& image)
     return false;
 }
 
-bool Cli::LoadSource(const QString& source, ImageWords& image, int* status)
-{
-    *status = CliBadInput;
-    return LoadFile(source, image);
-}
-
 bool Cli::CalibrationShownFor(const ImageWords& image) const
 {
     return CalibrationShown(Ini.GetBool("Setup", "Calibrate", false), image);
@@ -140,16 +143,22 @@ int Cli::Show()
     ImageWords image{};
     if (!LoadFile(path, image))
         return CliBadInput;
+    if (Options.Json)
+        Document.insert(QStringLiteral("file"), DisplayPath(path));
+    ShowSettings(image);
+    return CliOk;
+}
+
+void Cli::ShowSettings(const ImageWords& image)
+{
     const ImageNames names(Lists, CalibrationShownFor(image));
     if (Options.Json) {
-        Document.insert(QStringLiteral("file"), DisplayPath(path));
         Document.insert(QStringLiteral("settings"), SettingsJson(names, image, Defaults));
         Document.insert(QStringLiteral("invalid"), ValuesJson(names.InvalidSettings(image)));
         Document.insert(QStringLiteral("words"), WordsJson(image));
     }
     for (const QString& line : SettingLines(names, image, Defaults))
         Line(line);
-    return CliOk;
 }
 
 int Cli::Diff()

@@ -21,6 +21,11 @@ enum CliStatus : int {
     CliDifferent = 3, // differences found or verify errors
 };
 
+namespace Session
+{
+struct ConnectResult;
+}
+
 class Cli
 {
   public:
@@ -48,12 +53,19 @@ class Cli
     // *status when it could not be had.
     bool LoadSource(const QString& source, ImageWords& image, int* status);
     bool CalibrationShownFor(const ImageWords& image) const;
+    // The settings of an image by name, as lines or in the document.
+    void ShowSettings(const ImageWords& image);
 
     // The device to open and the name to give it in messages; false when
     // no port is selected.
     bool ChoosePort(QString* device, QString* portName) const;
+    // The port chosen, the session on it and the trace when asked for;
+    // false with the exit status in *status.
+    bool OpenLink(QString* device, QString* portName, int* status);
     // Reads the whole device; false with the exit status in *status.
     bool ReadDevice(ImageWords& image, int* status);
+    // The link failed: the window's message (`message`, else the connect's).
+    int LinkFailure(const Session::ConnectResult& connect, const QString& message);
 
     // The message for the user on standard error (and in the JSON
     // document), and its status.

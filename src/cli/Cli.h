@@ -79,6 +79,9 @@ class Cli
     CliOptions Options;
     QString IniPath;
     ProfileFile Ini;
+    // The port of the session, as OpenLink chose it.
+    QString Device;
+    QString PortName;
     Catalogue Lists;
     ImageWords Defaults{};
     QJsonObject Document;

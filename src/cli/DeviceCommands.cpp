@@ -103,20 +103,31 @@ bool Cli::OpenLink(QString* device, QString* portName, int* status)
         Document.insert(QStringLiteral("port"), *portName);
         Document.insert(QStringLiteral("device"), DisplayPath(*device));
     }
+    Device = *device;
+    PortName = *portName;
     return true;
 }
 
 int Cli::LinkFailure(const ConnectResult& connect, const QString& message)
 {
     EndProgress();
-    QString text = message.isEmpty() ? connect.message : message;
-    // An open that failed: the port layer's own words and the help the
-    // window gives under "Show Details...".
-    if (connect.failure == Failure::OpenFailed && !connect.openErrorString.isEmpty())
-        Document.insert(QStringLiteral("openError"), connect.openErrorString);
-    const int status = Fail(CliLinkFailed, text);
-    if (connect.failure == Failure::OpenFailed && !Options.Json)
-        Progress(QStringLiteral("(%1)\n").arg(connect.openErrorString));
+    const int status = Fail(CliLinkFailed, message.isEmpty() ? connect.message : message);
+    if (connect.failure != Failure::OpenFailed)
+        return status;
+    // The help the window's box gives under "Show Details...": the device,
+    // what the system said, and what to do.
+    PortHelp::OpenFailure open;
+    open.PortName = PortName.toStdString();
+    open.Device = PathToBytes(Device).toStdString();
+    open.Mapped = PortNameIndex(open.PortName) >= 0 && !Ini.GetString("Ports", open.PortName, "").empty();
+    open.IniPath = PathToBytes(IniPath).toStdString();
+    open.Kind = PortHelp::FailureOfOpenCode(connect.openFailure);
+    open.Reason = connect.openErrorString.toStdString();
+    const QString details = QString::fromStdString(PortHelp::Details(open));
+    if (Options.Json)
+        Document.insert(QStringLiteral("details"), details);
+    else
+        Progress(details.endsWith(u'\n') ? details : details + u'\n');
     return status;
 }
 

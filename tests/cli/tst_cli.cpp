@@ -390,6 +390,9 @@ void TestCli::linkFailures()
     QCOMPARE(run.Out, QByteArray());
     QVERIFY2(QString::fromUtf8(run.Err).startsWith(QStringLiteral("mvq40-cli: ") + shown + u'\n'), run.Err);
     QVERIFY(!QFile::exists(backup));
+    // A port that cannot be opened: the help of the window's details too.
+    if (window.startsWith(QLatin1String("Can't")))
+        QVERIFY2(run.Err.contains("\nCOM1 stands for /dev/mvq40-no-such-port: its line in the section [Ports]"), run.Err);
     // The window's exact text in the JSON document.
     const CliRun json = runWith({"--json"});
     QCOMPARE(json.Status, 2);

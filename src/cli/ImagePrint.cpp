@@ -1,18 +1,14 @@
 #include "cli/ImagePrint.h"
 
 #include <QFile>
-#include <QPageLayout>
-#include <QPageSize>
-#include <QPainter>
-#include <QPdfWriter>
 
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 
+#include "cli/PdfPainting.h"
 #include "model/Cp1252.h"
 #include "model/SetupImage.h"
-#include "print/PainterCanvas.h"
 #include "print/PrintFields.h"
 #include "print/PrintTexts.h"
 #include "projects/FilePaths.h"
@@ -20,11 +16,6 @@
 
 namespace
 {
-
-// The margins a PDF QPrinter starts with, so that the page is the one the
-// window prints to a PDF file.
-constexpr double PrinterMarginMm = 10;
-constexpr int PrinterResolution = 1200;
 
 std::string ListText(const Catalogue& catalogue, SettingId id, const ImageWords& image)
 {
@@ -63,6 +54,11 @@ bool PrintImageToPdf(const Catalogue& catalogue, const ImageWords& image, const 
     page.PrintLines = PrintLinesOf(QDateTime::currentDateTime(), formats);
 
     const QString target = DisplayPath(pdfPath);
+    const PdfPainting* painting = LoadPdfPainting(error);
+    if (!painting) {
+        *error = QStringLiteral("Error printing to %1: %2").arg(target, *error);
+        return false;
+    }
     // The path as the file system has it, every byte kept.
     const int fd = ::open(PathToBytes(pdfPath).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0) {
@@ -71,27 +67,19 @@ bool PrintImageToPdf(const Catalogue& catalogue, const ImageWords& image, const 
     }
     QFile file;
     file.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle);
-    QPdfWriter writer(&file);
-    writer.setResolution(PrinterResolution);
-    writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
-                                     QMarginsF(PrinterMarginMm, PrinterMarginMm, PrinterMarginMm, PrinterMarginMm),
-                                     QPageLayout::Millimeter));
-    writer.setTitle(QStringLiteral("MVQ40 Setup"));
-    writer.setCreator(QStringLiteral("mvq40-cli"));
-    QPainter painter;
-    if (!painter.begin(&writer)) {
-        *error = QStringLiteral("Error printing to %1: the file cannot be written").arg(target);
-        return false;
-    }
-    page.Ppi = writer.logicalDpiY();
-    page.PageWidth = writer.width();
-    page.PageHeight = writer.height();
-    PainterCanvas canvas(painter);
-    DrawProjectPage(canvas, page);
-    const bool ended = painter.end();
+    QString reason;
+    const bool painted = painting->PaintPdf(
+        file, QStringLiteral("MVQ40 Setup"),
+        [&page](PrintCanvas& canvas, int ppi, int width, int height) {
+            page.Ppi = ppi;
+            page.PageWidth = width;
+            page.PageHeight = height;
+            DrawProjectPage(canvas, page);
+        },
+        &reason);
     file.close();
-    if (!ended) {
-        *error = QStringLiteral("Error printing to %1").arg(target);
+    if (!painted) {
+        *error = QStringLiteral("Error printing to %1: %2").arg(target, reason);
         return false;
     }
     const QString notWhole = PdfNotWhole(pdfPath);

@@ -1,12 +1,12 @@
 // mvq40-cli: the device session, the project files and the printout of
 // MVQ40 Setup on the command line.
 #include <QCoreApplication>
-#include <QGuiApplication>
 
 #include <cstdio>
 #include <memory>
 
 #include "cli/Cli.h"
+#include "cli/PdfPainting.h"
 #include "projects/FilePaths.h"
 #include "shell/ProgramFolder.h"
 
@@ -33,8 +33,13 @@ int main(int argc, char* argv[])
     // The printout needs fonts and a painter, never a display.
     std::unique_ptr<QCoreApplication> app;
     if (options.Command == QLatin1String("print")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        app = std::make_unique<QGuiApplication>(argc, argv);
+        QString error;
+        const PdfPainting* painting = LoadPdfPainting(&error);
+        if (!painting) {
+            std::fprintf(stderr, "mvq40-cli: %s\n", error.toUtf8().constData());
+            return CliBadInput;
+        }
+        app.reset(painting->CreateApplication(argc, argv));
     } else {
         app = std::make_unique<QCoreApplication>(argc, argv);
     }

@@ -8,11 +8,14 @@
 #include "shell/MVQ40a.h"
 #include "ui_MVQ40a.h"
 
-namespace {
+namespace
+{
 
 using Session::Messages::NoResponseNotPressed;
 using Session::Messages::NoResponseReleased;
 using Session::Messages::VersionNotSupported;
+const QString ReadOutOfRange =
+    QStringLiteral("All data is read from target\r\n\r\nBut some data values is out of range   ");
 
 // An unknown unit stays named in the status line; any other failure to
 // identify shows "Not found".
@@ -23,7 +26,7 @@ void ShowTargetNotFound(Ui::TMVQ40Setup& form)
     form.LabelStatTxtSoft->setText(QStringLiteral("?"));
 }
 
-}  // namespace
+} // namespace
 
 void TMVQ40Setup::ShowImageDescription()
 {
@@ -64,8 +67,9 @@ void TMVQ40Setup::ButtonReadClick()
     UpdateControlStates();
     ClearDifferenceMarks(*this);
     SavedDescription = ui->CmbBoxDescription->currentText().left(MaxDescriptionLength);
-    CloseRequests.ReadStartDescription =
-        ui->CmbBoxDescription->mode() == DescriptionComboBox::ListMode ? ui->CmbBoxDescription->currentText() : QString();
+    CloseRequests.ReadStartDescription = ui->CmbBoxDescription->mode() == DescriptionComboBox::ListMode
+                                             ? ui->CmbBoxDescription->currentText()
+                                             : QString();
     ui->LabelStatTxtAction->setText(QString());
     ui->LabelStatTxtAddress->setText(QString());
     ui->NotebookStatus->setCurrentWidget(ui->Action);
@@ -149,13 +153,12 @@ void TMVQ40Setup::ButtonReadClick()
                 CheckSettings();
             }
         } else if (SettingsInvalid && same) {
-            ErrorBox(QStringLiteral("All data is read from target\r\n\r\nBut some data values is out of range   "),
-                     details);
+            ErrorBox(ReadOutOfRange, details);
             ScreenState = NewProject;
         } else if (SettingsInvalid) {
-            ErrorBox(QStringLiteral("All data is read from target\r\n\r\nBut some data values is out of range   "
-                                    "\r\n\r\nAnd some data is different from\r\nanother saved Project with\r\n"
-                                    "the same Desciption"),
+            ErrorBox(ReadOutOfRange +
+                         QStringLiteral("\r\n\r\nAnd some data is different from\r\nanother saved Project with\r\n"
+                                        "the same Desciption"),
                      details);
             ScreenState = NewProject;
         } else if (!same) {
@@ -231,8 +234,7 @@ void TMVQ40Setup::ButtonWriteClick()
         ClosePort();
         ui->LabelStatTxtAddress->setText(QStringLiteral("100%"));
         if (errors > 0)
-            ErrorBox(Session::Messages::VerifyErrors(errors),
-                     VerifyDetails(*this, readBack));
+            ErrorBox(Session::Messages::VerifyErrors(errors), VerifyDetails(*this, readBack));
         else if (portStayedOpen && complete)
             InfoBox(QStringLiteral("All data is written to target   \r\n"));
     }

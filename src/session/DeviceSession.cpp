@@ -277,7 +277,7 @@ WriteResult DeviceSession::Write(const QString& device, const QString& portName,
     if (!complete) {
         result.failure = Failure::Silence;
         result.message = !result.written && result.silentAddress == 0 ? Messages::NoResponseNotPressed
-                                                                       : Messages::NoResponseReleased;
+                                                                      : Messages::NoResponseReleased;
     } else if (result.verifyErrors > 0) {
         result.message = Messages::VerifyErrors(result.verifyErrors);
     }

@@ -5,7 +5,8 @@ namespace Session::Messages
 const QString NoPortSelected = QStringLiteral("No port selected");
 const QString NoResponseNotPressed =
     QStringLiteral("No responce from target\r\n\r\nOr the target button was not pressed   ");
-const QString NoResponseReleased = QStringLiteral("No responce from target\r\n\r\nOr the target button was released   ");
+const QString NoResponseReleased =
+    QStringLiteral("No responce from target\r\n\r\nOr the target button was released   ");
 const QString VersionNotSupported = QStringLiteral("Targets software version\r\nis not supported\r\n");
 const QString UnknownUnit = QStringLiteral("Found unknown unit   \r\n");
 

@@ -167,7 +167,8 @@ SerialLink::SerialLink()
     // A device that went away (the far end hung up, the adapter was pulled)
     // reports errors without end: close it on the first.
     connect(port, &QSerialPort::errorOccurred, this, [this, port](QSerialPort::SerialPortError error) {
-        if (error == QSerialPort::ReadError || error == QSerialPort::WriteError || error == QSerialPort::ResourceError) {
+        if (error == QSerialPort::ReadError || error == QSerialPort::WriteError ||
+            error == QSerialPort::ResourceError) {
             if (LineTrace && PortOpen)
                 LineTrace->Note(QStringLiteral("port gone: ") + port->errorString());
             Close();
@@ -208,7 +209,8 @@ int SerialLink::Open(const QString& device, QString* errorString)
         PortHandle = -1;
         PortOpen = false;
         if (LineTrace)
-            LineTrace->Note(QStringLiteral("open %1 failed: code %2, %3").arg(device).arg(failure).arg(port.errorString()));
+            LineTrace->Note(
+                QStringLiteral("open %1 failed: code %2, %3").arg(device).arg(failure).arg(port.errorString()));
     }
     return failure;
 }

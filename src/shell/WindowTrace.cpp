@@ -20,7 +20,7 @@ void TMVQ40Setup::OpenLineTrace()
     const QString path = LineTracePath();
     QString reason;
     if (!LineTrace.Open(path, &reason)) {
-        ErrorBox(QStringLiteral("Unable to write to ") + DisplayPath(path),
+        ErrorBox(QStringLiteral("Unable to write the trace file ") + DisplayPath(path),
                  reason + QStringLiteral(".\nThe program runs without a trace."));
         return;
     }

@@ -142,7 +142,7 @@ int main(int argc, char* argv[])
             for (int i = -1; i < runs; ++i) {
                 const QString trace = dir.path() + QStringLiteral("/trace-%1.txt").arg(i + 1);
                 QFile::remove(trace);
-                QStringList arguments{QStringLiteral("--ini"), ini, QStringLiteral("--port"), device,
+                QStringList arguments{QStringLiteral("--ini"),   ini,  QStringLiteral("--port"), device,
                                       QStringLiteral("--trace"), trace};
                 if (write)
                     arguments << QStringLiteral("write") << project;

@@ -16,9 +16,9 @@
 // The exit statuses.
 enum CliStatus : int {
     CliOk = 0,
-    CliBadInput = 1,  // bad usage or a bad file
+    CliBadInput = 1,   // bad usage or a bad file
     CliLinkFailed = 2, // port, no unit, unsupported version, silence
-    CliDifferent = 3, // differences found or verify errors
+    CliDifferent = 3,  // differences found or verify errors
 };
 
 namespace Session

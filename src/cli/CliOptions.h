@@ -6,8 +6,8 @@
 #include <QStringList>
 
 struct CliOptions {
-    QString Port; // --port: a COM name or a device path; empty: the INI's CommPort
-    QString Ini;  // --ini: the INI file; empty: the program folder's
+    QString Port;  // --port: a COM name or a device path; empty: the INI's CommPort
+    QString Ini;   // --ini: the INI file; empty: the program folder's
     QString Trace; // --trace: a file, "-" for standard error; empty: none
     bool Json = false;
     bool Help = false;

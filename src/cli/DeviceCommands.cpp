@@ -41,7 +41,9 @@ Callbacks ProgressCallbacks()
     Callbacks callbacks;
     callbacks.target = [](const QString& status) { Progress(QStringLiteral("\r\x1b[K%1").arg(status)); };
     callbacks.block = [](BlockPass pass, int address) {
-        const char* what = pass == BlockPass::Reading ? "Reading" : pass == BlockPass::Writing ? "Writing" : "Verifying";
+        const char* what = pass == BlockPass::Reading   ? "Reading"
+                           : pass == BlockPass::Writing ? "Writing"
+                                                        : "Verifying";
         const int percent = (address + Wire::BlockWords{}.size()) * 100 / ImageSize;
         Progress(QStringLiteral("\r\x1b[K%1 %2 %").arg(QLatin1String(what)).arg(percent));
     };
@@ -93,7 +95,8 @@ bool Cli::OpenLink(QString* device, QString* portName, int* status)
     if (!Options.Trace.isEmpty()) {
         QString error;
         if (!Session->LineTrace.Open(Options.Trace, &error)) {
-            *status = Fail(CliBadInput, QStringLiteral("Error opening the trace %1: %2").arg(DisplayPath(Options.Trace), error));
+            *status = Fail(CliBadInput,
+                           QStringLiteral("Error opening the trace %1: %2").arg(DisplayPath(Options.Trace), error));
             return false;
         }
         Session->LineTrace.Note(QStringLiteral("mvq40-cli %1 on %2 (%3)").arg(Options.Command, *portName, *device));
@@ -149,7 +152,8 @@ int Cli::Identify()
     // A unit whose version cannot be read or written is a failed link.
     if (connect.version != SupportedVersion)
         return Fail(CliLinkFailed, Messages::VersionNotSupported);
-    Line(QStringLiteral("ZQT52 software version %1 on %2 (%3)").arg(connect.version).arg(portName, DisplayPath(device)));
+    Line(
+        QStringLiteral("ZQT52 software version %1 on %2 (%3)").arg(connect.version).arg(portName, DisplayPath(device)));
     return CliOk;
 }
 
@@ -291,7 +295,8 @@ int Cli::Ports()
     for (std::string_view name : Wire::PortNames) {
         const QString device = PortDeviceOf(name, &Ini);
         const bool mapped = Ini.Get("Ports", name).value_or(std::string()).size() > 0;
-        const QString presence = QString::fromStdString(PortHelp::Presence(PortHelp::FactsOf(PathToBytes(device).toStdString())));
+        const QString presence =
+            QString::fromStdString(PortHelp::Presence(PortHelp::FactsOf(PathToBytes(device).toStdString())));
         names.append(QJsonObject{{QStringLiteral("name"), QString::fromLatin1(name.data(), qsizetype(name.size()))},
                                  {QStringLiteral("device"), DisplayPath(device)},
                                  {QStringLiteral("mapped"), mapped},

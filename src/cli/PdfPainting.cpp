@@ -29,6 +29,7 @@ const PdfPainting* LoadPdfPainting(QString* error)
         reasons += QStringLiteral("\n%1: no entry point").arg(DisplayPath(path));
         ::dlclose(module);
     }
-    *error = QStringLiteral("the printing module %1 cannot be loaded:%2").arg(QStringLiteral(MVQ_PRINT_MODULE), reasons);
+    *error =
+        QStringLiteral("the printing module %1 cannot be loaded:%2").arg(QStringLiteral(MVQ_PRINT_MODULE), reasons);
     return nullptr;
 }

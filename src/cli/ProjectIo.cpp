@@ -101,12 +101,12 @@ bool SaveProjectFile(const QString& path, const ImageWords& image, QString* erro
     }
     const FileWriteOutcome file = WriteWholeFile(path, sink.Content, WriteMode::Replace);
     if (file.Result != FileWriteOutcome::Written) {
-        *error = QStringLiteral("%1 %2: %3; %4")
-                     .arg(IsDiskFull(file) ? QStringLiteral("The disk is full, writing")
-                                           : QStringLiteral("Error writing"),
-                          DisplayPath(path), file.Reason,
-                          file.OldKept ? QStringLiteral("the file is as it was before")
-                                       : QStringLiteral("the file may be damaged"));
+        *error =
+            QStringLiteral("%1 %2: %3; %4")
+                .arg(IsDiskFull(file) ? QStringLiteral("The disk is full, writing") : QStringLiteral("Error writing"),
+                     DisplayPath(path), file.Reason,
+                     file.OldKept ? QStringLiteral("the file is as it was before")
+                                  : QStringLiteral("the file may be damaged"));
         return false;
     }
     return true;

@@ -58,7 +58,7 @@ inline const std::array<ListControl, SettingCount> Lists = {{
 
 // The boxes: relay 1 and relay 2 in the bit order of the relay word, then
 // Calibrate and Dynamic enable.
-inline const std::array<BoxControl, RelayCount * RelayBoxCount + 2> Boxes = {{
+inline const std::array<BoxControl, RelayCount* RelayBoxCount + 2> Boxes = {{
     {&F::ChkBoxRel1VoltMin, 0, BoxVoltMin, &W::ControlsRelay1Change},
     {&F::ChkBoxRel1VoltMax, 0, BoxVoltMax, &W::ControlsRelay1Change},
     {&F::ChkBoxRel1Asym, 0, BoxAsym, &W::ControlsRelay1Change},

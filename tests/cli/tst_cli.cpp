@@ -139,10 +139,10 @@ void TestCli::show()
     QCOMPARE(lines.value(0), QStringLiteral("Master / Desciption: \"Demo - Riverside substation, feeder 2\""));
     // The window's page order: the Master page row by row, then the relays.
     const QStringList expected = {
-        "Master / Voltage / Nominal: 230 VAC", "Master / Voltage / Asymmetry: 5 %",
-        "Master / Voltage / Min. limit: -10 %", "Relay 1 / Control 1 Function: Auto",
+        "Master / Voltage / Nominal: 230 VAC",    "Master / Voltage / Asymmetry: 5 %",
+        "Master / Voltage / Min. limit: -10 %",   "Relay 1 / Control 1 Function: Auto",
         "Relay 1 / Voltage / Neutral detect: on", "Relay 1 / Timer / Hold: 1 Min.",
-        "Relay 2 / Control 2 Function: Latch", "Relay 2 / Phase sequence / Revers: on",
+        "Relay 2 / Control 2 Function: Latch",    "Relay 2 / Phase sequence / Revers: on",
         "Relay 2 / Timer / Start: 2 Sec.",
     };
     qsizetype at = 0;
@@ -200,8 +200,8 @@ void TestCli::badFiles()
     QFETCH(QByteArray, content);
     QFETCH(QString, message);
     CliFolder folder;
-    const QString path = content.isEmpty() ? folder.Path(QStringLiteral("none.DHX"))
-                                           : folder.Write(QStringLiteral("bad.DHX"), content);
+    const QString path =
+        content.isEmpty() ? folder.Path(QStringLiteral("none.DHX")) : folder.Write(QStringLiteral("bad.DHX"), content);
     for (const QStringList& arguments :
          {QStringList{"show", path}, QStringList{"diff", path, QStringLiteral(MVQ_DEMO_DEVICE)},
           QStringList{"print", path, "-o", folder.Path(QStringLiteral("out.pdf"))}}) {
@@ -221,7 +221,8 @@ void TestCli::diffFiles()
 {
     CliFolder folder;
     const QString a = folder.Write(QStringLiteral("a.DHX"), DemoFile());
-    const QString b = folder.Write(QStringLiteral("b.DHX"), ProjectFileContent(WithChoice(DemoImage(), Rel1TimeHold, u"10 Min.")));
+    const QString b =
+        folder.Write(QStringLiteral("b.DHX"), ProjectFileContent(WithChoice(DemoImage(), Rel1TimeHold, u"10 Min.")));
     const CliRun run = folder.Run({"diff", a, b});
     QCOMPARE(run.Status, 3);
     QCOMPARE(Lines(run.Out),
@@ -344,17 +345,20 @@ void TestCli::linkFailures_data()
     const QString released = QStringLiteral("No responce from target\r\n\r\nOr the target button was released   ");
     QTest::newRow("missing port") << QStringList{} << "read"
                                   << "[Ports]\r\nCOM1=/dev/mvq40-no-such-port\r\n[Setup]\r\nCommPort=COM1\r\n"
-                                  << "Can't find COM1 port" << "Can't find COM1 port";
-    QTest::newRow("no port selected") << QStringList{} << "identify" << "[Setup]\r\nCommPort=LPT1\r\n"
-                                      << "No port selected" << "No port selected";
+                                  << "Can't find COM1 port"
+                                  << "Can't find COM1 port";
+    QTest::newRow("no port selected") << QStringList{} << "identify"
+                                      << "[Setup]\r\nCommPort=LPT1\r\n"
+                                      << "No port selected"
+                                      << "No port selected";
     QTest::newRow("version 2") << QStringList{"--target-version=2"} << "identify" << mapped
                                << "Targets software version\r\nis not supported\r\n"
                                << "Targets software version\nis not supported";
     QTest::newRow("another unit") << QStringList{"--identify-reply=Q99"} << "read" << mapped
-                                  << "Found unknown unit   \r\n" << "Found unknown unit";
-    QTest::newRow("button never pressed")
-        << QStringList{"--button-after=-1"} << "read" << mapped << notPressed
-        << "No responce from target\n\nOr the target button was not pressed";
+                                  << "Found unknown unit   \r\n"
+                                  << "Found unknown unit";
+    QTest::newRow("button never pressed") << QStringList{"--button-after=-1"} << "read" << mapped << notPressed
+                                          << "No responce from target\n\nOr the target button was not pressed";
     QTest::newRow("silent during read") << QStringList{"--silent-read-from=0x40"} << "read" << mapped << notPressed
                                         << "No responce from target\n\nOr the target button was not pressed";
     QTest::newRow("hang-up during read") << QStringList{"--hangup-after=5"} << "read" << mapped << notPressed
@@ -379,7 +383,8 @@ void TestCli::linkFailures()
             unit = std::make_unique<SimProcess>(QStringList{DemoDevice()} + unitOptions);
             text = ini.arg(unit->Device);
         }
-        QStringList arguments = extra + QStringList{"--ini", folder.Write(QStringLiteral("mvq40-setup.INI"), text.toUtf8()), command};
+        QStringList arguments =
+            extra + QStringList{"--ini", folder.Write(QStringLiteral("mvq40-setup.INI"), text.toUtf8()), command};
         if (command == QLatin1String("write"))
             arguments << QStringLiteral(MVQ_DEMO_DEVICE);
         return folder.Run(arguments);
@@ -392,7 +397,8 @@ void TestCli::linkFailures()
     QVERIFY(!QFile::exists(backup));
     // A port that cannot be opened: the help of the window's details too.
     if (window.startsWith(QLatin1String("Can't")))
-        QVERIFY2(run.Err.contains("\nCOM1 stands for /dev/mvq40-no-such-port: its line in the section [Ports]"), run.Err);
+        QVERIFY2(run.Err.contains("\nCOM1 stands for /dev/mvq40-no-such-port: its line in the section [Ports]"),
+                 run.Err);
     // The window's exact text in the JSON document.
     const CliRun json = runWith({"--json"});
     QCOMPARE(json.Status, 2);
@@ -478,8 +484,9 @@ void TestCli::writeRefusesInvalid()
     const QString file = folder.Write(QStringLiteral("bad.DHX"), ProjectFileContent(image));
     const CliRun run = folder.Run({"--ini", ini, "write", file});
     QCOMPARE(run.Status, 1);
-    QCOMPARE(Lines(run.Err), (QStringList{QStringLiteral("mvq40-cli: Error in settings of %1, nothing is written:").arg(file),
-                                          QStringLiteral("Relay 1 / Timer / Hold: out of range (0x05DC)")}));
+    QCOMPARE(Lines(run.Err),
+             (QStringList{QStringLiteral("mvq40-cli: Error in settings of %1, nothing is written:").arg(file),
+                          QStringLiteral("Relay 1 / Timer / Hold: out of range (0x05DC)")}));
     unit.Stop();
     QCOMPARE(folder.Read(QStringLiteral("memory.DHX")), DemoFile());
 }

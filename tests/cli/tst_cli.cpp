@@ -4,6 +4,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QStandardPaths>
 #include <QTest>
 
 #include "cli/CliProcess.h"
@@ -92,6 +93,7 @@ class TestCli : public QObject
     void writeRefusesInvalid();
     void verifyAndDiffDevice();
     void trace();
+    void progressOnTerminal();
 };
 
 void TestCli::usage_data()
@@ -548,6 +550,28 @@ void TestCli::trace()
     const CliRun nowhere = folder.Run({"--ini", ini, "--trace", folder.Path(QStringLiteral("no/such/t")), "read"});
     QCOMPARE(nowhere.Status, 1);
     QVERIFY2(nowhere.Err.startsWith("mvq40-cli: Error opening the trace"), nowhere.Err);
+}
+
+void TestCli::progressOnTerminal()
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("script")).isEmpty())
+        QSKIP("script(1) is not installed: no terminal to run the command on");
+    CliFolder folder;
+    SimProcess unit({DemoDevice()});
+    const QString ini = MappedIni(folder, unit.Device);
+    // Standard error on a terminal of its own, standard output to a file.
+    const QString out = folder.Path(QStringLiteral("out.txt"));
+    QProcess terminal;
+    terminal.start(
+        QStringLiteral("script"),
+        {"-qec", QStringLiteral("'%1' --ini '%2' read > '%3'").arg(QStringLiteral(MVQ40_CLI), ini, out), "/dev/null"});
+    QVERIFY(terminal.waitForFinished(30000));
+    QCOMPARE(terminal.exitCode(), 0);
+    const QString shown = QString::fromUtf8(terminal.readAllStandardOutput());
+    for (const char* text : {"Opening port", "ZQT52", "Reading 6 %", "Reading 100 %"})
+        QVERIFY2(shown.contains(QLatin1String(text)), qPrintable(shown));
+    // The settings alone on standard output.
+    QCOMPARE(folder.Read(QStringLiteral("out.txt")), folder.Run({"show", QStringLiteral(MVQ_DEMO_DEVICE)}).Out);
 }
 
 QTEST_MAIN(TestCli)

@@ -19,6 +19,7 @@ function(mvq_install_program target)
 endfunction()
 
 mvq_install_program(mvq40-setup)
+mvq_install_program(mvq40-cli)
 
 # The menu entry, its icon in the hicolor theme and the AppStream metadata
 # of the window program.

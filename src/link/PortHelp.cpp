@@ -1,5 +1,7 @@
 #include "link/PortHelp.h"
 
+#include "link/LinkFormat.h"
+
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
@@ -364,6 +366,20 @@ std::string Details(const OpenFailure& failure)
     const std::vector<PresentPort> present =
         failure.Kind == Failure::NotFound ? PresentPorts() : std::vector<PresentPort>{};
     return Details(failure, FactsOf(failure.Device), CurrentUser(), present);
+}
+
+Failure FailureOfOpenCode(int code)
+{
+    switch (code) {
+    case Wire::OpenNotFound:
+        return Failure::NotFound;
+    case Wire::OpenRefused:
+        return Failure::NoPermission;
+    case Wire::OpenInUse:
+        return Failure::InUse;
+    default:
+        return Failure::Other;
+    }
 }
 
 } // namespace PortHelp

@@ -73,6 +73,8 @@ enum class Failure {
     InUse,        // another program holds it
     Other,
 };
+// The kind of failure an open's code (Wire::OpenCode) stands for.
+Failure FailureOfOpenCode(int code);
 
 // One failed open of a port name.
 struct OpenFailure {

@@ -22,20 +22,6 @@ QString Text(const std::string& text)
     return QString::fromStdString(text);
 }
 
-PortHelp::Failure FailureOf(int code)
-{
-    switch (code) {
-    case Wire::OpenNotFound:
-        return PortHelp::Failure::NotFound;
-    case Wire::OpenRefused:
-        return PortHelp::Failure::NoPermission;
-    case Wire::OpenInUse:
-        return PortHelp::Failure::InUse;
-    default:
-        return PortHelp::Failure::Other;
-    }
-}
-
 // Refreshes the item tooltips each time the list's popup is shown.
 class PopupWatch final : public QObject
 {
@@ -66,7 +52,7 @@ QString OpenFailureDetails(const TMVQ40Setup& window, int index, int failure, co
         open.Mapped = mapped && !mapped->empty();
     }
     open.IniPath = Bytes(window.IniPath);
-    open.Kind = FailureOf(failure);
+    open.Kind = PortHelp::FailureOfOpenCode(failure);
     open.Reason = reason.toStdString();
     return Text(PortHelp::Details(open));
 }

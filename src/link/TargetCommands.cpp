@@ -4,27 +4,29 @@
 #include "model/Cp1252.h"
 #include "model/DifferenceMarks.h"
 #include "model/SetupImage.h"
+#include "session/Messages.h"
 #include "shell/MVQ40a.h"
 #include "ui_MVQ40a.h"
 
-namespace {
+namespace
+{
 
-const QString NoResponseNotPressed =
-    QStringLiteral("No responce from target\r\n\r\nOr the target button was not pressed   ");
-const QString NoResponseReleased = QStringLiteral("No responce from target\r\n\r\nOr the target button was released   ");
-const QString VersionNotSupported = QStringLiteral("Targets software version\r\nis not supported\r\n");
-const QString NotFound = QStringLiteral("Not found");
+using Session::Messages::NoResponseNotPressed;
+using Session::Messages::NoResponseReleased;
+using Session::Messages::VersionNotSupported;
+const QString ReadOutOfRange =
+    QStringLiteral("All data is read from target\r\n\r\nBut some data values is out of range   ");
 
 // An unknown unit stays named in the status line; any other failure to
 // identify shows "Not found".
 void ShowTargetNotFound(Ui::TMVQ40Setup& form)
 {
-    if (form.LabelStatTxtTarget->text() != QStringLiteral("Unknown unit"))
-        form.LabelStatTxtTarget->setText(NotFound);
+    if (form.LabelStatTxtTarget->text() != Session::Status::UnknownUnit)
+        form.LabelStatTxtTarget->setText(Session::Status::NotFound);
     form.LabelStatTxtSoft->setText(QStringLiteral("?"));
 }
 
-}  // namespace
+} // namespace
 
 void TMVQ40Setup::ShowImageDescription()
 {
@@ -65,8 +67,9 @@ void TMVQ40Setup::ButtonReadClick()
     UpdateControlStates();
     ClearDifferenceMarks(*this);
     SavedDescription = ui->CmbBoxDescription->currentText().left(MaxDescriptionLength);
-    CloseRequests.ReadStartDescription =
-        ui->CmbBoxDescription->mode() == DescriptionComboBox::ListMode ? ui->CmbBoxDescription->currentText() : QString();
+    CloseRequests.ReadStartDescription = ui->CmbBoxDescription->mode() == DescriptionComboBox::ListMode
+                                             ? ui->CmbBoxDescription->currentText()
+                                             : QString();
     ui->LabelStatTxtAction->setText(QString());
     ui->LabelStatTxtAddress->setText(QString());
     ui->NotebookStatus->setCurrentWidget(ui->Action);
@@ -76,7 +79,7 @@ void TMVQ40Setup::ButtonReadClick()
     bool same = true;
     bool complete = false;
     if (ConnectTarget(true)) {
-        if (TargetVersion != 1) {
+        if (TargetVersion != Session::SupportedVersion) {
             ClosePort();
             ErrorBox(VersionNotSupported);
         } else {
@@ -120,7 +123,7 @@ void TMVQ40Setup::ButtonReadClick()
     CheckSettings();
     UpdateControlStates();
 
-    if (portStayedOpen && TargetVersion == 1 && complete) {
+    if (portStayedOpen && TargetVersion == Session::SupportedVersion && complete) {
         ShowImageDescription();
         ui->LabelStatTxtAddress->setText(QStringLiteral("100%"));
         DescriptionComboBox* box = ui->CmbBoxDescription;
@@ -150,13 +153,12 @@ void TMVQ40Setup::ButtonReadClick()
                 CheckSettings();
             }
         } else if (SettingsInvalid && same) {
-            ErrorBox(QStringLiteral("All data is read from target\r\n\r\nBut some data values is out of range   "),
-                     details);
+            ErrorBox(ReadOutOfRange, details);
             ScreenState = NewProject;
         } else if (SettingsInvalid) {
-            ErrorBox(QStringLiteral("All data is read from target\r\n\r\nBut some data values is out of range   "
-                                    "\r\n\r\nAnd some data is different from\r\nanother saved Project with\r\n"
-                                    "the same Desciption"),
+            ErrorBox(ReadOutOfRange +
+                         QStringLiteral("\r\n\r\nAnd some data is different from\r\nanother saved Project with\r\n"
+                                        "the same Desciption"),
                      details);
             ScreenState = NewProject;
         } else if (!same) {
@@ -200,7 +202,7 @@ void TMVQ40Setup::ButtonWriteClick()
 
     if (!ConnectTarget(true)) {
         ShowTargetNotFound(*ui);
-    } else if (TargetVersion != 1) {
+    } else if (TargetVersion != Session::SupportedVersion) {
         ClosePort();
         ErrorBox(VersionNotSupported);
     } else {
@@ -232,8 +234,7 @@ void TMVQ40Setup::ButtonWriteClick()
         ClosePort();
         ui->LabelStatTxtAddress->setText(QStringLiteral("100%"));
         if (errors > 0)
-            ErrorBox(QStringLiteral("Found %1 errors verifying data in target   \r\n").arg(errors),
-                     VerifyDetails(*this, readBack));
+            ErrorBox(Session::Messages::VerifyErrors(errors), VerifyDetails(*this, readBack));
         else if (portStayedOpen && complete)
             InfoBox(QStringLiteral("All data is written to target   \r\n"));
     }

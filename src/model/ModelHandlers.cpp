@@ -8,6 +8,7 @@
 
 #include "model/DataView.h"
 #include "model/ModelControls.h"
+#include "model/SettingControls.h"
 #include "model/SettingRules.h"
 #include "model/SetupImage.h"
 
@@ -16,17 +17,11 @@ using namespace ModelControls;
 void TMVQ40Setup::InitModel()
 {
     Ui::TMVQ40Setup& f = *ui;
-    Model.Lists = {f.CmbBoxVoltNom,       f.CmbBoxVoltMin, f.CmbBoxVoltMax,       f.CmbBoxVoltAsym,
-                   f.CmbBoxFreqNom,       f.CmbBoxFreqMin, f.CmbBoxFreqMax,       f.CmbBoxFreqDfDt,
-                   f.CmbBoxPhShift,       f.CmbBoxRel1Fnc, f.CmbBoxRel1TimeReact, f.CmbBoxRel1TimeHold,
-                   f.CmbBoxRel1TimeStart, f.CmbBoxRel2Fnc, f.CmbBoxRel2TimeReact, f.CmbBoxRel2TimeHold,
-                   f.CmbBoxRel2TimeStart};
-    Model.RelayBoxes[0] = {f.ChkBoxRel1VoltMin,   f.ChkBoxRel1VoltMax, f.ChkBoxRel1Asym,     f.ChkBoxRel1NeutrDet,
-                           f.ChkBoxRel1FreqMin,   f.ChkBoxRel1FreqMax, f.ChkBoxRel1FreqDfDt, f.ChkBoxRel1PhShift,
-                           f.ChkBoxRel1PhSeqNorm, f.ChkBoxRel1PhSeqRev};
-    Model.RelayBoxes[1] = {f.ChkBoxRel2VoltMin,   f.ChkBoxRel2VoltMax, f.ChkBoxRel2Asym,     f.ChkBoxRel2NeutrDet,
-                           f.ChkBoxRel2FreqMin,   f.ChkBoxRel2FreqMax, f.ChkBoxRel2FreqDfDt, f.ChkBoxRel2PhShift,
-                           f.ChkBoxRel2PhSeqNorm, f.ChkBoxRel2PhSeqRev};
+    for (const SettingControls::ListControl& list : SettingControls::Lists)
+        Model.Lists[size_t(list.List)] = f.*list.Control;
+    for (const SettingControls::BoxControl& box : SettingControls::Boxes)
+        if (box.Relay >= 0)
+            Model.RelayBoxes[size_t(box.Relay)][size_t(box.Box)] = f.*box.Control;
     Model.RelayPanels = {f.PanelRelay1, f.PanelRelay2};
 
     // The data grid: fixed cells of 45 x 18 pixels without lines.

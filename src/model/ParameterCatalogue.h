@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "link/LinkFormat.h"
 #include "model/ImageWords.h"
 
 // The 17 setting lists, in the order in which they are filled, defaulted,
@@ -117,9 +118,8 @@ constexpr int RelayWord(int relay)
     return 12 + 4 * relay;
 }
 
-// The serial ports the port list offers, in order.
-inline constexpr std::array<std::string_view, 9> PortNames = {"COM1", "COM2", "COM3", "COM4", "COM5",
-                                                              "COM6", "COM7", "COM8", "COM9"};
+// The serial ports the port list offers, in order: the line's port names.
+using Wire::PortNames;
 
 // Replaces the first "." of a text by the separator when it stands between
 // two digits; any other text comes back unchanged.

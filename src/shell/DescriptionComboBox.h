@@ -5,13 +5,16 @@
 #include <QCollator>
 #include <QComboBox>
 
+#include "model/SetupImage.h"
+
 class DescriptionComboBox : public QComboBox
 {
     Q_OBJECT
 
   public:
     enum Mode { ListMode, EntryMode };
-    static constexpr int MaxDescriptionLength = 63;
+    // The longest description the image holds.
+    static constexpr int MaxDescriptionLength = ::MaxDescriptionLength;
 
     explicit DescriptionComboBox(QWidget* parent = nullptr);
 

@@ -51,17 +51,3 @@ void MessageBoxDialogs::InfoBox(const QString& text, const QString& details)
     ShowBox(Owner, QMessageBox::Information, text, details);
 }
 
-QString ProgramDirectoryOf(const QString& executablePath)
-{
-    const int cut = executablePath.lastIndexOf(QLatin1Char('/'));
-    return executablePath.left(cut + 1);
-}
-
-QString IniPathOf(const QString& executablePath)
-{
-    const int nameStart = executablePath.lastIndexOf(QLatin1Char('/')) + 1;
-    const int dot = executablePath.lastIndexOf(QLatin1Char('.'));
-    if (dot >= nameStart)
-        return executablePath.left(dot) + QStringLiteral(".INI");
-    return executablePath + QStringLiteral(".INI");
-}

@@ -10,6 +10,7 @@
 #include <QTimer>
 
 #include "model/Cp1252.h"
+#include "model/SettingControls.h"
 #include "shell/ProfileFile.h"
 #include "ui_MVQ40a.h"
 
@@ -101,12 +102,11 @@ TMVQ40Setup::TMVQ40Setup(Environment env, QWidget* parent)
         for (int c = 0; c < ui->StringGridData->columnCount(); ++c)
             ui->StringGridData->setItem(r, c, new QTableWidgetItem());
 
-    TimerReceive = new QTimer(this);
+    // The exchange timers are the link's; they run its handlers.
+    TimerReceive = Link.TimerReceive.get();
     TimerReceive->setObjectName(QStringLiteral("TimerReceive"));
-    TimerReceive->setInterval(200);
-    TimerTransmit = new QTimer(this);
+    TimerTransmit = Link.TimerTransmit.get();
     TimerTransmit->setObjectName(QStringLiteral("TimerTransmit"));
-    TimerTransmit->setInterval(200);
     TimerPrint = new QTimer(this);
     TimerPrint->setObjectName(QStringLiteral("TimerPrint"));
     TimerPrint->setInterval(500);
@@ -141,27 +141,7 @@ void TMVQ40Setup::ApplyFonts()
 void TMVQ40Setup::ConnectHandlers()
 {
     Ui::TMVQ40Setup& f = *ui;
-    for (QComboBox* box : {f.CmbBoxVoltNom, f.CmbBoxVoltAsym, f.CmbBoxVoltMin, f.CmbBoxVoltMax, f.CmbBoxFreqNom,
-                           f.CmbBoxFreqMin, f.CmbBoxFreqMax, f.CmbBoxFreqDfDt, f.CmbBoxPhShift})
-        connect(box, &QComboBox::activated, this, &TMVQ40Setup::ControlsMasterChange);
-    for (QCheckBox* box : {f.ChkBoxCalibrate, f.ChkBoxDynEnb})
-        connect(box, &QCheckBox::toggled, this, &TMVQ40Setup::ControlsMasterChange);
-
-    for (QComboBox* box : {f.CmbBoxRel1Fnc, f.CmbBoxRel1TimeReact, f.CmbBoxRel1TimeHold, f.CmbBoxRel1TimeStart})
-        connect(box, &QComboBox::activated, this, &TMVQ40Setup::ControlsRelay1Change);
-    for (QCheckBox* box : {f.ChkBoxRel1VoltMin, f.ChkBoxRel1VoltMax, f.ChkBoxRel1NeutrDet, f.ChkBoxRel1Asym,
-                           f.ChkBoxRel1FreqMin, f.ChkBoxRel1FreqMax, f.ChkBoxRel1FreqDfDt, f.ChkBoxRel1PhShift})
-        connect(box, &QCheckBox::toggled, this, &TMVQ40Setup::ControlsRelay1Change);
-    connect(f.ChkBoxRel1PhSeqNorm, &QCheckBox::toggled, this, &TMVQ40Setup::ChkBoxRel1PhSeqNormClick);
-    connect(f.ChkBoxRel1PhSeqRev, &QCheckBox::toggled, this, &TMVQ40Setup::ChkBoxRel1PhSeqRevClick);
-
-    for (QComboBox* box : {f.CmbBoxRel2Fnc, f.CmbBoxRel2TimeReact, f.CmbBoxRel2TimeHold, f.CmbBoxRel2TimeStart})
-        connect(box, &QComboBox::activated, this, &TMVQ40Setup::ControlsRelay2Change);
-    for (QCheckBox* box : {f.ChkBoxRel2VoltMin, f.ChkBoxRel2VoltMax, f.ChkBoxRel2NeutrDet, f.ChkBoxRel2Asym,
-                           f.ChkBoxRel2FreqMin, f.ChkBoxRel2FreqMax, f.ChkBoxRel2FreqDfDt, f.ChkBoxRel2PhShift})
-        connect(box, &QCheckBox::toggled, this, &TMVQ40Setup::ControlsRelay2Change);
-    connect(f.ChkBoxRel2PhSeqNorm, &QCheckBox::toggled, this, &TMVQ40Setup::ChkBoxRel2PhSeqNormClick);
-    connect(f.ChkBoxRel2PhSeqRev, &QCheckBox::toggled, this, &TMVQ40Setup::ChkBoxRel2PhSeqRevClick);
+    SettingControls::ConnectSettingControls(*this, f);
 
     connect(f.CmbBoxDescription, &DescriptionComboBox::descriptionChanged, this,
             &TMVQ40Setup::CmbBoxDescriptionChange);
@@ -176,8 +156,6 @@ void TMVQ40Setup::ConnectHandlers()
         connect(exit, &QPushButton::clicked, this, &TMVQ40Setup::ButtonExitClick);
     connect(f.TabSetMain, &QTabBar::currentChanged, this, &TMVQ40Setup::TabSetMainChange);
 
-    connect(TimerReceive, &QTimer::timeout, this, &TMVQ40Setup::TimerReceiveTimer);
-    connect(TimerTransmit, &QTimer::timeout, this, &TMVQ40Setup::TimerTransmitTimer);
     connect(TimerPrint, &QTimer::timeout, this, &TMVQ40Setup::TimerPrintTimer);
 }
 
@@ -195,6 +173,7 @@ void TMVQ40Setup::FormCreate()
     // 5: the dialog seam shows text-only buttons.
     // 6: the INI file.
     OpenIniFile();
+    OpenLineTrace();
     // 7
     ui->NotebookMain->setCurrentIndex(ui->TabSetMain->currentIndex());
     // 8
@@ -254,7 +233,7 @@ void TMVQ40Setup::InfoBox(const QString& text, const QString& details)
 
 void TMVQ40Setup::ProcessMessages()
 {
-    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    Session::SerialLink::ProcessMessages();
 }
 
 void TMVQ40Setup::closeEvent(QCloseEvent* event)

@@ -13,11 +13,13 @@
 #include <functional>
 #include <memory>
 
-#include "link/LinkState.h"
 #include "model/ImageWords.h"
 #include "model/ModelState.h"
 #include "print/PrintState.h"
 #include "projects/ProjectState.h"
+#include "session/DeviceSession.h"
+#include "session/SerialLink.h"
+#include "session/Trace.h"
 #include "shell/CloseRequests.h"
 #include "shell/Seams.h"
 
@@ -88,7 +90,10 @@ public:
     ModelState Model;
 
     // ---- target link -------------------------------------------------------
-    LinkState Link;
+    // The line trace, when the INI file's [Trace] Enabled is set.
+    Session::Trace LineTrace;
+    Session::SerialLink Link;
+    Session::DeviceSession Device{Link};
     uint16_t TargetVersion = 0;
 
     // ---- project store -----------------------------------------------------
@@ -120,6 +125,10 @@ public:
     // file of bounded size; at the close CommPort and Description set in
     // the file as it is then, everything else in it kept.
     void OpenIniFile();
+    // The line trace (shell/WindowTrace.cpp): with [Trace] Enabled=1 in the
+    // INI file, appended to mvq40-setup.trace in the INI file's folder.
+    void OpenLineTrace();
+    QString LineTracePath() const;
     void WriteIniKeys(const QString& commPort, const QString& description);
     // Key preview; each returns true when the key was set to none.
     bool FormKeyPress(QChar key, bool shift);

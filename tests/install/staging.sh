@@ -94,7 +94,7 @@ has_project() { # folder
 home="$work/home"
 save_project "$home" $exec_line
 has_project "$home/.local/share/mvq40-setup"
-[[ $(ls -A "$stage/usr/bin") == mvq40-setup ]] || fail "files beside the installed executable: $(ls -A "$stage/usr/bin")"
+[[ $(ls -A "$stage/usr/bin" | tr '\n' ' ') == "mvq40-cli mvq40-setup " ]] || fail "files beside the installed executable: $(ls -A "$stage/usr/bin")"
 check "installed program keeps its files in ~/.local/share/mvq40-setup/"
 
 stick="$work/stick"

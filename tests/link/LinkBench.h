@@ -4,6 +4,8 @@
 
 #include "support/TestWindow.h"
 
+#include <QSerialPort>
+
 #include "Simulator.h"
 #include "link/LinkFormat.h"
 

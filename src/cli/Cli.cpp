@@ -1,0 +1,219 @@
+#include "cli/Cli.h"
+#include "cli/CliLink.h"
+
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLocale>
+
+#include <cstdio>
+
+#include "cli/ImagePrint.h"
+#include "cli/ProjectIo.h"
+#include "cli/SettingsOutput.h"
+#include "model/SettingNames.h"
+#include "model/SetupImage.h"
+#include "projects/FilePaths.h"
+#include "projects/SafeFile.h"
+#include "shell/ProgramFolder.h"
+#include "shell/Seams.h"
+
+namespace
+{
+
+// The most an INI file may hold to be read, as the window reads it.
+constexpr int64_t IniSizeLimit = 1 << 20;
+
+void WriteText(FILE* stream, const QString& text)
+{
+    const QByteArray bytes = text.toUtf8();
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
+}
+
+// The user's decimal separator, as the window's lists show the values.
+std::u16string DecimalSeparator()
+{
+    QString separator = QLocale::system().decimalPoint();
+    if (separator.isEmpty())
+        separator = QStringLiteral(".");
+    return separator.toStdU16String();
+}
+
+// The INI file of the program folder: mvq40-setup.INI beside this
+// program when it stands there (a portable copy), else in the user's
+// data folder, as the window finds it.
+QString ProgramIniPath()
+{
+    const QString executable = ExecutablePath();
+    if (executable.isEmpty())
+        return {};
+    const ProgramFolder folder =
+        ChooseProgramFolder(ProgramDirectoryOf(executable) + QLatin1String(UserFolderName), UserDataFolder());
+    return folder.IniPath;
+}
+
+} // namespace
+
+QString TerminalText(const QString& message)
+{
+    QStringList lines = QString(message).replace(QLatin1String("\r\n"), QLatin1String("\n")).split(u'\n');
+    for (QString& line : lines) {
+        while (!line.isEmpty() && line.back().isSpace())
+            line.chop(1);
+    }
+    while (!lines.isEmpty() && lines.back().isEmpty())
+        lines.removeLast();
+    return lines.join(u'\n');
+}
+
+Cli::Cli(CliOptions options) : Options(std::move(options)), Lists(LocalizedCatalogue(DecimalSeparator()))
+{
+    Defaults = DefaultImage(Lists);
+}
+
+Cli::~Cli() = default;
+
+int Cli::Run()
+{
+    Document.insert(QStringLiteral("command"), Options.Command);
+    if (!OpenIni())
+        return Finish(CliBadInput);
+    const QString& c = Options.Command;
+    int status = CliBadInput;
+    if (c == QLatin1String("ports"))
+        status = Ports();
+    else if (c == QLatin1String("identify"))
+        status = Identify();
+    else if (c == QLatin1String("read"))
+        status = Read();
+    else if (c == QLatin1String("write"))
+        status = Write();
+    else if (c == QLatin1String("verify"))
+        status = Verify();
+    else if (c == QLatin1String("show"))
+        status = Show();
+    else if (c == QLatin1String("diff"))
+        status = Diff();
+    else if (c == QLatin1String("print"))
+        status = Print();
+    else
+        status = Fail(CliBadInput, QStringLiteral("unknown command %1").arg(c));
+    return Finish(status);
+}
+
+bool Cli::OpenIni()
+{
+    IniPath = Options.Ini.isEmpty() ? ProgramIniPath() : Options.Ini;
+    if (IniPath.isEmpty())
+        return true;
+    const FileReadOutcome read = ReadRegularFile(IniPath, IniSizeLimit);
+    if (read.Status == FileReadStatus::Read) {
+        Ini = ProfileFile(std::string_view(read.Bytes.constData(), size_t(read.Bytes.size())));
+        return true;
+    }
+    // The program folder's INI file may be missing (its settings take
+    // their defaults); one named on the command line must be there.
+    if (read.Status == FileReadStatus::Missing && Options.Ini.isEmpty())
+        return true;
+    Fail(CliBadInput, QStringLiteral("Error reading %1 from disk: %2")
+                          .arg(DisplayPath(IniPath),
+                               read.Status == FileReadStatus::Missing ? QStringLiteral("there is no such file")
+                               : read.Reason.isEmpty() ? QStringLiteral("it is not a regular file of at most 1 MB")
+                                                       : read.Reason));
+    return false;
+}
+
+bool Cli::LoadFile(const QString& path, ImageWords& image)
+{
+    QString error;
+    if (LoadProjectFile(path, Lists, image, &error))
+        return true;
+    Fail(CliBadInput, error);
+    return false;
+}
+
+bool Cli::CalibrationShownFor(const ImageWords& image) const
+{
+    return CalibrationShown(Ini.GetBool("Setup", "Calibrate", false), image);
+}
+
+int Cli::Show()
+{
+    const QString& path = Options.Operands[0];
+    ImageWords image{};
+    if (!LoadFile(path, image))
+        return CliBadInput;
+    if (Options.Json)
+        Document.insert(QStringLiteral("file"), DisplayPath(path));
+    ShowSettings(image);
+    return CliOk;
+}
+
+void Cli::ShowSettings(const ImageWords& image)
+{
+    const ImageNames names(Lists, CalibrationShownFor(image));
+    if (Options.Json) {
+        Document.insert(QStringLiteral("settings"), SettingsJson(names, image, Defaults));
+        Document.insert(QStringLiteral("invalid"), ValuesJson(names.InvalidSettings(image)));
+        Document.insert(QStringLiteral("words"), WordsJson(image));
+    }
+    for (const QString& line : SettingLines(names, image, Defaults))
+        Line(line);
+}
+
+int Cli::Diff()
+{
+    ImageWords first{}, second{};
+    int status = CliOk;
+    if (!LoadSource(Options.Operands[0], first, &status) || !LoadSource(Options.Operands[1], second, &status))
+        return status;
+    const ImageNames names(Lists, CalibrationShownFor(first) || CalibrationShownFor(second));
+    const std::vector<SettingDifference> differences = names.Differences(first, second);
+    if (Options.Json) {
+        Document.insert(QStringLiteral("first"), DisplayPath(Options.Operands[0]));
+        Document.insert(QStringLiteral("second"), DisplayPath(Options.Operands[1]));
+        Document.insert(QStringLiteral("differences"), DifferencesJson(differences));
+    }
+    for (const QString& line :
+         DifferenceLines(differences, DisplayPath(Options.Operands[0]), DisplayPath(Options.Operands[1])))
+        Line(line);
+    return differences.empty() ? CliOk : CliDifferent;
+}
+
+int Cli::Print()
+{
+    const QString& path = Options.Operands[0];
+    ImageWords image{};
+    if (!LoadFile(path, image))
+        return CliBadInput;
+    QString error;
+    if (!PrintImageToPdf(Lists, image, path, Options.Output, &error))
+        return Fail(CliBadInput, error);
+    if (Options.Json)
+        Document.insert(QStringLiteral("pdf"), DisplayPath(Options.Output));
+    return CliOk;
+}
+
+int Cli::Fail(int status, const QString& message)
+{
+    WriteText(stderr, QStringLiteral("mvq40-cli: ") + TerminalText(message) + QLatin1Char('\n'));
+    if (Options.Json && !Document.contains(QStringLiteral("error")))
+        Document.insert(QStringLiteral("error"), message);
+    return status;
+}
+
+void Cli::Line(const QString& text)
+{
+    if (!Options.Json)
+        WriteText(stdout, text + QLatin1Char('\n'));
+}
+
+int Cli::Finish(int status)
+{
+    if (Options.Json) {
+        Document.insert(QStringLiteral("status"), status);
+        WriteText(stdout, QString::fromUtf8(QJsonDocument(Document).toJson(QJsonDocument::Indented)));
+    }
+    std::fflush(stdout);
+    return status;
+}

@@ -1,0 +1,93 @@
+// The commands of mvq40-cli on the project files, the printout and the
+// device session. Runs under a QCoreApplication (a QGuiApplication on the
+// offscreen platform for print).
+#pragma once
+
+#include <QJsonObject>
+#include <QString>
+
+#include <memory>
+
+#include "cli/CliOptions.h"
+#include "model/ImageWords.h"
+#include "model/ParameterCatalogue.h"
+#include "shell/ProfileFile.h"
+
+// The exit statuses.
+enum CliStatus : int {
+    CliOk = 0,
+    CliBadInput = 1,   // bad usage or a bad file
+    CliLinkFailed = 2, // port, no unit, unsupported version, silence
+    CliDifferent = 3,  // differences found or verify errors
+};
+
+namespace Session
+{
+struct ConnectResult;
+}
+
+class Cli
+{
+  public:
+    explicit Cli(CliOptions options);
+    ~Cli();
+    // Runs the command; the exit status.
+    int Run();
+
+  private:
+    int Ports();
+    int Identify();
+    int Read();
+    int Write();
+    int Verify();
+    int Show();
+    int Diff();
+    int Print();
+
+    // The INI file and what it says; false with the message given when a
+    // named INI file cannot be read.
+    bool OpenIni();
+    // A project file into an image; false with the message given.
+    bool LoadFile(const QString& path, ImageWords& image);
+    // "device" or a file, into an image: false with the exit status in
+    // *status when it could not be had.
+    bool LoadSource(const QString& source, ImageWords& image, int* status);
+    bool CalibrationShownFor(const ImageWords& image) const;
+    // The settings of an image by name, as lines or in the document.
+    void ShowSettings(const ImageWords& image);
+
+    // The device to open and the name to give it in messages; false when
+    // no port is selected.
+    bool ChoosePort(QString* device, QString* portName) const;
+    // The port chosen, the session on it and the trace when asked for;
+    // false with the exit status in *status.
+    bool OpenLink(QString* device, QString* portName, int* status);
+    // Reads the whole device; false with the exit status in *status.
+    bool ReadDevice(ImageWords& image, int* status);
+    // The link failed: the window's message (`message`, else the connect's).
+    int LinkFailure(const Session::ConnectResult& connect, const QString& message);
+
+    // The message for the user on standard error (and in the JSON
+    // document), and its status.
+    int Fail(int status, const QString& message);
+    // Text for standard output; with --json the document is written at the
+    // end instead.
+    void Line(const QString& text);
+    int Finish(int status);
+
+    struct Link;
+    CliOptions Options;
+    QString IniPath;
+    ProfileFile Ini;
+    // The port of the session, as OpenLink chose it.
+    QString Device;
+    QString PortName;
+    Catalogue Lists;
+    ImageWords Defaults{};
+    QJsonObject Document;
+    std::unique_ptr<Link> Session;
+};
+
+// The message as a terminal shows it: the window's line ends as new lines,
+// the blanks that pad a box's lines dropped.
+QString TerminalText(const QString& message);

@@ -1,0 +1,132 @@
+#include "cli/CliOptions.h"
+
+#include <array>
+
+namespace
+{
+
+struct CommandShape {
+    const char* Name;
+    int Operands;
+    enum { NoOutput, OptionalOutput, RequiredOutput } Output;
+    const char* Usage;
+};
+
+constexpr std::array<CommandShape, 8> Commands = {{
+    {"ports", 0, CommandShape::NoOutput, "ports"},
+    {"identify", 0, CommandShape::NoOutput, "identify"},
+    {"read", 0, CommandShape::OptionalOutput, "read [-o FILE.DHX]"},
+    {"write", 1, CommandShape::NoOutput, "write FILE.DHX"},
+    {"verify", 1, CommandShape::NoOutput, "verify FILE.DHX"},
+    {"show", 1, CommandShape::NoOutput, "show FILE.DHX"},
+    {"diff", 2, CommandShape::NoOutput, "diff A B"},
+    {"print", 1, CommandShape::RequiredOutput, "print FILE.DHX -o OUT.pdf"},
+}};
+
+const CommandShape* ShapeOf(const QString& name)
+{
+    for (const CommandShape& shape : Commands)
+        if (name == QLatin1String(shape.Name))
+            return &shape;
+    return nullptr;
+}
+
+} // namespace
+
+QString UsageText()
+{
+    return QStringLiteral(
+        "Usage: mvq40-cli [--port NAME|DEVICE] [--ini FILE] [--trace FILE|-] [--json] COMMAND ...\n"
+        "\n"
+        "  ports                      the serial ports found and the COM names the INI file maps\n"
+        "  identify                   connect; print the unit and its version\n"
+        "  read [-o FILE.DHX]         read the device; print its settings; with -o save them as a project file\n"
+        "  write FILE.DHX             write a project file into the device and verify it\n"
+        "  verify FILE.DHX            read the device and compare it with the file, by setting\n"
+        "  show FILE.DHX              the settings of a project file\n"
+        "  diff A B                   two images by setting; A or B may be a file or the word \"device\"\n"
+        "  print FILE.DHX -o OUT.pdf  the one-page printout of a project file as PDF\n"
+        "\n"
+        "  --port NAME|DEVICE  COM1..COM9 as the INI file's [Ports] maps them, or a device path;\n"
+        "                      without it the INI file's [Setup] CommPort\n"
+        "  --ini FILE          the INI file (default: mvq40-setup.INI in the program folder)\n"
+        "  --trace FILE|-      every line sent and received, with milliseconds, to FILE (- standard error)\n"
+        "  --json              one JSON document on standard output\n"
+        "\n"
+        "Exit status: 0 success, 1 bad usage or a bad file, 2 the link failed,\n"
+        "3 differences found or verify errors.\n");
+}
+
+QString ParseCommandLine(const QStringList& arguments, CliOptions& options)
+{
+    bool optionsEnded = false;
+    QStringList words;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString& arg = arguments[i];
+        if (optionsEnded || !arg.startsWith(QLatin1Char('-')) || arg == QLatin1String("-")) {
+            words << arg;
+            continue;
+        }
+        if (arg == QLatin1String("--")) {
+            optionsEnded = true;
+            continue;
+        }
+        if (arg == QLatin1String("--json")) {
+            options.Json = true;
+            continue;
+        }
+        if (arg == QLatin1String("--help") || arg == QLatin1String("-h")) {
+            options.Help = true;
+            continue;
+        }
+        if (arg == QLatin1String("--version")) {
+            options.Version = true;
+            continue;
+        }
+        // Options with a value: "--port COM3" or "--port=COM3".
+        QString name = arg;
+        QString value;
+        bool hasValue = false;
+        const qsizetype equals = arg.indexOf(QLatin1Char('='));
+        if (arg.startsWith(QLatin1String("--")) && equals > 0) {
+            name = arg.left(equals);
+            value = arg.mid(equals + 1);
+            hasValue = true;
+        }
+        QString* target = nullptr;
+        if (name == QLatin1String("--port"))
+            target = &options.Port;
+        else if (name == QLatin1String("--ini"))
+            target = &options.Ini;
+        else if (name == QLatin1String("--trace"))
+            target = &options.Trace;
+        else if (name == QLatin1String("-o") || name == QLatin1String("--output"))
+            target = &options.Output;
+        if (!target)
+            return QStringLiteral("unknown option %1").arg(arg);
+        if (!hasValue) {
+            if (i + 1 >= arguments.size())
+                return QStringLiteral("%1 needs a value").arg(name);
+            value = arguments[++i];
+        }
+        if (value.isEmpty())
+            return QStringLiteral("%1 needs a value").arg(name);
+        *target = value;
+    }
+    if (options.Help || options.Version)
+        return {};
+    if (words.isEmpty())
+        return QStringLiteral("no command given");
+    options.Command = words.takeFirst();
+    options.Operands = words;
+    const CommandShape* shape = ShapeOf(options.Command);
+    if (!shape)
+        return QStringLiteral("unknown command %1").arg(options.Command);
+    if (options.Operands.size() != shape->Operands)
+        return QStringLiteral("usage: mvq40-cli %1").arg(QLatin1String(shape->Usage));
+    if (shape->Output == CommandShape::NoOutput && !options.Output.isEmpty())
+        return QStringLiteral("%1 takes no -o").arg(options.Command);
+    if (shape->Output == CommandShape::RequiredOutput && options.Output.isEmpty())
+        return QStringLiteral("usage: mvq40-cli %1").arg(QLatin1String(shape->Usage));
+    return {};
+}

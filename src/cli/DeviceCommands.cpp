@@ -1,0 +1,314 @@
+// The commands that talk to the device through the session, and the
+// serial ports.
+#include "cli/Cli.h"
+#include "cli/CliLink.h"
+
+#include <QJsonArray>
+
+#include <cstdio>
+#include <unistd.h>
+
+#include "cli/ProjectIo.h"
+#include "cli/SettingsOutput.h"
+#include "link/LinkFormat.h"
+#include "link/PortHelp.h"
+#include "model/SettingNames.h"
+#include "projects/FilePaths.h"
+#include "session/DeviceSession.h"
+#include "session/Messages.h"
+#include "session/PortNames.h"
+#include "session/SerialLink.h"
+#include "session/Trace.h"
+
+using namespace Session;
+
+namespace
+{
+
+void Progress(const QString& text)
+{
+    const QByteArray bytes = text.toUtf8();
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
+    std::fflush(stderr);
+}
+
+// Progress for a person watching: the target texts and the percentage of
+// each pass, on standard error when it is a terminal; nothing otherwise.
+Callbacks ProgressCallbacks()
+{
+    if (!::isatty(STDERR_FILENO))
+        return {};
+    Callbacks callbacks;
+    callbacks.target = [](const QString& status) { Progress(QStringLiteral("\r\x1b[K%1").arg(status)); };
+    callbacks.block = [](BlockPass pass, int address) {
+        const char* what = pass == BlockPass::Reading   ? "Reading"
+                           : pass == BlockPass::Writing ? "Writing"
+                                                        : "Verifying";
+        const int percent = (address + Wire::BlockWords{}.size()) * 100 / ImageSize;
+        Progress(QStringLiteral("\r\x1b[K%1 %2 %").arg(QLatin1String(what)).arg(percent));
+    };
+    return callbacks;
+}
+
+// Ends the progress line, so that what follows starts a line of its own.
+void EndProgress()
+{
+    if (::isatty(STDERR_FILENO))
+        Progress(QStringLiteral("\r\x1b[K"));
+}
+
+QString Hex4(uint16_t word)
+{
+    return QStringLiteral("%1").arg(word, 4, 16, QLatin1Char('0')).toUpper();
+}
+
+} // namespace
+
+bool Cli::ChoosePort(QString* device, QString* portName) const
+{
+    QString port = Options.Port;
+    if (port.isEmpty()) {
+        // The port the window would select: the INI's CommPort, COM2 without one.
+        port = QString::fromStdString(Ini.GetString("Setup", "CommPort", "COM2"));
+        if (PortNameIndex(port.toStdString()) < 0)
+            return false;
+    }
+    const std::string name = port.toStdString();
+    if (PortNameIndex(name) >= 0) {
+        *portName = QString::fromLatin1(Wire::PortNames[size_t(PortNameIndex(name))].data());
+        *device = PortDeviceOf(name, &Ini);
+    } else {
+        // A device path, named by itself in the messages.
+        *portName = port;
+        *device = port;
+    }
+    return true;
+}
+
+bool Cli::OpenLink(QString* device, QString* portName, int* status)
+{
+    if (!ChoosePort(device, portName)) {
+        *status = Fail(CliLinkFailed, Messages::NoPortSelected);
+        return false;
+    }
+    Session = std::make_unique<Link>();
+    if (!Options.Trace.isEmpty()) {
+        QString error;
+        if (!Session->LineTrace.Open(Options.Trace, &error)) {
+            *status = Fail(CliBadInput,
+                           QStringLiteral("Error opening the trace %1: %2").arg(DisplayPath(Options.Trace), error));
+            return false;
+        }
+        Session->LineTrace.Note(QStringLiteral("mvq40-cli %1 on %2 (%3)").arg(Options.Command, *portName, *device));
+        Session->Serial.SetTrace(&Session->LineTrace);
+    }
+    if (Options.Json) {
+        Document.insert(QStringLiteral("port"), *portName);
+        Document.insert(QStringLiteral("device"), DisplayPath(*device));
+    }
+    Device = *device;
+    PortName = *portName;
+    return true;
+}
+
+int Cli::LinkFailure(const ConnectResult& connect, const QString& message)
+{
+    EndProgress();
+    const int status = Fail(CliLinkFailed, message.isEmpty() ? connect.message : message);
+    if (connect.failure != Failure::OpenFailed)
+        return status;
+    // The help the window's box gives under "Show Details...": the device,
+    // what the system said, and what to do.
+    PortHelp::OpenFailure open;
+    open.PortName = PortName.toStdString();
+    open.Device = PathToBytes(Device).toStdString();
+    open.Mapped = PortNameIndex(open.PortName) >= 0 && !Ini.GetString("Ports", open.PortName, "").empty();
+    open.IniPath = PathToBytes(IniPath).toStdString();
+    open.Kind = PortHelp::FailureOfOpenCode(connect.openFailure);
+    open.Reason = connect.openErrorString.toStdString();
+    const QString details = QString::fromStdString(PortHelp::Details(open));
+    if (Options.Json)
+        Document.insert(QStringLiteral("details"), details);
+    else
+        Progress(details.endsWith(u'\n') ? details : details + u'\n');
+    return status;
+}
+
+int Cli::Identify()
+{
+    QString device, portName;
+    int status = CliOk;
+    if (!OpenLink(&device, &portName, &status))
+        return status;
+    const ConnectResult connect = Session->Device.Connect(device, portName, ProgressCallbacks());
+    Session->Serial.Close();
+    EndProgress();
+    if (connect.failure != Failure::None)
+        return LinkFailure(connect, {});
+    if (Options.Json) {
+        Document.insert(QStringLiteral("unit"), QStringLiteral("ZQT52"));
+        Document.insert(QStringLiteral("version"), int(connect.version));
+    }
+    // A unit whose version cannot be read or written is a failed link.
+    if (connect.version != SupportedVersion)
+        return Fail(CliLinkFailed, Messages::VersionNotSupported);
+    Line(
+        QStringLiteral("ZQT52 software version %1 on %2 (%3)").arg(connect.version).arg(portName, DisplayPath(device)));
+    return CliOk;
+}
+
+bool Cli::ReadDevice(ImageWords& image, int* status)
+{
+    QString device, portName;
+    if (!OpenLink(&device, &portName, status))
+        return false;
+    const ReadResult read = Session->Device.Read(device, portName, ProgressCallbacks());
+    EndProgress();
+    if (!read.complete) {
+        *status = LinkFailure(read.connect, read.message);
+        return false;
+    }
+    image = read.words;
+    return true;
+}
+
+bool Cli::LoadSource(const QString& source, ImageWords& image, int* status)
+{
+    if (source == QLatin1String("device"))
+        return ReadDevice(image, status);
+    *status = CliBadInput;
+    return LoadFile(source, image);
+}
+
+int Cli::Read()
+{
+    ImageWords image{};
+    int status = CliOk;
+    if (!ReadDevice(image, &status))
+        return status;
+    const std::vector<SettingValue> invalid = ImageNames(Lists, CalibrationShownFor(image)).InvalidSettings(image);
+    if (!Options.Output.isEmpty()) {
+        QString error;
+        if (!SaveProjectFile(Options.Output, image, &error))
+            return Fail(CliBadInput, error);
+        // The file keeps what the device holds; the window would not save
+        // such settings, and write refuses them.
+        if (!invalid.empty())
+            Progress(QStringLiteral("mvq40-cli: %1 holds settings that may not be written:\n%2\n")
+                         .arg(DisplayPath(Options.Output), ValueLines(invalid).join(u'\n')));
+    }
+    if (Options.Json && !Options.Output.isEmpty())
+        Document.insert(QStringLiteral("file"), DisplayPath(Options.Output));
+    ShowSettings(image);
+    return CliOk;
+}
+
+int Cli::Write()
+{
+    const QString& path = Options.Operands[0];
+    ImageWords image{};
+    if (!LoadFile(path, image))
+        return CliBadInput;
+    const ImageNames names(Lists, CalibrationShownFor(image));
+    const std::vector<SettingValue> invalid = names.InvalidSettings(image);
+    if (!invalid.empty()) {
+        if (Options.Json)
+            Document.insert(QStringLiteral("invalid"), ValuesJson(invalid));
+        return Fail(CliBadInput, QStringLiteral("Error in settings of %1, nothing is written:\n%2")
+                                     .arg(DisplayPath(path), ValueLines(invalid).join(u'\n')));
+    }
+    QString device, portName;
+    int status = CliOk;
+    if (!OpenLink(&device, &portName, &status))
+        return status;
+    const WriteResult written = Session->Device.Write(device, portName, image, ProgressCallbacks());
+    EndProgress();
+    if (Options.Json) {
+        Document.insert(QStringLiteral("written"), written.written);
+        Document.insert(QStringLiteral("verified"), written.verified);
+    }
+    if (!written.written || (!written.verified && written.verifyErrors == 0))
+        return LinkFailure(written.connect, written.message);
+    if (written.verifyErrors > 0) {
+        // The settings of the wrong words, with what was written and what
+        // the device holds now.
+        const std::vector<SettingDifference> wrong = names.Differences(image, written.readBack);
+        if (Options.Json) {
+            Document.insert(QStringLiteral("verifyErrors"), written.verifyErrors);
+            Document.insert(QStringLiteral("differences"), DifferencesJson(wrong));
+            QJsonArray words;
+            for (int word = 0; word < ImageSize; ++word)
+                if (written.wrongWords[size_t(word)])
+                    words.append(QJsonObject{{QStringLiteral("word"), word},
+                                             {QStringLiteral("written"), Hex4(image[size_t(word)])},
+                                             {QStringLiteral("readBack"), Hex4(written.readBack[size_t(word)])}});
+            Document.insert(QStringLiteral("wrongWords"), words);
+        }
+        const QStringList lines = DifferenceLines(wrong, QStringLiteral("written"), QStringLiteral("device"));
+        return Fail(CliDifferent, written.message + lines.join(QStringLiteral("\r\n")));
+    }
+    Line(QStringLiteral("%1 is written to the device and verified").arg(DisplayPath(path)));
+    return CliOk;
+}
+
+int Cli::Verify()
+{
+    const QString& path = Options.Operands[0];
+    ImageWords file{};
+    if (!LoadFile(path, file))
+        return CliBadInput;
+    ImageWords device{};
+    int status = CliOk;
+    if (!ReadDevice(device, &status))
+        return status;
+    const ImageNames names(Lists, CalibrationShownFor(file) || CalibrationShownFor(device));
+    const std::vector<SettingDifference> differences = names.Differences(file, device);
+    if (Options.Json)
+        Document.insert(QStringLiteral("differences"), DifferencesJson(differences));
+    for (const QString& line : DifferenceLines(differences, DisplayPath(path), QStringLiteral("device")))
+        Line(line);
+    return differences.empty() ? CliOk : CliDifferent;
+}
+
+int Cli::Ports()
+{
+    // The serial ports the system has now.
+    QJsonArray present;
+    for (const PortHelp::PresentPort& port : PortHelp::PresentPorts()) {
+        const bool mayOpen = ::access(port.Device.c_str(), R_OK | W_OK) == 0;
+        const QString path = QString::fromStdString(port.Path);
+        const QString device = QString::fromStdString(port.Device);
+        const QString description = QString::fromStdString(port.Description);
+        present.append(QJsonObject{{QStringLiteral("device"), device},
+                                   {QStringLiteral("path"), path},
+                                   {QStringLiteral("description"), description},
+                                   {QStringLiteral("mayOpen"), mayOpen}});
+        Line(QStringLiteral("%1  %2  %3  %4")
+                 .arg(device, path == device ? QStringLiteral("-") : path,
+                      description.isEmpty() ? QStringLiteral("-") : description,
+                      mayOpen ? QStringLiteral("may be opened") : QStringLiteral("may not be opened by this user")));
+    }
+    if (present.isEmpty())
+        Line(QStringLiteral("No serial ports found."));
+    // The port names, as the window resolves them.
+    QJsonArray names;
+    for (std::string_view name : Wire::PortNames) {
+        const QString device = PortDeviceOf(name, &Ini);
+        const bool mapped = Ini.Get("Ports", name).value_or(std::string()).size() > 0;
+        const QString presence =
+            QString::fromStdString(PortHelp::Presence(PortHelp::FactsOf(PathToBytes(device).toStdString())));
+        names.append(QJsonObject{{QStringLiteral("name"), QString::fromLatin1(name.data(), qsizetype(name.size()))},
+                                 {QStringLiteral("device"), DisplayPath(device)},
+                                 {QStringLiteral("mapped"), mapped},
+                                 {QStringLiteral("presence"), presence}});
+        Line(QStringLiteral("%1  %2  (%3, %4)")
+                 .arg(QString::fromLatin1(name.data(), qsizetype(name.size())), DisplayPath(device),
+                      mapped ? QStringLiteral("[Ports] of the INI file") : QStringLiteral("default"), presence));
+    }
+    if (Options.Json) {
+        Document.insert(QStringLiteral("present"), present);
+        Document.insert(QStringLiteral("names"), names);
+        Document.insert(QStringLiteral("ini"), DisplayPath(IniPath));
+    }
+    return CliOk;
+}

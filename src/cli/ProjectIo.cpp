@@ -1,0 +1,113 @@
+#include "cli/ProjectIo.h"
+
+#include <QByteArray>
+
+#include <climits>
+#include <string>
+#include <vector>
+
+#include "model/SetupImage.h"
+#include "projects/FilePaths.h"
+#include "projects/IntelHex.h"
+#include "projects/ProjectFiles.h"
+#include "projects/SafeFile.h"
+
+namespace
+{
+
+// The records in memory, each line asked against the free space as if the
+// lines before it were on the disk already.
+class MemorySink final : public IntelHex::RecordSink
+{
+  public:
+    explicit MemorySink(int64_t free) : Free(free) {}
+    int64_t FreeSpace() override
+    {
+        // Room that cannot be known is not taken for none.
+        if (Free < 0)
+            return INT64_MAX;
+        return Free - int64_t(Content.size());
+    }
+    bool Write(std::string_view line) override
+    {
+        Content.append(line.data(), qsizetype(line.size()));
+        return true;
+    }
+    QByteArray Content;
+
+  private:
+    int64_t Free;
+};
+
+QString ReadFailure(const FileReadOutcome& file)
+{
+    switch (file.Status) {
+    case FileReadStatus::Missing:
+        return QStringLiteral("there is no such file");
+    case FileReadStatus::NotRegular:
+        return QStringLiteral("this is not a file but a folder, a pipe or a device");
+    case FileReadStatus::TooLarge:
+        return QStringLiteral("the file holds %1 bytes, far more than a project file").arg(file.Info.Size);
+    case FileReadStatus::Unreadable:
+    case FileReadStatus::Read:
+        break;
+    }
+    return file.Reason;
+}
+
+QString FolderOf(const QString& path)
+{
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    return slash < 0 ? QStringLiteral(".") : path.left(slash + 1);
+}
+
+} // namespace
+
+bool LoadProjectFile(const QString& path, const Catalogue& catalogue, ImageWords& image, QString* error)
+{
+    const FileReadOutcome file = ReadRegularFile(path, MaxProjectFileSize);
+    if (file.Status != FileReadStatus::Read) {
+        *error = QStringLiteral("Error reading %1 from disk: %2").arg(DisplayPath(path), ReadFailure(file));
+        return false;
+    }
+    ImageWords read = DefaultImage(catalogue);
+    if (!IntelHex::ApplyText(std::string_view(file.Bytes.constData(), size_t(file.Bytes.size())), read)) {
+        *error = QStringLiteral("Error parsing data from: %1").arg(DisplayPath(path));
+        return false;
+    }
+    image = read;
+    return true;
+}
+
+QByteArray ProjectFileContent(const ImageWords& image)
+{
+    MemorySink sink(-1);
+    IntelHex::WriteImage(image, sink);
+    return sink.Content;
+}
+
+bool SaveProjectFile(const QString& path, const ImageWords& image, QString* error)
+{
+    const int64_t free = FreeBytes(FolderOf(path));
+    MemorySink sink(free);
+    const IntelHex::WriteOutcome records = IntelHex::WriteImage(image, sink);
+    if (records.Result != IntelHex::WriteOutcome::Written) {
+        // Nothing is written: a file holding part of the settings would
+        // read as a project with the rest at their defaults.
+        *error = QStringLiteral("The disk is full: %1 is not written (only %2 bytes are free there)")
+                     .arg(DisplayPath(path))
+                     .arg(std::max<int64_t>(0, free));
+        return false;
+    }
+    const FileWriteOutcome file = WriteWholeFile(path, sink.Content, WriteMode::Replace);
+    if (file.Result != FileWriteOutcome::Written) {
+        *error =
+            QStringLiteral("%1 %2: %3; %4")
+                .arg(IsDiskFull(file) ? QStringLiteral("The disk is full, writing") : QStringLiteral("Error writing"),
+                     DisplayPath(path), file.Reason,
+                     file.OldKept ? QStringLiteral("the file is as it was before")
+                                  : QStringLiteral("the file may be damaged"));
+        return false;
+    }
+    return true;
+}

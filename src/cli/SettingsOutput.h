@@ -1,0 +1,36 @@
+// The settings of an image by name, for people (one line a setting, in
+// the order of the window's pages) and for programs (JSON). Qt Core only.
+#pragma once
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+#include "model/ImageWords.h"
+#include "model/SettingNames.h"
+
+// "Relay 1 / Voltage / Min. limit: -5 %" for every setting; a word no
+// setting covers only when it holds something other than the default
+// image's word (`defaults`), so that a plain project shows its settings.
+QStringList SettingLines(const ImageNames& names, const ImageWords& image, const ImageWords& defaults);
+
+// The same settings as objects {name, page, group, caption, control,
+// value}, and the image's 128 words as "0x1234" texts.
+QJsonArray SettingsJson(const ImageNames& names, const ImageWords& image, const ImageWords& defaults);
+QJsonArray WordsJson(const ImageWords& image);
+
+// "Master / Voltage / Min. limit: -5 % (A.DHX) -> -7 % (device)" for each
+// difference, and the same as objects {name, first, second}.
+QStringList DifferenceLines(const std::vector<SettingDifference>& differences, const QString& firstSource,
+                            const QString& secondSource);
+QJsonArray DifferencesJson(const std::vector<SettingDifference>& differences);
+
+// "Relay 1 / Timer / Hold: out of range (0x05DC)" for each, and as
+// objects {name, value}.
+QStringList ValueLines(const std::vector<SettingValue>& values);
+QJsonArray ValuesJson(const std::vector<SettingValue>& values);
+
+QString Text(std::u16string_view text);

@@ -1,0 +1,41 @@
+// What a print job takes from its surroundings: the footer lines in the
+// user's date and time formats, and the check that a PDF file reached the
+// disk whole. Qt Core only; shared by the window's Print and the command
+// line.
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+
+#include <string>
+#include <vector>
+
+#include "print/PrintState.h"
+
+struct Environment;
+
+// The formats the environment names, or the system locale's long formats
+// where it names none; the time without its zone, to the second.
+DateTimeFormats LongDateTimeFormats(const Environment& env);
+
+// A QLocale format without its time-zone field ("t"), or without the
+// weekday's name ("ddd", "dddd"), and without the blanks, commas or
+// brackets that only set that field apart. "h:mm:ss AP t" gives
+// "h:mm:ss AP", "H:mm:ss (t)" "H:mm:ss", "dddd, d. MMMM yyyy"
+// "d. MMMM yyyy".
+QString TimeFormatWithoutZone(const QString& format);
+QString DateFormatWithoutWeekday(const QString& format);
+
+// "Print:   <long date>   <long time>", then the same with each of the
+// shorter dates: the forms the footer may use, longest first.
+std::vector<std::string> PrintLinesOf(const QDateTime& now, const DateTimeFormats& formats);
+// "File:   " and the current project file with its last-modified date and
+// time, "????" for what cannot be known.
+QString FileLineOf(const QString& programDirectory, const QString& currentProjectFile, const DateTimeFormats& formats);
+
+// The PDF writer reports no failed write: a file on a full disk just
+// stops short. A whole file is on the disk and ends with the end-of-file
+// marker, which the writer puts last. Empty when the file is whole (or is
+// a device or a pipe); else what went wrong, for the user, and the broken
+// file is removed.
+QString PdfNotWhole(const QString& path);

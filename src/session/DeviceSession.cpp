@@ -1,0 +1,288 @@
+#include "session/DeviceSession.h"
+
+#include <optional>
+#include <string>
+
+#include "session/Messages.h"
+#include "session/Trace.h"
+
+namespace Session
+{
+
+namespace
+{
+
+constexpr int AttemptCount = 8;
+constexpr int IdentifyWaitMs = 100;
+constexpr int AttemptPauseMs = 25;
+// Between the identification and the first block.
+constexpr int StartPauseMs = 25;
+
+std::string Bytes(const QString& text)
+{
+    return text.toLatin1().toStdString();
+}
+
+void Show(const Callbacks& callbacks, const QString& text)
+{
+    if (callbacks.target)
+        callbacks.target(text);
+}
+
+} // namespace
+
+DeviceSession::DeviceSession(SerialLink& link) : Line(link) {}
+
+ConnectResult DeviceSession::Identify(const Callbacks& callbacks)
+{
+    const std::string_view identify = Wire::IdentifyCommand;
+    ConnectResult result;
+    int attemptsLeft = AttemptCount;
+    bool identified = false;
+    unsigned version = 0;
+
+    Line.SendCommand(identify);
+    Line.AwaitExchange();
+    // The last line that came during the attempts, when one did.
+    std::optional<std::string> lastReceived;
+    do {
+        // The answer to the request before is not evaluated: each attempt
+        // waits for a fresh one.
+        Line.ReplyReady = false;
+        Show(callbacks, Status::PressTargetButton);
+        Line.AwaitReply(IdentifyWaitMs);
+        if (!Line.ReplyReady && Line.PortOpen) {
+            Line.SendCommand(identify);
+            Line.AwaitExchange();
+            Line.AwaitReply(IdentifyWaitMs);
+        }
+        if (Line.ReplyReady)
+            lastReceived = Bytes(Line.ReplyLine);
+        if (Line.ReplyReady && Wire::IsIdentification(*lastReceived)) {
+            identified = true;
+            version = Wire::VersionOf(*lastReceived).value_or(0);
+            if (lastReceived->size() > size_t(Wire::IdentifyLength)) {
+                // The version comes from the answer to the repeated request
+                // when that is an identification too; whatever else arrives
+                // (noise, a lone carriage return) leaves the one checked.
+                Line.SendCommand(identify);
+                Line.AwaitExchange();
+                Line.AwaitReply(IdentifyWaitMs);
+                const std::string again = Bytes(Line.ReplyLine);
+                if (Line.ReplyReady && Wire::IsIdentification(again))
+                    version = Wire::VersionOf(again).value_or(version);
+            }
+        } else {
+            SerialLink::Pause(AttemptPauseMs);
+        }
+        --attemptsLeft;
+        // A port that went away (the adapter pulled) cannot answer again:
+        // the attempts end at once.
+    } while (!identified && attemptsLeft > 0 && Line.PortOpen);
+
+    Trace* trace = Line.CurrentTrace();
+    if (identified) {
+        result.version = uint16_t(version);
+        if (trace)
+            trace->Note("identified ZQT52, software version " + std::to_string(result.version));
+        Show(callbacks, Status::Identified);
+        return result;
+    }
+    // Something that speaks the line format answered, but not as the
+    // programmer unit does, nor by repeating the request: another device.
+    if (lastReceived && Wire::IsSoundLine(*lastReceived) && *lastReceived != Wire::IdentifyEcho) {
+        result.failure = Failure::UnknownUnit;
+        result.message = Messages::UnknownUnit;
+        if (trace)
+            trace->Note("unknown unit");
+        Show(callbacks, Status::UnknownUnit);
+    } else {
+        result.failure = Failure::NoResponse;
+        result.message = Messages::NoResponseNotPressed;
+        if (trace)
+            trace->Note("no response from the unit");
+        Show(callbacks, Status::NotFound);
+    }
+    return result;
+}
+
+ConnectResult DeviceSession::Connect(const QString& device, const QString& portName, const Callbacks& callbacks)
+{
+    ConnectResult result;
+    Show(callbacks, Status::OpeningPort);
+    SerialLink::ProcessMessages();
+    if (device.isEmpty()) {
+        result.failure = Failure::NoPortSelected;
+        result.message = Messages::NoPortSelected;
+        Show(callbacks, Status::NotFound);
+        return result;
+    }
+    if (!Line.PortOpen) {
+        const int code = Line.Open(device, &result.openErrorString);
+        if (code != 0) {
+            result.failure = Failure::OpenFailed;
+            result.openFailure = code;
+            result.message = QString::fromStdString(Wire::OpenFailureMessage(Bytes(portName), code));
+            Show(callbacks, Status::NotFound);
+            return result;
+        }
+    }
+    result = Identify(callbacks);
+    // Nothing more is exchanged: the port does not stay open.
+    if (result.failure != Failure::None)
+        Line.Close();
+    return result;
+}
+
+bool DeviceSession::ExchangeBlock(std::string_view request, std::string_view head, int length, int waitMs)
+{
+    int attemptsLeft = AttemptCount;
+    bool accepted = false;
+    do {
+        Line.SendCommand(request);
+        Line.AwaitExchange();
+        Line.AwaitReply(waitMs);
+        accepted = Line.ReplyReady && Wire::IsBlockReply(Bytes(Line.ReplyLine), head, size_t(length));
+        if (accepted)
+            Line.AcceptedLine = Line.ReplyLine;
+        SerialLink::Pause(AttemptPauseMs);
+        --attemptsLeft;
+        // A port that went away (the adapter pulled, the far end hung up)
+        // cannot answer again: the block ends as silence at once.
+    } while (!accepted && attemptsLeft > 0 && Line.PortOpen);
+    // Whatever arrived in the pause, the reply is the line accepted.
+    if (accepted)
+        Line.ReplyLine = Line.AcceptedLine;
+    return accepted;
+}
+
+bool DeviceSession::RunBlockLoop(BlockPass pass, const ImageWords& image, const AcceptedBlock& accepted,
+                                 const SilentBlock& silent, const Callbacks& callbacks)
+{
+    for (int block = 0; block < Wire::BlockCount; ++block) {
+        const int address = Wire::BlockAddress(block);
+        Wire::BlockWords words{};
+        std::string request;
+        std::string head;
+        int length = Wire::ReadReplyLength;
+        int waitMs = 100;
+        if (pass == BlockPass::Writing) {
+            for (size_t i = 0; i < words.size(); ++i)
+                words[i] = image[size_t(address) + i];
+            request = Wire::WriteRequest(address, words);
+            head = Wire::WriteReplyHead(address);
+            length = Wire::WriteReplyLength;
+        } else {
+            request = Wire::ReadRequest(address);
+            head = Wire::ReadReplyHead(address);
+            if (pass == BlockPass::Verifying)
+                waitMs = 200;
+        }
+        if (!ExchangeBlock(request, head, length, waitMs)) {
+            if (Trace* trace = Line.CurrentTrace())
+                trace->Note("no answer for the block at " + std::to_string(address));
+            if (silent)
+                silent(address);
+            SerialLink::Pause(AttemptPauseMs);
+            return false;
+        }
+        if (pass != BlockPass::Writing)
+            words = Wire::DataWords(Bytes(Line.AcceptedLine));
+        if (accepted)
+            accepted(address, words);
+        if (callbacks.block)
+            callbacks.block(pass, address);
+        SerialLink::Pause(AttemptPauseMs);
+    }
+    return true;
+}
+
+namespace
+{
+
+// Connected to a unit of the supported version, or why not (the port then
+// closed).
+bool Ready(SerialLink& line, ConnectResult& connect, Failure& failure, QString& message)
+{
+    failure = connect.failure;
+    message = connect.message;
+    if (connect.failure != Failure::None)
+        return false;
+    if (connect.version != SupportedVersion) {
+        line.Close();
+        failure = Failure::VersionNotSupported;
+        message = Messages::VersionNotSupported;
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+ReadResult DeviceSession::Read(const QString& device, const QString& portName, const Callbacks& callbacks)
+{
+    ReadResult result;
+    result.connect = Connect(device, portName, callbacks);
+    if (!Ready(Line, result.connect, result.failure, result.message))
+        return result;
+    SerialLink::Pause(StartPauseMs);
+    result.complete = RunBlockLoop(
+        BlockPass::Reading, {},
+        [&](int address, const Wire::BlockWords& words) {
+            for (int i = 0; i < Wire::BlockWordCount; ++i)
+                result.words[size_t(address + i)] = words[size_t(i)];
+        },
+        [&](int address) {
+            Line.Close();
+            result.silentAddress = address;
+        },
+        callbacks);
+    Line.Close();
+    if (!result.complete) {
+        result.failure = Failure::Silence;
+        result.message = Messages::NoResponseNotPressed;
+    }
+    return result;
+}
+
+WriteResult DeviceSession::Write(const QString& device, const QString& portName, const ImageWords& image,
+                                 const Callbacks& callbacks)
+{
+    WriteResult result;
+    result.connect = Connect(device, portName, callbacks);
+    if (!Ready(Line, result.connect, result.failure, result.message))
+        return result;
+    SerialLink::Pause(StartPauseMs);
+    const auto silent = [&](int address) {
+        Line.Close();
+        result.silentAddress = address;
+    };
+    result.written = RunBlockLoop(BlockPass::Writing, image, {}, silent, callbacks);
+    bool complete = result.written;
+    if (result.written) {
+        SerialLink::Pause(StartPauseMs);
+        complete = RunBlockLoop(
+            BlockPass::Verifying, image,
+            [&](int address, const Wire::BlockWords& words) {
+                for (int i = 0; i < Wire::BlockWordCount; ++i) {
+                    const size_t at = size_t(address + i);
+                    result.readBack[at] = words[size_t(i)];
+                    result.wrongWords[at] = words[size_t(i)] != image[at];
+                    result.verifyErrors += result.wrongWords[at] ? 1 : 0;
+                }
+            },
+            silent, callbacks);
+    }
+    Line.Close();
+    if (!complete) {
+        result.failure = Failure::Silence;
+        result.message = !result.written && result.silentAddress == 0 ? Messages::NoResponseNotPressed
+                                                                      : Messages::NoResponseReleased;
+    } else if (result.verifyErrors > 0) {
+        result.message = Messages::VerifyErrors(result.verifyErrors);
+    }
+    result.verified = complete && result.verifyErrors == 0;
+    return result;
+}
+
+} // namespace Session

@@ -1,0 +1,98 @@
+// The device session on a serial link: connect and identify the programmer
+// unit, the block loop, and Read and Write (with verify) as operations with
+// results and progress callbacks. No window, no message boxes: the texts a
+// window would show come back in the results.
+#pragma once
+
+#include <QString>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string_view>
+
+#include "link/LinkFormat.h"
+#include "model/ImageWords.h"
+#include "session/SerialLink.h"
+
+namespace Session
+{
+
+enum class Failure { None, NoPortSelected, OpenFailed, NoResponse, UnknownUnit, VersionNotSupported, Silence };
+
+// The only version of the unit's software that is supported.
+inline constexpr uint16_t SupportedVersion = 1;
+
+struct ConnectResult {
+    Failure failure = Failure::None; // None: identified
+    uint16_t version = 0;            // when identified
+    int openFailure = 0;             // the open's code when OpenFailed
+    QString openErrorString;         // the port layer's own words when OpenFailed
+    QString message;                 // the window's box text for the failure; empty on success
+};
+
+struct ReadResult {
+    ConnectResult connect;
+    Failure failure = Failure::None; // connect.failure, or Silence
+    bool complete = false;           // all 128 words read
+    ImageWords words{};              // the words read (those of blocks not reached: 0)
+    int silentAddress = -1;          // the block that got no answer
+    QString message;
+};
+
+struct WriteResult {
+    ConnectResult connect;
+    Failure failure = Failure::None; // connect.failure, or Silence
+    bool written = false;            // every block written
+    bool verified = false;           // written and every block read back equal
+    ImageWords readBack{};
+    int verifyErrors = 0;
+    std::array<bool, ImageSize> wrongWords{};
+    int silentAddress = -1;
+    QString message; // also "Found n errors verifying data in target   \r\n"
+};
+
+struct Callbacks {
+    // The status line's target text (Session::Status).
+    std::function<void(const QString& statusText)> target;
+    // After each block accepted.
+    std::function<void(BlockPass pass, int address)> block;
+};
+
+class DeviceSession
+{
+  public:
+    explicit DeviceSession(SerialLink& link);
+
+    // Opens `device` (a COM name already resolved; `portName` is the COM
+    // name for the messages, or the device path), identifies the unit and
+    // keeps the port open on success; closes it on failure.
+    ConnectResult Connect(const QString& device, const QString& portName, const Callbacks& callbacks = {});
+    // Connects, reads the 128 words, closes.
+    ReadResult Read(const QString& device, const QString& portName, const Callbacks& callbacks = {});
+    // Connects, writes the image, verifies it, closes.
+    WriteResult Write(const QString& device, const QString& portName, const ImageWords& image,
+                      const Callbacks& callbacks = {});
+
+    // ---- the steps, on a port already open ---------------------------------------
+    // Up to eight attempts to identify the unit; the port stays as it is.
+    ConnectResult Identify(const Callbacks& callbacks = {});
+    // One block request with up to eight attempts; true when a reply of
+    // `length` starting `head` was accepted (SerialLink::AcceptedLine).
+    bool ExchangeBlock(std::string_view request, std::string_view head, int length, int waitMs);
+    // The 16 blocks of one pass in rising order (Writing sends the words of
+    // `image`); `accepted` gets each accepted block's words (read back, or
+    // written), `silent` the address of the block that got no answer. True
+    // when all 16 were accepted.
+    using AcceptedBlock = std::function<void(int address, const Wire::BlockWords& words)>;
+    using SilentBlock = std::function<void(int address)>;
+    bool RunBlockLoop(BlockPass pass, const ImageWords& image, const AcceptedBlock& accepted, const SilentBlock& silent,
+                      const Callbacks& callbacks = {});
+
+    SerialLink& Link() { return Line; }
+
+  private:
+    SerialLink& Line;
+};
+
+} // namespace Session

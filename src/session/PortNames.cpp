@@ -1,0 +1,50 @@
+#include "session/PortNames.h"
+
+#include <QFile>
+
+#include <optional>
+#include <string>
+
+#include "link/LinkFormat.h"
+#include "shell/ProfileFile.h"
+
+namespace Session
+{
+
+int PortNameIndex(std::string_view comName)
+{
+    for (size_t i = 0; i < Wire::PortNames.size(); ++i) {
+        const std::string_view name = Wire::PortNames[i];
+        if (name.size() != comName.size())
+            continue;
+        bool same = true;
+        for (size_t k = 0; k < name.size() && same; ++k) {
+            const unsigned char c = static_cast<unsigned char>(comName[k]);
+            same = (c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : char(c)) == name[k];
+        }
+        if (same)
+            return int(i);
+    }
+    return -1;
+}
+
+QString PortDeviceOf(std::string_view comName, const ProfileFile* ini,
+                     const std::function<QString(const QString& comName)>& platformDefault)
+{
+    const int index = PortNameIndex(comName);
+    if (index < 0)
+        return {};
+    const std::string_view name = Wire::PortNames[size_t(index)];
+    if (ini) {
+        if (const std::optional<std::string> mapped = ini->Get("Ports", name); mapped && !mapped->empty())
+            return QFile::decodeName(QByteArray::fromStdString(*mapped));
+    }
+    if (platformDefault) {
+        const QString device = platformDefault(QString::fromLatin1(name.data(), qsizetype(name.size())));
+        if (!device.isEmpty())
+            return device;
+    }
+    return QString::fromStdString(Wire::DefaultPortDevice(name));
+}
+
+} // namespace Session

@@ -1,0 +1,25 @@
+// The devices the port names stand for.
+#pragma once
+
+#include <QString>
+
+#include <functional>
+#include <string_view>
+
+class ProfileFile;
+
+namespace Session
+{
+
+// The device a COM name (any letter case) stands for: the INI file's
+// [Ports] entry when it is set, otherwise `platformDefault` when that gives
+// one, otherwise Wire::DefaultPortDevice. Empty for a name not in
+// Wire::PortNames.
+QString PortDeviceOf(std::string_view comName, const ProfileFile* ini,
+                     const std::function<QString(const QString& comName)>& platformDefault = {});
+
+// Position of a COM name (any letter case) in Wire::PortNames; -1 when it
+// is none of them.
+int PortNameIndex(std::string_view comName);
+
+} // namespace Session

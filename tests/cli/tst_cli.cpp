@@ -1,0 +1,578 @@
+// mvq40-cli as a process: each command's output and exit status, on files
+// and against the zqt52-sim command on a pseudo-terminal.
+#include <QApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QStandardPaths>
+#include <QTest>
+
+#include "cli/CliProcess.h"
+#include "cli/ProjectIo.h"
+#include "model/SetupImage.h"
+#include "support/TestWindow.h"
+
+namespace
+{
+
+QByteArray DemoFile()
+{
+    QFile file(QStringLiteral(MVQ_DEMO_DEVICE));
+    if (!file.open(QIODevice::ReadOnly))
+        qFatal("no demo device file");
+    return file.readAll();
+}
+
+ImageWords DemoImage()
+{
+    ImageWords image{};
+    QString error;
+    if (!LoadProjectFile(QStringLiteral(MVQ_DEMO_DEVICE), BuiltInCatalogue(), image, &error))
+        qFatal("%s", qPrintable(error));
+    return image;
+}
+
+// The demo's image with one list set to another choice.
+ImageWords WithChoice(ImageWords image, SettingId id, const char16_t* text)
+{
+    const Setting& setting = BuiltInCatalogue()[size_t(id)];
+    const int choice = FindChoiceText(setting, text);
+    if (choice < 0)
+        qFatal("no such choice");
+    StoreChoice(setting, choice, image);
+    return image;
+}
+
+QStringList Lines(const QByteArray& out)
+{
+    return QString::fromUtf8(out).split(u'\n', Qt::SkipEmptyParts);
+}
+
+QJsonObject Json(const QByteArray& out)
+{
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(out, &error);
+    if (error.error != QJsonParseError::NoError)
+        qWarning("not JSON (%s): %s", qPrintable(error.errorString()), out.constData());
+    return document.object();
+}
+
+QJsonObject Named(const QJsonArray& settings, const QString& name)
+{
+    for (const QJsonValue& value : settings)
+        if (value.toObject().value(QStringLiteral("name")).toString() == name)
+            return value.toObject();
+    return {};
+}
+
+} // namespace
+
+class TestCli : public QObject
+{
+    Q_OBJECT
+
+  private slots:
+    void usage_data();
+    void usage();
+    void show();
+    void showJson();
+    void badFiles_data();
+    void badFiles();
+    void diffFiles();
+    void print();
+    void printNowhere();
+    void ports();
+
+    // Against the zqt52-sim command.
+    void identify();
+    void linkFailures_data();
+    void linkFailures();
+    void readSavesAsTheWindow();
+    void writeVerified();
+    void writeVerifyErrors();
+    void writeRefusesInvalid();
+    void verifyAndDiffDevice();
+    void trace();
+    void progressOnTerminal();
+};
+
+void TestCli::usage_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("nothing") << QStringList{} << 1 << "no command given";
+    QTest::newRow("unknown command") << QStringList{"frob"} << 1 << "unknown command frob";
+    QTest::newRow("unknown option") << QStringList{"--frob", "ports"} << 1 << "unknown option --frob";
+    QTest::newRow("show without file") << QStringList{"show"} << 1 << "usage: mvq40-cli show FILE.DHX";
+    QTest::newRow("diff of one") << QStringList{"diff", "a.DHX"} << 1 << "usage: mvq40-cli diff A B";
+    QTest::newRow("print without -o") << QStringList{"print", "a.DHX"} << 1
+                                      << "usage: mvq40-cli print FILE.DHX -o OUT.pdf";
+    QTest::newRow("-o without value") << QStringList{"read", "-o"} << 1 << "-o needs a value";
+    QTest::newRow("write with -o") << QStringList{"write", "a.DHX", "-o", "b.DHX"} << 1 << "write takes no -o";
+    QTest::newRow("port without value") << QStringList{"identify", "--port="} << 1 << "--port needs a value";
+    QTest::newRow("help") << QStringList{"--help"} << 0 << "";
+}
+
+void TestCli::usage()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, status);
+    QFETCH(QString, message);
+    CliFolder folder;
+    const CliRun run = folder.Run(arguments);
+    QCOMPARE(run.Status, status);
+    if (status == 0) {
+        QVERIFY(run.Out.startsWith("Usage: mvq40-cli"));
+        QVERIFY(run.Err.isEmpty());
+    } else {
+        QVERIFY(run.Out.isEmpty());
+        QCOMPARE(Lines(run.Err).value(0), QStringLiteral("mvq40-cli: ") + message);
+    }
+}
+
+void TestCli::show()
+{
+    CliFolder folder;
+    const CliRun run = folder.Run({"show", QStringLiteral(MVQ_DEMO_DEVICE)});
+    QCOMPARE(run.Status, 0);
+    QCOMPARE(run.Err, QByteArray());
+    const QStringList lines = Lines(run.Out);
+    QCOMPARE(lines.value(0), QStringLiteral("Master / Desciption: \"Demo - Riverside substation, feeder 2\""));
+    // The window's page order: the Master page row by row, then the relays.
+    const QStringList expected = {
+        "Master / Voltage / Nominal: 230 VAC",    "Master / Voltage / Asymmetry: 5 %",
+        "Master / Voltage / Min. limit: -10 %",   "Relay 1 / Control 1 Function: Auto",
+        "Relay 1 / Voltage / Neutral detect: on", "Relay 1 / Timer / Hold: 1 Min.",
+        "Relay 2 / Control 2 Function: Latch",    "Relay 2 / Phase sequence / Revers: on",
+        "Relay 2 / Timer / Start: 2 Sec.",
+    };
+    qsizetype at = 0;
+    for (const QString& line : expected) {
+        const qsizetype found = lines.indexOf(line, at);
+        QVERIFY2(found >= at, qPrintable(line));
+        at = found + 1;
+    }
+    // Every setting once, and no word the demo holds as a plain project.
+    QCOMPARE(lines.size(), 38);
+    QVERIFY(lines.filter(QStringLiteral("word 0x")).isEmpty());
+}
+
+void TestCli::showJson()
+{
+    CliFolder folder;
+    // A word no setting covers shows once it holds something.
+    ImageWords image = DemoImage();
+    image[0x25] = 0x1234;
+    const QString path = folder.Write(QStringLiteral("odd.DHX"), ProjectFileContent(image));
+    const CliRun run = folder.Run({"--json", "show", path});
+    QCOMPARE(run.Status, 0);
+    const QJsonObject document = Json(run.Out);
+    QCOMPARE(document.value(QStringLiteral("status")).toInt(), 0);
+    const QJsonArray settings = document.value(QStringLiteral("settings")).toArray();
+    const QJsonObject hold = Named(settings, QStringLiteral("Relay 1 / Timer / Hold"));
+    QCOMPARE(hold.value(QStringLiteral("value")).toString(), QStringLiteral("1 Min."));
+    QCOMPARE(hold.value(QStringLiteral("page")).toString(), QStringLiteral("Relay 1"));
+    QCOMPARE(hold.value(QStringLiteral("control")).toString(), QStringLiteral("CmbBoxRel1TimeHold"));
+    QCOMPARE(Named(settings, QStringLiteral("word 0x25")).value(QStringLiteral("value")).toString(),
+             QStringLiteral("0x1234"));
+    const QJsonArray words = document.value(QStringLiteral("words")).toArray();
+    QCOMPARE(words.size(), 128);
+    QCOMPARE(words.at(0x25).toString(), QStringLiteral("0x1234"));
+    QVERIFY(document.value(QStringLiteral("invalid")).toArray().isEmpty());
+
+    // The same line in the text output.
+    const CliRun text = folder.Run({"show", path});
+    QVERIFY(Lines(text.Out).contains(QStringLiteral("word 0x25: 0x1234")));
+}
+
+void TestCli::badFiles_data()
+{
+    QTest::addColumn<QByteArray>("content"); // empty: no file
+    QTest::addColumn<QString>("message");
+    QTest::newRow("missing") << QByteArray() << "Error reading %1 from disk: there is no such file";
+    QTest::newRow("damaged record") << QByteArray(":020000040000FA\r\n:10ZZ\r\n:00000001FF\r\n")
+                                    << "Error parsing data from: %1";
+    QTest::newRow("wrong checksum") << QByteArray(":020000040000FB\r\n:00000001FF\r\n")
+                                    << "Error parsing data from: %1";
+}
+
+void TestCli::badFiles()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, message);
+    CliFolder folder;
+    const QString path =
+        content.isEmpty() ? folder.Path(QStringLiteral("none.DHX")) : folder.Write(QStringLiteral("bad.DHX"), content);
+    for (const QStringList& arguments :
+         {QStringList{"show", path}, QStringList{"diff", path, QStringLiteral(MVQ_DEMO_DEVICE)},
+          QStringList{"print", path, "-o", folder.Path(QStringLiteral("out.pdf"))}}) {
+        const CliRun run = folder.Run(arguments);
+        QCOMPARE(run.Status, 1);
+        QCOMPARE(run.Out, QByteArray());
+        QCOMPARE(QString::fromUtf8(run.Err), QStringLiteral("mvq40-cli: ") + message.arg(path) + u'\n');
+    }
+    QVERIFY(!QFile::exists(folder.Path(QStringLiteral("out.pdf"))));
+    // With --json the message is in the document too.
+    const CliRun json = folder.Run({"--json", "show", path});
+    QCOMPARE(json.Status, 1);
+    QCOMPARE(Json(json.Out).value(QStringLiteral("error")).toString(), message.arg(path));
+}
+
+void TestCli::diffFiles()
+{
+    CliFolder folder;
+    const QString a = folder.Write(QStringLiteral("a.DHX"), DemoFile());
+    const QString b =
+        folder.Write(QStringLiteral("b.DHX"), ProjectFileContent(WithChoice(DemoImage(), Rel1TimeHold, u"10 Min.")));
+    const CliRun run = folder.Run({"diff", a, b});
+    QCOMPARE(run.Status, 3);
+    QCOMPARE(Lines(run.Out),
+             QStringList{QStringLiteral("Relay 1 / Timer / Hold: 1 Min. (%1) -> 10 Min. (%2)").arg(a, b)});
+    QCOMPARE(run.Err, QByteArray());
+
+    const CliRun json = folder.Run({"diff", "--json", a, b});
+    QCOMPARE(json.Status, 3);
+    const QJsonArray differences = Json(json.Out).value(QStringLiteral("differences")).toArray();
+    QCOMPARE(differences.size(), 1);
+    QCOMPARE(differences[0].toObject().value(QStringLiteral("second")).toString(), QStringLiteral("10 Min."));
+
+    // Equal images: nothing to say.
+    const CliRun same = folder.Run({"diff", a, QStringLiteral(MVQ_DEMO_DEVICE)});
+    QCOMPARE(same.Status, 0);
+    QCOMPARE(same.Out, QByteArray());
+}
+
+void TestCli::print()
+{
+    CliFolder folder;
+    const QString project = folder.Write(QStringLiteral("0007.DHX"), DemoFile());
+    const QString pdf = folder.Path(QStringLiteral("out.pdf"));
+    const CliRun run = folder.Run({"print", project, "-o", pdf});
+    QCOMPARE(run.Status, 0);
+    QCOMPARE(run.Out, QByteArray());
+
+    QProcess info;
+    info.start(QStringLiteral("pdfinfo"), {pdf});
+    QVERIFY(info.waitForFinished(10000));
+    QVERIFY(QString::fromUtf8(info.readAllStandardOutput()).contains(QRegularExpression("Pages:\\s+1\n")));
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+    QVERIFY(text.waitForFinished(10000));
+    const QString page = QString::fromUtf8(text.readAllStandardOutput()).simplified();
+    for (const char* expected : {"Demo - Riverside substation, feeder 2", "230 VAC", "Latch", "File: 0007.DHX"})
+        QVERIFY2(page.contains(QLatin1String(expected)), expected);
+}
+
+void TestCli::printNowhere()
+{
+    CliFolder folder;
+    const CliRun run = folder.Run(
+        {"print", QStringLiteral(MVQ_DEMO_DEVICE), "-o", folder.Path(QStringLiteral("no/such/folder/out.pdf"))});
+    QCOMPARE(run.Status, 1);
+    QVERIFY2(run.Err.contains("Error printing to") && run.Err.contains("No such file or directory"), run.Err);
+}
+
+void TestCli::ports()
+{
+    CliFolder folder;
+    const QString ini = folder.Write(QStringLiteral("mvq40-setup.INI"),
+                                     "[Ports]\r\nCOM3=" + folder.Path(QStringLiteral("gone")).toUtf8() + "\r\n");
+    const CliRun run = folder.Run({"--ini", ini, "ports"});
+    QCOMPARE(run.Status, 0);
+    const QStringList lines = Lines(run.Out);
+    QVERIFY2(lines.contains(QStringLiteral("COM3  %1  ([Ports] of the INI file, not present)")
+                                .arg(folder.Path(QStringLiteral("gone")))),
+             run.Out);
+    QVERIFY2(lines.filter(QRegularExpression("^COM1  /dev/ttyS0  \\(default, ")).size() == 1, run.Out);
+
+    const QJsonObject json = Json(folder.Run({"--ini", ini, "--json", "ports"}).Out);
+    const QJsonArray names = json.value(QStringLiteral("names")).toArray();
+    QCOMPARE(names.size(), 9);
+    QCOMPARE(names[2].toObject().value(QStringLiteral("device")).toString(), folder.Path(QStringLiteral("gone")));
+    QCOMPARE(names[2].toObject().value(QStringLiteral("mapped")).toBool(), true);
+    QVERIFY(json.value(QStringLiteral("present")).isArray());
+}
+
+namespace
+{
+
+// An INI file that maps COM4 to the device and selects it.
+QString MappedIni(const CliFolder& folder, const QString& device)
+{
+    return folder.Write(QStringLiteral("mvq40-setup.INI"),
+                        "[Ports]\r\nCOM4=" + device.toUtf8() + "\r\n[Setup]\r\nCommPort=COM4\r\n");
+}
+
+QString DemoDevice()
+{
+    return QStringLiteral("--load=") + QStringLiteral(MVQ_DEMO_DEVICE);
+}
+
+} // namespace
+
+void TestCli::identify()
+{
+    CliFolder folder;
+    SimProcess unit({DemoDevice()});
+    QVERIFY(!unit.Device.isEmpty());
+    const QString ini = MappedIni(folder, unit.Device);
+    // The INI's CommPort, a COM name through [Ports], a device path.
+    const QList<QPair<QStringList, QString>> cases = {
+        {{"--ini", ini, "identify"}, QStringLiteral("COM4 (%1)").arg(unit.Device)},
+        {{"--ini", ini, "--port", "com4", "identify"}, QStringLiteral("COM4 (%1)").arg(unit.Device)},
+        {{"--ini", ini, "--port", unit.Device, "identify"}, QStringLiteral("%1 (%1)").arg(unit.Device)},
+    };
+    for (const auto& [arguments, where] : cases) {
+        const CliRun run = folder.Run(arguments);
+        QCOMPARE(run.Status, 0);
+        QCOMPARE(QString::fromUtf8(run.Out), QStringLiteral("ZQT52 software version 1 on %1\n").arg(where));
+        // Standard error is no terminal here: no progress.
+        QCOMPARE(run.Err, QByteArray());
+    }
+    const QJsonObject json = Json(folder.Run({"--ini", ini, "--json", "identify"}).Out);
+    QCOMPARE(json.value(QStringLiteral("version")).toInt(), 1);
+    QCOMPARE(json.value(QStringLiteral("port")).toString(), QStringLiteral("COM4"));
+}
+
+void TestCli::linkFailures_data()
+{
+    QTest::addColumn<QStringList>("unitOptions"); // empty: no unit at all
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("ini");    // %1: the unit's device
+    QTest::addColumn<QString>("window"); // the window's box text
+    QTest::addColumn<QString>("shown");  // the same on a terminal
+    const QString mapped = QStringLiteral("[Ports]\r\nCOM1=%1\r\n[Setup]\r\nCommPort=COM1\r\n");
+    const QString notPressed = QStringLiteral("No responce from target\r\n\r\nOr the target button was not pressed   ");
+    const QString released = QStringLiteral("No responce from target\r\n\r\nOr the target button was released   ");
+    QTest::newRow("missing port") << QStringList{} << "read"
+                                  << "[Ports]\r\nCOM1=/dev/mvq40-no-such-port\r\n[Setup]\r\nCommPort=COM1\r\n"
+                                  << "Can't find COM1 port"
+                                  << "Can't find COM1 port";
+    QTest::newRow("no port selected") << QStringList{} << "identify"
+                                      << "[Setup]\r\nCommPort=LPT1\r\n"
+                                      << "No port selected"
+                                      << "No port selected";
+    QTest::newRow("version 2") << QStringList{"--target-version=2"} << "identify" << mapped
+                               << "Targets software version\r\nis not supported\r\n"
+                               << "Targets software version\nis not supported";
+    QTest::newRow("another unit") << QStringList{"--identify-reply=Q99"} << "read" << mapped
+                                  << "Found unknown unit   \r\n"
+                                  << "Found unknown unit";
+    QTest::newRow("button never pressed") << QStringList{"--button-after=-1"} << "read" << mapped << notPressed
+                                          << "No responce from target\n\nOr the target button was not pressed";
+    QTest::newRow("silent during read") << QStringList{"--silent-read-from=0x40"} << "read" << mapped << notPressed
+                                        << "No responce from target\n\nOr the target button was not pressed";
+    QTest::newRow("hang-up during read") << QStringList{"--hangup-after=5"} << "read" << mapped << notPressed
+                                         << "No responce from target\n\nOr the target button was not pressed";
+    QTest::newRow("silent during write") << QStringList{"--silent-write-from=0x40"} << "write" << mapped << released
+                                         << "No responce from target\n\nOr the target button was released";
+}
+
+void TestCli::linkFailures()
+{
+    QFETCH(QStringList, unitOptions);
+    QFETCH(QString, command);
+    QFETCH(QString, ini);
+    QFETCH(QString, window);
+    QFETCH(QString, shown);
+    CliFolder folder;
+    // Each run has a unit of its own: one that hangs up is gone afterwards.
+    std::unique_ptr<SimProcess> unit;
+    const auto runWith = [&](QStringList extra) {
+        QString text = ini;
+        if (!unitOptions.isEmpty()) {
+            unit = std::make_unique<SimProcess>(QStringList{DemoDevice()} + unitOptions);
+            text = ini.arg(unit->Device);
+        }
+        QStringList arguments =
+            extra + QStringList{"--ini", folder.Write(QStringLiteral("mvq40-setup.INI"), text.toUtf8()), command};
+        if (command == QLatin1String("write"))
+            arguments << QStringLiteral(MVQ_DEMO_DEVICE);
+        return folder.Run(arguments);
+    };
+    const QString backup = folder.Path(QStringLiteral("backup.DHX"));
+    const CliRun run = runWith(command == QLatin1String("read") ? QStringList{"-o", backup} : QStringList{});
+    QCOMPARE(run.Status, 2);
+    QCOMPARE(run.Out, QByteArray());
+    QVERIFY2(QString::fromUtf8(run.Err).startsWith(QStringLiteral("mvq40-cli: ") + shown + u'\n'), run.Err);
+    QVERIFY(!QFile::exists(backup));
+    // A port that cannot be opened: the help of the window's details too.
+    if (window.startsWith(QLatin1String("Can't")))
+        QVERIFY2(run.Err.contains("\nCOM1 stands for /dev/mvq40-no-such-port: its line in the section [Ports]"),
+                 run.Err);
+    // The window's exact text in the JSON document.
+    const CliRun json = runWith({"--json"});
+    QCOMPARE(json.Status, 2);
+    QCOMPARE(Json(json.Out).value(QStringLiteral("error")).toString(), window);
+}
+
+void TestCli::readSavesAsTheWindow()
+{
+    CliFolder folder;
+    SimProcess unit({DemoDevice()});
+    const QString ini = MappedIni(folder, unit.Device);
+    const QString backup = folder.Path(QStringLiteral("backup.DHX"));
+    const CliRun run = folder.Run({"--ini", ini, "read", "-o", backup});
+    QCOMPARE(run.Status, 0);
+    QCOMPARE(run.Err, QByteArray());
+    // The settings, as show gives them for the file the device was loaded from.
+    QCOMPARE(run.Out, folder.Run({"show", QStringLiteral(MVQ_DEMO_DEVICE)}).Out);
+
+    // The window reads the same device and saves it.
+    TestFolder window;
+    window.WriteIni("[Ports]\r\nCOM3=" + unit.Device.toUtf8() + "\r\n[Setup]\r\nCommPort=COM3\r\n");
+    auto w = window.Open();
+    window.Dialogs->Boxes.clear();
+    w->ButtonReadClick();
+    QCOMPARE(window.Dialogs->Texts(), QStringList{QStringLiteral("All data is read from Target   \r\n")});
+    w->ButtonProjectSaveClick();
+    QCOMPARE(window.Dialogs->Texts().last(), QStringLiteral("All data is written to disk.\r\n"));
+    const QByteArray saved = TestFolder::ReadFile(window.Dir() + QStringLiteral("0001.DHX"));
+    QVERIFY(!saved.isEmpty());
+    QCOMPARE(folder.Read(QStringLiteral("backup.DHX")), saved);
+}
+
+void TestCli::writeVerified()
+{
+    CliFolder folder;
+    const QString dump = folder.Path(QStringLiteral("memory.DHX"));
+    SimProcess unit({DemoDevice(), QStringLiteral("--dump=") + dump});
+    const QString ini = MappedIni(folder, unit.Device);
+    const QByteArray changed = ProjectFileContent(WithChoice(DemoImage(), Rel1TimeHold, u"10 Min."));
+    const QString file = folder.Write(QStringLiteral("changed.DHX"), changed);
+    const CliRun run = folder.Run({"--ini", ini, "write", file});
+    QCOMPARE(run.Status, 0);
+    QCOMPARE(QString::fromUtf8(run.Out), QStringLiteral("%1 is written to the device and verified\n").arg(file));
+    QCOMPARE(run.Err, QByteArray());
+    unit.Stop();
+    // The unit's memory, dumped as a project file, is the file.
+    QCOMPARE(folder.Read(QStringLiteral("memory.DHX")), changed);
+}
+
+void TestCli::writeVerifyErrors()
+{
+    CliFolder folder;
+    // Word 13 is Relay 1's reaction timer.
+    SimProcess unit({DemoDevice(), QStringLiteral("--change-word=13")});
+    const QString ini = MappedIni(folder, unit.Device);
+    const QString file = folder.Write(QStringLiteral("demo.DHX"), DemoFile());
+    const CliRun run = folder.Run({"--ini", ini, "write", file});
+    QCOMPARE(run.Status, 3);
+    const QStringList lines = Lines(run.Err);
+    QCOMPARE(lines.value(0), QStringLiteral("mvq40-cli: Found 1 errors verifying data in target"));
+    QCOMPARE(lines.size(), 2);
+    QVERIFY2(lines.value(1).startsWith(QStringLiteral("Relay 1 / Timer / Reaction: 0.1 Sec. (written) -> ")) &&
+                 lines.value(1).endsWith(QStringLiteral(" (device)")),
+             run.Err);
+
+    const QJsonObject json = Json(folder.Run({"--ini", ini, "--json", "write", file}).Out);
+    QCOMPARE(json.value(QStringLiteral("verifyErrors")).toInt(), 1);
+    QCOMPARE(json.value(QStringLiteral("written")).toBool(), true);
+    QCOMPARE(json.value(QStringLiteral("verified")).toBool(), false);
+    const QJsonArray wrong = json.value(QStringLiteral("wrongWords")).toArray();
+    QCOMPARE(wrong.size(), 1);
+    QCOMPARE(wrong[0].toObject().value(QStringLiteral("word")).toInt(), 13);
+}
+
+void TestCli::writeRefusesInvalid()
+{
+    CliFolder folder;
+    const QString dump = folder.Path(QStringLiteral("memory.DHX"));
+    SimProcess unit({DemoDevice(), QStringLiteral("--dump=") + dump});
+    const QString ini = MappedIni(folder, unit.Device);
+    ImageWords image = DemoImage();
+    image[14] = 0x05DC; // no choice of the hold timer
+    const QString file = folder.Write(QStringLiteral("bad.DHX"), ProjectFileContent(image));
+    const CliRun run = folder.Run({"--ini", ini, "write", file});
+    QCOMPARE(run.Status, 1);
+    QCOMPARE(Lines(run.Err),
+             (QStringList{QStringLiteral("mvq40-cli: Error in settings of %1, nothing is written:").arg(file),
+                          QStringLiteral("Relay 1 / Timer / Hold: out of range (0x05DC)")}));
+    unit.Stop();
+    QCOMPARE(folder.Read(QStringLiteral("memory.DHX")), DemoFile());
+}
+
+void TestCli::verifyAndDiffDevice()
+{
+    CliFolder folder;
+    SimProcess unit({DemoDevice()});
+    const QString ini = MappedIni(folder, unit.Device);
+    const QString same = folder.Write(QStringLiteral("same.DHX"), DemoFile());
+    const QString other =
+        folder.Write(QStringLiteral("other.DHX"), ProjectFileContent(WithChoice(DemoImage(), VoltMin, u"-5 %")));
+
+    const CliRun equal = folder.Run({"--ini", ini, "verify", same});
+    QCOMPARE(equal.Status, 0);
+    QCOMPARE(equal.Out, QByteArray());
+    const CliRun differs = folder.Run({"--ini", ini, "verify", other});
+    QCOMPARE(differs.Status, 3);
+    QCOMPARE(Lines(differs.Out),
+             QStringList{QStringLiteral("Master / Voltage / Min. limit: -5 % (%1) -> -10 % (device)").arg(other)});
+
+    const CliRun diff = folder.Run({"--ini", ini, "diff", "device", other});
+    QCOMPARE(diff.Status, 3);
+    QCOMPARE(Lines(diff.Out),
+             QStringList{QStringLiteral("Master / Voltage / Min. limit: -10 % (device) -> -5 % (%1)").arg(other)});
+    QCOMPARE(folder.Run({"--ini", ini, "diff", same, "device"}).Status, 0);
+}
+
+void TestCli::trace()
+{
+    CliFolder folder;
+    SimProcess unit({DemoDevice()});
+    const QString ini = MappedIni(folder, unit.Device);
+    const QString tracePath = folder.Path(QStringLiteral("line.trace"));
+    QCOMPARE(folder.Run({"--ini", ini, "--trace", tracePath, "read"}).Status, 0);
+    const QStringList records = Lines(folder.Read(QStringLiteral("line.trace")));
+    const QRegularExpression format(QStringLiteral("^ *\\d+\\.\\d{3} [<>!] "));
+    for (const QString& record : records) {
+        QVERIFY2(format.match(record).hasMatch(), qPrintable(record));
+        QCOMPARE(record.indexOf(u'.'), 6);
+    }
+    const auto count = [&records](const QString& pattern) {
+        return records.filter(QRegularExpression(pattern)).size();
+    };
+    QCOMPARE(count(QStringLiteral(" > s")), 2);
+    QCOMPARE(count(QStringLiteral(" > r[0-7][08]08")), 16);
+    QCOMPARE(count(QStringLiteral(" < R[0-7][08]08")), 16);
+    QVERIFY(count(QStringLiteral(" < S15")) >= 1);
+    QVERIFY(count(QStringLiteral(" ! mvq40-cli read on COM4 ")) == 1);
+
+    // "-": the same records on standard error, a second run appended to the file.
+    const CliRun toStderr = folder.Run({"--ini", ini, "--trace", "-", "identify"});
+    QCOMPARE(toStderr.Status, 0);
+    QVERIFY(Lines(toStderr.Err).filter(QRegularExpression(QStringLiteral("^ *\\d+\\.\\d{3} > s"))).size() == 2);
+    QCOMPARE(folder.Run({"--ini", ini, "--trace", tracePath, "identify"}).Status, 0);
+    QVERIFY(Lines(folder.Read(QStringLiteral("line.trace"))).size() > records.size());
+
+    // A trace that cannot be written: a bad argument, nothing sent.
+    const CliRun nowhere = folder.Run({"--ini", ini, "--trace", folder.Path(QStringLiteral("no/such/t")), "read"});
+    QCOMPARE(nowhere.Status, 1);
+    QVERIFY2(nowhere.Err.startsWith("mvq40-cli: Error opening the trace"), nowhere.Err);
+}
+
+void TestCli::progressOnTerminal()
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("script")).isEmpty())
+        QSKIP("script(1) is not installed: no terminal to run the command on");
+    CliFolder folder;
+    SimProcess unit({DemoDevice()});
+    const QString ini = MappedIni(folder, unit.Device);
+    // Standard error on a terminal of its own, standard output to a file.
+    const QString out = folder.Path(QStringLiteral("out.txt"));
+    QProcess terminal;
+    terminal.start(
+        QStringLiteral("script"),
+        {"-qec", QStringLiteral("'%1' --ini '%2' read > '%3'").arg(QStringLiteral(MVQ40_CLI), ini, out), "/dev/null"});
+    QVERIFY(terminal.waitForFinished(30000));
+    QCOMPARE(terminal.exitCode(), 0);
+    const QString shown = QString::fromUtf8(terminal.readAllStandardOutput());
+    for (const char* text : {"Opening port", "ZQT52", "Reading 6 %", "Reading 100 %"})
+        QVERIFY2(shown.contains(QLatin1String(text)), qPrintable(shown));
+    // The settings alone on standard output.
+    QCOMPARE(folder.Read(QStringLiteral("out.txt")), folder.Run({"show", QStringLiteral(MVQ_DEMO_DEVICE)}).Out);
+}
+
+QTEST_MAIN(TestCli)
+#include "tst_cli.moc"

@@ -1,0 +1,460 @@
+// The device session against a simulated unit on a pseudo-terminal, under
+// a QCoreApplication: no window, no widgets.
+#include <QCoreApplication>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "SessionBench.h"
+#include "link/LinkFormat.h"
+#include "session/DeviceSession.h"
+#include "session/Messages.h"
+#include "session/PortNames.h"
+#include "session/Trace.h"
+#include "shell/ProfileFile.h"
+
+Q_DECLARE_METATYPE(Zqt52::Options)
+Q_DECLARE_METATYPE(Session::Failure)
+
+using Session::Failure;
+
+namespace
+{
+
+const QString Com3 = QStringLiteral("COM3");
+
+ImageWords Pattern(uint16_t seed)
+{
+    ImageWords image{};
+    for (size_t i = 0; i < image.size(); ++i)
+        image[i] = uint16_t(seed + i * 0x0101);
+    return image;
+}
+
+// What a session shows, in order.
+struct Seen {
+    QStringList Targets;
+    QList<QPair<BlockPass, int>> Blocks;
+    Session::Callbacks Callbacks()
+    {
+        Session::Callbacks c;
+        c.target = [this](const QString& text) { Targets << text; };
+        c.block = [this](BlockPass pass, int address) { Blocks.append({pass, address}); };
+        return c;
+    }
+};
+
+QStringList Requests(const QString& letter, int from = 0)
+{
+    QStringList lines;
+    for (int block = from; block < Wire::BlockCount; ++block)
+        lines << letter + QString::fromStdString(Wire::HexByte(unsigned(Wire::BlockAddress(block))) + "08");
+    return lines;
+}
+
+// The requests' texts, without data words and checksums, identification
+// requests left out.
+QStringList BlockRequests(const QStringList& requests)
+{
+    QStringList heads;
+    for (const QString& line : requests)
+        if (!line.startsWith(QLatin1Char('s')))
+            heads << line.left(5);
+    return heads;
+}
+
+QStringList ReadLines(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QStringList lines = QString::fromLatin1(file.readAll()).split(QLatin1Char('\n'));
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+} // namespace
+
+class DeviceSessionTest : public QObject
+{
+    Q_OBJECT
+
+  private slots:
+    void connect_data();
+    void connect();
+    void connectWithoutPort();
+    void read();
+    void readOfVersion2();
+    void writeAndVerify_data();
+    void writeAndVerify();
+    void silence_data();
+    void silence();
+    void hangUp();
+    void traceOfRead();
+    void traceRecords_data();
+    void traceRecords();
+    void traceThatCannotOpen();
+    void portDevices_data();
+    void portDevices();
+};
+
+void DeviceSessionTest::connect_data()
+{
+    QTest::addColumn<Zqt52::Options>("options");
+    QTest::addColumn<Failure>("failure");
+    QTest::addColumn<int>("version");
+    QTest::addColumn<QString>("lastTarget");
+    QTest::addColumn<QString>("message");
+    Zqt52::Options o;
+    QTest::newRow("identified") << o << Failure::None << 1 << "ZQT52" << QString();
+    o.Version = 2;
+    QTest::newRow("version 2 is identified") << o << Failure::None << 2 << "ZQT52" << QString();
+    o = {};
+    o.ButtonAfterMs = -1;
+    QTest::newRow("button never pressed")
+        << o << Failure::NoResponse << 0 << "Not found" << Session::Messages::NoResponseNotPressed;
+    o = {};
+    o.IdentifyText = "S1601";
+    QTest::newRow("another unit") << o << Failure::UnknownUnit << 0 << "Unknown unit"
+                                  << QStringLiteral("Found unknown unit   \r\n");
+}
+
+void DeviceSessionTest::connect()
+{
+    QFETCH(Zqt52::Options, options);
+    QFETCH(Failure, failure);
+    QFETCH(int, version);
+    QFETCH(QString, lastTarget);
+    QFETCH(QString, message);
+    SimulatedUnit unit(options);
+    Session::SerialLink link;
+    Session::DeviceSession session(link);
+    Seen seen;
+    const Session::ConnectResult result = session.Connect(unit.Device(), Com3, seen.Callbacks());
+    QCOMPARE(result.failure, failure);
+    QCOMPARE(int(result.version), version);
+    QCOMPARE(result.message, message);
+    QCOMPARE(seen.Targets.first(), QStringLiteral("Opening port"));
+    QCOMPARE(seen.Targets.at(1), QStringLiteral("Press target button"));
+    QCOMPARE(seen.Targets.last(), lastTarget);
+    // Kept open for the caller when identified; closed otherwise.
+    QCOMPARE(link.IsOpen(), failure == Failure::None);
+    QVERIFY(!unit.Requests().isEmpty());
+    for (const QString& request : unit.Requests())
+        QCOMPARE(request, QStringLiteral("s1A"));
+    link.Close();
+}
+
+void DeviceSessionTest::connectWithoutPort()
+{
+    Session::SerialLink link;
+    Session::DeviceSession session(link);
+    Session::ConnectResult result = session.Connect(QString(), Com3);
+    QCOMPARE(result.failure, Failure::NoPortSelected);
+    QCOMPARE(result.message, QStringLiteral("No port selected"));
+
+    QTemporaryDir dir;
+    Seen seen;
+    result = session.Connect(dir.path() + QStringLiteral("/ttyUSB9"), Com3, seen.Callbacks());
+    QCOMPARE(result.failure, Failure::OpenFailed);
+    QCOMPARE(result.openFailure, int(Wire::OpenNotFound));
+    QCOMPARE(result.message, QString::fromStdString(Wire::OpenFailureMessage("COM3", Wire::OpenNotFound)));
+    QVERIFY(!result.openErrorString.isEmpty());
+    QCOMPARE(seen.Targets, (QStringList{QStringLiteral("Opening port"), QStringLiteral("Not found")}));
+    QVERIFY(!link.IsOpen());
+}
+
+void DeviceSessionTest::read()
+{
+    SimulatedUnit unit;
+    const ImageWords memory = Pattern(0x1234);
+    unit.Sim.SetMemory(memory);
+    Session::SerialLink link;
+    Session::DeviceSession session(link);
+    Seen seen;
+    const Session::ReadResult result = session.Read(unit.Device(), Com3, seen.Callbacks());
+    QCOMPARE(result.failure, Failure::None);
+    QVERIFY(result.complete);
+    QCOMPARE(result.words, memory);
+    QCOMPARE(result.silentAddress, -1);
+    QVERIFY(result.message.isEmpty());
+    QVERIFY(!link.IsOpen());
+    QCOMPARE(BlockRequests(unit.Requests()), Requests(QStringLiteral("r")));
+    QCOMPARE(seen.Blocks.size(), Wire::BlockCount);
+    for (int block = 0; block < Wire::BlockCount; ++block)
+        QCOMPARE(seen.Blocks[block], qMakePair(BlockPass::Reading, Wire::BlockAddress(block)));
+}
+
+void DeviceSessionTest::readOfVersion2()
+{
+    Zqt52::Options options;
+    options.Version = 2;
+    SimulatedUnit unit(options);
+    Session::SerialLink link;
+    Session::DeviceSession session(link);
+    const Session::ReadResult read = session.Read(unit.Device(), Com3);
+    QCOMPARE(read.failure, Failure::VersionNotSupported);
+    QCOMPARE(read.connect.version, uint16_t(2));
+    QCOMPARE(read.message, QStringLiteral("Targets software version\r\nis not supported\r\n"));
+    QVERIFY(!read.complete);
+    const Session::WriteResult write = session.Write(unit.Device(), Com3, Pattern(7));
+    QCOMPARE(write.failure, Failure::VersionNotSupported);
+    QVERIFY(!write.written && !write.verified);
+    // Nothing but identification went over the line, and the port is shut.
+    QVERIFY(BlockRequests(unit.Requests()).isEmpty());
+    QVERIFY(!link.IsOpen());
+    ImageWords erased{};
+    erased.fill(ErasedWord);
+    QCOMPARE(unit.Sim.Memory(), erased);
+}
+
+void DeviceSessionTest::writeAndVerify_data()
+{
+    QTest::addColumn<Zqt52::Options>("options");
+    QTest::addColumn<QList<int>>("wrong");
+    Zqt52::Options o;
+    QTest::newRow("stored as sent") << o << QList<int>{};
+    o.ChangedWords = {{5, std::nullopt}, {127, uint16_t(0)}};
+    QTest::newRow("two words stored otherwise") << o << QList<int>{5, 127};
+}
+
+void DeviceSessionTest::writeAndVerify()
+{
+    QFETCH(Zqt52::Options, options);
+    QFETCH(QList<int>, wrong);
+    SimulatedUnit unit(options);
+    const ImageWords image = Pattern(0x0A0B);
+    Session::SerialLink link;
+    Session::DeviceSession session(link);
+    Seen seen;
+    const Session::WriteResult result = session.Write(unit.Device(), Com3, image, seen.Callbacks());
+    QCOMPARE(result.failure, Failure::None);
+    QVERIFY(result.written);
+    QCOMPARE(result.verified, wrong.isEmpty());
+    QCOMPARE(result.verifyErrors, int(wrong.size()));
+    ImageWords stored = unit.Sim.Memory();
+    QCOMPARE(result.readBack, stored);
+    for (int i = 0; i < ImageSize; ++i) {
+        QCOMPARE(result.wrongWords[size_t(i)], wrong.contains(i));
+        if (!wrong.contains(i))
+            QCOMPARE(stored[size_t(i)], image[size_t(i)]);
+    }
+    QCOMPARE(result.message, wrong.isEmpty()
+                                 ? QString()
+                                 : QStringLiteral("Found %1 errors verifying data in target   \r\n").arg(wrong.size()));
+    QCOMPARE(BlockRequests(unit.Requests()), Requests(QStringLiteral("w")) + Requests(QStringLiteral("r")));
+    // The write requests carry the image's words.
+    const QStringList requests = unit.Requests();
+    for (int block = 0; block < Wire::BlockCount; ++block) {
+        Wire::BlockWords words{};
+        for (int i = 0; i < Wire::BlockWordCount; ++i)
+            words[size_t(i)] = image[size_t(Wire::BlockAddress(block) + i)];
+        QVERIFY(requests.contains(
+            QString::fromStdString(Wire::FrameLine(Wire::WriteRequest(Wire::BlockAddress(block), words))).chopped(1)));
+    }
+    QCOMPARE(seen.Blocks.size(), 2 * Wire::BlockCount);
+    QCOMPARE(seen.Blocks.first().first, BlockPass::Writing);
+    QCOMPARE(seen.Blocks.last(), qMakePair(BlockPass::Verifying, 120));
+    QVERIFY(!link.IsOpen());
+}
+
+void DeviceSessionTest::silence_data()
+{
+    QTest::addColumn<bool>("write");
+    QTest::addColumn<Zqt52::Options>("options");
+    QTest::addColumn<int>("silentAddress");
+    QTest::addColumn<QString>("message");
+    Zqt52::Options o;
+    o.SilentReadFrom = 64;
+    QTest::newRow("read, from word 64") << false << o << 64 << Session::Messages::NoResponseNotPressed;
+    o = {};
+    o.SilentWriteFrom = 0;
+    QTest::newRow("write, from the first block") << true << o << 0 << Session::Messages::NoResponseNotPressed;
+    o = {};
+    o.SilentWriteFrom = 32;
+    QTest::newRow("write, from word 32") << true << o << 32 << Session::Messages::NoResponseReleased;
+    o = {};
+    o.SilentReadFrom = 0;
+    QTest::newRow("verify, from the first block") << true << o << 0 << Session::Messages::NoResponseReleased;
+}
+
+void DeviceSessionTest::silence()
+{
+    QFETCH(bool, write);
+    QFETCH(Zqt52::Options, options);
+    QFETCH(int, silentAddress);
+    QFETCH(QString, message);
+    SimulatedUnit unit(options);
+    Session::SerialLink link;
+    Session::DeviceSession session(link);
+    Failure failure = Failure::None;
+    int silent = -1;
+    QString text;
+    if (write) {
+        const Session::WriteResult result = session.Write(unit.Device(), Com3, Pattern(3));
+        failure = result.failure;
+        silent = result.silentAddress;
+        text = result.message;
+        QVERIFY(!result.verified);
+    } else {
+        const Session::ReadResult result = session.Read(unit.Device(), Com3);
+        failure = result.failure;
+        silent = result.silentAddress;
+        text = result.message;
+        QVERIFY(!result.complete);
+    }
+    QCOMPARE(failure, Failure::Silence);
+    QCOMPARE(silent, silentAddress);
+    QCOMPARE(text, message);
+    QVERIFY(!link.IsOpen());
+    // The silent block was asked eight times, and nothing after it.
+    const QStringList blocks = BlockRequests(unit.Requests());
+    QCOMPARE(blocks.size() - blocks.indexOf(blocks.last()), 8);
+    QVERIFY(blocks.last().endsWith(QString::fromStdString(Wire::HexByte(unsigned(silentAddress)) + "08")));
+}
+
+void DeviceSessionTest::hangUp()
+{
+    Zqt52::Options options;
+    options.HangUpAfter = 6; // the identification and a few blocks
+    SimulatedUnit unit(options);
+    QTemporaryDir dir;
+    Session::Trace trace;
+    QVERIFY(trace.Open(dir.path() + QStringLiteral("/t.trace"), nullptr));
+    Session::SerialLink link;
+    link.SetTrace(&trace);
+    Session::DeviceSession session(link);
+    const Session::ReadResult result = session.Read(unit.Device(), Com3);
+    QCOMPARE(result.failure, Failure::Silence);
+    QVERIFY(result.silentAddress > 0);
+    QVERIFY(!link.IsOpen());
+    // The block asked when the line went is asked no more.
+    const QStringList blocks = BlockRequests(unit.Requests());
+    QVERIFY(blocks.count(blocks.last()) < 8);
+    const QStringList lines = ReadLines(dir.path() + QStringLiteral("/t.trace"));
+    QVERIFY2(!lines.filter(QStringLiteral(" ! port gone: ")).isEmpty(), qPrintable(lines.join('\n')));
+}
+
+void DeviceSessionTest::traceOfRead()
+{
+    SimulatedUnit unit;
+    QTemporaryDir dir;
+    const QString path = dir.path() + QStringLiteral("/line.trace");
+    {
+        QFile old(path);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("kept\n");
+    }
+    Session::Trace trace;
+    QString error;
+    QVERIFY(trace.Open(path, &error));
+    Session::SerialLink link;
+    link.SetTrace(&trace);
+    Session::DeviceSession session(link);
+    QVERIFY(session.Read(unit.Device(), Com3).complete);
+    trace.Close();
+
+    const QStringList lines = ReadLines(path);
+    QCOMPARE(lines.first(), QStringLiteral("kept"));
+    static const QRegularExpression record(QStringLiteral("^( *)(\\d+\\.\\d{3}) ([<>!]) (.*)$"));
+    QStringList sent;
+    QStringList received;
+    QStringList notes;
+    double last = 0;
+    for (const QString& line : lines.mid(1)) {
+        const QRegularExpressionMatch m = record.match(line);
+        QVERIFY2(m.hasMatch(), qPrintable(line));
+        QCOMPARE(m.capturedLength(1) + m.capturedLength(2), 10);
+        const double ms = m.captured(2).toDouble();
+        QVERIFY2(ms >= last, qPrintable(line));
+        last = ms;
+        const QChar direction = m.captured(3).at(0);
+        (direction == QLatin1Char('>') ? sent : direction == QLatin1Char('<') ? received : notes) << m.captured(4);
+    }
+    QCOMPARE(sent, unit.Requests());
+    QCOMPARE(received, unit.Replies());
+    QCOMPARE(notes.first(), QStringLiteral("trace of mvq40-setup 1.20"));
+    QCOMPARE(notes.at(1), QStringLiteral("open ") + unit.Device());
+    QVERIFY(notes.contains(QStringLiteral("identified ZQT52, software version 1")));
+    QCOMPARE(notes.last(), QStringLiteral("port closed"));
+    QVERIFY(trace.WriteError().isEmpty());
+}
+
+void DeviceSessionTest::traceRecords_data()
+{
+    QTest::addColumn<double>("ms");
+    QTest::addColumn<char>("direction");
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QByteArray>("record");
+    QTest::newRow("start") << 0.0 << '!' << QByteArray("trace") << QByteArray("     0.000 ! trace");
+    QTest::newRow("rounded to microseconds") << 12.3456 << '>' << QByteArray("s1A") << QByteArray("    12.346 > s1A");
+    QTest::newRow("wider than ten columns") << 12345678.9 << '<' << QByteArray("R") << QByteArray("12345678.900 < R");
+    QTest::newRow("control bytes") << 1.0 << '<' << QByteArray("A\rB\n\x01", 5)
+                                   << QByteArray("     1.000 < A\\x0DB\\x0A\\x01");
+    QTest::newRow("bytes above 0x7E") << 1.0 << '<' << QByteArray("\x7F\xFF\xE9")
+                                      << QByteArray("     1.000 < \\x7F\\xFF\\xE9");
+    QTest::newRow("a backslash, so that no text reads as an escape")
+        << 1.0 << '<' << QByteArray("a\\x41") << QByteArray("     1.000 < a\\x5Cx41");
+    QTest::newRow("a NUL byte") << 1.0 << '<' << QByteArray("a\0b", 3) << QByteArray("     1.000 < a\\x00b");
+}
+
+void DeviceSessionTest::traceRecords()
+{
+    QFETCH(double, ms);
+    QFETCH(char, direction);
+    QFETCH(QByteArray, text);
+    QFETCH(QByteArray, record);
+    QCOMPARE(QByteArray::fromStdString(
+                 Session::Trace::Record(ms, direction, std::string_view(text.constData(), size_t(text.size())))),
+             record);
+}
+
+void DeviceSessionTest::traceThatCannotOpen()
+{
+    QTemporaryDir dir;
+    Session::Trace trace;
+    QString error;
+    QVERIFY(!trace.Open(dir.path() + QStringLiteral("/missing/folder/t.trace"), &error));
+    QVERIFY(!error.isEmpty());
+    QVERIFY(!trace.IsOpen());
+    // Records to a trace that is not open go nowhere, harmlessly.
+    trace.Sent("s1A");
+}
+
+void DeviceSessionTest::portDevices_data()
+{
+    QTest::addColumn<QByteArray>("ini");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("platformDefault");
+    QTest::addColumn<QString>("device");
+    const QByteArray ports = "[Ports]\r\nCOM3=/dev/ttyUSB0\r\nCOM4=\r\n";
+    QTest::newRow("mapped") << ports << "COM3" << false << "/dev/ttyUSB0";
+    QTest::newRow("any letter case") << ports << "com3" << false << "/dev/ttyUSB0";
+    QTest::newRow("mapped empty") << ports << "COM4" << false << "/dev/ttyS3";
+    QTest::newRow("not mapped") << ports << "COM1" << false << "/dev/ttyS0";
+    QTest::newRow("no INI file") << QByteArray() << "COM9" << false << "/dev/ttyS8";
+    QTest::newRow("the mapping before the platform's") << ports << "COM3" << true << "/dev/ttyUSB0";
+    QTest::newRow("the platform's before the default") << ports << "COM2" << true << "/dev/tnt-COM2";
+    QTest::newRow("not a port name") << ports << "COM10" << false << "";
+    QTest::newRow("another name") << ports << "LPT1" << false << "";
+    QTest::newRow("empty") << ports << "" << false << "";
+}
+
+void DeviceSessionTest::portDevices()
+{
+    QFETCH(QByteArray, ini);
+    QFETCH(QString, name);
+    QFETCH(bool, platformDefault);
+    QFETCH(QString, device);
+    const ProfileFile profile(std::string_view(ini.constData(), size_t(ini.size())));
+    std::function<QString(const QString&)> platform;
+    if (platformDefault)
+        platform = [](const QString& com) { return QStringLiteral("/dev/tnt-") + com; };
+    const std::string bytes = name.toStdString();
+    QCOMPARE(Session::PortDeviceOf(bytes, ini.isEmpty() ? nullptr : &profile, platform), device);
+}
+
+QTEST_GUILESS_MAIN(DeviceSessionTest)
+#include "tst_devicesession.moc"

@@ -28,6 +28,9 @@ class QStyleOptionViewItem;
 class QModelIndex;
 class ProfileFile;
 
+// The window's serial link to the programmer unit, with its state.
+using LinkState = Session::SerialLink;
+
 namespace Ui {
 class TMVQ40Setup;
 }
@@ -92,7 +95,7 @@ public:
     // ---- target link -------------------------------------------------------
     // The line trace, when the INI file's [Trace] Enabled is set.
     Session::Trace LineTrace;
-    Session::SerialLink Link;
+    LinkState Link;
     Session::DeviceSession Device{Link};
     uint16_t TargetVersion = 0;
 

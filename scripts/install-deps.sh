@@ -17,11 +17,13 @@ build=(
 package=(dpkg-dev file)
 # The tests: a real X server and its tools, screenshots and PDF pages, HEX
 # files checked by another reader, serial peers, the installed files
-# checked by their own validators, the package built and read.
+# checked by their own validators, the package built and read, the sources'
+# format checked.
 test=(
   xvfb xauth xdotool x11-utils imagemagick poppler-utils
   srecord socat
   desktop-file-utils appstream librsvg2-bin groff-base
+  clang-format
   "${package[@]}"
 )
 fuzz=(clang libclang-rt-14-dev)

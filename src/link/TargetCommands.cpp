@@ -189,7 +189,7 @@ void TMVQ40Setup::ButtonWriteClick()
     CheckSettings();
     if (SettingsInvalid) {
         // Refused before the port is touched; the status line keeps its page.
-        ErrorBox(QStringLiteral("Error in settings     \r\n\r\n"));
+        ErrorBox(SettingsErrorText);
         TargetActivity = TargetIdle;
         UpdateControlStates();
         return;

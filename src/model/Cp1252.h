@@ -6,7 +6,8 @@
 #include <string>
 #include <string_view>
 
-namespace Cp1252 {
+namespace Cp1252
+{
 
 // The Unicode code point of a byte.
 char16_t Decode(uint8_t byte);
@@ -18,4 +19,4 @@ std::u16string DecodeString(std::string_view bytes);
 // Characters without a byte become '?'.
 std::string EncodeString(std::u16string_view text);
 
-}  // namespace Cp1252
+} // namespace Cp1252

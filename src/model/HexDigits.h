@@ -4,7 +4,8 @@
 
 #include <string>
 
-namespace HexDigits {
+namespace HexDigits
+{
 
 // The value of one digit, -1 for any other character.
 constexpr int Value(char c)
@@ -26,4 +27,4 @@ inline void Append(std::string& out, unsigned value, int digits)
         out.push_back(Digits[(value >> shift) & 0xF]);
 }
 
-}  // namespace HexDigits
+} // namespace HexDigits

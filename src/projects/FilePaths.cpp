@@ -7,7 +7,8 @@
 
 #include <string>
 
-namespace {
+namespace
+{
 
 constexpr char16_t EscapeBase = 0xDC00;
 
@@ -46,7 +47,7 @@ int SequenceLength(const unsigned char* p, qsizetype left)
     return length;
 }
 
-}  // namespace
+} // namespace
 
 QString PathFromBytes(const QByteArray& bytes)
 {
@@ -131,7 +132,8 @@ PathInfo InfoFromStat(const struct stat& st)
 
 PathInfo InfoOf(const QString& path)
 {
-    struct stat st {};
+    struct stat st {
+    };
     if (::stat(PathToBytes(path).constData(), &st) != 0)
         return {};
     return InfoFromStat(st);
@@ -147,7 +149,8 @@ bool SameFileState(const PathInfo& a, const PathInfo& b)
 
 int64_t FreeBytes(const QString& folder)
 {
-    struct statvfs fs {};
+    struct statvfs fs {
+    };
     if (::statvfs(PathToBytes(folder.isEmpty() ? QStringLiteral(".") : folder).constData(), &fs) != 0)
         return -1;
     // A file system that reports no blocks at all does not know its size.

@@ -37,7 +37,7 @@ struct PathInfo {
     bool Regular = false;
     bool Folder = false;
     int64_t Size = 0;
-    int64_t ModifiedSeconds = 0;  // since the epoch
+    int64_t ModifiedSeconds = 0; // since the epoch
     int32_t ModifiedNanoseconds = 0;
     // The file's identity and the last change of its content or entry
     // (a write, a rename onto it): two looks at a name that agree on these

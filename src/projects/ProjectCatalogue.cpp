@@ -37,8 +37,8 @@ void TMVQ40Setup::ScanProjects()
         if (known.count(key)) {
             const int found = FindProject(description);
             ErrorBox(QStringLiteral("Description \"") + description + QStringLiteral("\" conflict in files:\r\n") +
-                     DisplayPath(ProgramDirectory + ProjectFileOf(found)) + QStringLiteral("\r\n") +
-                     DisplayPath(path) + QStringLiteral("\r\n"));
+                     DisplayPath(ProgramDirectory + ProjectFileOf(found)) + QStringLiteral("\r\n") + DisplayPath(path) +
+                     QStringLiteral("\r\n"));
             continue;
         }
         known.insert(std::move(key));

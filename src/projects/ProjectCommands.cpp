@@ -137,7 +137,7 @@ void TMVQ40Setup::ButtonProjectSaveClick()
         return;
     }
     if (SettingsInvalid) {
-        ErrorBox(QStringLiteral("Error in settings     \r\n\r\n"));
+        ErrorBox(SettingsErrorText);
         return;
     }
 
@@ -183,7 +183,7 @@ void TMVQ40Setup::ButtonProjectSaveClick()
                 break;
         }
         if (written == WriteResult::NameTaken)
-            ErrorBox(SaveFailureText(QStringLiteral("Error writing to disk\r\n"), ProgramDirectory + name,
+            ErrorBox(SaveFailureText(WriteErrorText, ProgramDirectory + name,
                                      QString::fromLocal8Bit(std::strerror(EEXIST)),
                                      QStringLiteral("The project is not saved.")));
         if (written == WriteResult::Written)

@@ -1,16 +1,17 @@
 // Project files of the window: writing the SetupImage, reading a file into
 // the ProjectImage.
-#include "projects/IntelHex.h"
 #include "projects/ProjectFiles.h"
+#include "projects/IntelHex.h"
 #include "projects/ProjectText.h"
 #include "projects/SafeFile.h"
 #include "shell/MVQ40a.h"
 #include "ui_MVQ40a.h"
 
+const QString WriteErrorText = QStringLiteral("Error writing to disk\r\n");
+
 namespace
 {
 
-const QString WriteErrorText = QStringLiteral("Error writing to disk\r\n");
 const QString DiskFullText = QStringLiteral("The disk is full.\r\n\r\n");
 
 // The records are made in memory, asking the free space before each line
@@ -100,11 +101,10 @@ bool SameContent(const KnownProjectFile& a, const KnownProjectFile& b)
            a.Info.ModifiedNanoseconds == b.Info.ModifiedNanoseconds && a.Hash == b.Hash;
 }
 
-QString SaveFailureText(const QString& headline, const QString& path, const QString& reason,
-                        const QString& consequence)
+QString SaveFailureText(const QString& headline, const QString& path, const QString& reason, const QString& consequence)
 {
-    return headline + DisplayPath(path) + QStringLiteral("\r\n") + reason + QStringLiteral("\r\n\r\n") +
-           consequence + QStringLiteral("\r\n");
+    return headline + DisplayPath(path) + QStringLiteral("\r\n") + reason + QStringLiteral("\r\n\r\n") + consequence +
+           QStringLiteral("\r\n");
 }
 
 void TMVQ40Setup::InitProjects() {}

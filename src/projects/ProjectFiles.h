@@ -26,6 +26,9 @@ KnownProjectFile KnownFileOf(const QString& path, const FileReadOutcome& read);
 // hash, or no file both times.
 bool SameContent(const KnownProjectFile& a, const KnownProjectFile& b);
 
+// The first words of the box of a save that could not write.
+extern const QString WriteErrorText;
+
 // The message of a save that wrote nothing: its first words (the
 // headline), the file, the system's reason and what the disk holds now.
 QString SaveFailureText(const QString& headline, const QString& path, const QString& reason,

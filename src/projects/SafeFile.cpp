@@ -104,7 +104,8 @@ int PlaceUnderNewName(const QByteArray& temporary, const QByteArray& target)
         return EEXIST;
     // Nor links (some network and memory-stick file systems): look, then
     // rename; only a name taken in between can be lost.
-    struct stat there {};
+    struct stat there {
+    };
     if (::lstat(target.constData(), &there) == 0)
         return EEXIST;
     return ::rename(temporary.constData(), target.constData()) == 0 ? 0 : errno;
@@ -117,7 +118,8 @@ FileWriteOutcome WriteInPlace(const QByteArray& target, const QByteArray& conten
     const int fd = ::open(target.constData(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0)
         return FailedWith(errno);
-    struct stat info {};
+    struct stat info {
+    };
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         ::close(fd);
         return FailedWith(EINVAL);
@@ -169,7 +171,8 @@ FileWriteOutcome WriteInPlace(const QByteArray& target, const QByteArray& conten
 FileWriteOutcome WriteWholeFile(const QString& path, const QByteArray& content, WriteMode mode)
 {
     QByteArray target = PathToBytes(path);
-    struct stat entry {};
+    struct stat entry {
+    };
     const bool named = ::lstat(target.constData(), &entry) == 0;
     if (named && mode == WriteMode::CreateNew) {
         FileWriteOutcome outcome;
@@ -182,7 +185,8 @@ FileWriteOutcome WriteWholeFile(const QString& path, const QByteArray& content, 
             std::free(real);
         }
     }
-    struct stat old {};
+    struct stat old {
+    };
     const bool existed = ::stat(target.constData(), &old) == 0;
 
     QByteArray temporary;
@@ -228,7 +232,8 @@ FileWriteOutcome WriteWholeFile(const QString& path, const QByteArray& content, 
     FileWriteOutcome outcome;
     outcome.Result = FileWriteOutcome::Written;
     // Looked at under its name: the rename itself counts as a change.
-    struct stat written {};
+    struct stat written {
+    };
     if (::stat(target.constData(), &written) == 0)
         outcome.Info = InfoFromStat(written);
     return outcome;
@@ -259,7 +264,8 @@ FileReadOutcome ReadRegularFile(const QString& path, int64_t limit)
     };
     // What is not a regular file is never opened: opening a pipe waits for
     // a writer, opening a serial device may change its lines.
-    struct stat info {};
+    struct stat info {
+    };
     if (::stat(name.constData(), &info) != 0)
         return failed(errno);
     if (!S_ISREG(info.st_mode)) {

@@ -18,16 +18,16 @@
 
 // How the written file takes its name.
 enum class WriteMode {
-    Replace,    // replaces the file of that name, if there is one
-    CreateNew,  // only when nothing has that name: never replaces an entry,
-                // not even one that appears while the file is written
+    Replace,   // replaces the file of that name, if there is one
+    CreateNew, // only when nothing has that name: never replaces an entry,
+               // not even one that appears while the file is written
 };
 
 struct FileWriteOutcome {
     enum Kind {
-        Written,  // the whole content is on the disk under the name
-        Exists,   // CreateNew: the name was taken; nothing was written
-        Failed,   // see Error and OldKept
+        Written, // the whole content is on the disk under the name
+        Exists,  // CreateNew: the name was taken; nothing was written
+        Failed,  // see Error and OldKept
     };
     Kind Result = Failed;
     // For Failed: the system's error number and its text.
@@ -44,8 +44,7 @@ struct FileWriteOutcome {
 
 // Writes the whole content under the path. A link is followed: the file it
 // names is written, the link stays.
-FileWriteOutcome WriteWholeFile(const QString& path, const QByteArray& content,
-                                WriteMode mode = WriteMode::Replace);
+FileWriteOutcome WriteWholeFile(const QString& path, const QByteArray& content, WriteMode mode = WriteMode::Replace);
 
 // The same, replacing: true when the whole content is on the disk.
 bool WriteFileSafely(const QString& path, const QByteArray& content);
@@ -55,11 +54,11 @@ bool IsDiskFull(const FileWriteOutcome& outcome);
 
 // What reading a file came to.
 enum class FileReadStatus {
-    Read,        // the whole content is in Bytes
-    Missing,     // no such file (or a link to nothing)
-    NotRegular,  // a folder, pipe, device or socket (links followed)
-    TooLarge,    // larger than the limit; not read
-    Unreadable,  // opening or reading failed (no permission, I/O error)
+    Read,       // the whole content is in Bytes
+    Missing,    // no such file (or a link to nothing)
+    NotRegular, // a folder, pipe, device or socket (links followed)
+    TooLarge,   // larger than the limit; not read
+    Unreadable, // opening or reading failed (no permission, I/O error)
 };
 
 struct FileReadOutcome {

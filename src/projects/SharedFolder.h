@@ -16,8 +16,8 @@ class TMVQ40Setup;
 struct FolderChange {
     enum Kind {
         None,
-        SavedMeanwhile,  // a file another program saved holds the description
-        FileChanged,     // the file being saved over is not what this copy loaded
+        SavedMeanwhile, // a file another program saved holds the description
+        FileChanged,    // the file being saved over is not what this copy loaded
     };
     Kind Result = None;
     QString Path;         // that file

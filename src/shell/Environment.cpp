@@ -7,7 +7,8 @@
 
 #include "shell/Seams.h"
 
-namespace {
+namespace
+{
 
 void ShowBox(QWidget* owner, QMessageBox::Icon icon, const QString& text, const QString& details)
 {
@@ -39,7 +40,7 @@ void ShowBox(QWidget* owner, QMessageBox::Icon icon, const QString& text, const 
         owner->activateWindow();
 }
 
-}  // namespace
+} // namespace
 
 void MessageBoxDialogs::ErrorBox(const QString& text, const QString& details)
 {
@@ -50,4 +51,3 @@ void MessageBoxDialogs::InfoBox(const QString& text, const QString& details)
 {
     ShowBox(Owner, QMessageBox::Information, text, details);
 }
-

@@ -9,7 +9,8 @@
 #include "shell/MVQ40a.h"
 #include "ui_MVQ40a.h"
 
-namespace {
+namespace
+{
 
 constexpr char16_t EnterChar = 13;
 
@@ -104,7 +105,7 @@ QChar TypedChar(const QKeyEvent* event)
     return text.isEmpty() ? QChar() : text.front();
 }
 
-}  // namespace
+} // namespace
 
 bool TMVQ40Setup::FormKeyPress(QChar key, bool shift)
 {
@@ -122,10 +123,10 @@ bool TMVQ40Setup::FormKeyDown(int key, Qt::KeyboardModifiers)
 {
     QWidget* focused = focusWidget();
     if (ScrollsEntries(key) && IsEntryStyle(focused))
-        return true;  // the typed text would be replaced by the list entries
+        return true; // the typed text would be replaced by the list entries
     if ((key == Qt::Key_Left || key == Qt::Key_Right) && IsListStyle(focused)) {
         FocusStep(this, key == Qt::Key_Right, [](QWidget*) { return true; });
-        return true;  // like Tab and Shift+Tab, without changing the selection
+        return true; // like Tab and Shift+Tab, without changing the selection
     }
     return false;
 }

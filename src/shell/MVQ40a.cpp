@@ -14,18 +14,20 @@
 #include "shell/ProfileFile.h"
 #include "ui_MVQ40a.h"
 
-namespace {
+namespace
+{
 
 // Paints the data grid's cells through the window's draw-cell handler.
-class DataCellDelegate final : public QStyledItemDelegate {
-public:
+class DataCellDelegate final : public QStyledItemDelegate
+{
+  public:
     DataCellDelegate(TMVQ40Setup* window, QObject* parent) : QStyledItemDelegate(parent), Window(window) {}
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
         Window->StringGridDataDrawCell(painter, index.column(), index.row(), option.rect);
     }
 
-private:
+  private:
     TMVQ40Setup* Window;
 };
 
@@ -53,7 +55,7 @@ QFont PixelFont(const QString& family, int pixels, bool bold)
     return font;
 }
 
-}  // namespace
+} // namespace
 
 TMVQ40Setup::TMVQ40Setup(Environment env, QWidget* parent)
     : QWidget(parent), ui(std::make_unique<Ui::TMVQ40Setup>()), Env(std::move(env))
@@ -143,8 +145,7 @@ void TMVQ40Setup::ConnectHandlers()
     Ui::TMVQ40Setup& f = *ui;
     SettingControls::ConnectSettingControls(*this, f);
 
-    connect(f.CmbBoxDescription, &DescriptionComboBox::descriptionChanged, this,
-            &TMVQ40Setup::CmbBoxDescriptionChange);
+    connect(f.CmbBoxDescription, &DescriptionComboBox::descriptionChanged, this, &TMVQ40Setup::CmbBoxDescriptionChange);
     connect(f.ButtonWrite, &QPushButton::clicked, this, &TMVQ40Setup::ButtonWriteClick);
     connect(f.ButtonRead, &QPushButton::clicked, this, &TMVQ40Setup::ButtonReadClick);
     connect(f.ButtonProjectNew, &QPushButton::clicked, this, &TMVQ40Setup::ButtonProjectNewClick);
@@ -220,6 +221,8 @@ void TMVQ40Setup::TabSetMainChange(int newTab)
     if (newTab >= 0 && newTab < ui->NotebookMain->count())
         ui->NotebookMain->setCurrentIndex(newTab);
 }
+
+const QString TMVQ40Setup::SettingsErrorText = QStringLiteral("Error in settings     \r\n\r\n");
 
 void TMVQ40Setup::ErrorBox(const QString& text, const QString& details)
 {

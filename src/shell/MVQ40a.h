@@ -31,7 +31,8 @@ class ProfileFile;
 // The window's serial link to the programmer unit, with its state.
 using LinkState = Session::SerialLink;
 
-namespace Ui {
+namespace Ui
+{
 class TMVQ40Setup;
 }
 
@@ -54,41 +55,42 @@ enum : uint8_t {
 
 inline const QString VersionText = QStringLiteral("1.20");
 
-class TMVQ40Setup : public QWidget {
+class TMVQ40Setup : public QWidget
+{
     Q_OBJECT
 
-public:
+  public:
     explicit TMVQ40Setup(Environment env, QWidget* parent = nullptr);
     ~TMVQ40Setup() override;
 
     // ---- the form and the non-visual components --------------------------
     std::unique_ptr<Ui::TMVQ40Setup> ui;
-    QTimer* TimerReceive = nullptr;   // 200 ms, disabled at start
-    QTimer* TimerTransmit = nullptr;  // 200 ms, enabled at start
-    QTimer* TimerPrint = nullptr;     // 500 ms, disabled at start
+    QTimer* TimerReceive = nullptr;  // 200 ms, disabled at start
+    QTimer* TimerTransmit = nullptr; // 200 ms, enabled at start
+    QTimer* TimerPrint = nullptr;    // 500 ms, disabled at start
     Environment Env;
 
     // ---- application shell -------------------------------------------------
-    QString ProgramDirectory;  // ends with "/"
+    QString ProgramDirectory; // ends with "/"
     QString IniPath;
     QString BaseTitle;
-    QString ApplicationTitle;  // the same text as the caption
+    QString ApplicationTitle; // the same text as the caption
     bool Debug = false;
     bool Calibrate = false;
-    std::unique_ptr<ProfileFile> Ini;  // open from start-up to close
+    std::unique_ptr<ProfileFile> Ini; // open from start-up to close
     // The INI file is there but could not be read at start-up: the close
     // never replaces it.
     bool IniUnreadable = false;
     uint8_t ScreenState = ViewProject;
     uint8_t TargetActivity = TargetIdle;
-    QString CurrentProjectFile;  // file name only, empty when none
-    QString SavedDescription;    // at most 63 characters
+    QString CurrentProjectFile; // file name only, empty when none
+    QString SavedDescription;   // at most 63 characters
 
     // ---- parameter model ---------------------------------------------------
     ImageWords SetupImage{};
     ImageWords ProjectImage{};
     std::array<uint8_t, ImageSize> VerifyErrors{};
-    uint8_t DataCellMarks[10][17]{};  // [column][row]
+    uint8_t DataCellMarks[10][17]{}; // [column][row]
     bool SettingsInvalid = false;
     ModelState Model;
 
@@ -108,8 +110,8 @@ public:
     PrintState Print;
 
     // ---- shell (shell/) ----------------------------------------------------
-    void FormCreate();        // first stage (shell/MVQ40a.cpp)
-    void FormCreateFinish();  // second stage (shell/Lifecycle.cpp)
+    void FormCreate();       // first stage (shell/MVQ40a.cpp)
+    void FormCreateFinish(); // second stage (shell/Lifecycle.cpp)
     void RefreshTitle();
     void TabSetMainChange(int newTab);
     void UpdateControlStates();
@@ -139,12 +141,14 @@ public:
     bool FormKeyUp(int key, Qt::KeyboardModifiers shift);
     // Message boxes through the dialog seam; `details` is shown on request.
     void ErrorBox(const QString& text, const QString& details = QString());
+    // The box of Save and Write when a setting is out of range.
+    static const QString SettingsErrorText;
     void InfoBox(const QString& text, const QString& details = QString());
     // Lets pending window messages run once.
     static void ProcessMessages();
 
     // ---- parameter model (model/) ------------------------------------------
-    void InitModel();  // constructor hook, before FormCreate
+    void InitModel(); // constructor hook, before FormCreate
     void FillPortList();
     void FillChoiceLists();
     void SelectDefaultChoices();
@@ -165,7 +169,7 @@ public:
     void StringGridDataDrawCell(QPainter* painter, int column, int row, const QRect& rect);
 
     // ---- target link (link/) -----------------------------------------------
-    void InitLink();  // constructor hook, before FormCreate
+    void InitLink(); // constructor hook, before FormCreate
     bool OpenPort(bool showErrors);
     void ClosePort();
     void SendCommand(const QString& text);
@@ -200,7 +204,7 @@ public:
                       const std::function<void(int address)>& silent);
 
     // ---- project store (projects/) -----------------------------------------
-    void InitProjects();  // constructor hook, before FormCreate
+    void InitProjects(); // constructor hook, before FormCreate
     // Written: on the disk whole. NotWritten: the message is shown and the
     // file (if any) is as it was. NameTaken: for a new file (newFile), the
     // name appeared meanwhile; nothing is written and nothing shown.
@@ -222,15 +226,15 @@ public:
     void ButtonProjectSaveClick();
 
     // ---- printing (print/) -------------------------------------------------
-    void InitPrint();  // constructor hook, before FormCreate
+    void InitPrint(); // constructor hook, before FormCreate
     void ButtonProjectPrintClick();
     void TimerPrintTimer();
 
-protected:
+  protected:
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
+  private:
     void ConnectHandlers();
     void ApplyFonts();
     bool Closing = false;

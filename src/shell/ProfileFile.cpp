@@ -4,9 +4,13 @@
 #include <cstdlib>
 #include <limits>
 
-namespace {
+namespace
+{
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+bool IsBlank(char c)
+{
+    return c == ' ' || c == '\t';
+}
 
 std::string_view Trim(std::string_view s)
 {
@@ -39,7 +43,7 @@ std::optional<std::string_view> SectionName(std::string_view line)
     return Trim(line.substr(1, close - 1));
 }
 
-}  // namespace
+} // namespace
 
 ProfileFile::ProfileFile(std::string_view content)
 {

@@ -10,8 +10,9 @@
 #include <string_view>
 #include <vector>
 
-class ProfileFile {
-public:
+class ProfileFile
+{
+  public:
     ProfileFile() = default;
     explicit ProfileFile(std::string_view content);
 
@@ -33,10 +34,10 @@ public:
 
     static std::optional<long long> ParseInteger(std::string_view text);
 
-private:
+  private:
     struct Line {
-        std::string Text;  // without its line end
-        std::string End;   // "\r\n", "\n", "\r" or "" for the last line
+        std::string Text; // without its line end
+        std::string End;  // "\r\n", "\n", "\r" or "" for the last line
     };
     int FindSection(std::string_view section) const;
     int FindKey(int sectionLine, std::string_view key) const;

@@ -78,7 +78,7 @@ class SmallDisk
     void Free() { ::unlink((Folder + "/.filler").constData()); }
 
     bool Mounted = false;
-    QString Reason;  // why it is not mounted
+    QString Reason; // why it is not mounted
 
   private:
     QByteArray Folder;

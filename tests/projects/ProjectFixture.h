@@ -72,7 +72,7 @@ inline QString ShownDescription(TMVQ40Setup& w)
 struct ChildRun {
     int Exit = -1;
     QStringList Boxes;
-    QStringList Lines;  // every other line it printed
+    QStringList Lines; // every other line it printed
 };
 
 inline ChildRun RunProjectChild(const QStringList& arguments,
@@ -88,8 +88,9 @@ inline ChildRun RunProjectChild(const QStringList& arguments,
     run.Exit = child.exitCode();
     for (const QString& line : QString::fromUtf8(child.readAllStandardOutput()).split(QLatin1Char('\n'))) {
         if (line.startsWith(QLatin1String("box: ")))
-            run.Boxes << line.mid(5).replace(QLatin1String("\\r"), QLatin1String("\r")).replace(QLatin1String("\\n"),
-                                                                                                 QLatin1String("\n"));
+            run.Boxes << line.mid(5)
+                             .replace(QLatin1String("\\r"), QLatin1String("\r"))
+                             .replace(QLatin1String("\\n"), QLatin1String("\n"));
         else if (!line.isEmpty())
             run.Lines << line;
     }

@@ -4,8 +4,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QRandomGenerator>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -19,7 +19,8 @@
 #include "projects/FilePaths.h"
 #include "projects/SafeFile.h"
 
-namespace {
+namespace
+{
 
 QStringList SortedEntries(const QString& folder)
 {
@@ -36,7 +37,8 @@ QByteArray Content(const QString& path)
 
 mode_t ModeOf(const QString& path)
 {
-    struct stat info {};
+    struct stat info {
+    };
     ::stat(PathToBytes(path).constData(), &info);
     return info.st_mode & 07777;
 }
@@ -48,9 +50,10 @@ mode_t Umask()
     return mask;
 }
 
-}  // namespace
+} // namespace
 
-class TestFileIo : public QObject {
+class TestFileIo : public QObject
+{
     Q_OBJECT
 
     QTemporaryDir Dir;
@@ -62,7 +65,7 @@ class TestFileIo : public QObject {
         file.write(bytes);
     }
 
-private slots:
+  private slots:
     void pathBytes_data()
     {
         QTest::addColumn<QByteArray>("bytes");
@@ -71,11 +74,12 @@ private slots:
         QTest::newRow("utf-8") << QByteArray("\xc3\x96lwerk") << QStringLiteral("\u00d6lwerk");
         QTest::newRow("four bytes") << QByteArray("\xf0\x9f\x94\x8c") << QString::fromUtf8("\xf0\x9f\x94\x8c");
         QTest::newRow("latin-1 byte") << QByteArray("caf\xe9/") << (QStringLiteral("caf") + QChar(0xDCE9) + u'/');
-        QTest::newRow("0xff") << QByteArray("0002\xff.DHX") << (QStringLiteral("0002") + QChar(0xDCFF) + QStringLiteral(".DHX"));
+        QTest::newRow("0xff") << QByteArray("0002\xff.DHX")
+                              << (QStringLiteral("0002") + QChar(0xDCFF) + QStringLiteral(".DHX"));
         QTest::newRow("cut sequence") << QByteArray("a\xc3") << (QStringLiteral("a") + QChar(0xDCC3));
         QTest::newRow("overlong") << QByteArray("\xc0\x80") << (QString(QChar(0xDCC0)) + QChar(0xDC80));
-        QTest::newRow("encoded surrogate") << QByteArray("\xed\xa0\x80")
-                                           << (QString(QChar(0xDCED)) + QChar(0xDCA0) + QChar(0xDC80));
+        QTest::newRow("encoded surrogate")
+            << QByteArray("\xed\xa0\x80") << (QString(QChar(0xDCED)) + QChar(0xDCA0) + QChar(0xDC80));
     }
     void pathBytes()
     {
@@ -261,8 +265,8 @@ private slots:
     {
         QTest::addColumn<bool>("fileWritable");
         QTest::addColumn<int>("newSize");
-        QTest::addColumn<int>("sizeLimit");  // 0: none
-        QTest::addColumn<int>("error");      // 0: written
+        QTest::addColumn<int>("sizeLimit"); // 0: none
+        QTest::addColumn<int>("error");     // 0: written
         QTest::newRow("longer content") << true << 900 << 0 << 0;
         QTest::newRow("shorter content") << true << 40 << 0 << 0;
         QTest::newRow("file not writable") << false << 900 << 0 << EACCES;
@@ -343,10 +347,7 @@ private slots:
         QVERIFY(FreeBytes(Dir.path()) > 0);
     }
 
-    void executable()
-    {
-        QCOMPARE(ExecutablePath(), QCoreApplication::applicationFilePath());
-    }
+    void executable() { QCOMPARE(ExecutablePath(), QCoreApplication::applicationFilePath()); }
 
     void entries_data()
     {

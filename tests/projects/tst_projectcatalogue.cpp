@@ -4,9 +4,9 @@
 #include <unistd.h>
 
 #include "ProjectFixture.h"
-#include "projects/ProjectNames.h"
 #include "model/Cp1252.h"
 #include "projects/FilePaths.h"
+#include "projects/ProjectNames.h"
 #include "projects/SafeFile.h"
 
 namespace
@@ -326,8 +326,7 @@ void CatalogueTest::sortedByTheUsersLocale_data()
     QTest::newRow("English") << QStringList{"LANG=en_US.UTF-8"} << german;
     QTest::newRow("Swedish: Ä and Ö after Z") << QStringList{"LC_ALL=sv_SE.UTF-8"} << swedish;
     QTest::newRow("collation alone Swedish") << QStringList{"LANG=en_GB.UTF-8", "LC_COLLATE=sv_SE.UTF-8"} << swedish;
-    QTest::newRow("LC_ALL before LC_COLLATE") << QStringList{"LC_ALL=de_DE.UTF-8", "LC_COLLATE=sv_SE.UTF-8"}
-                                              << german;
+    QTest::newRow("LC_ALL before LC_COLLATE") << QStringList{"LC_ALL=de_DE.UTF-8", "LC_COLLATE=sv_SE.UTF-8"} << german;
     QTest::newRow("C") << QStringList{"LC_ALL=C"} << german;
     QTest::newRow("C.UTF-8") << QStringList{"LANG=C.UTF-8"} << german;
 }

@@ -4,8 +4,8 @@
 #include <QTimer>
 
 #include <cstring>
-#include <optional>
 #include <fcntl.h>
+#include <optional>
 #include <sys/stat.h>
 
 #include "FileSystems.h"
@@ -516,14 +516,15 @@ void CommandsTest::failedSaveLeavesTheWindowAsItWas()
             disk->Fill();
             *free = -1;
             head = QStringLiteral("The disk is full.\r\n\r\n");
-            reason = obstacle == QLatin1String("full") ? QStringLiteral("Only 0 bytes are free there.")
-                                                      : SystemText(ENOSPC);
+            reason =
+                obstacle == QLatin1String("full") ? QStringLiteral("Only 0 bytes are free there.") : SystemText(ENOSPC);
         }
         w->ButtonProjectSaveClick();
     }
     QVERIFY(::chmod(dir.constData(), 0700) == 0);
-    const QString consequence = edit ? QStringLiteral("The project is not saved; the file still holds it as saved before.")
-                                     : QStringLiteral("The project is not saved.");
+    const QString consequence =
+        edit ? QStringLiteral("The project is not saved; the file still holds it as saved before.")
+             : QStringLiteral("The project is not saved.");
     QCOMPARE(folder.Dialogs->Texts(), QStringList{head + path + QStringLiteral("\r\n") + reason +
                                                   QStringLiteral("\r\n\r\n") + consequence + QStringLiteral("\r\n")});
     QCOMPARE(folder.Dialogs->Boxes[0].Kind, IDialogs::Kind::Error);
@@ -720,7 +721,8 @@ void CommandsTest::changeThatKeptTheTimeStamp()
     auto w = OpenTwoProjects(folder, QStringLiteral("Mill"));
     w->ButtonProjectEditClick();
     const QByteArray path = QFile::encodeName(folder.Dir() + QStringLiteral("0002.DHX"));
-    struct stat before {};
+    struct stat before {
+    };
     QVERIFY(::stat(path.constData(), &before) == 0);
     const QByteArray changed = HexFile(ProjectWith(QStringLiteral("Mall"), 10));
     QCOMPARE(changed.size(), qsizetype(before.st_size));

@@ -258,8 +258,7 @@ void ProjectFileTest::read_data()
     QTest::newRow("a link to /dev/zero") << "/dev/zero" << int(R::Unreadable) << "Error reading %1 from disk\r\n"
                                          << "BEFORE.DHX";
     if (InfoOf(QStringLiteral("/dev/ttyS0")).Exists)
-        QTest::newRow("a link to /dev/ttyS0") << "/dev/ttyS0" << int(R::Unreadable)
-                                              << "Error reading %1 from disk\r\n"
+        QTest::newRow("a link to /dev/ttyS0") << "/dev/ttyS0" << int(R::Unreadable) << "Error reading %1 from disk\r\n"
                                               << "BEFORE.DHX";
     QTest::newRow("far larger than a project file")
         << "too large" << int(R::Unreadable) << "Error reading %1 from disk\r\n"

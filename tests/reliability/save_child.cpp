@@ -24,7 +24,10 @@ namespace
 class NoDialogs final : public IDialogs
 {
   public:
-    void ErrorBox(const QString& text, const QString&) override { std::fprintf(stderr, "error: %s\n", qPrintable(text)); }
+    void ErrorBox(const QString& text, const QString&) override
+    {
+        std::fprintf(stderr, "error: %s\n", qPrintable(text));
+    }
     void InfoBox(const QString&, const QString&) override {}
 };
 

@@ -10,7 +10,8 @@
 
 #include "shell/Seams.h"
 
-class TestDialogs : public QObject {
+class TestDialogs : public QObject
+{
     Q_OBJECT
 
     struct Seen {
@@ -41,7 +42,7 @@ class TestDialogs : public QObject {
         return seen;
     }
 
-private slots:
+  private slots:
     void boxes_data()
     {
         QTest::addColumn<bool>("error");

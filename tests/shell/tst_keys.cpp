@@ -8,12 +8,14 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 
-namespace {
+namespace
+{
 
 // Records every key event that reaches a widget, so that a swallowed key
 // shows as one that never arrived anywhere.
-class KeySpy final : public QObject {
-public:
+class KeySpy final : public QObject
+{
+  public:
     struct Seen {
         QObject* Receiver;
         QEvent::Type Type;
@@ -47,12 +49,13 @@ QString NameOf(const QWidget* widget)
     return widget ? widget->objectName() : QStringLiteral("(none)");
 }
 
-}  // namespace
+} // namespace
 
-class KeysTest : public QObject {
+class KeysTest : public QObject
+{
     Q_OBJECT
 
-private slots:
+  private slots:
     void cleanup();
     void enterOnRelay1_data();
     void enterOnRelay1();
@@ -69,7 +72,7 @@ private slots:
     void acceleratorsStillWork();
     void keysInOpenList();
 
-private:
+  private:
     void Open(uint8_t state, int page, const QByteArray& ini = {});
     void Focus(QWidget* widget);
     QWidget* Control(const QString& name) const;
@@ -148,11 +151,10 @@ void KeysTest::enterOnRelay1_data()
     QTest::addColumn<QStringList>("path");
     // Some condition boxes are disabled; Enter passes over them, over the
     // Exit button and the tab strip, and wraps to the relay's function.
-    const QStringList forward = {"ChkBoxRel1VoltMin",   "ChkBoxRel1Asym",      "ChkBoxRel1FreqMax",
-                                 "ChkBoxRel1PhSeqNorm", "ChkBoxRel1PhSeqRev",  "CmbBoxRel1TimeReact",
-                                 "CmbBoxRel1TimeHold",  "CmbBoxRel1TimeStart", "CmbBoxRel1Fnc",
-                                 "ChkBoxRel1VoltMin"};
-    const QStringList backward = {"CmbBoxRel1TimeStart", "CmbBoxRel1TimeHold", "CmbBoxRel1TimeReact",
+    const QStringList forward = {
+        "ChkBoxRel1VoltMin",   "ChkBoxRel1Asym",     "ChkBoxRel1FreqMax",   "ChkBoxRel1PhSeqNorm", "ChkBoxRel1PhSeqRev",
+        "CmbBoxRel1TimeReact", "CmbBoxRel1TimeHold", "CmbBoxRel1TimeStart", "CmbBoxRel1Fnc",       "ChkBoxRel1VoltMin"};
+    const QStringList backward = {"CmbBoxRel1TimeStart", "CmbBoxRel1TimeHold",  "CmbBoxRel1TimeReact",
                                   "ChkBoxRel1PhSeqRev",  "ChkBoxRel1PhSeqNorm", "ChkBoxRel1FreqMax",
                                   "ChkBoxRel1Asym",      "ChkBoxRel1VoltMin",   "CmbBoxRel1Fnc",
                                   "CmbBoxRel1TimeStart"};
@@ -167,8 +169,8 @@ void KeysTest::enterOnRelay1()
     Open(EditProject, 1);
     if (QTest::currentTestFailed())
         return;
-    for (const char* name : {"ChkBoxRel1VoltMax", "ChkBoxRel1NeutrDet", "ChkBoxRel1FreqMin", "ChkBoxRel1FreqDfDt",
-                             "ChkBoxRel1PhShift"})
+    for (const char* name :
+         {"ChkBoxRel1VoltMax", "ChkBoxRel1NeutrDet", "ChkBoxRel1FreqMin", "ChkBoxRel1FreqDfDt", "ChkBoxRel1PhShift"})
         Control(name)->setEnabled(false);
     for (const char* name :
          {"ChkBoxRel1VoltMin", "ChkBoxRel1Asym", "ChkBoxRel1FreqMax", "ChkBoxRel1PhSeqNorm", "ChkBoxRel1PhSeqRev"})
@@ -305,8 +307,7 @@ void KeysTest::arrowsBetweenLists_data()
     QTest::newRow("Left in the nominal voltage to the typed description")
         << int(EditProject) << 0 << entry << "CmbBoxVoltNom" << int(Qt::Key_Left) << "CmbBoxDescription" << true;
     QTest::newRow("Left in the typed description moves the cursor")
-        << int(EditProject) << 0 << entry << "CmbBoxDescription" << int(Qt::Key_Left) << "CmbBoxDescription"
-        << false;
+        << int(EditProject) << 0 << entry << "CmbBoxDescription" << int(Qt::Key_Left) << "CmbBoxDescription" << false;
     QTest::newRow("Right in the description list to Write")
         << int(ViewProject) << 0 << list << "CmbBoxDescription" << int(Qt::Key_Right) << "ButtonWrite" << true;
     QTest::newRow("Right in the port list to New")
@@ -316,8 +317,7 @@ void KeysTest::arrowsBetweenLists_data()
     QTest::newRow("Right in the start timer to Exit")
         << int(EditProject) << 1 << entry << "CmbBoxRel1TimeStart" << int(Qt::Key_Right) << "ButtonExit2" << true;
     QTest::newRow("Right on a check box is the toolkit's")
-        << int(EditProject) << 1 << entry << "ChkBoxRel1VoltMin" << int(Qt::Key_Right) << "ChkBoxRel1VoltMax"
-        << false;
+        << int(EditProject) << 1 << entry << "ChkBoxRel1VoltMin" << int(Qt::Key_Right) << "ChkBoxRel1VoltMax" << false;
 }
 
 // Left and Right in a list move like Shift+Tab and Tab; no list changes its

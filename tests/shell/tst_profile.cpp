@@ -4,10 +4,11 @@
 #include "shell/ProfileFile.h"
 #include "shell/Seams.h"
 
-class ProfileTest : public QObject {
+class ProfileTest : public QObject
+{
     Q_OBJECT
 
-private slots:
+  private slots:
     void values_data();
     void values();
     void integers_data();
@@ -18,18 +19,17 @@ private slots:
     void paths();
 };
 
-static const char* const Sample =
-    "; settings of the set-up tool\r\n"
-    "[Other]\r\n"
-    "CommPort=COM7\r\n"
-    "\r\n"
-    "[setup]\r\n"
-    "commport = com3 \r\n"
-    "Description=Plant A, feeder 2; spare\r\n"
-    "Path=C:\\TOOLS\\\r\n"
-    "Quoted=\"with blanks \"\r\n"
-    "Latin=\xC4nderung\r\n"
-    "Empty=\r\n";
+static const char* const Sample = "; settings of the set-up tool\r\n"
+                                  "[Other]\r\n"
+                                  "CommPort=COM7\r\n"
+                                  "\r\n"
+                                  "[setup]\r\n"
+                                  "commport = com3 \r\n"
+                                  "Description=Plant A, feeder 2; spare\r\n"
+                                  "Path=C:\\TOOLS\\\r\n"
+                                  "Quoted=\"with blanks \"\r\n"
+                                  "Latin=\xC4nderung\r\n"
+                                  "Empty=\r\n";
 
 void ProfileTest::values_data()
 {
@@ -37,16 +37,24 @@ void ProfileTest::values_data()
     QTest::addColumn<QString>("key");
     QTest::addColumn<QByteArray>("expected");
     QTest::addColumn<bool>("present");
-    QTest::newRow("section and key in another case") << "Setup" << "CommPort" << QByteArray("com3") << true;
-    QTest::newRow("first section of that name only") << "OTHER" << "commport" << QByteArray("COM7") << true;
-    QTest::newRow("comma and semicolon kept") << "Setup" << "Description" << QByteArray("Plant A, feeder 2; spare")
-                                              << true;
-    QTest::newRow("backslashes kept") << "Setup" << "Path" << QByteArray("C:\\TOOLS\\") << true;
-    QTest::newRow("quotes removed") << "Setup" << "Quoted" << QByteArray("with blanks ") << true;
-    QTest::newRow("Windows-1252 byte kept") << "Setup" << "Latin" << QByteArray("\xC4nderung") << true;
-    QTest::newRow("empty value") << "Setup" << "Empty" << QByteArray() << true;
-    QTest::newRow("missing key") << "Setup" << "Debug" << QByteArray() << false;
-    QTest::newRow("missing section") << "Ports" << "COM1" << QByteArray() << false;
+    QTest::newRow("section and key in another case") << "Setup"
+                                                     << "CommPort" << QByteArray("com3") << true;
+    QTest::newRow("first section of that name only") << "OTHER"
+                                                     << "commport" << QByteArray("COM7") << true;
+    QTest::newRow("comma and semicolon kept") << "Setup"
+                                              << "Description" << QByteArray("Plant A, feeder 2; spare") << true;
+    QTest::newRow("backslashes kept") << "Setup"
+                                      << "Path" << QByteArray("C:\\TOOLS\\") << true;
+    QTest::newRow("quotes removed") << "Setup"
+                                    << "Quoted" << QByteArray("with blanks ") << true;
+    QTest::newRow("Windows-1252 byte kept") << "Setup"
+                                            << "Latin" << QByteArray("\xC4nderung") << true;
+    QTest::newRow("empty value") << "Setup"
+                                 << "Empty" << QByteArray() << true;
+    QTest::newRow("missing key") << "Setup"
+                                 << "Debug" << QByteArray() << false;
+    QTest::newRow("missing section") << "Ports"
+                                     << "COM1" << QByteArray() << false;
 }
 
 void ProfileTest::values()
@@ -131,11 +139,18 @@ void ProfileTest::paths_data()
     QTest::addColumn<QString>("executable");
     QTest::addColumn<QString>("directory");
     QTest::addColumn<QString>("ini");
-    QTest::newRow("extension replaced") << "/opt/tools/SETUP.EXE" << "/opt/tools/" << "/opt/tools/SETUP.INI";
-    QTest::newRow("no extension") << "/usr/local/bin/mvq40-setup" << "/usr/local/bin/"
+    QTest::newRow("extension replaced") << "/opt/tools/SETUP.EXE"
+                                        << "/opt/tools/"
+                                        << "/opt/tools/SETUP.INI";
+    QTest::newRow("no extension") << "/usr/local/bin/mvq40-setup"
+                                  << "/usr/local/bin/"
                                   << "/usr/local/bin/mvq40-setup.INI";
-    QTest::newRow("dot in a folder name only") << "/home/a.b/setup" << "/home/a.b/" << "/home/a.b/setup.INI";
-    QTest::newRow("last dot counts") << "/x/my.setup.bin" << "/x/" << "/x/my.setup.INI";
+    QTest::newRow("dot in a folder name only") << "/home/a.b/setup"
+                                               << "/home/a.b/"
+                                               << "/home/a.b/setup.INI";
+    QTest::newRow("last dot counts") << "/x/my.setup.bin"
+                                     << "/x/"
+                                     << "/x/my.setup.INI";
 }
 
 void ProfileTest::paths()

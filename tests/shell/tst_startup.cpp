@@ -3,10 +3,11 @@
 
 #include <QTabBar>
 
-class StartupTest : public QObject {
+class StartupTest : public QObject
+{
     Q_OBJECT
 
-private slots:
+  private slots:
     void titleWithoutProject();
     void dataTabFollowsDebug_data();
     void dataTabFollowsDebug();
@@ -56,7 +57,8 @@ void StartupTest::titleWithProjectFile_data()
     QTest::addColumn<QString>("file");
     QTest::addColumn<QString>("title");
     QTest::newRow("none") << QString() << "MVQ40 Setup - 1.20";
-    QTest::newRow("0003.DHX") << "0003.DHX" << "0003.DHX - MVQ40 Setup - 1.20";
+    QTest::newRow("0003.DHX") << "0003.DHX"
+                              << "0003.DHX - MVQ40 Setup - 1.20";
     QTest::newRow("cut to 60") << QString(50, QLatin1Char('a')) << QString(50, QLatin1Char('a')) + " - MVQ40 S";
 }
 
@@ -110,10 +112,10 @@ void StartupTest::masterTabOrder()
             order << at->objectName();
         at = at->nextInFocusChain();
     } while (at != start);
-    const QStringList expected = {"CmbBoxDescription", "CmbBoxVoltNom", "CmbBoxVoltAsym", "CmbBoxVoltMin",
-                                  "CmbBoxVoltMax", "CmbBoxFreqNom", "CmbBoxFreqMin", "CmbBoxFreqMax",
-                                  "CmbBoxFreqDfDt", "CmbBoxPhShift", "ChkBoxCalibrate", "ChkBoxDynEnb",
-                                  "ButtonWrite", "ButtonRead", "CmbBoxPort", "ButtonProjectNew",
+    const QStringList expected = {"CmbBoxDescription", "CmbBoxVoltNom",       "CmbBoxVoltAsym",    "CmbBoxVoltMin",
+                                  "CmbBoxVoltMax",     "CmbBoxFreqNom",       "CmbBoxFreqMin",     "CmbBoxFreqMax",
+                                  "CmbBoxFreqDfDt",    "CmbBoxPhShift",       "ChkBoxCalibrate",   "ChkBoxDynEnb",
+                                  "ButtonWrite",       "ButtonRead",          "CmbBoxPort",        "ButtonProjectNew",
                                   "ButtonProjectEdit", "ButtonProjectCancel", "ButtonProjectSave", "ButtonExit1",
                                   "ButtonProjectPrint"};
     QCOMPARE(order, expected);
@@ -124,11 +126,14 @@ void StartupTest::accelerators()
 {
     TestFolder folder;
     auto w = folder.Open();
-    const QList<QPair<const char*, const char*>> buddies = {
-        {"LabelDesciptionTxt", "CmbBoxDescription"}, {"LabelPort", "CmbBoxPort"},
-        {"LabelVoltage", "CmbBoxVoltNom"},           {"LabelFrequency", "CmbBoxFreqNom"},
-        {"LabelDynEnb", "CmbBoxVoltNom"},            {"LabelRel1Head", "CmbBoxRel1Fnc"},
-        {"LabelRel2Timers", "CmbBoxRel2TimeReact"},  {"LabelRel1PhSeq", "ChkBoxRel1PhSeqNorm"}};
+    const QList<QPair<const char*, const char*>> buddies = {{"LabelDesciptionTxt", "CmbBoxDescription"},
+                                                            {"LabelPort", "CmbBoxPort"},
+                                                            {"LabelVoltage", "CmbBoxVoltNom"},
+                                                            {"LabelFrequency", "CmbBoxFreqNom"},
+                                                            {"LabelDynEnb", "CmbBoxVoltNom"},
+                                                            {"LabelRel1Head", "CmbBoxRel1Fnc"},
+                                                            {"LabelRel2Timers", "CmbBoxRel2TimeReact"},
+                                                            {"LabelRel1PhSeq", "ChkBoxRel1PhSeqNorm"}};
     for (const auto& [label, control] : buddies) {
         auto* l = w->findChild<QLabel*>(label);
         QVERIFY2(l && l->buddy(), label);

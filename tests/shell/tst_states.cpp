@@ -4,13 +4,14 @@
 
 #include <QSignalBlocker>
 
-namespace {
+namespace
+{
 
 // Controls whose own enabled flag UpdateControlStates sets.
-const QStringList Commands = {
-    "ButtonWrite", "ButtonRead", "ButtonProjectNew", "ButtonProjectEdit", "ButtonProjectCancel", "ButtonProjectSave",
-    "ButtonProjectPrint", "ButtonExit1", "ButtonExit2", "ButtonExit3", "ButtonExit4", "PanelMaster", "PanelRelay1",
-    "PanelRelay2", "CmbBoxPort", "CmbBoxDescription"};
+const QStringList Commands = {"ButtonWrite",         "ButtonRead",        "ButtonProjectNew",   "ButtonProjectEdit",
+                              "ButtonProjectCancel", "ButtonProjectSave", "ButtonProjectPrint", "ButtonExit1",
+                              "ButtonExit2",         "ButtonExit3",       "ButtonExit4",        "PanelMaster",
+                              "PanelRelay1",         "PanelRelay2",       "CmbBoxPort",         "CmbBoxDescription"};
 const QStringList Calibration = {"ChkBoxCalibrate", "ChkBoxDynEnb", "LabelDynEnb"};
 const QStringList Exits = {"ButtonExit1", "ButtonExit2", "ButtonExit3", "ButtonExit4"};
 const QStringList Panels = {"PanelMaster", "PanelRelay1", "PanelRelay2"};
@@ -20,7 +21,7 @@ struct Column {
     const char* Name;
     QStringList NoProjects;
     QStringList Projects;
-    bool CalibrateSwitchShows;  // K shows the calibration controls
+    bool CalibrateSwitchShows; // K shows the calibration controls
 };
 
 const QList<Column>& Columns()
@@ -36,8 +37,7 @@ const QList<Column>& Columns()
                      "CmbBoxPort", "CmbBoxDescription"} +
              Exits,
          false},
-        {"edit",
-         QStringList{"ButtonRead", "ButtonProjectSave", "CmbBoxPort", "CmbBoxDescription"} + Exits + Panels,
+        {"edit", QStringList{"ButtonRead", "ButtonProjectSave", "CmbBoxPort", "CmbBoxDescription"} + Exits + Panels,
          QStringList{"ButtonProjectCancel", "ButtonProjectSave", "CmbBoxDescription"} + Exits + Panels, true},
     };
     return columns;
@@ -54,12 +54,13 @@ const Column& ColumnOf(int activity, int state)
     return Columns()[1];
 }
 
-}  // namespace
+} // namespace
 
-class StatesTest : public QObject {
+class StatesTest : public QObject
+{
     Q_OBJECT
 
-private slots:
+  private slots:
     void initTestCase();
     void cleanupTestCase();
     void controlStates_data();
@@ -67,7 +68,7 @@ private slots:
     void tabStripOnceShown();
     void printButtonDuringPrintJob();
 
-private:
+  private:
     void SetProjects(int n);
     void Invert(const QStringList& enabled, bool calibration);
     void Verify(const QStringList& enabled, bool calibration);

@@ -20,8 +20,9 @@ struct RecordedBox {
     QString Details;
 };
 
-class RecordingDialogs final : public IDialogs {
-public:
+class RecordingDialogs final : public IDialogs
+{
+  public:
     void ErrorBox(const QString& text, const QString& details) override
     {
         Boxes.append({Kind::Error, text, details});
@@ -48,8 +49,9 @@ public:
 
 // A program folder with its INI file; windows made from it record their
 // message boxes in Dialogs.
-class TestFolder {
-public:
+class TestFolder
+{
+  public:
     TestFolder() : Dialogs(std::make_shared<RecordingDialogs>()) {}
     QString Dir() const { return Temp.path() + QLatin1Char('/'); }
     QString Ini() const { return Dir() + QStringLiteral("MVQ40SETUP.INI"); }

@@ -59,7 +59,7 @@ void EndProgress()
 
 QString Hex4(uint16_t word)
 {
-    return QStringLiteral("%1").arg(word, 4, 16, QLatin1Char('0')).toUpper();
+    return QString::fromStdString(Wire::HexWord(word));
 }
 
 } // namespace

@@ -163,7 +163,7 @@ void TestCli::showJson()
     CliFolder folder;
     // A word no setting covers shows once it holds something.
     ImageWords image = DemoImage();
-    image[0x25] = 0x1234;
+    image[0x25] = 0xABCD;
     const QString path = folder.Write(QStringLiteral("odd.DHX"), ProjectFileContent(image));
     const CliRun run = folder.Run({"--json", "show", path});
     QCOMPARE(run.Status, 0);
@@ -175,15 +175,15 @@ void TestCli::showJson()
     QCOMPARE(hold.value(QStringLiteral("page")).toString(), QStringLiteral("Relay 1"));
     QCOMPARE(hold.value(QStringLiteral("control")).toString(), QStringLiteral("CmbBoxRel1TimeHold"));
     QCOMPARE(Named(settings, QStringLiteral("word 0x25")).value(QStringLiteral("value")).toString(),
-             QStringLiteral("0x1234"));
+             QStringLiteral("0xABCD"));
     const QJsonArray words = document.value(QStringLiteral("words")).toArray();
     QCOMPARE(words.size(), 128);
-    QCOMPARE(words.at(0x25).toString(), QStringLiteral("0x1234"));
+    QCOMPARE(words.at(0x25).toString(), QStringLiteral("0xABCD"));
     QVERIFY(document.value(QStringLiteral("invalid")).toArray().isEmpty());
 
     // The same line in the text output.
     const CliRun text = folder.Run({"show", path});
-    QVERIFY(Lines(text.Out).contains(QStringLiteral("word 0x25: 0x1234")));
+    QVERIFY(Lines(text.Out).contains(QStringLiteral("word 0x25: 0xABCD")));
 }
 
 void TestCli::badFiles_data()
@@ -473,6 +473,12 @@ void TestCli::writeVerifyErrors()
     const QJsonArray wrong = json.value(QStringLiteral("wrongWords")).toArray();
     QCOMPARE(wrong.size(), 1);
     QCOMPARE(wrong[0].toObject().value(QStringLiteral("word")).toInt(), 13);
+    // The words as four upper-case digits, as the unit writes them.
+    QCOMPARE(wrong[0].toObject().value(QStringLiteral("written")).toString(),
+             QStringLiteral("%1").arg(DemoImage()[13], 4, 16, QLatin1Char('0')).toUpper());
+    const QString readBack = wrong[0].toObject().value(QStringLiteral("readBack")).toString();
+    QVERIFY2(QRegularExpression(QStringLiteral("^[0-9A-F]{4}$")).match(readBack).hasMatch(), qPrintable(readBack));
+    QVERIFY(readBack != wrong[0].toObject().value(QStringLiteral("written")).toString());
 }
 
 void TestCli::writeRefusesInvalid()

@@ -59,9 +59,9 @@ class Cli
     // The device to open and the name to give it in messages; false when
     // no port is selected.
     bool ChoosePort(QString* device, QString* portName) const;
-    // The port chosen, the session on it and the trace when asked for;
-    // false with the exit status in *status.
-    bool OpenLink(QString* device, QString* portName, int* status);
+    // The port chosen (Device, PortName), the session on it and the trace
+    // when asked for; false with the exit status in *status.
+    bool OpenLink(int* status);
     // Reads the whole device; false with the exit status in *status.
     bool ReadDevice(ImageWords& image, int* status);
     // The link failed: the window's message (`message`, else the connect's).

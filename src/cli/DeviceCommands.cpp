@@ -85,9 +85,9 @@ bool Cli::ChoosePort(QString* device, QString* portName) const
     return true;
 }
 
-bool Cli::OpenLink(QString* device, QString* portName, int* status)
+bool Cli::OpenLink(int* status)
 {
-    if (!ChoosePort(device, portName)) {
+    if (!ChoosePort(&Device, &PortName)) {
         *status = Fail(CliLinkFailed, Messages::NoPortSelected);
         return false;
     }
@@ -99,15 +99,13 @@ bool Cli::OpenLink(QString* device, QString* portName, int* status)
                            QStringLiteral("Error opening the trace %1: %2").arg(DisplayPath(Options.Trace), error));
             return false;
         }
-        Session->LineTrace.Note(QStringLiteral("mvq40-cli %1 on %2 (%3)").arg(Options.Command, *portName, *device));
+        Session->LineTrace.Note(QStringLiteral("mvq40-cli %1 on %2 (%3)").arg(Options.Command, PortName, Device));
         Session->Serial.SetTrace(&Session->LineTrace);
     }
     if (Options.Json) {
-        Document.insert(QStringLiteral("port"), *portName);
-        Document.insert(QStringLiteral("device"), DisplayPath(*device));
+        Document.insert(QStringLiteral("port"), PortName);
+        Document.insert(QStringLiteral("device"), DisplayPath(Device));
     }
-    Device = *device;
-    PortName = *portName;
     return true;
 }
 
@@ -136,11 +134,10 @@ int Cli::LinkFailure(const ConnectResult& connect, const QString& message)
 
 int Cli::Identify()
 {
-    QString device, portName;
     int status = CliOk;
-    if (!OpenLink(&device, &portName, &status))
+    if (!OpenLink(&status))
         return status;
-    const ConnectResult connect = Session->Device.Connect(device, portName, ProgressCallbacks());
+    const ConnectResult connect = Session->Device.Connect(Device, PortName, ProgressCallbacks());
     Session->Serial.Close();
     EndProgress();
     if (connect.failure != Failure::None)
@@ -153,16 +150,15 @@ int Cli::Identify()
     if (connect.version != SupportedVersion)
         return Fail(CliLinkFailed, Messages::VersionNotSupported);
     Line(
-        QStringLiteral("ZQT52 software version %1 on %2 (%3)").arg(connect.version).arg(portName, DisplayPath(device)));
+        QStringLiteral("ZQT52 software version %1 on %2 (%3)").arg(connect.version).arg(PortName, DisplayPath(Device)));
     return CliOk;
 }
 
 bool Cli::ReadDevice(ImageWords& image, int* status)
 {
-    QString device, portName;
-    if (!OpenLink(&device, &portName, status))
+    if (!OpenLink(status))
         return false;
-    const ReadResult read = Session->Device.Read(device, portName, ProgressCallbacks());
+    const ReadResult read = Session->Device.Read(Device, PortName, ProgressCallbacks());
     EndProgress();
     if (!read.complete) {
         *status = LinkFailure(read.connect, read.message);
@@ -217,11 +213,10 @@ int Cli::Write()
         return Fail(CliBadInput, QStringLiteral("Error in settings of %1, nothing is written:\n%2")
                                      .arg(DisplayPath(path), ValueLines(invalid).join(u'\n')));
     }
-    QString device, portName;
     int status = CliOk;
-    if (!OpenLink(&device, &portName, &status))
+    if (!OpenLink(&status))
         return status;
-    const WriteResult written = Session->Device.Write(device, portName, image, ProgressCallbacks());
+    const WriteResult written = Session->Device.Write(Device, PortName, image, ProgressCallbacks());
     EndProgress();
     if (Options.Json) {
         Document.insert(QStringLiteral("written"), written.written);

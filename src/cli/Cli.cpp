@@ -24,9 +24,8 @@ namespace
 // The most an INI file may hold to be read, as the window reads it.
 constexpr int64_t IniSizeLimit = 1 << 20;
 
-void WriteText(FILE* stream, const QString& text)
+void WriteBytes(FILE* stream, const QByteArray& bytes)
 {
-    const QByteArray bytes = text.toUtf8();
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
 }
 
@@ -64,6 +63,11 @@ QString TerminalText(const QString& message)
     while (!lines.isEmpty() && lines.back().isEmpty())
         lines.removeLast();
     return lines.join(u'\n');
+}
+
+void WriteText(FILE* stream, const QString& text)
+{
+    WriteBytes(stream, text.toUtf8());
 }
 
 Cli::Cli(CliOptions options) : Options(std::move(options)), Lists(LocalizedCatalogue(DecimalSeparator()))
@@ -212,7 +216,7 @@ int Cli::Finish(int status)
 {
     if (Options.Json) {
         Document.insert(QStringLiteral("status"), status);
-        WriteText(stdout, QString::fromUtf8(QJsonDocument(Document).toJson(QJsonDocument::Indented)));
+        WriteBytes(stdout, QJsonDocument(Document).toJson(QJsonDocument::Indented));
     }
     std::fflush(stdout);
     return status;

@@ -6,6 +6,7 @@
 #include <QJsonObject>
 #include <QString>
 
+#include <cstdio>
 #include <memory>
 
 #include "cli/CliOptions.h"
@@ -91,3 +92,6 @@ class Cli
 // The message as a terminal shows it: the window's line ends as new lines,
 // the blanks that pad a box's lines dropped.
 QString TerminalText(const QString& message);
+
+// The text in UTF-8 on the stream.
+void WriteText(FILE* stream, const QString& text);

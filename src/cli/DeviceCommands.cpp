@@ -27,8 +27,7 @@ namespace
 
 void Progress(const QString& text)
 {
-    const QByteArray bytes = text.toUtf8();
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
+    WriteText(stderr, text);
     std::fflush(stderr);
 }
 

@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <string_view>
 
 #include "cli/CliOptions.h"
 #include "model/ImageWords.h"
@@ -60,6 +61,8 @@ class Cli
     // The device to open and the name to give it in messages; false when
     // no port is selected.
     bool ChoosePort(QString* device, QString* portName) const;
+    // Whether the INI file's [Ports] gives the COM name a device.
+    bool MappedInIni(std::string_view portName) const;
     // The port chosen (Device, PortName), the session on it and the trace
     // when asked for; false with the exit status in *status.
     bool OpenLink(int* status);

@@ -84,6 +84,11 @@ bool Cli::ChoosePort(QString* device, QString* portName) const
     return true;
 }
 
+bool Cli::MappedInIni(std::string_view portName) const
+{
+    return !Ini.GetString("Ports", portName, "").empty();
+}
+
 bool Cli::OpenLink(int* status)
 {
     if (!ChoosePort(&Device, &PortName)) {
@@ -119,7 +124,7 @@ int Cli::LinkFailure(const ConnectResult& connect, const QString& message)
     PortHelp::OpenFailure open;
     open.PortName = PortName.toStdString();
     open.Device = PathToBytes(Device).toStdString();
-    open.Mapped = PortNameIndex(open.PortName) >= 0 && !Ini.GetString("Ports", open.PortName, "").empty();
+    open.Mapped = PortNameIndex(open.PortName) >= 0 && MappedInIni(open.PortName);
     open.IniPath = PathToBytes(IniPath).toStdString();
     open.Kind = PortHelp::FailureOfOpenCode(connect.openFailure);
     open.Reason = connect.openErrorString.toStdString();
@@ -288,7 +293,7 @@ int Cli::Ports()
     QJsonArray names;
     for (std::string_view name : Wire::PortNames) {
         const QString device = PortDeviceOf(name, &Ini);
-        const bool mapped = Ini.Get("Ports", name).value_or(std::string()).size() > 0;
+        const bool mapped = MappedInIni(name);
         const QString presence =
             QString::fromStdString(PortHelp::Presence(PortHelp::FactsOf(PathToBytes(device).toStdString())));
         names.append(QJsonObject{{QStringLiteral("name"), QString::fromLatin1(name.data(), qsizetype(name.size()))},

@@ -171,15 +171,23 @@ int Cli::Diff()
     int status = CliOk;
     if (!LoadSource(Options.Operands[0], first, &status) || !LoadSource(Options.Operands[1], second, &status))
         return status;
+    const QString firstName = DisplayPath(Options.Operands[0]);
+    const QString secondName = DisplayPath(Options.Operands[1]);
+    if (Options.Json) {
+        Document.insert(QStringLiteral("first"), firstName);
+        Document.insert(QStringLiteral("second"), secondName);
+    }
+    return ShowDifferences(first, second, firstName, secondName);
+}
+
+int Cli::ShowDifferences(const ImageWords& first, const ImageWords& second, const QString& firstName,
+                         const QString& secondName)
+{
     const ImageNames names(Lists, CalibrationShownFor(first) || CalibrationShownFor(second));
     const std::vector<SettingDifference> differences = names.Differences(first, second);
-    if (Options.Json) {
-        Document.insert(QStringLiteral("first"), DisplayPath(Options.Operands[0]));
-        Document.insert(QStringLiteral("second"), DisplayPath(Options.Operands[1]));
+    if (Options.Json)
         Document.insert(QStringLiteral("differences"), DifferencesJson(differences));
-    }
-    for (const QString& line :
-         DifferenceLines(differences, DisplayPath(Options.Operands[0]), DisplayPath(Options.Operands[1])))
+    for (const QString& line : DifferenceLines(differences, firstName, secondName))
         Line(line);
     return differences.empty() ? CliOk : CliDifferent;
 }

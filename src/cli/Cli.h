@@ -57,6 +57,10 @@ class Cli
     bool CalibrationShownFor(const ImageWords& image) const;
     // The settings of an image by name, as lines or in the document.
     void ShowSettings(const ImageWords& image);
+    // The settings in which two images differ, as lines or in the
+    // document; CliDifferent when there are any.
+    int ShowDifferences(const ImageWords& first, const ImageWords& second, const QString& firstName,
+                        const QString& secondName);
 
     // The device to open and the name to give it in messages; false when
     // no port is selected.

@@ -260,13 +260,7 @@ int Cli::Verify()
     int status = CliOk;
     if (!ReadDevice(device, &status))
         return status;
-    const ImageNames names(Lists, CalibrationShownFor(file) || CalibrationShownFor(device));
-    const std::vector<SettingDifference> differences = names.Differences(file, device);
-    if (Options.Json)
-        Document.insert(QStringLiteral("differences"), DifferencesJson(differences));
-    for (const QString& line : DifferenceLines(differences, DisplayPath(path), QStringLiteral("device")))
-        Line(line);
-    return differences.empty() ? CliOk : CliDifferent;
+    return ShowDifferences(file, device, DisplayPath(path), QStringLiteral("device"));
 }
 
 int Cli::Ports()

@@ -7,6 +7,8 @@
 #include <QStandardPaths>
 #include <QTest>
 
+#include <fcntl.h>
+
 #include "cli/CliProcess.h"
 #include "cli/ProjectIo.h"
 #include "model/SetupImage.h"
@@ -81,6 +83,7 @@ class TestCli : public QObject
     void diffFiles();
     void print();
     void printNowhere();
+    void printToByteName();
     void ports();
 
     // Against the zqt52-sim command.
@@ -271,6 +274,30 @@ void TestCli::printNowhere()
         {"print", QStringLiteral(MVQ_DEMO_DEVICE), "-o", folder.Path(QStringLiteral("no/such/folder/out.pdf"))});
     QCOMPARE(run.Status, 1);
     QVERIFY2(run.Err.contains("Error printing to") && run.Err.contains("No such file or directory"), run.Err);
+}
+
+void TestCli::printToByteName()
+{
+    CliFolder folder;
+    // "caf\xe9.pdf": a name that is not UTF-8, as an old memory stick has
+    // it; the shell hands over its bytes.
+    const CliRun run =
+        folder.RunProgram(QStringLiteral("/bin/sh"), {"-c", "exec \"$0\" print \"$1\" -o \"$(printf 'caf\\351.pdf')\"",
+                                                      QStringLiteral(MVQ40_CLI), QStringLiteral(MVQ_DEMO_DEVICE)});
+    QVERIFY2(run.Status == 0, run.Err);
+    QCOMPARE(run.Err, QByteArray());
+    // The page under that name, looked at through a copy of a plain name.
+    const QByteArray pdf = QFile::encodeName(folder.Temp.path()) + "/caf\xe9.pdf";
+    QFile file;
+    const int fd = ::open(pdf.constData(), O_RDONLY | O_CLOEXEC);
+    QVERIFY2(fd >= 0, pdf.constData());
+    QVERIFY(file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle));
+    const QString copy = folder.Write(QStringLiteral("copy.pdf"), file.readAll());
+    QProcess info;
+    info.start(QStringLiteral("pdfinfo"), {copy});
+    QVERIFY(info.waitForFinished(10000));
+    QVERIFY2(QString::fromUtf8(info.readAllStandardOutput()).contains(QRegularExpression("Pages:\\s+1\n")),
+             pdf.constData());
 }
 
 void TestCli::ports()

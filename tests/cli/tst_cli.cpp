@@ -127,6 +127,12 @@ void TestCli::usage()
     QCOMPARE(run.Status, status);
     if (status == 0) {
         QVERIFY(run.Out.startsWith("Usage: mvq40-cli"));
+        // Each command's usage, as its usage error gives it, with its summary
+        // in one column.
+        for (const char* line : {"\n  ports                      the serial ports found",
+                                 "\n  diff A B                   two images by setting;",
+                                 "\n  print FILE.DHX -o OUT.pdf  the one-page printout of a project file as PDF\n"})
+            QVERIFY2(run.Out.contains(line), line);
         QVERIFY(run.Err.isEmpty());
     } else {
         QVERIFY(run.Out.isEmpty());

@@ -24,9 +24,8 @@ namespace
 // The most an INI file may hold to be read, as the window reads it.
 constexpr int64_t IniSizeLimit = 1 << 20;
 
-void WriteText(FILE* stream, const QString& text)
+void WriteBytes(FILE* stream, const QByteArray& bytes)
 {
-    const QByteArray bytes = text.toUtf8();
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
 }
 
@@ -64,6 +63,11 @@ QString TerminalText(const QString& message)
     while (!lines.isEmpty() && lines.back().isEmpty())
         lines.removeLast();
     return lines.join(u'\n');
+}
+
+void WriteText(FILE* stream, const QString& text)
+{
+    WriteBytes(stream, text.toUtf8());
 }
 
 Cli::Cli(CliOptions options) : Options(std::move(options)), Lists(LocalizedCatalogue(DecimalSeparator()))
@@ -167,15 +171,23 @@ int Cli::Diff()
     int status = CliOk;
     if (!LoadSource(Options.Operands[0], first, &status) || !LoadSource(Options.Operands[1], second, &status))
         return status;
+    const QString firstName = DisplayPath(Options.Operands[0]);
+    const QString secondName = DisplayPath(Options.Operands[1]);
+    if (Options.Json) {
+        Document.insert(QStringLiteral("first"), firstName);
+        Document.insert(QStringLiteral("second"), secondName);
+    }
+    return ShowDifferences(first, second, firstName, secondName);
+}
+
+int Cli::ShowDifferences(const ImageWords& first, const ImageWords& second, const QString& firstName,
+                         const QString& secondName)
+{
     const ImageNames names(Lists, CalibrationShownFor(first) || CalibrationShownFor(second));
     const std::vector<SettingDifference> differences = names.Differences(first, second);
-    if (Options.Json) {
-        Document.insert(QStringLiteral("first"), DisplayPath(Options.Operands[0]));
-        Document.insert(QStringLiteral("second"), DisplayPath(Options.Operands[1]));
+    if (Options.Json)
         Document.insert(QStringLiteral("differences"), DifferencesJson(differences));
-    }
-    for (const QString& line :
-         DifferenceLines(differences, DisplayPath(Options.Operands[0]), DisplayPath(Options.Operands[1])))
+    for (const QString& line : DifferenceLines(differences, firstName, secondName))
         Line(line);
     return differences.empty() ? CliOk : CliDifferent;
 }
@@ -212,7 +224,7 @@ int Cli::Finish(int status)
 {
     if (Options.Json) {
         Document.insert(QStringLiteral("status"), status);
-        WriteText(stdout, QString::fromUtf8(QJsonDocument(Document).toJson(QJsonDocument::Indented)));
+        WriteBytes(stdout, QJsonDocument(Document).toJson(QJsonDocument::Indented));
     }
     std::fflush(stdout);
     return status;

@@ -6,7 +6,9 @@
 #include <QJsonObject>
 #include <QString>
 
+#include <cstdio>
 #include <memory>
+#include <string_view>
 
 #include "cli/CliOptions.h"
 #include "model/ImageWords.h"
@@ -55,13 +57,19 @@ class Cli
     bool CalibrationShownFor(const ImageWords& image) const;
     // The settings of an image by name, as lines or in the document.
     void ShowSettings(const ImageWords& image);
+    // The settings in which two images differ, as lines or in the
+    // document; CliDifferent when there are any.
+    int ShowDifferences(const ImageWords& first, const ImageWords& second, const QString& firstName,
+                        const QString& secondName);
 
     // The device to open and the name to give it in messages; false when
     // no port is selected.
     bool ChoosePort(QString* device, QString* portName) const;
-    // The port chosen, the session on it and the trace when asked for;
-    // false with the exit status in *status.
-    bool OpenLink(QString* device, QString* portName, int* status);
+    // Whether the INI file's [Ports] gives the COM name a device.
+    bool MappedInIni(std::string_view portName) const;
+    // The port chosen (Device, PortName), the session on it and the trace
+    // when asked for; false with the exit status in *status.
+    bool OpenLink(int* status);
     // Reads the whole device; false with the exit status in *status.
     bool ReadDevice(ImageWords& image, int* status);
     // The link failed: the window's message (`message`, else the connect's).
@@ -91,3 +99,6 @@ class Cli
 // The message as a terminal shows it: the window's line ends as new lines,
 // the blanks that pad a box's lines dropped.
 QString TerminalText(const QString& message);
+
+// The text in UTF-8 on the stream.
+void WriteText(FILE* stream, const QString& text);

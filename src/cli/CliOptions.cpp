@@ -10,17 +10,22 @@ struct CommandShape {
     int Operands;
     enum { NoOutput, OptionalOutput, RequiredOutput } Output;
     const char* Usage;
+    const char* Summary; // for --help
 };
 
 constexpr std::array<CommandShape, 8> Commands = {{
-    {"ports", 0, CommandShape::NoOutput, "ports"},
-    {"identify", 0, CommandShape::NoOutput, "identify"},
-    {"read", 0, CommandShape::OptionalOutput, "read [-o FILE.DHX]"},
-    {"write", 1, CommandShape::NoOutput, "write FILE.DHX"},
-    {"verify", 1, CommandShape::NoOutput, "verify FILE.DHX"},
-    {"show", 1, CommandShape::NoOutput, "show FILE.DHX"},
-    {"diff", 2, CommandShape::NoOutput, "diff A B"},
-    {"print", 1, CommandShape::RequiredOutput, "print FILE.DHX -o OUT.pdf"},
+    {"ports", 0, CommandShape::NoOutput, "ports", "the serial ports found and the COM names the INI file maps"},
+    {"identify", 0, CommandShape::NoOutput, "identify", "connect; print the unit and its version"},
+    {"read", 0, CommandShape::OptionalOutput, "read [-o FILE.DHX]",
+     "read the device; print its settings; with -o save them as a project file"},
+    {"write", 1, CommandShape::NoOutput, "write FILE.DHX", "write a project file into the device and verify it"},
+    {"verify", 1, CommandShape::NoOutput, "verify FILE.DHX",
+     "read the device and compare it with the file, by setting"},
+    {"show", 1, CommandShape::NoOutput, "show FILE.DHX", "the settings of a project file"},
+    {"diff", 2, CommandShape::NoOutput, "diff A B",
+     "two images by setting; A or B may be a file or the word \"device\""},
+    {"print", 1, CommandShape::RequiredOutput, "print FILE.DHX -o OUT.pdf",
+     "the one-page printout of a project file as PDF"},
 }};
 
 const CommandShape* ShapeOf(const QString& name)
@@ -35,26 +40,22 @@ const CommandShape* ShapeOf(const QString& name)
 
 QString UsageText()
 {
-    return QStringLiteral(
-        "Usage: mvq40-cli [--port NAME|DEVICE] [--ini FILE] [--trace FILE|-] [--json] COMMAND ...\n"
-        "\n"
-        "  ports                      the serial ports found and the COM names the INI file maps\n"
-        "  identify                   connect; print the unit and its version\n"
-        "  read [-o FILE.DHX]         read the device; print its settings; with -o save them as a project file\n"
-        "  write FILE.DHX             write a project file into the device and verify it\n"
-        "  verify FILE.DHX            read the device and compare it with the file, by setting\n"
-        "  show FILE.DHX              the settings of a project file\n"
-        "  diff A B                   two images by setting; A or B may be a file or the word \"device\"\n"
-        "  print FILE.DHX -o OUT.pdf  the one-page printout of a project file as PDF\n"
-        "\n"
-        "  --port NAME|DEVICE  COM1..COM9 as the INI file's [Ports] maps them, or a device path;\n"
-        "                      without it the INI file's [Setup] CommPort\n"
-        "  --ini FILE          the INI file (default: mvq40-setup.INI in the program folder)\n"
-        "  --trace FILE|-      every line sent and received, with milliseconds, to FILE (- standard error)\n"
-        "  --json              one JSON document on standard output\n"
-        "\n"
-        "Exit status: 0 success, 1 bad usage or a bad file, 2 the link failed,\n"
-        "3 differences found or verify errors.\n");
+    QString text =
+        QStringLiteral("Usage: mvq40-cli [--port NAME|DEVICE] [--ini FILE] [--trace FILE|-] [--json] COMMAND ...\n\n");
+    // Each command's usage as the parser gives it, its summary in a column.
+    for (const CommandShape& shape : Commands)
+        text += QStringLiteral("  %1  %2\n").arg(QLatin1String(shape.Usage), -25).arg(QLatin1String(shape.Summary));
+    return text +
+           QStringLiteral("\n"
+                          "  --port NAME|DEVICE  COM1..COM9 as the INI file's [Ports] maps them, or a device path;\n"
+                          "                      without it the INI file's [Setup] CommPort\n"
+                          "  --ini FILE          the INI file (default: mvq40-setup.INI in the program folder)\n"
+                          "  --trace FILE|-      every line sent and received, with milliseconds, to FILE (- standard "
+                          "error)\n"
+                          "  --json              one JSON document on standard output\n"
+                          "\n"
+                          "Exit status: 0 success, 1 bad usage or a bad file, 2 the link failed,\n"
+                          "3 differences found or verify errors.\n");
 }
 
 QString ParseCommandLine(const QStringList& arguments, CliOptions& options)

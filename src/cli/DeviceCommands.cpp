@@ -27,8 +27,7 @@ namespace
 
 void Progress(const QString& text)
 {
-    const QByteArray bytes = text.toUtf8();
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
+    WriteText(stderr, text);
     std::fflush(stderr);
 }
 
@@ -59,7 +58,7 @@ void EndProgress()
 
 QString Hex4(uint16_t word)
 {
-    return QStringLiteral("%1").arg(word, 4, 16, QLatin1Char('0')).toUpper();
+    return QString::fromStdString(Wire::HexWord(word));
 }
 
 } // namespace
@@ -85,9 +84,14 @@ bool Cli::ChoosePort(QString* device, QString* portName) const
     return true;
 }
 
-bool Cli::OpenLink(QString* device, QString* portName, int* status)
+bool Cli::MappedInIni(std::string_view portName) const
 {
-    if (!ChoosePort(device, portName)) {
+    return !Ini.GetString("Ports", portName, "").empty();
+}
+
+bool Cli::OpenLink(int* status)
+{
+    if (!ChoosePort(&Device, &PortName)) {
         *status = Fail(CliLinkFailed, Messages::NoPortSelected);
         return false;
     }
@@ -99,15 +103,13 @@ bool Cli::OpenLink(QString* device, QString* portName, int* status)
                            QStringLiteral("Error opening the trace %1: %2").arg(DisplayPath(Options.Trace), error));
             return false;
         }
-        Session->LineTrace.Note(QStringLiteral("mvq40-cli %1 on %2 (%3)").arg(Options.Command, *portName, *device));
+        Session->LineTrace.Note(QStringLiteral("mvq40-cli %1 on %2 (%3)").arg(Options.Command, PortName, Device));
         Session->Serial.SetTrace(&Session->LineTrace);
     }
     if (Options.Json) {
-        Document.insert(QStringLiteral("port"), *portName);
-        Document.insert(QStringLiteral("device"), DisplayPath(*device));
+        Document.insert(QStringLiteral("port"), PortName);
+        Document.insert(QStringLiteral("device"), DisplayPath(Device));
     }
-    Device = *device;
-    PortName = *portName;
     return true;
 }
 
@@ -122,7 +124,7 @@ int Cli::LinkFailure(const ConnectResult& connect, const QString& message)
     PortHelp::OpenFailure open;
     open.PortName = PortName.toStdString();
     open.Device = PathToBytes(Device).toStdString();
-    open.Mapped = PortNameIndex(open.PortName) >= 0 && !Ini.GetString("Ports", open.PortName, "").empty();
+    open.Mapped = PortNameIndex(open.PortName) >= 0 && MappedInIni(open.PortName);
     open.IniPath = PathToBytes(IniPath).toStdString();
     open.Kind = PortHelp::FailureOfOpenCode(connect.openFailure);
     open.Reason = connect.openErrorString.toStdString();
@@ -136,11 +138,10 @@ int Cli::LinkFailure(const ConnectResult& connect, const QString& message)
 
 int Cli::Identify()
 {
-    QString device, portName;
     int status = CliOk;
-    if (!OpenLink(&device, &portName, &status))
+    if (!OpenLink(&status))
         return status;
-    const ConnectResult connect = Session->Device.Connect(device, portName, ProgressCallbacks());
+    const ConnectResult connect = Session->Device.Connect(Device, PortName, ProgressCallbacks());
     Session->Serial.Close();
     EndProgress();
     if (connect.failure != Failure::None)
@@ -153,16 +154,15 @@ int Cli::Identify()
     if (connect.version != SupportedVersion)
         return Fail(CliLinkFailed, Messages::VersionNotSupported);
     Line(
-        QStringLiteral("ZQT52 software version %1 on %2 (%3)").arg(connect.version).arg(portName, DisplayPath(device)));
+        QStringLiteral("ZQT52 software version %1 on %2 (%3)").arg(connect.version).arg(PortName, DisplayPath(Device)));
     return CliOk;
 }
 
 bool Cli::ReadDevice(ImageWords& image, int* status)
 {
-    QString device, portName;
-    if (!OpenLink(&device, &portName, status))
+    if (!OpenLink(status))
         return false;
-    const ReadResult read = Session->Device.Read(device, portName, ProgressCallbacks());
+    const ReadResult read = Session->Device.Read(Device, PortName, ProgressCallbacks());
     EndProgress();
     if (!read.complete) {
         *status = LinkFailure(read.connect, read.message);
@@ -217,11 +217,10 @@ int Cli::Write()
         return Fail(CliBadInput, QStringLiteral("Error in settings of %1, nothing is written:\n%2")
                                      .arg(DisplayPath(path), ValueLines(invalid).join(u'\n')));
     }
-    QString device, portName;
     int status = CliOk;
-    if (!OpenLink(&device, &portName, &status))
+    if (!OpenLink(&status))
         return status;
-    const WriteResult written = Session->Device.Write(device, portName, image, ProgressCallbacks());
+    const WriteResult written = Session->Device.Write(Device, PortName, image, ProgressCallbacks());
     EndProgress();
     if (Options.Json) {
         Document.insert(QStringLiteral("written"), written.written);
@@ -261,13 +260,7 @@ int Cli::Verify()
     int status = CliOk;
     if (!ReadDevice(device, &status))
         return status;
-    const ImageNames names(Lists, CalibrationShownFor(file) || CalibrationShownFor(device));
-    const std::vector<SettingDifference> differences = names.Differences(file, device);
-    if (Options.Json)
-        Document.insert(QStringLiteral("differences"), DifferencesJson(differences));
-    for (const QString& line : DifferenceLines(differences, DisplayPath(path), QStringLiteral("device")))
-        Line(line);
-    return differences.empty() ? CliOk : CliDifferent;
+    return ShowDifferences(file, device, DisplayPath(path), QStringLiteral("device"));
 }
 
 int Cli::Ports()
@@ -294,7 +287,7 @@ int Cli::Ports()
     QJsonArray names;
     for (std::string_view name : Wire::PortNames) {
         const QString device = PortDeviceOf(name, &Ini);
-        const bool mapped = Ini.Get("Ports", name).value_or(std::string()).size() > 0;
+        const bool mapped = MappedInIni(name);
         const QString presence =
             QString::fromStdString(PortHelp::Presence(PortHelp::FactsOf(PathToBytes(device).toStdString())));
         names.append(QJsonObject{{QStringLiteral("name"), QString::fromLatin1(name.data(), qsizetype(name.size()))},

@@ -53,21 +53,20 @@ bool PrintImageToPdf(const Catalogue& catalogue, const ImageWords& image, const 
     page.FileLine = FileLineOf(projectPath.left(slash + 1), projectPath.mid(slash + 1), formats).toStdString();
     page.PrintLines = PrintLinesOf(QDateTime::currentDateTime(), formats);
 
-    const QString target = DisplayPath(pdfPath);
-    const PdfPainting* painting = LoadPdfPainting(error);
-    if (!painting) {
-        *error = QStringLiteral("Error printing to %1: %2").arg(target, *error);
+    const auto fail = [&](const QString& reason) {
+        *error = QStringLiteral("Error printing to %1: %2").arg(DisplayPath(pdfPath), reason);
         return false;
-    }
+    };
+    QString reason;
+    const PdfPainting* painting = LoadPdfPainting(&reason);
+    if (!painting)
+        return fail(reason);
     // The path as the file system has it, every byte kept.
     const int fd = ::open(PathToBytes(pdfPath).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) {
-        *error = QStringLiteral("Error printing to %1: %2").arg(target, QString::fromLocal8Bit(std::strerror(errno)));
-        return false;
-    }
+    if (fd < 0)
+        return fail(QString::fromLocal8Bit(std::strerror(errno)));
     QFile file;
     file.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle);
-    QString reason;
     const bool painted = painting->PaintPdf(
         file, QStringLiteral("MVQ40 Setup"),
         [&page](PrintCanvas& canvas, int ppi, int width, int height) {
@@ -78,14 +77,10 @@ bool PrintImageToPdf(const Catalogue& catalogue, const ImageWords& image, const 
         },
         &reason);
     file.close();
-    if (!painted) {
-        *error = QStringLiteral("Error printing to %1: %2").arg(target, reason);
-        return false;
-    }
+    if (!painted)
+        return fail(reason);
     const QString notWhole = PdfNotWhole(pdfPath);
-    if (!notWhole.isEmpty()) {
-        *error = QStringLiteral("Error printing to %1: %2").arg(target, notWhole);
-        return false;
-    }
+    if (!notWhole.isEmpty())
+        return fail(notWhole);
     return true;
 }

@@ -2,6 +2,8 @@
 
 #include <QJsonValue>
 
+#include "link/LinkFormat.h"
+
 namespace
 {
 
@@ -48,7 +50,7 @@ QJsonArray WordsJson(const ImageWords& image)
 {
     QJsonArray words;
     for (uint16_t word : image)
-        words.append(QStringLiteral("0x") + QStringLiteral("%1").arg(word, 4, 16, QLatin1Char('0')).toUpper());
+        words.append(QStringLiteral("0x") + QString::fromStdString(Wire::HexWord(word)));
     return words;
 }
 

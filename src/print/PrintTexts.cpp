@@ -1,8 +1,5 @@
 #include "print/PrintTexts.h"
 
-#include <QFile>
-#include <QFileInfo>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -200,7 +197,8 @@ QString FileLineOf(const QString& programDirectory, const QString& currentProjec
 
 QString PdfNotWhole(const QString& path)
 {
-    const QByteArray name = QFile::encodeName(path);
+    // The path as the file system has it, every byte kept, as it was written.
+    const QByteArray name = PathToBytes(path);
     const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0)
         return QString::fromLocal8Bit(std::strerror(errno)) + QLatin1Char('.');
@@ -226,7 +224,8 @@ QString PdfNotWhole(const QString& path)
     struct statvfs disk {
     };
     rlimit limit{};
-    const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    const QByteArray folder = slash < 0 ? QByteArray(".") : PathToBytes(path.left(slash + 1));
     if (::statvfs(folder.constData(), &disk) == 0 && disk.f_bavail == 0)
         why = QString::fromLocal8Bit(std::strerror(ENOSPC));
     else if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&

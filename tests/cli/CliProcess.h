@@ -40,6 +40,13 @@ class CliFolder
     // "NAME=value".
     CliRun Run(const QStringList& arguments, const QStringList& environment = {}, int timeoutMs = 30000) const
     {
+        return RunProgram(QStringLiteral(MVQ40_CLI), arguments, environment, timeoutMs);
+    }
+    // The same for another program, such as a shell that hands mvq40-cli a
+    // file name's raw bytes, which QProcess arguments cannot carry.
+    CliRun RunProgram(const QString& program, const QStringList& arguments, const QStringList& environment = {},
+                      int timeoutMs = 30000) const
+    {
         QProcess process;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("XDG_DATA_HOME"), Temp.path() + QStringLiteral("/data"));
@@ -53,7 +60,7 @@ class CliFolder
             env.insert(entry.section(QLatin1Char('='), 0, 0), entry.section(QLatin1Char('='), 1));
         process.setProcessEnvironment(env);
         process.setWorkingDirectory(Temp.path());
-        process.start(QStringLiteral(MVQ40_CLI), arguments);
+        process.start(program, arguments);
         CliRun run;
         if (!process.waitForStarted() || !process.waitForFinished(timeoutMs)) {
             process.kill();

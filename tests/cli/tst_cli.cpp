@@ -7,6 +7,8 @@
 #include <QStandardPaths>
 #include <QTest>
 
+#include <fcntl.h>
+
 #include "cli/CliProcess.h"
 #include "cli/ProjectIo.h"
 #include "model/SetupImage.h"
@@ -81,6 +83,7 @@ class TestCli : public QObject
     void diffFiles();
     void print();
     void printNowhere();
+    void printToByteName();
     void ports();
 
     // Against the zqt52-sim command.
@@ -124,6 +127,12 @@ void TestCli::usage()
     QCOMPARE(run.Status, status);
     if (status == 0) {
         QVERIFY(run.Out.startsWith("Usage: mvq40-cli"));
+        // Each command's usage, as its usage error gives it, with its summary
+        // in one column.
+        for (const char* line : {"\n  ports                      the serial ports found",
+                                 "\n  diff A B                   two images by setting;",
+                                 "\n  print FILE.DHX -o OUT.pdf  the one-page printout of a project file as PDF\n"})
+            QVERIFY2(run.Out.contains(line), line);
         QVERIFY(run.Err.isEmpty());
     } else {
         QVERIFY(run.Out.isEmpty());
@@ -163,7 +172,7 @@ void TestCli::showJson()
     CliFolder folder;
     // A word no setting covers shows once it holds something.
     ImageWords image = DemoImage();
-    image[0x25] = 0x1234;
+    image[0x25] = 0xABCD;
     const QString path = folder.Write(QStringLiteral("odd.DHX"), ProjectFileContent(image));
     const CliRun run = folder.Run({"--json", "show", path});
     QCOMPARE(run.Status, 0);
@@ -175,15 +184,15 @@ void TestCli::showJson()
     QCOMPARE(hold.value(QStringLiteral("page")).toString(), QStringLiteral("Relay 1"));
     QCOMPARE(hold.value(QStringLiteral("control")).toString(), QStringLiteral("CmbBoxRel1TimeHold"));
     QCOMPARE(Named(settings, QStringLiteral("word 0x25")).value(QStringLiteral("value")).toString(),
-             QStringLiteral("0x1234"));
+             QStringLiteral("0xABCD"));
     const QJsonArray words = document.value(QStringLiteral("words")).toArray();
     QCOMPARE(words.size(), 128);
-    QCOMPARE(words.at(0x25).toString(), QStringLiteral("0x1234"));
+    QCOMPARE(words.at(0x25).toString(), QStringLiteral("0xABCD"));
     QVERIFY(document.value(QStringLiteral("invalid")).toArray().isEmpty());
 
     // The same line in the text output.
     const CliRun text = folder.Run({"show", path});
-    QVERIFY(Lines(text.Out).contains(QStringLiteral("word 0x25: 0x1234")));
+    QVERIFY(Lines(text.Out).contains(QStringLiteral("word 0x25: 0xABCD")));
 }
 
 void TestCli::badFiles_data()
@@ -271,6 +280,30 @@ void TestCli::printNowhere()
         {"print", QStringLiteral(MVQ_DEMO_DEVICE), "-o", folder.Path(QStringLiteral("no/such/folder/out.pdf"))});
     QCOMPARE(run.Status, 1);
     QVERIFY2(run.Err.contains("Error printing to") && run.Err.contains("No such file or directory"), run.Err);
+}
+
+void TestCli::printToByteName()
+{
+    CliFolder folder;
+    // "caf\xe9.pdf": a name that is not UTF-8, as an old memory stick has
+    // it; the shell hands over its bytes.
+    const CliRun run =
+        folder.RunProgram(QStringLiteral("/bin/sh"), {"-c", "exec \"$0\" print \"$1\" -o \"$(printf 'caf\\351.pdf')\"",
+                                                      QStringLiteral(MVQ40_CLI), QStringLiteral(MVQ_DEMO_DEVICE)});
+    QVERIFY2(run.Status == 0, run.Err);
+    QCOMPARE(run.Err, QByteArray());
+    // The page under that name, looked at through a copy of a plain name.
+    const QByteArray pdf = QFile::encodeName(folder.Temp.path()) + "/caf\xe9.pdf";
+    QFile file;
+    const int fd = ::open(pdf.constData(), O_RDONLY | O_CLOEXEC);
+    QVERIFY2(fd >= 0, pdf.constData());
+    QVERIFY(file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle));
+    const QString copy = folder.Write(QStringLiteral("copy.pdf"), file.readAll());
+    QProcess info;
+    info.start(QStringLiteral("pdfinfo"), {copy});
+    QVERIFY(info.waitForFinished(10000));
+    QVERIFY2(QString::fromUtf8(info.readAllStandardOutput()).contains(QRegularExpression("Pages:\\s+1\n")),
+             pdf.constData());
 }
 
 void TestCli::ports()
@@ -473,6 +506,12 @@ void TestCli::writeVerifyErrors()
     const QJsonArray wrong = json.value(QStringLiteral("wrongWords")).toArray();
     QCOMPARE(wrong.size(), 1);
     QCOMPARE(wrong[0].toObject().value(QStringLiteral("word")).toInt(), 13);
+    // The words as four upper-case digits, as the unit writes them.
+    QCOMPARE(wrong[0].toObject().value(QStringLiteral("written")).toString(),
+             QStringLiteral("%1").arg(DemoImage()[13], 4, 16, QLatin1Char('0')).toUpper());
+    const QString readBack = wrong[0].toObject().value(QStringLiteral("readBack")).toString();
+    QVERIFY2(QRegularExpression(QStringLiteral("^[0-9A-F]{4}$")).match(readBack).hasMatch(), qPrintable(readBack));
+    QVERIFY(readBack != wrong[0].toObject().value(QStringLiteral("written")).toString());
 }
 
 void TestCli::writeRefusesInvalid()

@@ -276,8 +276,8 @@ void SettingNamesTest::valueText_data()
     QTest::newRow("Windows-1252") << DescriptionChanges("Stra\xDF"
                                                         "e \x80")
                                   << 96 << 0 << "." << QString::fromUtf8("\"Straße €\"");
-    QTest::newRow("word") << QList<int>{0x25, 0x1234} << 0x25 << 0 << "."
-                          << "0x1234";
+    QTest::newRow("word") << QList<int>{0x25, 0xABCD} << 0x25 << 0 << "."
+                          << "0xABCD";
 }
 
 void SettingNamesTest::valueText()

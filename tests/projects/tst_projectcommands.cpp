@@ -750,11 +750,15 @@ void CommandsTest::bothSaveANewProjectAtOnce()
     // The other copy saves while this one writes (the writer lets window
     // messages run before the file is made).
     ChildRun other;
+    QString choosing;
     QTimer::singleShot(0, [&]() {
+        choosing = w->CurrentProjectFile;
         other = RunProjectChild({QStringLiteral("new"), folder.Temp.path(), QStringLiteral("Theirs")});
     });
     w->ButtonProjectSaveClick();
     QCOMPARE(other.Boxes, QStringList{Written});
+    // The other copy took the very name this one was about to write.
+    QCOMPARE(choosing, QStringLiteral("0002.DHX"));
     QCOMPARE(folder.Dialogs->Texts(), QStringList{Written});
     QCOMPARE(Entries(folder), (QStringList{"0001.DHX", "0002.DHX", "0003.DHX"}));
     QCOMPARE(DescriptionText(ReadBack(folder, QStringLiteral("0002.DHX"))), QStringLiteral("Theirs"));

@@ -395,12 +395,13 @@ class TestFileIo : public QObject
     {
         Write("secret", "x");
         QVERIFY(::chmod(QFile::encodeName(At("secret")).constData(), 0) == 0);
-        const bool root = geteuid() == 0;
-        if (root && seteuid(65534) != 0)
-            QSKIP("cannot act as another user");
-        const FileReadOutcome outcome = ReadRegularFile(At("secret"), 64);
-        if (root)
-            QVERIFY(seteuid(0) == 0);
+        FileReadOutcome outcome;
+        {
+            OtherUser user;
+            if (!user.Active)
+                QSKIP("cannot act as a user other than root");
+            outcome = ReadRegularFile(At("secret"), 64);
+        }
         QCOMPARE(int(outcome.Status), int(FileReadStatus::Unreadable));
         QVERIFY(!outcome.Reason.isEmpty());
     }

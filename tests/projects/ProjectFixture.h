@@ -21,19 +21,9 @@ inline ImageWords ProjectWith(const QString& description, uint16_t voltMin = 0)
 
 inline QByteArray HexFile(const ImageWords& image)
 {
-    class Memory final : public IntelHex::RecordSink
-    {
-      public:
-        int64_t FreeSpace() override { return 1 << 20; }
-        bool Write(std::string_view line) override
-        {
-            Content.append(line.data(), qsizetype(line.size()));
-            return true;
-        }
-        QByteArray Content;
-    } memory;
+    IntelHex::MemorySink memory;
     IntelHex::WriteImage(image, memory);
-    return memory.Content;
+    return QByteArray::fromStdString(memory.Text);
 }
 
 inline void WriteProject(const TestFolder& folder, const QString& name, const QString& description,

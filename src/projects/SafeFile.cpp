@@ -10,20 +10,20 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace
-{
-
-QString ReasonOf(int error)
+QString SystemReason(int error)
 {
     return QString::fromLocal8Bit(std::strerror(error));
 }
+
+namespace
+{
 
 FileWriteOutcome FailedWith(int error, bool oldKept = true)
 {
     FileWriteOutcome outcome;
     outcome.Result = FileWriteOutcome::Failed;
     outcome.Error = error;
-    outcome.Reason = ReasonOf(error);
+    outcome.Reason = SystemReason(error);
     outcome.OldKept = oldKept;
     return outcome;
 }
@@ -258,7 +258,7 @@ FileReadOutcome ReadRegularFile(const QString& path, int64_t limit)
             outcome.Status = FileReadStatus::Missing;
         } else {
             outcome.Status = FileReadStatus::Unreadable;
-            outcome.Reason = ReasonOf(error);
+            outcome.Reason = SystemReason(error);
         }
         return outcome;
     };
@@ -304,7 +304,7 @@ FileReadOutcome ReadRegularFile(const QString& path, int64_t limit)
             continue;
         if (got < 0) {
             outcome.Status = FileReadStatus::Unreadable;
-            outcome.Reason = ReasonOf(errno);
+            outcome.Reason = SystemReason(errno);
             ::close(fd);
             return outcome;
         }

@@ -1,7 +1,6 @@
 // Writing and reading project files from the window: messages, the title,
 // full disks and failed writes.
 #include <QDirIterator>
-#include <QFileInfo>
 
 #include <map>
 #include <sys/stat.h>
@@ -14,7 +13,7 @@ namespace
 {
 
 // Bytes in the folder's files, counting files this process holds open
-// there that have no name yet (a temporary file made with O_TMPFILE).
+// there that have no name (one made with O_TMPFILE, or one removed).
 qint64 UsedBytes(const QString& dir)
 {
     std::map<std::pair<dev_t, ino_t>, qint64> files;
@@ -31,7 +30,7 @@ qint64 UsedBytes(const QString& dir)
     QDirIterator open(QStringLiteral("/proc/self/fd"), QDir::System | QDir::Files | QDir::NoDotAndDotDot);
     while (open.hasNext()) {
         const QString fd = open.next();
-        if (QFile::symLinkTarget(fd).startsWith(folder) || QFileInfo(fd).symLinkTarget().startsWith(folder))
+        if (QFile::symLinkTarget(fd).startsWith(folder))
             note(fd);
     }
     qint64 used = 0;

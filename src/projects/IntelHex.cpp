@@ -62,6 +62,20 @@ std::vector<DataRecord> DataRecords(const ImageWords& image)
     return records;
 }
 
+int64_t MemorySink::FreeSpace()
+{
+    const int64_t free = Free ? Free() : -1;
+    if (free < 0)
+        return INT64_MAX;
+    return free - int64_t(Text.size());
+}
+
+bool MemorySink::Write(std::string_view line)
+{
+    Text += line;
+    return true;
+}
+
 WriteOutcome WriteImage(const ImageWords& image, RecordSink& sink)
 {
     WriteOutcome outcome;

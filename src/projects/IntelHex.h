@@ -9,8 +9,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "model/ImageWords.h"
@@ -51,6 +53,23 @@ class RecordSink
     virtual bool Write(std::string_view line) = 0;
     // Called between records, to keep the window alive.
     virtual void Yield() {}
+};
+
+// The lines kept in memory, for a file that is written whole once every
+// line fitted. Before each line the room is that of the place the file goes
+// (freeSpace) less the lines before it, as if they were there already; room
+// that cannot be known (no function, or a negative answer) is not taken for
+// none: the write's own errors decide.
+class MemorySink : public RecordSink
+{
+  public:
+    explicit MemorySink(std::function<int64_t()> freeSpace = {}) : Free(std::move(freeSpace)) {}
+    int64_t FreeSpace() override;
+    bool Write(std::string_view line) override;
+    std::string Text;
+
+  private:
+    std::function<int64_t()> Free;
 };
 
 struct WriteOutcome {

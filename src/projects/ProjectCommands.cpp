@@ -1,12 +1,12 @@
 // The project commands: choosing a description, New, Edit, Cancel, Save.
 #include <cerrno>
-#include <cstring>
 
 #include "model/DifferenceMarks.h"
 #include "projects/FilePaths.h"
 #include "projects/ProjectFiles.h"
 #include "projects/ProjectNames.h"
 #include "projects/ProjectText.h"
+#include "projects/SafeFile.h"
 #include "projects/SharedFolder.h"
 #include "shell/MVQ40a.h"
 #include "ui_MVQ40a.h"
@@ -183,8 +183,7 @@ void TMVQ40Setup::ButtonProjectSaveClick()
                 break;
         }
         if (written == WriteResult::NameTaken)
-            ErrorBox(SaveFailureText(WriteErrorText, ProgramDirectory + name,
-                                     QString::fromLocal8Bit(std::strerror(EEXIST)),
+            ErrorBox(SaveFailureText(WriteErrorText, ProgramDirectory + name, SystemReason(EEXIST),
                                      QStringLiteral("The project is not saved.")));
         if (written == WriteResult::Written)
             AddProject(text, name);

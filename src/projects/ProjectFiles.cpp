@@ -14,33 +14,14 @@ namespace
 
 const QString DiskFullText = QStringLiteral("The disk is full.\r\n\r\n");
 
-// The records are made in memory, asking the free space before each line
+// The records are made in memory, the free space asked before each line
 // as if the lines before it were on the disk already; the file is written
-// only once every line fitted.
-class ContentSink final : public IntelHex::RecordSink
+// only once every line fitted. The window stays alive between records.
+class ContentSink final : public IntelHex::MemorySink
 {
   public:
-    explicit ContentSink(std::function<int64_t()> freeSpace) : Free(std::move(freeSpace)) {}
-    int64_t FreeSpace() override
-    {
-        const int64_t free = Free();
-        // Room that cannot be known is not taken for none: the write's own
-        // errors decide.
-        if (free < 0)
-            return INT64_MAX;
-        return free - int64_t(Content.size());
-    }
-    bool Write(std::string_view line) override
-    {
-        Content.append(line.data(), qsizetype(line.size()));
-        return true;
-    }
+    using MemorySink::MemorySink;
     void Yield() override { TMVQ40Setup::ProcessMessages(); }
-
-    QByteArray Content;
-
-  private:
-    std::function<int64_t()> Free;
 };
 
 QString ConsequenceOf(bool existed, bool oldKept)
@@ -126,8 +107,8 @@ TMVQ40Setup::WriteResult TMVQ40Setup::WriteProjectFile(const QString& path, bool
                                  ConsequenceOf(existed, true)));
         return WriteResult::NotWritten;
     }
-    const FileWriteOutcome file =
-        WriteWholeFile(path, sink.Content, newFile ? WriteMode::CreateNew : WriteMode::Replace);
+    const QByteArray content = QByteArray::fromStdString(sink.Text);
+    const FileWriteOutcome file = WriteWholeFile(path, content, newFile ? WriteMode::CreateNew : WriteMode::Replace);
     if (file.Result == FileWriteOutcome::Exists)
         return WriteResult::NameTaken;
     if (file.Result == FileWriteOutcome::Failed) {
@@ -135,7 +116,7 @@ TMVQ40Setup::WriteResult TMVQ40Setup::WriteProjectFile(const QString& path, bool
                                  ConsequenceOf(existed, file.OldKept)));
         return WriteResult::NotWritten;
     }
-    Projects.Known.insert(path, {file.Info, ProjectContentHash(sink.Content)});
+    Projects.Known.insert(path, {file.Info, ProjectContentHash(content)});
     CurrentProjectFile = FileNamePart(path);
     RefreshTitle();
     InfoBox(QStringLiteral("All data is written to disk.\r\n"));

@@ -2,6 +2,7 @@
 
 #include <QRandomGenerator>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -10,20 +11,20 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace
-{
-
-QString ReasonOf(int error)
+QString SystemReason(int error)
 {
     return QString::fromLocal8Bit(std::strerror(error));
 }
+
+namespace
+{
 
 FileWriteOutcome FailedWith(int error, bool oldKept = true)
 {
     FileWriteOutcome outcome;
     outcome.Result = FileWriteOutcome::Failed;
     outcome.Error = error;
-    outcome.Reason = ReasonOf(error);
+    outcome.Reason = SystemReason(error);
     outcome.OldKept = oldKept;
     return outcome;
 }
@@ -45,6 +46,32 @@ bool WriteAllAt(int fd, const char* data, size_t size, off_t at)
         size -= size_t(done);
         at += done;
     }
+    return true;
+}
+
+// Reads the descriptor to the end of the file, sized first for `expected`
+// bytes, but never more than limit + 1 bytes: the file may grow while it is
+// read. False with errno set on a failure.
+bool ReadToEnd(int fd, int64_t expected, int64_t limit, QByteArray& bytes)
+{
+    bytes.resize(qsizetype(std::min(expected, limit)) + 1);
+    qsizetype have = 0;
+    for (;;) {
+        if (have == bytes.size()) {
+            if (have > limit)
+                break;
+            bytes.resize(qsizetype(std::min<int64_t>(limit + 1, int64_t(have) * 2 + 4096)));
+        }
+        const ssize_t got = ::read(fd, bytes.data() + have, size_t(bytes.size() - have));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return false;
+        if (got == 0)
+            break;
+        have += got;
+    }
+    bytes.resize(have);
     return true;
 }
 
@@ -124,22 +151,12 @@ FileWriteOutcome WriteInPlace(const QByteArray& target, const QByteArray& conten
         ::close(fd);
         return FailedWith(EINVAL);
     }
-    QByteArray old(qsizetype(info.st_size), '\0');
-    qsizetype have = 0;
-    while (have < old.size()) {
-        const ssize_t got = ::pread(fd, old.data() + have, size_t(old.size() - have), have);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0) {
-            const int error = errno;
-            ::close(fd);
-            return FailedWith(error);
-        }
-        if (got == 0)
-            break;
-        have += got;
+    QByteArray old;
+    if (!ReadToEnd(fd, int64_t(info.st_size), INT64_MAX - 1, old)) {
+        const int error = errno;
+        ::close(fd);
+        return FailedWith(error);
     }
-    old.resize(have);
     // The room a longer content needs is taken before any byte changes.
     if (content.size() > old.size()) {
         const int error = ::posix_fallocate(fd, 0, off_t(content.size()));
@@ -258,7 +275,7 @@ FileReadOutcome ReadRegularFile(const QString& path, int64_t limit)
             outcome.Status = FileReadStatus::Missing;
         } else {
             outcome.Status = FileReadStatus::Unreadable;
-            outcome.Reason = ReasonOf(error);
+            outcome.Reason = SystemReason(error);
         }
         return outcome;
     };
@@ -288,36 +305,18 @@ FileReadOutcome ReadRegularFile(const QString& path, int64_t limit)
         outcome.Status = FileReadStatus::TooLarge;
         return outcome;
     }
-    // Read until the end, but never past the limit: the file may grow
-    // while it is read.
     QByteArray bytes;
-    bytes.resize(qsizetype(info.st_size) + 1);
-    qsizetype have = 0;
-    for (;;) {
-        if (have == bytes.size()) {
-            if (have > limit)
-                break;
-            bytes.resize(qsizetype(std::min<int64_t>(limit + 1, int64_t(have) * 2 + 4096)));
-        }
-        const ssize_t got = ::read(fd, bytes.data() + have, size_t(bytes.size() - have));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0) {
-            outcome.Status = FileReadStatus::Unreadable;
-            outcome.Reason = ReasonOf(errno);
-            ::close(fd);
-            return outcome;
-        }
-        if (got == 0)
-            break;
-        have += got;
+    if (!ReadToEnd(fd, int64_t(info.st_size), limit, bytes)) {
+        outcome.Status = FileReadStatus::Unreadable;
+        outcome.Reason = SystemReason(errno);
+        ::close(fd);
+        return outcome;
     }
     ::close(fd);
-    if (have > limit) {
+    if (bytes.size() > limit) {
         outcome.Status = FileReadStatus::TooLarge;
         return outcome;
     }
-    bytes.resize(have);
     outcome.Status = FileReadStatus::Read;
     outcome.Bytes = std::move(bytes);
     return outcome;

@@ -42,6 +42,9 @@ struct FileWriteOutcome {
     PathInfo Info;
 };
 
+// The system's text for an error number, as Reason gives it.
+QString SystemReason(int error);
+
 // Writes the whole content under the path. A link is followed: the file it
 // names is written, the link stays.
 FileWriteOutcome WriteWholeFile(const QString& path, const QByteArray& content, WriteMode mode = WriteMode::Replace);

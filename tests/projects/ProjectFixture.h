@@ -4,10 +4,33 @@
 #include <QDir>
 #include <QFile>
 
+#include <cstring>
+
 #include "model/SetupImage.h"
 #include "projects/IntelHex.h"
 #include "projects/ProjectText.h"
 #include "support/TestWindow.h"
+
+// What a save tells the user.
+inline const QString Written = QStringLiteral("All data is written to disk.\r\n");
+inline const QString WriteError = QStringLiteral("Error writing to disk\r\n");
+inline const QString DiskFullHead = QStringLiteral("The disk is full.\r\n\r\n");
+inline const QString NotSaved = QStringLiteral("The project is not saved.");
+inline const QString OldKept = QStringLiteral("The project is not saved; the file still holds it as saved before.");
+
+// A failed save's message: its first words, the file, the reason, what the
+// disk holds now.
+inline QString FailedSave(const QString& head, const QString& path, const QString& reason, const QString& consequence)
+{
+    return head + path + QStringLiteral("\r\n") + reason + QStringLiteral("\r\n\r\n") + consequence +
+           QStringLiteral("\r\n");
+}
+
+// The system's text for an error number.
+inline QString SystemText(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
 
 // The default image with a description and the minimum voltage word
 // (code 5 is "-5 %", 10 is "-10 %"; 99 matches no choice).
@@ -21,19 +44,9 @@ inline ImageWords ProjectWith(const QString& description, uint16_t voltMin = 0)
 
 inline QByteArray HexFile(const ImageWords& image)
 {
-    class Memory final : public IntelHex::RecordSink
-    {
-      public:
-        int64_t FreeSpace() override { return 1 << 20; }
-        bool Write(std::string_view line) override
-        {
-            Content.append(line.data(), qsizetype(line.size()));
-            return true;
-        }
-        QByteArray Content;
-    } memory;
+    IntelHex::MemorySink memory;
     IntelHex::WriteImage(image, memory);
-    return memory.Content;
+    return QByteArray::fromStdString(memory.Text);
 }
 
 inline void WriteProject(const TestFolder& folder, const QString& name, const QString& description,

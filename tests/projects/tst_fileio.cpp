@@ -70,24 +70,35 @@ class TestFileIo : public QObject
     {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("text");
-        QTest::newRow("ascii") << QByteArray("/home/user/0001.DHX") << QStringLiteral("/home/user/0001.DHX");
-        QTest::newRow("utf-8") << QByteArray("\xc3\x96lwerk") << QStringLiteral("\u00d6lwerk");
-        QTest::newRow("four bytes") << QByteArray("\xf0\x9f\x94\x8c") << QString::fromUtf8("\xf0\x9f\x94\x8c");
-        QTest::newRow("latin-1 byte") << QByteArray("caf\xe9/") << (QStringLiteral("caf") + QChar(0xDCE9) + u'/');
+        QTest::addColumn<QString>("shown"); // each byte that is not UTF-8 as U+FFFD
+        const QChar odd = QChar::ReplacementCharacter;
+        const QString plug = QString::fromUtf8("\xf0\x9f\x94\x8c");
+        QTest::newRow("ascii") << QByteArray("/home/user/0001.DHX") << QStringLiteral("/home/user/0001.DHX")
+                               << QStringLiteral("/home/user/0001.DHX");
+        QTest::newRow("utf-8") << QByteArray("\xc3\x96lwerk") << QStringLiteral("\u00d6lwerk")
+                               << QStringLiteral("\u00d6lwerk");
+        QTest::newRow("four bytes") << QByteArray("\xf0\x9f\x94\x8c") << plug << plug;
+        QTest::newRow("latin-1 byte") << QByteArray("caf\xe9/") << (QStringLiteral("caf") + QChar(0xDCE9) + u'/')
+                                      << (QStringLiteral("caf") + odd + u'/');
         QTest::newRow("0xff") << QByteArray("0002\xff.DHX")
-                              << (QStringLiteral("0002") + QChar(0xDCFF) + QStringLiteral(".DHX"));
-        QTest::newRow("cut sequence") << QByteArray("a\xc3") << (QStringLiteral("a") + QChar(0xDCC3));
-        QTest::newRow("overlong") << QByteArray("\xc0\x80") << (QString(QChar(0xDCC0)) + QChar(0xDC80));
+                              << (QStringLiteral("0002") + QChar(0xDCFF) + QStringLiteral(".DHX"))
+                              << (QStringLiteral("0002") + odd + QStringLiteral(".DHX"));
+        QTest::newRow("cut sequence") << QByteArray("a\xc3") << (QStringLiteral("a") + QChar(0xDCC3))
+                                      << (QStringLiteral("a") + odd);
+        QTest::newRow("overlong") << QByteArray("\xc0\x80") << (QString(QChar(0xDCC0)) + QChar(0xDC80))
+                                  << QString(2, odd);
         QTest::newRow("encoded surrogate")
-            << QByteArray("\xed\xa0\x80") << (QString(QChar(0xDCED)) + QChar(0xDCA0) + QChar(0xDC80));
+            << QByteArray("\xed\xa0\x80") << (QString(QChar(0xDCED)) + QChar(0xDCA0) + QChar(0xDC80))
+            << QString(3, odd);
     }
     void pathBytes()
     {
         QFETCH(QByteArray, bytes);
         QFETCH(QString, text);
+        QFETCH(QString, shown);
         QCOMPARE(PathFromBytes(bytes), text);
         QCOMPARE(PathToBytes(text), bytes);
-        QVERIFY(!DisplayPath(text).contains(QChar(0xDCE9)));
+        QCOMPARE(DisplayPath(text), shown);
     }
 
     // Any bytes at all come back as they were.
@@ -395,12 +406,13 @@ class TestFileIo : public QObject
     {
         Write("secret", "x");
         QVERIFY(::chmod(QFile::encodeName(At("secret")).constData(), 0) == 0);
-        const bool root = geteuid() == 0;
-        if (root && seteuid(65534) != 0)
-            QSKIP("cannot act as another user");
-        const FileReadOutcome outcome = ReadRegularFile(At("secret"), 64);
-        if (root)
-            QVERIFY(seteuid(0) == 0);
+        FileReadOutcome outcome;
+        {
+            OtherUser user;
+            if (!user.Active)
+                QSKIP("cannot act as a user other than root");
+            outcome = ReadRegularFile(At("secret"), 64);
+        }
         QCOMPARE(int(outcome.Status), int(FileReadStatus::Unreadable));
         QVERIFY(!outcome.Reason.isEmpty());
     }

@@ -104,6 +104,7 @@ class IntelHexTest : public QObject
     void reader();
     void diskFull_data();
     void diskFull();
+    void memorySinkWithoutKnownRoom();
     void writeFailureStopsAtOnce();
     void descriptions();
     void cleaning_data();
@@ -302,12 +303,32 @@ void IntelHexTest::diskFull()
         expected << QStringLiteral(":00000001FF");
     QCOMPARE(disk.Content, Lines(expected));
     QVERIFY(disk.Content.size() <= capacity);
+    // The same room told to the memory sink, which counts the lines it
+    // keeps as taken.
+    IntelHex::MemorySink memory([capacity] { return int64_t(capacity); });
+    const IntelHex::WriteOutcome kept = IntelHex::WriteImage(image, memory);
+    QCOMPARE(kept.Result, outcome.Result);
+    QCOMPARE(kept.WordsWritten, outcome.WordsWritten);
+    QCOMPARE(QByteArray::fromStdString(memory.Text), disk.Content);
 
     // What reached the disk reads as the image with the missing words at
     // their defaults, whatever was cut off.
     ImageWords read = DefaultImage();
     QVERIFY(IntelHex::ApplyText(std::string_view(disk.Content.constData(), size_t(disk.Content.size())), read));
     QCOMPARE(read, DefaultImage());
+}
+
+// Room that cannot be known is no full disk: every line is kept.
+void IntelHexTest::memorySinkWithoutKnownRoom()
+{
+    Disk disk(1 << 20);
+    IntelHex::WriteImage(DefaultImage(), disk);
+    IntelHex::MemorySink unasked;
+    IntelHex::MemorySink unknown([] { return int64_t(-1); });
+    for (IntelHex::MemorySink* memory : {&unasked, &unknown}) {
+        QCOMPARE(IntelHex::WriteImage(DefaultImage(), *memory).Result, IntelHex::WriteOutcome::Written);
+        QCOMPARE(QByteArray::fromStdString(memory->Text), disk.Content);
+    }
 }
 
 void IntelHexTest::writeFailureStopsAtOnce()

@@ -12,8 +12,6 @@
 namespace
 {
 
-const QString Written = QStringLiteral("All data is written to disk.\r\n");
-
 QString NoDescription(const TestFolder& folder, const QString& name)
 {
     return QStringLiteral("No Description found in file:\r\n") + folder.Dir() + name + QStringLiteral("\r\n");

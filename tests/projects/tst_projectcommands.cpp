@@ -3,7 +3,6 @@
 #include <QLineEdit>
 #include <QTimer>
 
-#include <cstring>
 #include <fcntl.h>
 #include <optional>
 #include <sys/stat.h>
@@ -15,13 +14,6 @@
 
 namespace
 {
-
-const QString Written = QStringLiteral("All data is written to disk.\r\n");
-
-QString SystemText(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
-}
 
 QString Taken(const QString& text)
 {
@@ -492,7 +484,7 @@ void CommandsTest::failedSaveLeavesTheWindowAsItWas()
     const QByteArray one = TestFolder::ReadFile(folder.Dir() + QStringLiteral("0001.DHX"));
     folder.Dialogs->Boxes.clear();
 
-    QString head = QStringLiteral("Error writing to disk\r\n");
+    QString head = WriteError;
     QString reason;
     const QByteArray dir = QFile::encodeName(folder.Dir());
     {
@@ -510,23 +502,19 @@ void CommandsTest::failedSaveLeavesTheWindowAsItWas()
             reason = SystemText(EFBIG);
         } else if (obstacle == QLatin1String("told full")) {
             *free = 20;
-            head = QStringLiteral("The disk is full.\r\n\r\n");
+            head = DiskFullHead;
             reason = QStringLiteral("Only 20 bytes are free there.");
         } else {
             disk->Fill();
             *free = -1;
-            head = QStringLiteral("The disk is full.\r\n\r\n");
+            head = DiskFullHead;
             reason =
                 obstacle == QLatin1String("full") ? QStringLiteral("Only 0 bytes are free there.") : SystemText(ENOSPC);
         }
         w->ButtonProjectSaveClick();
     }
     QVERIFY(::chmod(dir.constData(), 0700) == 0);
-    const QString consequence =
-        edit ? QStringLiteral("The project is not saved; the file still holds it as saved before.")
-             : QStringLiteral("The project is not saved.");
-    QCOMPARE(folder.Dialogs->Texts(), QStringList{head + path + QStringLiteral("\r\n") + reason +
-                                                  QStringLiteral("\r\n\r\n") + consequence + QStringLiteral("\r\n")});
+    QCOMPARE(folder.Dialogs->Texts(), QStringList{FailedSave(head, path, reason, edit ? OldKept : NotSaved)});
     QCOMPARE(folder.Dialogs->Boxes[0].Kind, IDialogs::Kind::Error);
     // Everything as it was before Save, ready for another try.
     QCOMPARE(w->ScreenState, edit ? EditProject : NewProject);
@@ -750,11 +738,15 @@ void CommandsTest::bothSaveANewProjectAtOnce()
     // The other copy saves while this one writes (the writer lets window
     // messages run before the file is made).
     ChildRun other;
+    QString choosing;
     QTimer::singleShot(0, [&]() {
+        choosing = w->CurrentProjectFile;
         other = RunProjectChild({QStringLiteral("new"), folder.Temp.path(), QStringLiteral("Theirs")});
     });
     w->ButtonProjectSaveClick();
     QCOMPARE(other.Boxes, QStringList{Written});
+    // The other copy took the very name this one was about to write.
+    QCOMPARE(choosing, QStringLiteral("0002.DHX"));
     QCOMPARE(folder.Dialogs->Texts(), QStringList{Written});
     QCOMPARE(Entries(folder), (QStringList{"0001.DHX", "0002.DHX", "0003.DHX"}));
     QCOMPARE(DescriptionText(ReadBack(folder, QStringLiteral("0002.DHX"))), QStringLiteral("Theirs"));

@@ -1,9 +1,7 @@
 // Writing and reading project files from the window: messages, the title,
 // full disks and failed writes.
 #include <QDirIterator>
-#include <QFileInfo>
 
-#include <cstring>
 #include <map>
 #include <sys/stat.h>
 
@@ -14,27 +12,8 @@
 namespace
 {
 
-const QString Written = QStringLiteral("All data is written to disk.\r\n");
-const QString WriteError = QStringLiteral("Error writing to disk\r\n");
-const QString DiskFullHead = QStringLiteral("The disk is full.\r\n\r\n");
-const QString NotSaved = QStringLiteral("The project is not saved.");
-const QString OldKept = QStringLiteral("The project is not saved; the file still holds it as saved before.");
-
-// A failed save's message: its first words, the file, the reason, what the
-// disk holds now.
-QString Failure(const QString& head, const QString& path, const QString& reason, const QString& consequence)
-{
-    return head + path + QStringLiteral("\r\n") + reason + QStringLiteral("\r\n\r\n") + consequence +
-           QStringLiteral("\r\n");
-}
-
-QString SystemText(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
-}
-
 // Bytes in the folder's files, counting files this process holds open
-// there that have no name yet (a temporary file made with O_TMPFILE).
+// there that have no name (one made with O_TMPFILE, or one removed).
 qint64 UsedBytes(const QString& dir)
 {
     std::map<std::pair<dev_t, ino_t>, qint64> files;
@@ -51,7 +30,7 @@ qint64 UsedBytes(const QString& dir)
     QDirIterator open(QStringLiteral("/proc/self/fd"), QDir::System | QDir::Files | QDir::NoDotAndDotDot);
     while (open.hasNext()) {
         const QString fd = open.next();
-        if (QFile::symLinkTarget(fd).startsWith(folder) || QFileInfo(fd).symLinkTarget().startsWith(folder))
+        if (QFile::symLinkTarget(fd).startsWith(folder))
             note(fd);
     }
     qint64 used = 0;
@@ -171,8 +150,8 @@ void ProjectFileTest::diskFull()
     }
     QCOMPARE(result, TMVQ40Setup::WriteResult::NotWritten);
     QCOMPARE(folder.Dialogs->Texts(),
-             QStringList{Failure(DiskFullHead, path, QStringLiteral("Only %1 bytes are free there.").arg(room),
-                                 existing ? OldKept : NotSaved)});
+             QStringList{FailedSave(DiskFullHead, path, QStringLiteral("Only %1 bytes are free there.").arg(room),
+                                    existing ? OldKept : NotSaved)});
     QCOMPARE(folder.Dialogs->Boxes[0].Kind, IDialogs::Kind::Error);
     QCOMPARE(w->CurrentProjectFile, QStringLiteral("0004.DHX"));
     QCOMPARE(w->windowTitle(), QStringLiteral("0004.DHX - MVQ40 Setup - 1.20"));
@@ -228,7 +207,7 @@ void ProjectFileTest::failedWrites()
     }
     QCOMPARE(result, TMVQ40Setup::WriteResult::NotWritten);
     QCOMPARE(folder.Dialogs->Texts(),
-             QStringList{Failure(WriteError, path, SystemText(error), existing ? OldKept : NotSaved)});
+             QStringList{FailedSave(WriteError, path, SystemText(error), existing ? OldKept : NotSaved)});
     QCOMPARE(Entries(folder), existing ? QStringList{name} : QStringList{});
     if (existing)
         QCOMPARE(TestFolder::ReadFile(path), before);

@@ -2,7 +2,6 @@
 
 #include <QByteArray>
 
-#include <climits>
 #include <string>
 #include <vector>
 
@@ -14,30 +13,6 @@
 
 namespace
 {
-
-// The records in memory, each line asked against the free space as if the
-// lines before it were on the disk already.
-class MemorySink final : public IntelHex::RecordSink
-{
-  public:
-    explicit MemorySink(int64_t free) : Free(free) {}
-    int64_t FreeSpace() override
-    {
-        // Room that cannot be known is not taken for none.
-        if (Free < 0)
-            return INT64_MAX;
-        return Free - int64_t(Content.size());
-    }
-    bool Write(std::string_view line) override
-    {
-        Content.append(line.data(), qsizetype(line.size()));
-        return true;
-    }
-    QByteArray Content;
-
-  private:
-    int64_t Free;
-};
 
 QString ReadFailure(const FileReadOutcome& file)
 {
@@ -81,15 +56,15 @@ bool LoadProjectFile(const QString& path, const Catalogue& catalogue, ImageWords
 
 QByteArray ProjectFileContent(const ImageWords& image)
 {
-    MemorySink sink(-1);
+    IntelHex::MemorySink sink;
     IntelHex::WriteImage(image, sink);
-    return sink.Content;
+    return QByteArray::fromStdString(sink.Text);
 }
 
 bool SaveProjectFile(const QString& path, const ImageWords& image, QString* error)
 {
     const int64_t free = FreeBytes(FolderOf(path));
-    MemorySink sink(free);
+    IntelHex::MemorySink sink([free] { return free; });
     const IntelHex::WriteOutcome records = IntelHex::WriteImage(image, sink);
     if (records.Result != IntelHex::WriteOutcome::Written) {
         // Nothing is written: a file holding part of the settings would
@@ -99,7 +74,7 @@ bool SaveProjectFile(const QString& path, const ImageWords& image, QString* erro
                      .arg(std::max<int64_t>(0, free));
         return false;
     }
-    const FileWriteOutcome file = WriteWholeFile(path, sink.Content, WriteMode::Replace);
+    const FileWriteOutcome file = WriteWholeFile(path, QByteArray::fromStdString(sink.Text), WriteMode::Replace);
     if (file.Result != FileWriteOutcome::Written) {
         *error =
             QStringLiteral("%1 %2: %3; %4")

@@ -59,16 +59,6 @@ bool TMVQ40Setup::OpenPort(bool showErrors)
     return Link.PortOpen;
 }
 
-void TMVQ40Setup::PortReadyRead()
-{
-    Link.PortReadyRead();
-}
-
-void TMVQ40Setup::QueueFullTimer()
-{
-    Link.QueueFullTimer();
-}
-
 void TMVQ40Setup::ClosePort()
 {
     Link.Close();

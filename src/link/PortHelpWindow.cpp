@@ -5,8 +5,8 @@
 #include <QFile>
 
 #include "link/PortHelp.h"
+#include "session/PortNames.h"
 #include "shell/MVQ40a.h"
-#include "shell/ProfileFile.h"
 #include "ui_MVQ40a.h"
 
 namespace
@@ -47,10 +47,7 @@ QString OpenFailureDetails(const TMVQ40Setup& window, int index, int failure, co
     PortHelp::OpenFailure open;
     open.PortName = std::string(Wire::PortNames[size_t(index)]);
     open.Device = Bytes(window.PortDevice(index));
-    if (window.Ini) {
-        const std::optional<std::string> mapped = window.Ini->Get("Ports", open.PortName);
-        open.Mapped = mapped && !mapped->empty();
-    }
+    open.Mapped = !Session::MappedPortDevice(open.PortName, window.Ini.get()).isEmpty();
     open.IniPath = Bytes(window.IniPath);
     open.Kind = PortHelp::FailureOfOpenCode(failure);
     open.Reason = reason.toStdString();

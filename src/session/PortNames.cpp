@@ -28,6 +28,14 @@ int PortNameIndex(std::string_view comName)
     return -1;
 }
 
+QString MappedPortDevice(std::string_view comName, const ProfileFile* ini)
+{
+    if (!ini)
+        return {};
+    const std::optional<std::string> mapped = ini->Get("Ports", comName);
+    return mapped ? QFile::decodeName(QByteArray::fromStdString(*mapped)) : QString();
+}
+
 QString PortDeviceOf(std::string_view comName, const ProfileFile* ini,
                      const std::function<QString(const QString& comName)>& platformDefault)
 {
@@ -35,10 +43,8 @@ QString PortDeviceOf(std::string_view comName, const ProfileFile* ini,
     if (index < 0)
         return {};
     const std::string_view name = Wire::PortNames[size_t(index)];
-    if (ini) {
-        if (const std::optional<std::string> mapped = ini->Get("Ports", name); mapped && !mapped->empty())
-            return QFile::decodeName(QByteArray::fromStdString(*mapped));
-    }
+    if (QString mapped = MappedPortDevice(name, ini); !mapped.isEmpty())
+        return mapped;
     if (platformDefault) {
         const QString device = platformDefault(QString::fromLatin1(name.data(), qsizetype(name.size())));
         if (!device.isEmpty())

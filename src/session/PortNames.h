@@ -18,6 +18,11 @@ namespace Session
 QString PortDeviceOf(std::string_view comName, const ProfileFile* ini,
                      const std::function<QString(const QString& comName)>& platformDefault = {});
 
+// The device the INI file's [Ports] entry maps a COM name (as in
+// Wire::PortNames) to; empty when there is no INI file, no entry, or an
+// empty one (the name then stands for its default device).
+QString MappedPortDevice(std::string_view comName, const ProfileFile* ini);
+
 // Position of a COM name (any letter case) in Wire::PortNames; -1 when it
 // is none of them.
 int PortNameIndex(std::string_view comName);

@@ -190,10 +190,6 @@ class TMVQ40Setup : public QWidget
     // The port's notifications (EvRxFlag, EvTxEmpty) for device `device`.
     void CommNotify(int device, unsigned events);
     void ReceiveReply();
-    // New bytes in the port's receive queue; QueueFullTimer, when the queue
-    // stayed full.
-    void PortReadyRead();
-    void QueueFullTimer();
     // The device that port name `index` of the list stands for.
     QString PortDevice(int index) const;
     void ShowPortDevice();

@@ -127,7 +127,7 @@ bool MakeFolder(const QString& folder, QString* reason)
         return false;
     }
     if (!S_ISDIR(info.st_mode)) {
-        *reason = QString::fromLocal8Bit(std::strerror(ENOTDIR));
+        *reason = Reason(ENOTDIR);
         return false;
     }
     return true;

@@ -6,12 +6,24 @@
 
 #include <QSerialPort>
 
+#include "DhxFile.h"
 #include "Simulator.h"
 #include "link/LinkFormat.h"
+#include "model/ImageWords.h"
 
 inline QByteArray PortsIni(const QByteArray& device)
 {
     return "[Ports]\r\nCOM3=" + device + "\r\n[Setup]\r\nCommPort=COM3\r\n";
+}
+
+// Saved projects (by file name and image) as the files of the program
+// folder.
+inline QList<QPair<QString, QByteArray>> ProjectFiles(const QList<QPair<QString, ImageWords>>& projects)
+{
+    QList<QPair<QString, QByteArray>> files;
+    for (const auto& [name, image] : projects)
+        files.append({name, QByteArray::fromStdString(Zqt52::DhxText(image))});
+    return files;
 }
 
 class LinkBench

@@ -15,26 +15,7 @@ sim=
 app=
 trap 'kill $sim $app 2>/dev/null || true; rm -rf "$work"' EXIT
 fail() { echo "FAIL ($case): $*" >&2; exit 1; }
-norm() { tr -d '\r' < "$1"; }
-
-# The program's saved project "Plant A"; the device starts erased.
-project() {
-  printf '%s\r\n' :020000040000FA :1000000016000100E600E8030500000000003200D1 \
-    :10001000000000000000000040006400F401C8007F :0800200040006400F401C80077 :02003E000000C0 \
-    :0200A00020003E :0800C0005007616C746E4120D1 :00000001FF
-}
-
-windows() { xdotool search --onlyvisible --name 'MVQ40 Setup' 2>/dev/null | wc -l; }
-wait_windows() { # count, seconds
-  local n=$(( $2 * 10 ))
-  while (( n-- > 0 )); do
-    [[ $(windows) -eq $1 ]] && return 0
-    kill -0 $app 2>/dev/null || fail "program ended"
-    sleep 0.1
-  done
-  fail "expected $1 window(s), have $(windows)"
-}
-main_window() { xdotool search --onlyvisible --name 'MVQ40 Setup' | head -n 1; }
+source "$(dirname "${BASH_SOURCE[0]}")/e2e_lib.sh"
 wait_exit() { # seconds
   local n=$(( $1 * 10 ))
   while (( n-- > 0 )); do
@@ -48,23 +29,15 @@ start() { # simulator options...
   rm -rf "$work/app" "$work/device"
   mkdir -p "$work/app" "$work/device"
   cp "$program" "$work/app/mvq40-setup"
-  project > "$work/app/0001.DHX"
+  # The program's saved project; the device starts erased.
+  plant_a_dhx > "$work/app/0001.DHX"
   "$simulator" --verbose --dump "$work/device/after.DHX" "$@" > "$work/device/out" 2> "$work/device/log" &
   sim=$!
-  for _ in $(seq 100); do [[ -s "$work/device/out" ]] && break; sleep 0.05; done
-  local device
-  device=$(head -n 1 "$work/device/out")
-  [[ -e "$device" ]] || fail "simulator gave no device"
-  printf '[Setup]\r\nCommPort=COM4\r\n[Ports]\r\nCOM4=%s\r\n' "$device" > "$work/app/mvq40-setup.INI"
+  use_simulator_device
   "$work/app/mvq40-setup" &
   app=$!
   wait_windows 1 20
   xdotool windowfocus --sync "$(main_window)"
-}
-
-check_ini() {
-  grep -q $'^Description=Plant A\r$' "$work/app/mvq40-setup.INI" || fail "INI lacks the description: $(cat -A "$work/app/mvq40-setup.INI")"
-  grep -q $'^CommPort=COM4\r$' "$work/app/mvq40-setup.INI" || fail "INI lacks the port"
 }
 
 stop_simulator() { kill $sim; wait $sim || true; sim=; }

@@ -9,7 +9,6 @@
 
 #include <csignal>
 
-#include "DhxFile.h"
 #include "model/SetupImage.h"
 #include "shell/CloseSignals.h"
 
@@ -24,14 +23,6 @@ ImageWords Project(const char* description)
     ImageWords image = DefaultImage();
     SetDescription(image, description);
     return image;
-}
-
-QList<QPair<QString, QByteArray>> Saved(const QList<QPair<QString, ImageWords>>& projects)
-{
-    QList<QPair<QString, QByteArray>> files;
-    for (const auto& [name, image] : projects)
-        files.append({name, QByteArray::fromStdString(Zqt52::DhxText(image))});
-    return files;
 }
 
 // How the close is asked for: the window manager's close (the window's
@@ -49,7 +40,7 @@ class Bench : public LinkBench
 {
   public:
     explicit Bench(Zqt52::Options options = {}, const QList<QPair<QString, ImageWords>>& projects = {})
-        : LinkBench(std::move(options), Saved(projects))
+        : LinkBench(std::move(options), ProjectFiles(projects))
     {
         QObject::connect(&Signals, &CloseSignals::Received, Window.get(), &TMVQ40Setup::CloseBySignal);
     }

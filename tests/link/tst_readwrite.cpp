@@ -6,7 +6,6 @@
 #include <QFileInfo>
 #include <QTimer>
 
-#include "DhxFile.h"
 #include "model/SetupImage.h"
 
 namespace
@@ -51,7 +50,7 @@ class Bench : public LinkBench
 {
   public:
     explicit Bench(Zqt52::Options options = {}, const QList<QPair<QString, ImageWords>>& projects = {})
-        : LinkBench(std::move(options), Files(projects))
+        : LinkBench(std::move(options), ProjectFiles(projects))
     {
     }
     QStringList Boxes() const { return Folder.Dialogs->Texts(); }
@@ -62,15 +61,6 @@ class Bench : public LinkBench
         QStringList lines = Requests();
         lines.removeIf([](const QString& line) { return line.startsWith('s'); });
         return lines;
-    }
-
-  private:
-    static QList<QPair<QString, QByteArray>> Files(const QList<QPair<QString, ImageWords>>& projects)
-    {
-        QList<QPair<QString, QByteArray>> files;
-        for (const auto& [name, image] : projects)
-            files.append({name, QByteArray::fromStdString(Zqt52::DhxText(image))});
-        return files;
     }
 };
 

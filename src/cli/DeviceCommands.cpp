@@ -86,7 +86,7 @@ bool Cli::ChoosePort(QString* device, QString* portName) const
 
 bool Cli::MappedInIni(std::string_view portName) const
 {
-    return !Ini.GetString("Ports", portName, "").empty();
+    return !Session::MappedPortDevice(portName, &Ini).isEmpty();
 }
 
 bool Cli::OpenLink(int* status)

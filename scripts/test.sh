@@ -11,18 +11,22 @@ else
   scripts/install-deps.sh --fuzz
 fi
 
+# As many tests at a time as the machine has cores; a failed test's
+# output is kept in the log.
+jobs=$(nproc)
+
 cmake --preset default >/dev/null
 cmake --build --preset default
-ctest --preset default
+ctest --preset default -j "$jobs"
 
 if [[ "${MVQ_QUICK:-0}" != 1 ]]; then
   echo "== sanitizer suite"
   cmake --preset sanitize >/dev/null
   cmake --build --preset sanitize
-  ctest --preset sanitize
+  ctest --preset sanitize -j "$jobs"
 
   echo "== fuzz smoke runs"
   cmake --preset fuzz -DMVQ_FUZZ_SECONDS="${MVQ_FUZZ_SECONDS:-10}" >/dev/null
   cmake --build --preset fuzz --target fuzzers
-  ctest --test-dir build-fuzz -L fuzz --output-on-failure
+  ctest --test-dir build-fuzz -L fuzz --output-on-failure -j "$jobs"
 fi

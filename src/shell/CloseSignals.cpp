@@ -35,6 +35,7 @@ CloseSignals::CloseSignals(QObject* parent) : QObject(parent)
     PipeRead = ends[0];
     PipeWrite = ends[1];
     Notifier = new QSocketNotifier(PipeRead, QSocketNotifier::Read, this);
+    Notifier->setEnabled(false);
     connect(Notifier, &QSocketNotifier::activated, this, &CloseSignals::Arrived);
     struct sigaction action {
     };
@@ -55,6 +56,12 @@ CloseSignals::~CloseSignals()
     ::close(PipeRead);
     ::close(PipeWrite);
     PipeRead = PipeWrite = -1;
+}
+
+void CloseSignals::Listen()
+{
+    if (Notifier)
+        Notifier->setEnabled(true);
 }
 
 void CloseSignals::Arrived()

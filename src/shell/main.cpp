@@ -37,12 +37,15 @@ int main(int argc, char* argv[])
         ReportNoFolder(folder);
         return 1;
     }
+    // Taken over before the window exists: a logout while it starts up
+    // closes it as Exit does once it is there.
+    CloseSignals closeSignals;
     Environment env;
     env.ProgramDirectory = folder.Directory;
     env.IniPath = folder.IniPath;
     TMVQ40Setup window(std::move(env));
-    CloseSignals closeSignals;
     QObject::connect(&closeSignals, &CloseSignals::Received, &window, &TMVQ40Setup::CloseBySignal);
+    closeSignals.Listen();
     app.exec();
     return 0;
 }

@@ -3,7 +3,7 @@
 # it, and the installed program started from its menu entry's command:
 # with a fresh home it keeps its INI file and first project in the per-user
 # folder and writes nothing beside the executable; a copy with an INI file
-# beside it (a portable copy) keeps its files there. Run under xvfb-run.
+# beside it (a portable copy) keeps its files there. Run under tests/support/xvfb.sh.
 # Usage: staging.sh BUILD_DIR SOURCE_DIR
 set -euo pipefail
 build=$1
@@ -47,17 +47,7 @@ check "icon sizes match the SVG"
 exec_line=$(sed -n 's/^Exec=//p' "$share/applications/mvq40-setup.desktop")
 [[ $exec_line == mvq40-setup ]] || fail "Exec is '$exec_line'"
 
-windows() { xdotool search --onlyvisible --name 'MVQ40 Setup' 2>/dev/null | wc -l; }
-wait_windows() { # count, seconds
-  local n=$(($2 * 10))
-  while ((n-- > 0)); do
-    [[ $(windows) -eq $1 ]] && return 0
-    kill -0 "$app" 2>/dev/null || fail "program ended"
-    sleep 0.1
-  done
-  fail "expected $1 window(s), have $(windows)"
-}
-key() { xdotool key --clearmodifiers "$@"; }
+source "$source/tests/support/x11_lib.sh"
 # Starts the program in the folder's environment, saves a new project and
 # closes: its INI file and project are written.
 save_project() { # home, command...
@@ -66,24 +56,19 @@ save_project() { # home, command...
   mkdir -p "$home"
   env -u XDG_DATA_HOME -u XDG_CONFIG_HOME HOME="$home" PATH="$stage/usr/bin:$PATH" "$@" &
   app=$!
-  wait_windows 1 20
   local wid
-  wid=$(xdotool search --onlyvisible --name 'MVQ40 Setup' | head -n 1)
+  wid=$(wait_window "$app" 'MVQ40 Setup' 20)
   for size in 16 24 32 48 64 128; do
     xprop -id "$wid" _NET_WM_ICON | grep -aq "Icon ($size x $size)" || fail "the window has no icon of $size pixels"
   done
-  xdotool windowfocus --sync "$wid"
+  focus "$wid"
   key alt+d
   xdotool type --delay 20 'Installed test'
   key alt+s
-  wait_windows 2 20
-  sleep 0.2
-  key Return
-  wait_windows 1 10
+  answer_box "$app" "$wid" 20
+  focus "$wid"
   key alt+x
-  for _ in $(seq 100); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
-  kill -0 "$app" 2>/dev/null && fail "program did not close"
-  wait "$app" || fail "program ended with status $?"
+  wait_exit "$app" 10
   app=
 }
 has_project() { # folder

@@ -5,7 +5,7 @@
 # must finish the transfer (the device holds the whole image, every block
 # verified), then close as Exit does (INI file written). When idle, each
 # signal closes it in order at once.
-# Usage: e2e_close.sh PROGRAM SIMULATOR WM_DELETE   (run under xvfb-run)
+# Usage: e2e_close.sh PROGRAM SIMULATOR WM_DELETE   (run under tests/support/xvfb.sh)
 set -euo pipefail
 program=$1
 simulator=$2
@@ -16,14 +16,6 @@ app=
 trap 'kill $sim $app 2>/dev/null || true; rm -rf "$work"' EXIT
 fail() { echo "FAIL ($case): $*" >&2; exit 1; }
 source "$(dirname "${BASH_SOURCE[0]}")/e2e_lib.sh"
-wait_exit() { # seconds
-  local n=$(( $1 * 10 ))
-  while (( n-- > 0 )); do
-    kill -0 $app 2>/dev/null || { wait $app || fail "program exited with $?"; return 0; }
-    sleep 0.1
-  done
-  fail "program did not close"
-}
 
 start() { # simulator options...
   rm -rf "$work/app" "$work/device"
@@ -36,8 +28,7 @@ start() { # simulator options...
   use_simulator_device
   "$work/app/mvq40-setup" &
   app=$!
-  wait_windows 1 20
-  xdotool windowfocus --sync "$(main_window)"
+  start_window
 }
 
 stop_simulator() { kill $sim; wait $sim || true; sim=; }
@@ -45,19 +36,17 @@ stop_simulator() { kill $sim; wait $sim || true; sim=; }
 passed=0
 for case in wm-delete TERM HUP INT; do
   start --pace
-  xdotool key --clearmodifiers alt+w
-  sleep 1
-  grep -q '^<- w' "$work/device/log" || fail "the Write had not begun"
+  key alt+w
+  # The first block is on its way to the device.
+  wait_until 10 "the Write to begin" grep -q '^<- w' "$work/device/log"
   if [[ $case == wm-delete ]]; then
-    "$wm_delete" "$(main_window)"
+    "$wm_delete" "$main"
     # The user is at the screen: the transfer's message is shown and waits.
-    wait_windows 2 30
-    sleep 0.2
-    xdotool key --clearmodifiers Return
+    answer_box "$app" "$main" 30
   else
     kill -s "$case" $app
   fi
-  wait_exit 30
+  wait_exit "$app" 30
   stop_simulator
   [[ "$(norm "$work/device/after.DHX")" == "$(norm "$work/app/0001.DHX")" ]] || {
     diff <(norm "$work/app/0001.DHX") <(norm "$work/device/after.DHX")  >&2; fail "device not wholly written"; }
@@ -73,7 +62,7 @@ for signal in TERM HUP INT; do
   case="idle $signal"
   start
   kill -s "$signal" $app
-  wait_exit 10
+  wait_exit "$app" 10
   stop_simulator
   check_ini
   passed=$((passed + 1))

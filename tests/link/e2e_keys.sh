@@ -3,7 +3,7 @@
 # simulator command: read a device, save what was read as a project, write
 # it back, exit. Checks the simulator's dumped memory, the project file and
 # the INI file the program wrote.
-# Usage: e2e_keys.sh PROGRAM SIMULATOR   (run under xvfb-run)
+# Usage: e2e_keys.sh PROGRAM SIMULATOR   (run under tests/support/xvfb.sh)
 set -euo pipefail
 program=$1
 simulator=$2
@@ -24,23 +24,20 @@ use_simulator_device
 "$work/app/mvq40-setup" &
 app=$!
 
-key() { xdotool key --clearmodifiers "$@"; }
-focus_main() { xdotool windowfocus --sync "$(main_window)"; }
-# A message box opens, Return closes it.
-answer_box() { wait_windows 2 "$1"; sleep 0.2; key Return; wait_windows 1 10; }
+# A message box opens, Return closes it and the keys go to the window again.
+answer() { answer_box "$app" "$main" "$1"; focus "$main"; }
 
-wait_windows 1 20
-focus_main
+start_window
 key alt+r
-answer_box 20
+answer 20
 key alt+s
-answer_box 20
+answer 20
 [[ -f "$work/app/0001.DHX" ]] || fail "no project file saved"
 key alt+w
-answer_box 30
+answer 30
 key alt+x
-for _ in $(seq 100); do kill -0 $app 2>/dev/null || break; sleep 0.1; done
-kill -0 $app 2>/dev/null && fail "program did not close"
+wait_exit "$app" 10
+app=
 kill $sim; wait $sim || true
 
 # What was read, saved and written back is the device's own image.

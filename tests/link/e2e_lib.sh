@@ -3,6 +3,8 @@
 # `fail MESSAGE`, and sets `work` (its scratch folder, with app/ and device/
 # in it) and `app` (the program's process id) before using these.
 
+source "$(dirname "${BASH_SOURCE[0]}")/../support/x11_lib.sh"
+
 norm() { tr -d '\r' < "$1"; }
 
 # The saved project "Plant A": 230 VAC, min. limit -5 % offered to both
@@ -16,24 +18,19 @@ plant_a_dhx() {
 # Waits for the simulator to name its device (the first line of
 # device/out) and makes it the program's COM4 in the INI file.
 use_simulator_device() {
-  for _ in $(seq 100); do [[ -s "$work/device/out" ]] && break; sleep 0.05; done
+  wait_until 10 "the simulator's device" test -s "$work/device/out"
   local device
   device=$(head -n 1 "$work/device/out")
   [[ -e "$device" ]] || fail "simulator gave no device"
   printf '[Setup]\r\nCommPort=COM4\r\n[Ports]\r\nCOM4=%s\r\n' "$device" > "$work/app/mvq40-setup.INI"
 }
 
-windows() { xdotool search --onlyvisible --name 'MVQ40 Setup' 2>/dev/null | wc -l; }
-wait_windows() { # count, seconds
-  local n=$(( $2 * 10 ))
-  while (( n-- > 0 )); do
-    [[ $(windows) -eq $1 ]] && return 0
-    kill -0 $app 2>/dev/null || fail "program ended"
-    sleep 0.1
-  done
-  fail "expected $1 window(s), have $(windows)"
+wait_windows() { wait_count "$app" "$@"; } # count, seconds
+# The program's window, once it shows; then the keys go to it.
+start_window() {
+  main=$(wait_window "$app" 'MVQ40 Setup' 20)
+  focus "$main"
 }
-main_window() { xdotool search --onlyvisible --name 'MVQ40 Setup' | head -n 1; }
 
 # The INI file the program wrote at its close holds both of its keys.
 check_ini() {

@@ -43,6 +43,7 @@ class Bench : public LinkBench
         : LinkBench(std::move(options), ProjectFiles(projects))
     {
         QObject::connect(&Signals, &CloseSignals::Received, Window.get(), &TMVQ40Setup::CloseBySignal);
+        Signals.Listen();
     }
     void AskToClose(Ask ask)
     {

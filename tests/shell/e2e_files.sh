@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The real program under a real X server, driven by keys: where it keeps
 # its INI file and projects, and what it does with the INI file at close.
-# Usage: e2e_files.sh CASE PROGRAM   (run under xvfb-run; exit code 77: skipped)
+# Usage: e2e_files.sh CASE PROGRAM   (run under tests/support/xvfb.sh; exit code 77: skipped)
 #   per-user     no INI file beside the program: a fresh HOME gets the files
 #                in ~/.local/share/mvq40-setup/, nothing lands beside the
 #                program or in the current folder
@@ -35,42 +35,7 @@ project() {
     :0200A00020003E :0800C0005007616C746E4120D1 :00000001FF > "$1"
 }
 
-# The visible windows of a process whose title matches.
-windows_of() { xdotool search --all --onlyvisible --pid "$1" --name "$2" 2>/dev/null || true; }
-wait_window() { # pid, title pattern, seconds: prints the window
-  local n=$(( $3 * 10 )) w
-  while (( n-- > 0 )); do
-    w=$(windows_of "$1" "$2" | head -n 1)
-    [[ -n "$w" ]] && { echo "$w"; return 0; }
-    kill -0 "$1" 2>/dev/null || fail "program $1 ended early"
-    sleep 0.1
-  done
-  fail "no window '$2' of program $1"
-}
-count_windows() { windows_of "$1" 'MVQ40 Setup' | wc -l; }
-wait_count() { # pid, count, seconds
-  local n=$(( $3 * 10 ))
-  while (( n-- > 0 )); do
-    [[ $(count_windows "$1") -eq $2 ]] && return 0
-    sleep 0.1
-  done
-  fail "expected $2 window(s) of program $1, have $(count_windows "$1")"
-}
-key() { xdotool key --clearmodifiers "$@"; }
-focus() { xdotool windowfocus --sync "$1"; sleep 0.2; }
-# A message box of the program opens, Return closes it.
-answer_box() { wait_count "$1" 2 20; sleep 0.3; key Return; wait_count "$1" 1 10; }
-wait_exit() { # pid, expected exit code
-  local n=100
-  while (( n-- > 0 )); do
-    kill -0 "$1" 2>/dev/null || break
-    sleep 0.1
-  done
-  kill -0 "$1" 2>/dev/null && fail "program $1 did not end"
-  local rc=0
-  wait "$1" || rc=$?
-  [[ $rc -eq $2 ]] || fail "program $1 ended with $rc, expected $2"
-}
+source "$(dirname "${BASH_SOURCE[0]}")/../support/x11_lib.sh"
 start() { # folder to start in, program, then env assignments
   local in=$1 prog=$2
   shift 2
@@ -102,9 +67,9 @@ per-user)
   key alt+d
   xdotool type --delay 20 'First project'
   key alt+s
-  answer_box $app
+  answer_box $app "$win" 20
   exit_by_keys "$win"
-  wait_exit $app 0
+  wait_exit $app 10 0
   only "$data" "0001.DHX mvq40-setup.INI "
   grep -q $'^Description=First project\r$' "$data/mvq40-setup.INI" || fail "INI: $(cat -A "$data/mvq40-setup.INI")"
   only "$work/bin" "mvq40-setup "
@@ -114,14 +79,14 @@ per-user)
   app=$started
   win=$(wait_window $app '^0001.DHX - MVQ40 Setup - 1.20$' 20)
   exit_by_keys "$win"
-  wait_exit $app 0
+  wait_exit $app 10 0
   ;;
 xdg)
   start "$work/elsewhere" "$work/bin/mvq40-setup" HOME="$work/home" XDG_DATA_HOME="$work/xdg"
   app=$started
   win=$(wait_window $app 'MVQ40 Setup' 20)
   exit_by_keys "$win"
-  wait_exit $app 0
+  wait_exit $app 10 0
   only "$work/xdg/mvq40-setup" "mvq40-setup.INI "
   only "$work/home" ""
   only "$work/bin" "mvq40-setup "
@@ -139,7 +104,7 @@ portable | portable-not-utf8)
   app=$started
   win=$(wait_window $app '^0001.DHX - MVQ40 Setup - 1.20$' 20)
   exit_by_keys "$win"
-  wait_exit $app 0
+  wait_exit $app 10 0
   [[ "$(cat "$own/mvq40-setup.INI")" == $'[Setup]\r\nCommPort=COM3\r\nDescription=Plant A\r\nDebug=1\r' ]] ||
     fail "INI: $(cat -A "$own/mvq40-setup.INI")"
   only "$own" "0001.DHX mvq40-setup mvq40-setup.INI "
@@ -155,14 +120,11 @@ no-folder)
   app=$!
   pids+=($app)
   # The box comes up without a main window; Return closes it.
-  n=200
-  until [[ -n "$(xdotool search --onlyvisible --name '^MVQ40 Setup$' 2>/dev/null)" ]]; do
-    (( n-- > 0 )) || fail "no message box: $(cat "$work/stderr")"
-    sleep 0.1
-  done
-  sleep 0.3
+  box_shown() { [[ -n "$(xdotool search --onlyvisible --name '^MVQ40 Setup$' 2>/dev/null)" ]]; }
+  wait_until 20 "the message box ($(cat "$work/stderr"))" box_shown
+  focus "$(xdotool search --onlyvisible --name '^MVQ40 Setup$' | head -n 1)"
   key Return
-  wait_exit $app 1
+  wait_exit $app 10 1
   grep -q 'Unable to find the program folder' "$work/stderr" || fail "stderr: $(cat "$work/stderr")"
   only "$work/home" ""
   only "$work/elsewhere" ""
@@ -176,7 +138,7 @@ cannot-make)
   box=$(wait_window $app '^MVQ40 Setup$' 20)
   focus "$box"
   key Return
-  wait_exit $app 1
+  wait_exit $app 10 1
   grep -q "Unable to create $work/home/.local/share/mvq40-setup/" "$work/stderr.$app" ||
     fail "stderr: $(cat "$work/stderr.$app")"
   only "$work/home" ".local "
@@ -203,11 +165,11 @@ two-copies)
   focus "$win_b"
   key alt+o Down
   exit_by_keys "$win_a"
-  wait_exit $a 0
+  wait_exit $a 10 0
   expected_a=$'[Setup]\r\nCommPort=COM3\r\nDebug=1\r\nDescription=Plant A\r\n\r\n[Ports]\r\nCOM3=/dev/ttyUSB0\r'
   [[ "$(cat "$shared/mvq40-setup.INI")" == "$expected_a" ]] || fail "after copy A: $(cat -A "$shared/mvq40-setup.INI")"
   exit_by_keys "$win_b"
-  wait_exit $b 0
+  wait_exit $b 10 0
   expected_b=${expected_a/CommPort=COM3/CommPort=COM4}
   [[ "$(cat "$shared/mvq40-setup.INI")" == "$expected_b" ]] || fail "after copy B: $(cat -A "$shared/mvq40-setup.INI")"
   only "$shared" "0001.DHX mvq40-setup mvq40-setup.INI "

@@ -129,6 +129,7 @@ void Bench::OpenWindow()
     P->Window = std::make_unique<TMVQ40Setup>(P->Env);
     P->Dialogs->Window = P->Window.get();
     QObject::connect(&P->Signals, &CloseSignals::Received, P->Window.get(), &TMVQ40Setup::CloseBySignal);
+    P->Signals.Listen();
 }
 
 Bench::Bench(uint64_t seed, bool trace) : P(std::make_unique<Parts>()), Seed(seed), Trace(trace)

@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Runs a command under an X server of its own: Xvfb picks a free display
+# number itself (-displayfd), so tests started in parallel never race for
+# one or share one, and the command starts only once the server answers.
+# The display is closed to other clients by a cookie of its own.
+# Usage: xvfb.sh COMMAND [ARG ...]     (exit status: the command's)
+set -euo pipefail
+dir=$(mktemp -d)
+xvfb=
+cleanup() {
+  if [[ -n $xvfb ]]; then
+    kill "$xvfb" 2>/dev/null || true
+    wait "$xvfb" 2>/dev/null || true
+  fi
+  rm -rf "$dir"
+}
+trap cleanup EXIT
+trap 'exit 143' TERM
+trap 'exit 130' INT
+
+# A cookie for any address and display number (family ffff, no number),
+# as the number is known only once the server runs.
+cookie=$(od -An -N16 -tx1 /dev/urandom | tr -d ' \n')
+name=$(printf MIT-MAGIC-COOKIE-1 | od -An -tx1 | tr -d ' \n')
+echo "ffff 0000  0000  0012 $name 0010 $cookie" | xauth -f "$dir/auth" nmerge - 2>/dev/null
+
+mkfifo "$dir/display"
+Xvfb -displayfd 3 -nolisten tcp -auth "$dir/auth" -screen 0 "${MVQ_XVFB_SCREEN:-1280x1024x24}" \
+  3>"$dir/display" >"$dir/log" 2>&1 &
+xvfb=$!
+# The server writes its display number once it accepts clients; if it
+# dies first, the read ends on end of file.
+number=
+read -r number < "$dir/display" || true
+if [[ ! $number =~ ^[0-9]+$ ]]; then
+  echo "xvfb.sh: the X server did not start:" >&2
+  cat "$dir/log" >&2
+  exit 1
+fi
+export DISPLAY=":$number" XAUTHORITY="$dir/auth"
+status=0
+"$@" || status=$?
+exit "$status"

@@ -31,7 +31,8 @@ check "desktop entry and metainfo validated"
 zcat "$share/man/man1/mvq40-setup.1.gz" > "$work/page.1"
 warnings=$(groff -man -Tutf8 -ww -z "$work/page.1" 2>&1)
 [[ -z $warnings ]] || fail "manual page: $warnings"
-MANWIDTH=80 man -l "$work/page.1" 2>/dev/null | grep -q 'mvq40-setup - set up the MVQ40' || fail "manual page has no NAME line"
+MANWIDTH=80 man -l "$work/page.1" > "$work/page.txt" 2>/dev/null || fail "man cannot show the manual page"
+grep -q 'mvq40-setup - set up the MVQ40' "$work/page.txt" || fail "manual page has no NAME line"
 check "manual page"
 
 # Each PNG size is the SVG drawn at that size (data/icons/render.sh).
@@ -58,8 +59,12 @@ save_project() { # home, command...
   app=$!
   local wid
   wid=$(wait_window "$app" 'MVQ40 Setup' 20)
+  # Read once and searched as a whole: grep -q ending early would break a
+  # pipe that xprop still writes to, which pipefail takes for a failure.
+  local icons
+  icons=$(xprop -id "$wid" _NET_WM_ICON)
   for size in 16 24 32 48 64 128; do
-    xprop -id "$wid" _NET_WM_ICON | grep -aq "Icon ($size x $size)" || fail "the window has no icon of $size pixels"
+    grep -aq "Icon ($size x $size)" <<<"$icons" || fail "the window has no icon of $size pixels"
   done
   focus "$wid"
   key alt+d

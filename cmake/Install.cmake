@@ -55,6 +55,23 @@ endforeach()
 # package; the changelog's entries are signed by the package's maintainer.
 install(FILES ${MVQ_DATA}/copyright ${changelog}.gz DESTINATION ${MVQ_DOCDIR})
 
+# Stripping (cpack, cmake --install --strip) also takes the sections .comment
+# (the compiler's name) and .note out of each ELF file, as Debian's packaging
+# tools do.
+install(CODE "set(MVQ_STRIP \"${CMAKE_STRIP}\")")
+install(CODE [[
+  if(CMAKE_INSTALL_DO_STRIP)
+    foreach(installed IN LISTS CMAKE_INSTALL_MANIFEST_FILES)
+      set(file "$ENV{DESTDIR}${installed}")
+      file(READ "${file}" magic LIMIT 4 HEX)
+      if(magic STREQUAL "7f454c46")
+        execute_process(COMMAND "${MVQ_STRIP}" --remove-section=.comment --remove-section=.note "${file}"
+          COMMAND_ERROR_IS_FATAL ANY)
+      endif()
+    endforeach()
+  endif()
+]])
+
 # The Debian package. Its run-time dependencies come from the libraries the
 # binaries link (dpkg-shlibdeps), plus the fonts whose metrics the window
 # and the printout are laid out for.

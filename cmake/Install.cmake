@@ -91,4 +91,9 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-dejavu-core, fonts-liberation")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_STRIP_FILES ON)
+# CPack adds maintainer scripts that run ldconfig when a shared object lies
+# under usr/lib; the one here is mvq40-cli's print module in a private
+# folder that the dynamic linker never looks in. The script run after the
+# package is made takes them out again.
+set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/DebNoLdconfig.cmake)
 include(CPack)

@@ -4,19 +4,39 @@ include(GNUInstallDirs)
 
 set(MVQ_DATA ${PROJECT_SOURCE_DIR}/data)
 
-# An executable of the project: bin/ and its manual page data/man/<name>.1,
-# compressed as Debian keeps manual pages.
+# A file of the project compressed at build time as Debian keeps manual
+# pages and changelogs (gzip -9n: no name or time stamp in it), made by the
+# target <name>.
+function(mvq_gzip name source packed)
+  get_filename_component(folder ${packed} DIRECTORY)
+  add_custom_command(OUTPUT ${packed}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${folder}
+    COMMAND sh -c "gzip -9nc \"$0\" > \"$1\"" ${source} ${packed}
+    DEPENDS ${source} VERBATIM)
+  add_custom_target(${name} ALL DEPENDS ${packed})
+endfunction()
+
+# An executable of the project: bin/ and its manual page data/man/<name>.1.
 function(mvq_install_program target)
   install(TARGETS ${target} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-  set(page ${MVQ_DATA}/man/${target}.1)
   set(packed ${CMAKE_BINARY_DIR}/man/${target}.1.gz)
-  add_custom_command(OUTPUT ${packed}
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/man
-    COMMAND sh -c "gzip -9nc \"$0\" > \"$1\"" ${page} ${packed}
-    DEPENDS ${page} VERBATIM)
-  add_custom_target(${target}_manual ALL DEPENDS ${packed})
+  mvq_gzip(${target}_manual ${MVQ_DATA}/man/${target}.1 ${packed})
   install(FILES ${packed} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 endfunction()
+
+# The maintainer of the Debian package: a placeholder at a reserved domain
+# until the owners name theirs.
+set(mvq_contact "MVQ40 Setup maintainers <mvq40-setup@example.org>")
+set(MVQ_PACKAGE_CONTACT ${mvq_contact} CACHE STRING "Maintainer of the Debian package")
+# A build tree configured before keeps the earlier placeholder, at a host
+# that is no mail domain (localhost), in its cache: it gets the new one.
+if(MVQ_PACKAGE_CONTACT STREQUAL "MVQ40 Setup maintainers <mvq40-setup@localhost>")
+  set_property(CACHE MVQ_PACKAGE_CONTACT PROPERTY VALUE ${mvq_contact})
+endif()
+set(MVQ_DOCDIR ${CMAKE_INSTALL_DATADIR}/doc/mvq40-setup)
+set(changelog ${CMAKE_BINARY_DIR}/doc/changelog)
+configure_file(${MVQ_DATA}/changelog.in ${changelog} @ONLY)
+mvq_gzip(mvq_changelog ${changelog} ${changelog}.gz)
 
 mvq_install_program(mvq40-setup)
 mvq_install_program(mvq40-cli)
@@ -31,11 +51,30 @@ foreach(size 16 24 32 48 64 128 256)
     DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
 endforeach()
 
+# The licence terms and the changelog, where Debian keeps them for the
+# package; the changelog's entries are signed by the package's maintainer.
+install(FILES ${MVQ_DATA}/copyright ${changelog}.gz DESTINATION ${MVQ_DOCDIR})
+
+# Stripping (cpack, cmake --install --strip) also takes the sections .comment
+# (the compiler's name) and .note out of each ELF file, as Debian's packaging
+# tools do.
+install(CODE "set(MVQ_STRIP \"${CMAKE_STRIP}\")")
+install(CODE [[
+  if(CMAKE_INSTALL_DO_STRIP)
+    foreach(installed IN LISTS CMAKE_INSTALL_MANIFEST_FILES)
+      set(file "$ENV{DESTDIR}${installed}")
+      file(READ "${file}" magic LIMIT 4 HEX)
+      if(magic STREQUAL "7f454c46")
+        execute_process(COMMAND "${MVQ_STRIP}" --remove-section=.comment --remove-section=.note "${file}"
+          COMMAND_ERROR_IS_FATAL ANY)
+      endif()
+    endforeach()
+  endif()
+]])
+
 # The Debian package. Its run-time dependencies come from the libraries the
 # binaries link (dpkg-shlibdeps), plus the fonts whose metrics the window
 # and the printout are laid out for.
-set(MVQ_PACKAGE_CONTACT "MVQ40 Setup maintainers <mvq40-setup@localhost>"
-  CACHE STRING "Maintainer of the Debian package")
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME mvq40-setup)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
@@ -52,4 +91,9 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-dejavu-core, fonts-liberation")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_STRIP_FILES ON)
+# CPack adds maintainer scripts that run ldconfig when a shared object lies
+# under usr/lib; the one here is mvq40-cli's print module in a private
+# folder that the dynamic linker never looks in. The script run after the
+# package is made takes them out again.
+set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/DebNoLdconfig.cmake)
 include(CPack)

@@ -18,15 +18,15 @@ package=(dpkg-dev file)
 # The tests: a real X server and its tools, screenshots and PDF pages, HEX
 # files checked by another reader, serial peers, the installed files
 # checked by their own validators (the manual pages read by man), the
-# package built and read, the time zones the printout's dates are tested
-# in, the sources' format checked.
+# package built, read and checked by lintian, the time zones the
+# printout's dates are tested in, the sources' format checked.
 test=(
   xvfb xauth xdotool x11-utils imagemagick poppler-utils
   srecord socat
   desktop-file-utils appstream librsvg2-bin groff-base man-db
   tzdata
   clang-format
-  "${package[@]}"
+  "${package[@]}" lintian
 )
 fuzz=(clang libclang-rt-14-dev)
 

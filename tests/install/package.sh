@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The Debian package of the build tree (cpack): its files are those of the
 # install (tests/install/files.txt), its dependencies are worked out from
-# the binary and are packages of this system, the program is stripped.
+# the binary and are packages of this system, the program is stripped, it
+# has no maintainer scripts, its changelog's latest entry is this version's,
+# and lintian --pedantic finds no error and no warning in it.
 # Usage: package.sh BUILD_DIR SOURCE_DIR
 set -euo pipefail
 build=$1
@@ -45,5 +47,27 @@ if ldd "$work/root/usr/bin/mvq40-setup" | grep -q 'not found'; then
   fail "libraries not found: $(ldd "$work/root/usr/bin/mvq40-setup")"
 fi
 check "program stripped, its libraries found"
+
+# No postinst or postrm: nothing to run at install or remove, and no record
+# of the package (state rc) is left after a remove.
+control=$(dpkg-deb --ctrl-tarfile "$deb" | tar -t | sed 's|^\./||; /^$/d' | sort | tr '\n' ' ')
+[[ $control == "control md5sums " ]] || fail "control archive holds: $control"
+check "no maintainer scripts"
+
+zcat "$work/root/usr/share/doc/mvq40-setup/changelog.gz" > "$work/changelog"
+entry() { dpkg-parsechangelog -l "$work/changelog" -S "$1"; }
+[[ $(entry Source) == mvq40-setup && $(entry Version) == "$version" ]] ||
+  fail "changelog's latest entry is $(entry Source) $(entry Version), not mvq40-setup $version"
+[[ $(entry Maintainer) == "$(field Maintainer)" ]] || fail "changelog signed by $(entry Maintainer), maintainer is $(field Maintainer)"
+check "changelog entry of $version"
+
+command -v lintian > /dev/null || fail "no lintian (scripts/install-deps.sh --test installs it)"
+lintian --pedantic --fail-on none "$deb" > "$work/lintian" 2> "$work/lintian.err" ||
+  fail "lintian did not run: $(cat "$work/lintian.err")"
+cat "$work/lintian"
+if grep -qE '^[EW]: ' "$work/lintian"; then
+  fail "lintian reports errors or warnings (above)"
+fi
+check "lintian: no errors, no warnings"
 
 echo "$passed passed, 0 failed"

@@ -26,7 +26,12 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-fail() { echo "FAIL ($case_name): $*" >&2; exit 1; }
+fail() {
+  echo "FAIL ($case_name): $*" >&2
+  # What the programs said on standard error, for the log.
+  for f in "$work"/stderr*; do [[ -s $f ]] && { echo "--- ${f##*/}:"; cat "$f"; } >&2; done
+  exit 1
+}
 
 # A project file with the description "Plant A".
 project() {

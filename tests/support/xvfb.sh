@@ -40,4 +40,8 @@ fi
 export DISPLAY=":$number" XAUTHORITY="$dir/auth"
 status=0
 "$@" || status=$?
+if ((status != 0)) && [[ -s $dir/log ]]; then
+  echo "xvfb.sh: what the X server on $DISPLAY said:" >&2
+  cat "$dir/log" >&2
+fi
 exit "$status"

@@ -24,19 +24,16 @@ cookie=$(od -An -N16 -tx1 /dev/urandom | tr -d ' \n')
 name=$(printf MIT-MAGIC-COOKIE-1 | od -An -tx1 | tr -d ' \n')
 echo "ffff 0000  0000  0012 $name 0010 $cookie" | xauth -f "$dir/auth" nmerge - 2>/dev/null
 
-# The sockets' folder, made before any server needs it: servers that start
-# at the same moment in a fresh /tmp would otherwise race to make it.
-if [[ ! -d /tmp/.X11-unix ]]; then
-  mkdir -m 1777 /tmp/.X11-unix 2>/dev/null || true
-fi
-
-# Starts a server and waits until it accepts this command's clients. The
+# Starts the server and waits until it accepts this command's clients. The
 # server writes its display number once it takes connections; if it dies
 # first, the read ends on end of file.
 start_server() {
   rm -f "$dir/display"
   mkfifo "$dir/display"
-  Xvfb -displayfd 3 -nolisten tcp -auth "$dir/auth" -screen 0 "${MVQ_XVFB_SCREEN:-1280x1024x24}" \
+  # -noreset: a server resets when its last client leaves, and a client
+  # that connects during the reset (the program starting while a probe or
+  # a window search has just left) is refused.
+  Xvfb -displayfd 3 -nolisten tcp -noreset -auth "$dir/auth" -screen 0 "${MVQ_XVFB_SCREEN:-1280x1024x24}" \
     3>"$dir/display" >"$dir/log" 2>&1 &
   xvfb=$!
   local number=
@@ -49,17 +46,11 @@ start_server() {
   export DISPLAY=":$number" XAUTHORITY="$dir/auth"
   xdpyinfo >/dev/null 2>"$dir/probe"
 }
-tries=0
-until start_server; do
-  # A server that took a number but not this command's clients: said, and
-  # another one started in its place.
+if ! start_server; then
   echo "xvfb.sh: no connection to the X server on $DISPLAY: $(cat "$dir/probe")" >&2
   cat "$dir/log" >&2
-  kill "$xvfb" 2>/dev/null || true
-  wait "$xvfb" 2>/dev/null || true
-  xvfb=
-  ((++tries < 3)) || exit 1
-done
+  exit 1
+fi
 status=0
 "$@" || status=$?
 if ((status != 0)) && [[ -s $dir/log ]]; then

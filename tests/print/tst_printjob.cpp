@@ -24,6 +24,7 @@
 #include <unistd.h>
 
 #include "print/PainterCanvas.h"
+#include "print/PdfWords.h"
 #include "print/PrintJob.h"
 
 namespace
@@ -99,38 +100,6 @@ void Look(DialogSight& sight, TMVQ40Setup& w)
     sight.Label = w.ui->LabelStatTxtPrint->text();
     sight.Page = w.ui->NotebookStatus->currentWidget();
     sight.ButtonEnabled = w.ui->ButtonProjectPrint->isEnabled();
-}
-
-struct PdfWord {
-    QString Text;
-    double XMin, YMin, XMax;
-};
-
-// The words of the page's last line (the footer) from left to right, with
-// their boxes in points, as pdftotext finds them.
-QList<PdfWord> FooterWords(const QString& pdf)
-{
-    const QString page = Run(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
-    const QRegularExpression word(QStringLiteral(
-        "<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" yMax=\"[\\d.]+\">([^<]*)</word>"));
-    QList<PdfWord> words;
-    for (auto it = word.globalMatch(page); it.hasNext();) {
-        const QRegularExpressionMatch m = it.next();
-        QString text = m.captured(4);
-        text.replace(QLatin1String("&quot;"), QLatin1String("\"")).replace(QLatin1String("&apos;"), QLatin1String("'"));
-        text.replace(QLatin1String("&lt;"), QLatin1String("<")).replace(QLatin1String("&gt;"), QLatin1String(">"));
-        text.replace(QLatin1String("&amp;"), QLatin1String("&"));
-        words.append({text, m.captured(1).toDouble(), m.captured(2).toDouble(), m.captured(3).toDouble()});
-    }
-    double last = 0;
-    for (const PdfWord& w : words)
-        last = std::max(last, w.YMin);
-    QList<PdfWord> footer;
-    for (const PdfWord& w : words)
-        if (w.YMin > last - 2)
-            footer.append(w);
-    std::sort(footer.begin(), footer.end(), [](const PdfWord& a, const PdfWord& b) { return a.XMin < b.XMin; });
-    return footer;
 }
 
 QString Joined(const QList<PdfWord>& words)

@@ -8,8 +8,8 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <csignal>
+#include <cstring>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -124,7 +124,8 @@ void CliPrintTest::windowsPage()
     WriteFile(folder + QStringLiteral("mvq40-setup.INI"), "[Setup]\r\nDescription=Feeder 7\r\nCalibrate=1\r\n");
     const Outcome window = Run(QStringLiteral(FOOTER_CHILD), {dir.path(), file, folder + QStringLiteral("w.pdf")});
     QVERIFY2(window.Finished && window.Status == 0, qPrintable(window.Out + window.Err));
-    const Outcome cli = Run(Cli(), {QStringLiteral("print"), folder + file, QStringLiteral("-o"), folder + QStringLiteral("c.pdf")});
+    const Outcome cli =
+        Run(Cli(), {QStringLiteral("print"), folder + file, QStringLiteral("-o"), folder + QStringLiteral("c.pdf")});
     QVERIFY2(cli.Finished && cli.Status == 0, qPrintable(cli.Err));
     // Nothing on standard error, XDG_RUNTIME_DIR unset as it is.
     QCOMPARE(cli.Err, QString());
@@ -178,8 +179,8 @@ void CliPrintTest::oddTargets_data()
     QTest::newRow("device node") << QStringLiteral("null") << QStringLiteral("it is a device, not a regular file");
     QTest::newRow("link to a FIFO") << QStringLiteral("to-fifo")
                                     << QStringLiteral("it is a named pipe, not a regular file");
-    QTest::newRow("link to a device node") << QStringLiteral("to-null")
-                                           << QStringLiteral("it is a device, not a regular file");
+    QTest::newRow("link to a device node")
+        << QStringLiteral("to-null") << QStringLiteral("it is a device, not a regular file");
     QTest::newRow("socket") << QStringLiteral("socket") << QStringLiteral("it is a socket, not a regular file");
     QTest::newRow("/dev/full") << QStringLiteral("/dev/full") << QStringLiteral("it is a device, not a regular file");
     QTest::newRow("folder") << QStringLiteral("sub") << QStringLiteral("it is a folder, not a regular file");
@@ -215,14 +216,15 @@ void CliPrintTest::oddTargets()
     };
     const bool existed = ::stat(QFile::encodeName(path).constData(), &before) == 0;
     const QStringList entries = QDir(folder).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
-    const Outcome cli = Run(Cli(), {QStringLiteral("print"), folder + QStringLiteral("0007.DHX"), QStringLiteral("-o"), path});
+    const Outcome cli =
+        Run(Cli(), {QStringLiteral("print"), folder + QStringLiteral("0007.DHX"), QStringLiteral("-o"), path});
     ::close(sock);
     QVERIFY2(cli.Finished, "print did not finish");
     QCOMPARE(cli.Status, 1);
-    QCOMPARE(cli.Err, QStringLiteral("mvq40-cli: Error printing to %1: %2%3\n")
-                          .arg(path, reason, reason.startsWith(QLatin1String("it is"))
-                                                 ? QStringLiteral("; nothing was written")
-                                                 : QString()));
+    QCOMPARE(cli.Err,
+             QStringLiteral("mvq40-cli: Error printing to %1: %2%3\n")
+                 .arg(path, reason,
+                      reason.startsWith(QLatin1String("it is")) ? QStringLiteral("; nothing was written") : QString()));
     // Nothing added, nothing replaced.
     QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot), entries);
     struct stat after {
@@ -253,10 +255,12 @@ void CliPrintTest::failedWrite()
     });
     QVERIFY2(limited.Finished, "print did not finish");
     QCOMPARE(limited.Status, 1);
-    QCOMPARE(limited.Err,
-             QStringLiteral("mvq40-cli: Error printing to %1: %2\n").arg(pdf, QString::fromLocal8Bit(std::strerror(EFBIG))));
+    QCOMPARE(
+        limited.Err,
+        QStringLiteral("mvq40-cli: Error printing to %1: %2\n").arg(pdf, QString::fromLocal8Bit(std::strerror(EFBIG))));
     QCOMPARE(ReadFile(pdf), QByteArray("%PDF-1.4 the page printed before\n%%EOF\n"));
-    QCOMPARE(QDir(folder).entryList(QDir::Files), (QStringList{QStringLiteral("0007.DHX"), QStringLiteral("page.pdf")}));
+    QCOMPARE(QDir(folder).entryList(QDir::Files),
+             (QStringList{QStringLiteral("0007.DHX"), QStringLiteral("page.pdf")}));
 
     const Outcome free = Run(Cli(), args);
     QCOMPARE(free.Status, 0);

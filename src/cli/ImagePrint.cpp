@@ -1,10 +1,9 @@
 #include "cli/ImagePrint.h"
 
-#include <QFile>
-
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "cli/PdfPainting.h"
 #include "model/Cp1252.h"
@@ -12,6 +11,7 @@
 #include "print/PrintFields.h"
 #include "print/PrintTexts.h"
 #include "projects/FilePaths.h"
+#include "projects/SafeFile.h"
 #include "shell/Seams.h"
 
 namespace
@@ -44,41 +44,63 @@ PrintPage PrintPageOfImage(const Catalogue& catalogue, const ImageWords& image)
     return page;
 }
 
+namespace
+{
+
+// Why a PDF file cannot be written under the path, or empty: what the
+// name leads to (links followed) must be a regular file, or nothing yet.
+// O_PATH only resolves the name: a pipe there cannot block the open, and
+// a device there is never opened, so its lines and state stay as they are.
+QString OutputRefusal(const QString& path)
+{
+    const int fd = ::open(PathToBytes(path).constData(), O_PATH | O_CLOEXEC);
+    if (fd < 0)
+        return errno == ENOENT ? QString() : SystemReason(errno);
+    struct stat info {
+    };
+    const int looked = ::fstat(fd, &info);
+    const int error = errno;
+    ::close(fd);
+    if (looked != 0)
+        return SystemReason(error);
+    if (S_ISREG(info.st_mode))
+        return {};
+    const QString what = S_ISDIR(info.st_mode)    ? QStringLiteral("a folder")
+                         : S_ISFIFO(info.st_mode) ? QStringLiteral("a named pipe")
+                         : S_ISSOCK(info.st_mode) ? QStringLiteral("a socket")
+                                                  : QStringLiteral("a device");
+    return QStringLiteral("it is %1, not a regular file; nothing was written").arg(what);
+}
+
+} // namespace
+
 bool PrintImageToPdf(const Catalogue& catalogue, const ImageWords& image, const QString& projectPath,
                      const QString& pdfPath, QString* error)
 {
     PrintPage page = PrintPageOfImage(catalogue, image);
-    const DateTimeFormats formats = LongDateTimeFormats(Environment{});
     const qsizetype slash = projectPath.lastIndexOf(QLatin1Char('/'));
-    page.FileLine = FileLineOf(projectPath.left(slash + 1), projectPath.mid(slash + 1), formats).toStdString();
-    page.PrintLines = PrintLinesOf(QDateTime::currentDateTime(), formats);
+    SetFooterTexts(page, projectPath.left(slash + 1), projectPath.mid(slash + 1), QDateTime::currentDateTime(),
+                   LongDateTimeFormats(Environment{}));
 
     const auto fail = [&](const QString& reason) {
         *error = QStringLiteral("Error printing to %1: %2").arg(DisplayPath(pdfPath), reason);
         return false;
     };
-    QString reason;
+    QString reason = OutputRefusal(pdfPath);
+    if (!reason.isEmpty())
+        return fail(reason);
     const PdfPainting* painting = LoadPdfPainting(&reason);
     if (!painting)
         return fail(reason);
-    // The path as the file system has it, every byte kept.
-    const int fd = ::open(PathToBytes(pdfPath).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0)
-        return fail(QString::fromLocal8Bit(std::strerror(errno)));
-    QFile file;
-    file.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle);
-    const bool painted = painting->PaintPdf(
-        file, QStringLiteral("MVQ40 Setup"),
-        [&page](PrintCanvas& canvas, int ppi, int width, int height) {
-            page.Ppi = ppi;
-            page.PageWidth = width;
-            page.PageHeight = height;
-            DrawProjectPage(canvas, page);
-        },
-        &reason);
-    file.close();
-    if (!painted)
+    // The whole page first, in memory: a file that is there already stays
+    // as it is until the new one can take its place whole.
+    QByteArray pdf;
+    if (!painting->PaintPdf(page, QStringLiteral("MVQ40 Setup"), &pdf, &reason))
         return fail(reason);
+    const FileWriteOutcome written = WriteWholeFile(pdfPath, pdf);
+    if (written.Result != FileWriteOutcome::Written)
+        return fail(written.Reason + (written.OldKept ? QString() : QStringLiteral("; the file there before is lost")));
+    // Read back from the disk as the window checks its PDF files.
     const QString notWhole = PdfNotWhole(pdfPath);
     if (!notWhole.isEmpty())
         return fail(notWhole);

@@ -1,50 +1,50 @@
 // mvq40-cli-print.so: the PDF page on a painter, for mvq40-cli's print.
+#include <QBuffer>
 #include <QGuiApplication>
-#include <QIODevice>
-#include <QMarginsF>
-#include <QPageLayout>
-#include <QPageSize>
-#include <QPainter>
 #include <QPdfWriter>
 
+#include <cstdio>
+
 #include "cli/PdfPainting.h"
-#include "print/PainterCanvas.h"
+#include "print/PagePainting.h"
 
 namespace
 {
 
-// The margins and resolution a PDF QPrinter starts with, so that the page
-// is the one the window prints to a PDF file.
-constexpr double PrinterMarginMm = 10;
-constexpr int PrinterResolution = 1200;
+QtMessageHandler NextHandler = nullptr;
+
+// Qt's note that it picks a runtime folder itself when XDG_RUNTIME_DIR is
+// unset (as under cron, sudo or a plain ssh session): the printout needs no
+// runtime folder, so the note only confuses a script reading standard
+// error. Every other message goes on as before.
+void QuietRuntimeFolderNote(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (type == QtWarningMsg && message.startsWith(QLatin1String("QStandardPaths: XDG_RUNTIME_DIR not set")))
+        return;
+    if (NextHandler) {
+        NextHandler(type, context, message);
+        return;
+    }
+    std::fprintf(stderr, "%s\n", qFormatLogMessage(type, context, message).toLocal8Bit().constData());
+}
 
 QCoreApplication* CreateApplication(int& argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    NextHandler = qInstallMessageHandler(&QuietRuntimeFolderNote);
     return new QGuiApplication(argc, argv);
 }
 
-bool PaintPdf(QIODevice& file, const QString& title,
-              const std::function<void(PrintCanvas& canvas, int ppi, int width, int height)>& draw, QString* error)
+bool PaintPdf(const PrintPage& page, const QString& title, QByteArray* pdf, QString* error)
 {
-    QPdfWriter writer(&file);
-    writer.setResolution(PrinterResolution);
-    writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
-                                     QMarginsF(PrinterMarginMm, PrinterMarginMm, PrinterMarginMm, PrinterMarginMm),
-                                     QPageLayout::Millimeter));
+    QBuffer buffer(pdf);
+    buffer.open(QIODevice::WriteOnly);
+    QPdfWriter writer(&buffer);
+    UsePdfPrinterPage(writer);
     writer.setTitle(title);
     writer.setCreator(QStringLiteral("mvq40-cli"));
-    QPainter painter;
-    if (!painter.begin(&writer)) {
-        *error = QStringLiteral("the page cannot be started");
-        return false;
-    }
-    {
-        PainterCanvas canvas(painter);
-        draw(canvas, writer.logicalDpiY(), writer.width(), writer.height());
-    }
-    if (!painter.end()) {
-        *error = QStringLiteral("the page cannot be finished");
+    if (!PaintProjectPage(writer, page)) {
+        *error = QStringLiteral("the page cannot be painted");
         return false;
     }
     return true;

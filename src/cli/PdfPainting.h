@@ -3,25 +3,20 @@
 // without loading Qt Gui and the libraries behind it.
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
-#include <functional>
-
-class PrintCanvas;
+struct PrintPage;
 class QCoreApplication;
-class QIODevice;
 
 struct PdfPainting {
     // The application object print runs under: a QGuiApplication on the
     // offscreen platform, which needs no display.
     QCoreApplication* (*CreateApplication)(int& argc, char** argv);
-    // Paints one A4 page at 1200 dpi, with the margins a PDF printer
-    // starts with, into `file` (open for writing). `draw` gets the canvas
-    // and the resolution and printable area in dots. False with the reason
-    // in *error.
-    bool (*PaintPdf)(QIODevice& file, const QString& title,
-                     const std::function<void(PrintCanvas& canvas, int ppi, int width, int height)>& draw,
-                     QString* error);
+    // The page as the window prints it on a PDF printer, painted by the
+    // window's own page painting, into *pdf: the whole document, or false
+    // with the reason in *error.
+    bool (*PaintPdf)(const PrintPage& page, const QString& title, QByteArray* pdf, QString* error);
 };
 
 // The module's one entry point.

@@ -1,10 +1,9 @@
 // The printout behind the Print button.
 #include <QDir>
-#include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
 
-#include "print/PainterCanvas.h"
+#include "print/PagePainting.h"
 #include "print/PrintJob.h"
 #include "shell/MVQ40a.h"
 #include "ui_MVQ40a.h"
@@ -79,33 +78,26 @@ void TMVQ40Setup::ButtonProjectPrintClick()
     // The page shows the window as it was when the dialog closed, whatever
     // the user does while the job lets window messages run.
     PrintPage page = PrintPageOf(*this);
-    page.FileLine = FileLineOf(ProgramDirectory, CurrentProjectFile, Print.Formats).toStdString();
-    page.PrintLines = PrintLinesOf(QDateTime::currentDateTime(), Print.Formats);
+    SetFooterTexts(page, ProgramDirectory, CurrentProjectFile, QDateTime::currentDateTime(), Print.Formats);
 
     printer.setPageOrientation(QPageLayout::Portrait);
     // The print system takes the title in Unicode as it stands.
     printer.setDocName(ApplicationTitle);
     ProcessMessages();
 
-    QPainter painter;
-    bool printed = painter.begin(&printer);
-    if (printed) {
-        page.Ppi = printer.logicalDpiY();
-        page.PageWidth = printer.width();
-        page.PageHeight = printer.height();
-        PainterCanvas canvas(painter);
-        DrawProjectPage(canvas, page, &TMVQ40Setup::ProcessMessages);
-        if (printer.printerState() == QPrinter::Error) {
-            printer.abort();
-            painter.end();
-            printed = false;
-        }
-    }
-    if (printed) {
+    PageSteps steps;
+    steps.ProcessMessages = &TMVQ40Setup::ProcessMessages;
+    steps.DeviceFailed = [&printer] {
+        if (printer.printerState() != QPrinter::Error)
+            return false;
+        printer.abort();
+        return true;
+    };
+    steps.Ending = [this] {
         ui->LabelStatTxtPrint->setText(QStringLiteral("Printing"));
         ProcessMessages();
-        printed = painter.end() && printer.printerState() != QPrinter::Error;
-    }
+    };
+    bool printed = PaintProjectPage(printer, page, steps) && printer.printerState() != QPrinter::Error;
     QString notWhole;
     if (printed && printer.outputFormat() == QPrinter::PdfFormat) {
         notWhole = PdfNotWhole(printer.outputFileName());

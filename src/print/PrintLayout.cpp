@@ -180,23 +180,34 @@ class PageDrawer
     }
 
     // The file line ends half a line before the frame, the print line
-    // starts at x; they stay at least three blanks apart. The file line
-    // keeps its place and its text: when the two would meet, the print line
-    // takes a shorter form, or is left out. A file line wider than the
-    // whole footer starts at x, so that the file's name can still be read.
-    void Footer(const std::vector<std::string>& printLines, const std::string& fileLine)
+    // starts at x; they stay at least three blanks apart. The print line
+    // takes the first of its forms that fits beside the whole file line.
+    // When none does, it takes its last, shortest form, and the file line
+    // gives way instead: its file's name is shortened in the middle. So the
+    // page always carries its print date.
+    void Footer(const std::vector<std::string>& printLines, const std::string& fileLine, const std::string& fileName)
     {
         const int h = G.LineUnit;
         const int y = G.Bottom - LineSteps(1.5, h);
-        const int fileX = std::max(G.X, G.Right - LineSteps(0.5, h) - Canvas.TextWidth(fileLine));
-        const int room = fileX - Canvas.TextWidth("   ") - G.X;
-        for (const std::string& printLine : printLines) {
-            if (Canvas.TextWidth(printLine) <= room) {
-                Canvas.TextOut(G.X, y, printLine);
-                break;
-            }
+        const int fileEnd = G.Right - LineSteps(0.5, h);
+        const int gap = Canvas.TextWidth("   ");
+        std::string fileText = fileLine;
+        int fileX = fileEnd - Canvas.TextWidth(fileText);
+        const auto fits = [&](const std::string& printLine) {
+            return G.X + Canvas.TextWidth(printLine) + gap <= fileX;
+        };
+        const auto form = std::find_if(printLines.begin(), printLines.end(), fits);
+        if (form != printLines.end()) {
+            Canvas.TextOut(G.X, y, *form);
+        } else if (!printLines.empty()) {
+            Canvas.TextOut(G.X, y, printLines.back());
+            const int start = G.X + Canvas.TextWidth(printLines.back()) + gap;
+            fileText = FileLineWithin(Canvas, fileLine, fileName, fileEnd - start);
+            fileX = std::max(start, fileEnd - Canvas.TextWidth(fileText));
+        } else {
+            fileX = std::max(G.X, fileX);
         }
-        Canvas.TextOut(fileX, y, fileLine);
+        Canvas.TextOut(fileX, y, fileText);
         Frame(G.Bottom - 2 * h, G.Bottom);
     }
 
@@ -243,7 +254,7 @@ PageGeometry DrawProjectPage(PrintCanvas& canvas, const PrintPage& page, const s
     drawer.Block(MasterLines(page), MasterFrame, y);
     for (int i = 0; i < 2; ++i)
         drawer.Block(RelayLines(i + 1, page.Relay[i]), RelayFrames[i], y);
-    drawer.Footer(page.PrintLines, page.FileLine);
+    drawer.Footer(page.PrintLines, page.FileLine, page.FileName);
     return g;
 }
 
@@ -259,6 +270,51 @@ std::string FileLineText(const std::string& fileName, bool found, const std::str
     if (!found)
         return "File:   " + fileName + "   ????   ????";
     return "File:   " + fileName + "   " + date + "   " + time;
+}
+
+namespace
+{
+
+// The offsets in the text where its UTF-8 characters start, and its end.
+std::vector<size_t> CharacterStarts(const std::string& text)
+{
+    std::vector<size_t> starts;
+    for (size_t i = 0; i < text.size(); ++i)
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80)
+            starts.push_back(i);
+    starts.push_back(text.size());
+    return starts;
+}
+
+} // namespace
+
+std::string FileLineWithin(PrintCanvas& canvas, const std::string& fileLine, const std::string& fileName, int room)
+{
+    const size_t at = fileName.empty() ? std::string::npos : fileLine.find(fileName);
+    if (at == std::string::npos || canvas.TextWidth(fileLine) <= room)
+        return fileLine;
+    const std::string before = fileLine.substr(0, at);
+    const std::string after = fileLine.substr(at + fileName.size());
+    const std::vector<size_t> starts = CharacterStarts(fileName);
+    const size_t characters = starts.size() - 1;
+    // The name keeping `kept` of its characters, the first half of them
+    // from its start, the rest from its end.
+    const auto shortened = [&](size_t kept) {
+        const size_t head = (kept + 1) / 2;
+        const size_t tail = kept - head;
+        return before + fileName.substr(0, starts[head]) + "\xE2\x80\xA6" + fileName.substr(starts[characters - tail]) +
+               after;
+    };
+    // The most characters that fit; none when not even the ellipsis does.
+    size_t low = 0, high = characters - 1;
+    while (low < high) {
+        const size_t mid = (low + high + 1) / 2;
+        if (canvas.TextWidth(shortened(mid)) <= room)
+            low = mid;
+        else
+            high = mid - 1;
+    }
+    return shortened(low);
 }
 
 namespace

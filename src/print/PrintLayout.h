@@ -49,9 +49,14 @@ struct PrintPage {
     bool Calibrate = false, DynEnb = false;
     RelayPrint Relay[2];
     // The print line in the forms it may take, longest first: the footer
-    // shows the first that keeps clear of the file line, or none.
+    // shows the first that keeps clear of the file line, and the last one
+    // when none does.
     std::vector<std::string> PrintLines;
     std::string FileLine;
+    // The file's name as FileLine holds it: the part of the file line that
+    // is shortened, in its middle, when the footer has no room for both
+    // lines whole. Empty when the line names no file.
+    std::string FileName;
 };
 
 // The page's fixed coordinates for one job.
@@ -92,6 +97,13 @@ PageGeometry DrawProjectPage(PrintCanvas& canvas, const PrintPage& page,
 std::string PrintLineText(const std::string& date, const std::string& time);
 // fileName empty: no current project; found false: its file is gone.
 std::string FileLineText(const std::string& fileName, bool found, const std::string& date, const std::string& time);
+
+// The file line with its file's name shortened in the middle ("…" for
+// what is left out, whole characters kept from both ends) so that it is at
+// most `room` wide, keeping as much of the name as fits; the line as it is
+// when it fits whole or names no file, and with the name down to "…" when
+// even that is too wide.
+std::string FileLineWithin(PrintCanvas& canvas, const std::string& fileLine, const std::string& fileName, int room);
 
 // Start angle and counter-clockwise span, in degrees, of the arc from the
 // radial line through (xStart, yStart) to the one through (xEnd, yEnd) of

@@ -195,6 +195,14 @@ QString FileLineOf(const QString& programDirectory, const QString& currentProjec
         FileLineText(name, true, DateText(stamp, formats.LongDate, formats), TimeText(stamp, formats)));
 }
 
+void SetFooterTexts(PrintPage& page, const QString& programDirectory, const QString& currentProjectFile,
+                    const QDateTime& now, const DateTimeFormats& formats)
+{
+    page.FileLine = FileLineOf(programDirectory, currentProjectFile, formats).toStdString();
+    page.FileName = currentProjectFile.isEmpty() ? std::string() : Utf8(DisplayPath(currentProjectFile));
+    page.PrintLines = PrintLinesOf(now, formats);
+}
+
 QString PdfNotWhole(const QString& path)
 {
     // The path as the file system has it, every byte kept, as it was written.

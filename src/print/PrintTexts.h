@@ -12,6 +12,8 @@
 
 #include "print/PrintState.h"
 
+struct PrintPage;
+
 struct Environment;
 
 // The formats the environment names, or the system locale's long formats
@@ -32,6 +34,10 @@ std::vector<std::string> PrintLinesOf(const QDateTime& now, const DateTimeFormat
 // "File:   " and the current project file with its last-modified date and
 // time, "????" for what cannot be known.
 QString FileLineOf(const QString& programDirectory, const QString& currentProjectFile, const DateTimeFormats& formats);
+// The page's footer: its file line and file name for the current project
+// file in the program folder, and the print line's forms for `now`.
+void SetFooterTexts(PrintPage& page, const QString& programDirectory, const QString& currentProjectFile,
+                    const QDateTime& now, const DateTimeFormats& formats);
 
 // The PDF writer reports no failed write: a file on a full disk just
 // stops short. A whole file is on the disk and ends with the end-of-file

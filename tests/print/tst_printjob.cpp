@@ -24,6 +24,7 @@
 #include <unistd.h>
 
 #include "print/PainterCanvas.h"
+#include "print/PdfWords.h"
 #include "print/PrintJob.h"
 
 namespace
@@ -99,38 +100,6 @@ void Look(DialogSight& sight, TMVQ40Setup& w)
     sight.Label = w.ui->LabelStatTxtPrint->text();
     sight.Page = w.ui->NotebookStatus->currentWidget();
     sight.ButtonEnabled = w.ui->ButtonProjectPrint->isEnabled();
-}
-
-struct PdfWord {
-    QString Text;
-    double XMin, YMin, XMax;
-};
-
-// The words of the page's last line (the footer) from left to right, with
-// their boxes in points, as pdftotext finds them.
-QList<PdfWord> FooterWords(const QString& pdf)
-{
-    const QString page = Run(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
-    const QRegularExpression word(QStringLiteral(
-        "<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" yMax=\"[\\d.]+\">([^<]*)</word>"));
-    QList<PdfWord> words;
-    for (auto it = word.globalMatch(page); it.hasNext();) {
-        const QRegularExpressionMatch m = it.next();
-        QString text = m.captured(4);
-        text.replace(QLatin1String("&quot;"), QLatin1String("\"")).replace(QLatin1String("&apos;"), QLatin1String("'"));
-        text.replace(QLatin1String("&lt;"), QLatin1String("<")).replace(QLatin1String("&gt;"), QLatin1String(">"));
-        text.replace(QLatin1String("&amp;"), QLatin1String("&"));
-        words.append({text, m.captured(1).toDouble(), m.captured(2).toDouble(), m.captured(3).toDouble()});
-    }
-    double last = 0;
-    for (const PdfWord& w : words)
-        last = std::max(last, w.YMin);
-    QList<PdfWord> footer;
-    for (const PdfWord& w : words)
-        if (w.YMin > last - 2)
-            footer.append(w);
-    std::sort(footer.begin(), footer.end(), [](const PdfWord& a, const PdfWord& b) { return a.XMin < b.XMin; });
-    return footer;
 }
 
 QString Joined(const QList<PdfWord>& words)
@@ -597,7 +566,8 @@ void PrintJobTest::localeFormats()
 
 // The footer as the page shows it in the system's own locales: long
 // dates, times to the second and no time zone, and the two texts apart
-// however long they get (the print line gives way, the file line never).
+// however long they get: the print line gives way first, taking a shorter
+// form, then the file's name, but the print line is never left out.
 void PrintJobTest::footerInRealLocales_data()
 {
     QTest::addColumn<QString>("locale");
@@ -606,6 +576,9 @@ void PrintJobTest::footerInRealLocales_data()
         QTest::addRow("%s, 0001.DHX", locale) << QString::fromLatin1(locale) << QStringLiteral("0001.DHX");
         QTest::addRow("%s, a long file name", locale)
             << QString::fromLatin1(locale) << QStringLiteral("Umspannwerk Nord, Abgang 12 (alte Anlage).DHX");
+        // Wider than the whole footer.
+        QTest::addRow("%s, a name of 200 characters", locale)
+            << QString::fromLatin1(locale) << QString(196, QLatin1Char('n')) + QStringLiteral(".DHX");
     }
 }
 
@@ -642,16 +615,27 @@ void PrintJobTest::footerInRealLocales()
         if (words[i].Text == QLatin1String("File:"))
             fileAt = i;
     QVERIFY2(fileAt >= 0, qPrintable(Joined(words)));
-    // The file line whole, as the job made it.
-    QCOMPARE(Joined(words.mid(fileAt)), fileLine.simplified());
-    // Before it the print line, or nothing; never running into it.
-    const QList<PdfWord> print = words.mid(0, fileAt);
-    if (!print.isEmpty()) {
-        QCOMPARE(print.first().Text, QStringLiteral("Print:"));
-        QVERIFY2(print.last().XMax + 6 <= words[fileAt].XMin, qPrintable(Joined(words)));
-        QVERIFY2(Joined(print).contains(QRegularExpression(QStringLiteral("\\d[:.]\\d\\d[:.]\\d\\d"))),
-                 qPrintable(Joined(print)));
+    // The file line whole, as the job made it, or with the file's name
+    // shortened in the middle, its start and its end kept.
+    const QString shown = Joined(words.mid(fileAt));
+    const qsizetype cut = shown.indexOf(QChar(0x2026));
+    if (cut < 0) {
+        QCOMPARE(shown, fileLine.simplified());
+    } else {
+        QVERIFY2(fileLine.simplified().startsWith(shown.left(cut)) &&
+                     fileLine.simplified().endsWith(shown.mid(cut + 1)),
+                 qPrintable(shown));
+        QVERIFY2(shown.endsWith(fileLine.section(QLatin1String(".DHX"), 1).simplified()), qPrintable(shown));
     }
+    // Before it the print line, always, with its time; never running into
+    // the file line, which ends inside the frame.
+    const QList<PdfWord> print = words.mid(0, fileAt);
+    QVERIFY2(!print.isEmpty(), qPrintable(Joined(words)));
+    QCOMPARE(print.first().Text, QStringLiteral("Print:"));
+    QVERIFY2(print.last().XMax + 6 <= words[fileAt].XMin, qPrintable(Joined(words)));
+    QVERIFY2(Joined(print).contains(QRegularExpression(QStringLiteral("\\d[:.]\\d\\d[:.]\\d\\d"))),
+             qPrintable(Joined(print)));
+    QVERIFY2(words.last().XMax < 595.28 - 28.35, qPrintable(Joined(words)));
     for (const char* zone : {"UTC", "GMT", "CET", "CEST", "MEZ", "MESZ"})
         QVERIFY2(!Joined(words).contains(QLatin1String(zone)), qPrintable(Joined(words)));
     // The file's date in the long form: weekday and month by name, the
@@ -659,10 +643,9 @@ void PrintJobTest::footerInRealLocales()
     const QLocale named(locale == QLatin1String("C") ? QStringLiteral("C") : locale.section(QLatin1Char('.'), 0, 0));
     QVERIFY2(fileLine.contains(named.dayName(3)) && fileLine.contains(named.monthName(11)), qPrintable(fileLine));
     QVERIFY2(fileLine.contains(QLatin1String("9:05:07")), qPrintable(fileLine));
-    // Beside a short file name there is room for a print line, in one of
-    // its forms.
+    // Beside a short file name the file line stays whole.
     if (file == QLatin1String("0001.DHX"))
-        QVERIFY2(!print.isEmpty(), qPrintable(Joined(words)));
+        QVERIFY2(cut < 0, qPrintable(shown));
 }
 
 void PrintJobTest::painterCorners_data()

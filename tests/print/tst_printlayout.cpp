@@ -513,33 +513,53 @@ void PrintLayoutTest::footerTexts()
 }
 
 // The print line takes the first of its forms that ends three blanks or
-// more before the file line; the file line stays as it is.
+// more before the file line; the file line stays as it is. When no form
+// fits, the last form is drawn all the same and the file's name gives way,
+// shortened in the middle, whole characters kept from both ends.
 void PrintLayoutTest::footerGivesWay_data()
 {
     // At 300 dpi on A4 with h = 55: the file line ends at right - 28 =
-    // 2334, the print line starts at x = 146; a character is 11 dots.
-    QTest::addColumn<int>("fileChars");
+    // 2334, the print line starts at x = 146; a byte is 11 dots, three
+    // blanks 33. The file line is "File:   " + name + "   d   t".
+    QTest::addColumn<QString>("name");
     QTest::addColumn<QList<int>>("printChars"); // the forms' lengths
-    QTest::addColumn<int>("drawn");             // index of the form drawn; -1 none
+    QTest::addColumn<int>("drawn");             // index of the form drawn
+    QTest::addColumn<int>("head");              // characters kept from the name's start; -1 whole
+    QTest::addColumn<int>("tail");              // and from its end
     QTest::addColumn<int>("fileX");
-    const int fileEnd = 2334, x = 146, room = (fileEnd - x) / 11 - 3; // 195 characters in all
-    QTest::newRow("both whole") << 60 << QList<int>{60, 40} << 0 << fileEnd - 60 * 11;
-    QTest::newRow("just room for the long form") << 60 << QList<int>{room - 60, 40} << 0 << fileEnd - 60 * 11;
+    const int fileEnd = 2334;
+    const auto f = [](int n) { return QString(n, QLatin1Char('f')); };
+    // 16 bytes around the name; 195 characters fit between x and the end.
+    QTest::newRow("both whole") << f(44) << QList<int>{60, 40} << 0 << -1 << 0 << fileEnd - 60 * 11;
+    QTest::newRow("just room for the long form")
+        << f(44) << QList<int>{195 - 60, 40} << 0 << -1 << 0 << fileEnd - 60 * 11;
     QTest::newRow("one character too long: the next form")
-        << 60 << QList<int>{room - 59, room - 60} << 1 << fileEnd - 60 * 11;
-    QTest::newRow("the shortest form") << 120 << QList<int>{90, 80, 70} << 2 << fileEnd - 120 * 11;
-    QTest::newRow("no form fits: no print line") << 170 << QList<int>{60, 40} << -1 << fileEnd - 170 * 11;
-    QTest::newRow("file line wider than the footer starts at x") << 200 << QList<int>{20} << -1 << x;
+        << f(44) << QList<int>{195 - 59, 195 - 60} << 1 << -1 << 0 << fileEnd - 60 * 11;
+    QTest::newRow("the shortest form") << f(104) << QList<int>{90, 80, 70} << 2 << -1 << 0 << fileEnd - 120 * 11;
+    // The last form ends at 146 + 440 + 33 = 619: 155 bytes left, 136 of
+    // them for the name.
+    QTest::newRow("no form fits: the last one, the name shortened")
+        << f(154) << QList<int>{60, 40} << 1 << 68 << 68 << fileEnd - 155 * 11;
+    // The last form ends at 146 + 220 + 33 = 399: 175 bytes left.
+    QTest::newRow("file line wider than the footer") << f(300) << QList<int>{20} << 0 << 78 << 78 << fileEnd - 175 * 11;
+    QTest::newRow("an odd number of characters kept: one more from the start")
+        << f(154) << QList<int>{60, 39} << 1 << 69 << 68 << fileEnd - 156 * 11;
+    // Two bytes a character: 136 bytes are 68 characters.
+    QTest::newRow("characters of two bytes stay whole")
+        << QString(100, QChar(0xE4)) << QList<int>{60, 40} << 1 << 34 << 34 << fileEnd - 155 * 11;
 }
 
 void PrintLayoutTest::footerGivesWay()
 {
-    QFETCH(int, fileChars);
+    QFETCH(QString, name);
     QFETCH(QList<int>, printChars);
     QFETCH(int, drawn);
+    QFETCH(int, head);
+    QFETCH(int, tail);
     QFETCH(int, fileX);
     PrintPage page = FullPage(300, 2480, 3508);
-    page.FileLine = "File:" + std::string(size_t(fileChars - 5), 'f');
+    page.FileName = name.toStdString();
+    page.FileLine = "File:   " + page.FileName + "   d   t";
     page.PrintLines.clear();
     for (int i = 0; i < printChars.size(); ++i)
         page.PrintLines.push_back("Print:" + std::string(size_t(printChars[i] - 6), char('a' + i)));
@@ -548,14 +568,17 @@ void PrintLayoutTest::footerGivesWay()
     QCOMPARE(e.Right - R(0.5, 55), 2334);
     const std::vector<Op> ops = Draw(page, 55);
     const int y = e.Bottom - R(1.5, e.H);
-    QStringList expected;
-    if (drawn >= 0)
-        expected << QString::fromStdString(page.PrintLines[size_t(drawn)]);
-    expected << QString::fromStdString(page.FileLine);
-    QCOMPARE(ToList(TextsAt(ops, y)), expected);
-    if (drawn >= 0)
-        QVERIFY(FindText(ops, page.PrintLines[size_t(drawn)], y)->Args[0] == e.X);
-    QCOMPARE(FindText(ops, page.FileLine, y)->Args[0], fileX);
+    const std::string fileLine =
+        head < 0 ? page.FileLine
+                 : "File:   " + (name.left(head) + QChar(0x2026) + name.right(tail)).toStdString() + "   d   t";
+    const std::string& printLine = page.PrintLines[size_t(drawn)];
+    QCOMPARE(ToList(TextsAt(ops, y)),
+             (QStringList{QString::fromStdString(printLine), QString::fromStdString(fileLine)}));
+    QCOMPARE(FindText(ops, printLine, y)->Args[0], e.X);
+    QCOMPARE(FindText(ops, fileLine, y)->Args[0], fileX);
+    // Three blanks or more between the two.
+    QVERIFY(e.X + CharWidth * int(printLine.size()) + 3 * CharWidth <= fileX);
+    QVERIFY(fileX + CharWidth * int(fileLine.size()) <= 2334);
 }
 
 void PrintLayoutTest::arcAngles_data()

@@ -72,6 +72,8 @@ class WindowTraceTest : public QObject
     void traceThatCannotBeWritten();
     void traceThatFailsDuringTransfers_data();
     void traceThatFailsDuringTransfers();
+    void hangUpClosesThePortAtOnce_data();
+    void hangUpClosesThePortAtOnce();
 };
 
 void WindowTraceTest::switchedByTheIni_data()
@@ -193,6 +195,44 @@ void WindowTraceTest::traceThatFailsDuringTransfers()
     QCOMPARE(unit.Sim.Memory(), w->SetupImage);
     QCOMPARE(unit.Requests().filter(QRegularExpression(QStringLiteral("^r"))).size(), 32);
     QVERIFY(!w->Link.PortOpen);
+}
+
+void WindowTraceTest::hangUpClosesThePortAtOnce_data()
+{
+    QTest::addColumn<bool>("write");
+    QTest::addColumn<int>("after"); // requests answered before the unit hangs up
+    QTest::newRow("read") << false << 6;
+    QTest::newRow("write") << true << 6;
+    QTest::newRow("verify") << true << 22;
+}
+
+// The unit hangs up (a pulled cable) during a transfer: the first error of
+// the port that went away (on a pseudo-terminal, the read that finds the
+// line hung up) closes it, so nothing more is sent into it; the trace
+// shows the lines sent, each of which the unit heard.
+void WindowTraceTest::hangUpClosesThePortAtOnce()
+{
+    QFETCH(bool, write);
+    QFETCH(int, after);
+    Zqt52::Options options;
+    options.HangUpAfter = after;
+    SimulatedUnit unit(options);
+    TestFolder folder;
+    const QString path = folder.Dir() + QStringLiteral("mvq40-setup.trace");
+    folder.WriteIni(Ini(unit.Device(), "[Trace]\r\nEnabled=1\r\n"));
+    {
+        auto w = folder.Open();
+        if (write)
+            w->ButtonWriteClick();
+        else
+            w->ButtonReadClick();
+        QVERIFY(!w->Link.PortOpen);
+    }
+    const QByteArray trace = TestFolder::ReadFile(path);
+    const QStringList notes = Records(trace, '!');
+    QVERIFY2(!notes.filter(QRegularExpression(QStringLiteral("^port gone: "))).isEmpty(), trace.constData());
+    QCOMPARE(unit.Requests().size(), after + 1);
+    QCOMPARE(Records(trace, '>'), unit.Requests());
 }
 
 QTEST_MAIN(WindowTraceTest)

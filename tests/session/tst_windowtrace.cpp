@@ -176,7 +176,13 @@ void WindowTraceTest::traceThatFailsDuringTransfers()
     auto w = folder.Open();
     QVERIFY(folder.Dialogs->Boxes.isEmpty());
     QList<uint8_t> activities;
-    folder.Dialogs->Shown = [&](const RecordedBox&) { activities << w->TargetActivity; };
+    std::optional<bool> closedUnderTheBox;
+    folder.Dialogs->Shown = [&](const RecordedBox&) {
+        activities << w->TargetActivity;
+        // The window manager's close, while the last box waits for its OK.
+        if (folder.Dialogs->Boxes.size() == 4)
+            closedUnderTheBox = w->close();
+    };
 
     // Through the buttons, as the user starts them.
     emit w->ui->ButtonWrite->clicked();
@@ -195,6 +201,9 @@ void WindowTraceTest::traceThatFailsDuringTransfers()
     QCOMPARE(unit.Sim.Memory(), w->SetupImage);
     QCOMPARE(unit.Requests().filter(QRegularExpression(QStringLiteral("^r"))).size(), 32);
     QVERIFY(!w->Link.PortOpen);
+    // The close waited for the trace's box as for a transfer's, then came.
+    QCOMPARE(closedUnderTheBox, std::optional<bool>(false));
+    QTRY_VERIFY_WITH_TIMEOUT(!w->isVisible(), 10000);
 }
 
 void WindowTraceTest::hangUpClosesThePortAtOnce_data()

@@ -1,7 +1,8 @@
 // Close requests from the window manager and from signals: carried out as
 // the Exit buttons do, but never while a Read or Write runs. A device left
 // with half of its blocks written holds a mix of two settings; so a close
-// asked for meanwhile waits until the transfer has ended.
+// asked for meanwhile waits until the transfer has ended, and the box about
+// its trace, when one follows it, is answered.
 #include <QApplication>
 #include <QDialog>
 #include <QEvent>
@@ -37,7 +38,7 @@ class BoxAnswerer final : public QObject
 
 bool TMVQ40Setup::HoldClose()
 {
-    if (TargetActivity == TargetIdle)
+    if (TargetActivity == TargetIdle && !LineTraceBoxOpen)
         return false;
     CloseRequestState& c = CloseRequests;
     if (TargetActivity == TargetReading)
@@ -46,7 +47,7 @@ bool TMVQ40Setup::HoldClose()
         c.Watch = std::make_unique<QTimer>();
         c.Watch->setInterval(WatchMs);
         connect(c.Watch.get(), &QTimer::timeout, this, [this] {
-            if (TargetActivity != TargetIdle)
+            if (TargetActivity != TargetIdle || LineTraceBoxOpen)
                 return;
             CloseRequests.Watch->stop();
             ButtonExitClick();

@@ -148,6 +148,9 @@ void TMVQ40Setup::ConnectHandlers()
     connect(f.CmbBoxDescription, &DescriptionComboBox::descriptionChanged, this, &TMVQ40Setup::CmbBoxDescriptionChange);
     connect(f.ButtonWrite, &QPushButton::clicked, this, &TMVQ40Setup::ButtonWriteClick);
     connect(f.ButtonRead, &QPushButton::clicked, this, &TMVQ40Setup::ButtonReadClick);
+    // Behind each transfer, once its own boxes are done.
+    connect(f.ButtonWrite, &QPushButton::clicked, this, &TMVQ40Setup::ReportLineTraceFailure);
+    connect(f.ButtonRead, &QPushButton::clicked, this, &TMVQ40Setup::ReportLineTraceFailure);
     connect(f.ButtonProjectNew, &QPushButton::clicked, this, &TMVQ40Setup::ButtonProjectNewClick);
     connect(f.ButtonProjectEdit, &QPushButton::clicked, this, &TMVQ40Setup::ButtonProjectEditClick);
     connect(f.ButtonProjectCancel, &QPushButton::clicked, this, &TMVQ40Setup::ButtonProjectCancelClick);

@@ -118,7 +118,8 @@ class TMVQ40Setup : public QWidget
     void ButtonExitClick();
     void FormClose();
     // Close requests (shell/CloseRequests.cpp). HoldClose: true when a
-    // transfer runs; the close is then carried out once it has ended.
+    // transfer runs (or the box about its trace is open); the close is then
+    // carried out once it has ended.
     bool HoldClose();
     // SIGTERM, SIGHUP or SIGINT: closes as Exit does, after a running
     // transfer; message boxes are not waited for.
@@ -134,6 +135,11 @@ class TMVQ40Setup : public QWidget
     // INI file, appended to mvq40-setup.trace in the INI file's folder.
     void OpenLineTrace();
     QString LineTracePath() const;
+    // After a Read or a Write (its own boxes done): a box when a record of
+    // the trace could not be written, with the system's reason.
+    void ReportLineTraceFailure();
+    void LineTraceBox(const QString& reason, const QString& consequence);
+    bool LineTraceBoxOpen = false;
     void WriteIniKeys(const QString& commPort, const QString& description);
     // Key preview; each returns true when the key was set to none.
     bool FormKeyPress(QChar key, bool shift);

@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <QIcon>
 
+#include <csignal>
 #include <cstdio>
 
 #include "shell/CloseSignals.h"
@@ -23,6 +24,9 @@ void ReportNoFolder(const ProgramFolder& folder)
 
 int main(int argc, char* argv[])
 {
+    // A trace file whose reader went away (a FIFO, a pipe) is a write
+    // error the trace reports, never the end of the program.
+    std::signal(SIGPIPE, SIG_IGN);
     QApplication app(argc, argv);
     // The name the system knows the program by (its per-user folder, the
     // window class); the titles the user sees are set by the window.

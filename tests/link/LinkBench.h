@@ -6,6 +6,8 @@
 
 #include <QSerialPort>
 
+#include <csignal>
+
 #include "DhxFile.h"
 #include "Simulator.h"
 #include "link/LinkFormat.h"
@@ -35,6 +37,9 @@ class LinkBench
     explicit LinkBench(Zqt52::Options options = {}, const QList<QPair<QString, QByteArray>>& files = {})
         : Unit(std::move(options))
     {
+        // As the program does: a trace whose reader went away is a write
+        // error, not the end of the process.
+        std::signal(SIGPIPE, SIG_IGN);
         std::string error;
         if (!Unit.Open(&error))
             qFatal("simulator: %s", error.c_str());

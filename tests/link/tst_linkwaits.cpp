@@ -1,11 +1,13 @@
 // The protocol's waits, measured on the unit's side of the line: the time
 // from request to request when nothing answers (the median over the
-// attempts, within a tolerance that holds on a loaded machine), and units
-// that answer just inside and just outside each reply window.
+// attempts, within a tolerance that holds on a loaded machine), units
+// that answer just inside and just outside each reply window, and the
+// pauses of the window's Read and Write before their first block.
 #include "LinkBench.h"
 
 #include <algorithm>
 #include <atomic>
+#include <optional>
 
 namespace
 {
@@ -51,6 +53,8 @@ class LinkWaitsTest : public QObject
     void unansweredAttempts();
     void replyWindows_data();
     void replyWindows();
+    void pausesBeforeTheFirstBlock_data();
+    void pausesBeforeTheFirstBlock();
 };
 
 void LinkWaitsTest::unansweredAttempts_data()
@@ -150,6 +154,58 @@ void LinkWaitsTest::replyWindows()
         QCOMPARE(requests, 1);
     else
         QVERIFY2(requests >= 2, qPrintable(QString::number(requests)));
+}
+
+void LinkWaitsTest::pausesBeforeTheFirstBlock_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("from");   // the last request of this kind...
+    QTest::addColumn<QString>("to");     // ...to the first of this one
+    QTest::addColumn<double>("leastMs"); // at least, as every wait here is a lower bound
+    // After the identification, 25 ms before the first block.
+    QTest::newRow("Read") << "read"
+                          << "s"
+                          << "r" << 25.0;
+    QTest::newRow("Write") << "write"
+                           << "s"
+                           << "w" << 25.0;
+    // Behind the last written block: the exchange's pause and the block
+    // loop's (25 ms each), then 25 ms before the first verify request.
+    QTest::newRow("Write's verify") << "write"
+                                    << "w"
+                                    << "r" << 25.0 + 25 + 25;
+}
+
+// The pauses of the window's own Read and Write before their first block
+// request, on the unit's clock.
+void LinkWaitsTest::pausesBeforeTheFirstBlock()
+{
+    QFETCH(QString, button);
+    QFETCH(QString, from);
+    QFETCH(QString, to);
+    QFETCH(double, leastMs);
+    LinkBench bench;
+    TMVQ40Setup& w = bench.W();
+    if (button == "read")
+        w.ButtonReadClick();
+    else
+        w.ButtonWriteClick();
+    const std::vector<std::string> lines = bench.Unit.Requests();
+    const std::vector<Zqt52::Clock::time_point> times = bench.Unit.RequestTimes();
+    std::optional<Zqt52::Clock::time_point> last;
+    std::optional<Zqt52::Clock::time_point> first;
+    for (size_t i = 0; i < lines.size() && !first; ++i) {
+        if (QString::fromStdString(lines[i]).startsWith(from))
+            last = times[i];
+        else if (last && QString::fromStdString(lines[i]).startsWith(to))
+            first = times[i];
+    }
+    QVERIFY(last && first);
+    const double gap = Ms(*first - *last).count();
+    QVERIFY2(gap >= leastMs, qPrintable(QStringLiteral("%1 ms from the last %2 to the first %3, expected %4 at least")
+                                            .arg(gap)
+                                            .arg(from, to)
+                                            .arg(leastMs)));
 }
 
 QTEST_MAIN(LinkWaitsTest)

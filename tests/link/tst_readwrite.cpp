@@ -4,7 +4,11 @@
 #include "LinkBench.h"
 
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTimer>
+
+#include <chrono>
+#include <optional>
 
 #include "model/SetupImage.h"
 
@@ -107,6 +111,8 @@ class ReadWriteTest : public QObject
     void verifyFindsChangedWord();
     void portVanishes_data();
     void portVanishes();
+    void portErrorEndsTheTransferAtOnce_data();
+    void portErrorEndsTheTransferAtOnce();
     void linesDuringPauses_data();
     void linesDuringPauses();
     void onlyWord19Erased();
@@ -400,6 +406,71 @@ void ReadWriteTest::portVanishes()
     QVERIFY(w.ui->ButtonRead->isEnabled());
     QCOMPARE(TestFolder::ReadFile(bench.Folder.Dir() + "0001.DHX"), file);
     QCOMPARE(w.SetupImage, Project("Plant A"));
+}
+
+void ReadWriteTest::portErrorEndsTheTransferAtOnce_data()
+{
+    QTest::addColumn<QString>("pass");
+    QTest::addColumn<QString>("request"); // the first one the device leaves unanswered
+    QTest::addColumn<QString>("message");
+    QTest::newRow("read") << "read"
+                          << "r2008" << NotPressed;
+    QTest::newRow("write") << "write"
+                           << "w2008" << Released;
+    QTest::newRow("verify") << "verify"
+                            << "r2008" << Released;
+}
+
+// The adapter pulled while a block's request is on its way: the device
+// answers no more and the port reports a resource error (what a write into
+// a device that is gone gives). The port is closed on that error, nothing
+// more is sent, and the transfer ends within the attempt that was running
+// instead of waiting through the block's remaining attempts.
+void ReadWriteTest::portErrorEndsTheTransferAtOnce()
+{
+    QFETCH(QString, pass);
+    QFETCH(QString, request);
+    QFETCH(QString, message);
+    using Clock = std::chrono::steady_clock;
+    Zqt52::Options options;
+    if (pass == "write")
+        options.SilentWriteFrom = 0x20;
+    else
+        options.SilentReadFrom = 0x20;
+    Bench bench(options, {{"0001.DHX", Project("Plant A")}});
+    TMVQ40Setup& w = bench.W();
+    std::optional<Clock::time_point> pulled;
+    std::optional<Clock::time_point> boxShown;
+    bool openAtBox = true;
+    bench.Folder.Dialogs->Shown = [&](const RecordedBox&) {
+        boxShown = Clock::now();
+        openAtBox = w.Link.PortOpen;
+    };
+    QTimer watch;
+    watch.setInterval(1);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (pulled || bench.Requests().filter(QRegularExpression("^" + request)).isEmpty())
+            return;
+        pulled = Clock::now();
+        emit w.Link.Port->errorOccurred(QSerialPort::ResourceError);
+    });
+    watch.start();
+    if (pass == "read")
+        w.ButtonReadClick();
+    else
+        w.ButtonWriteClick();
+    watch.stop();
+    QVERIFY(pulled && boxShown);
+    QCOMPARE(bench.Boxes(), QStringList{message});
+    QVERIFY(!openAtBox);
+    QCOMPARE(bench.Requests().filter(QRegularExpression("^" + request)).size(), 1);
+    // The attempt running when the port went: the answer timer (200 ms),
+    // the reply wait (100, or 200 for the verify) and the pause (25). Each
+    // further attempt would add another wait and pause.
+    const double waitedMs = std::chrono::duration<double, std::milli>(*boxShown - *pulled).count();
+    const double attemptMs = (pass == "verify" ? 200 : 100) + 25;
+    QVERIFY2(waitedMs < 200 + attemptMs + 2 * attemptMs,
+             qPrintable(QStringLiteral("the transfer ended %1 ms after the port went").arg(waitedMs)));
 }
 
 Q_DECLARE_METATYPE(Zqt52::Trailer)

@@ -64,6 +64,8 @@ class LifecycleTest : public QObject
     void iniFileEditedWhileRunning();
     void iniFileThatCannotBeRead_data();
     void iniFileThatCannotBeRead();
+    void iniFileMendedWhileRunning_data();
+    void iniFileMendedWhileRunning();
     void restartShowsTheLastProject_data();
     void restartShowsTheLastProject();
 };
@@ -304,6 +306,45 @@ void LifecycleTest::iniFileThatCannotBeRead()
     QCOMPARE(folder.Dialogs->Texts()[1], QStringLiteral("Unable to write to ") + folder.Ini());
     QCOMPARE(EntryAt(folder.Ini()), before);
     QCOMPARE(Entries(folder), QStringList{QStringLiteral("MVQ40SETUP.INI")});
+}
+
+void LifecycleTest::iniFileMendedWhileRunning_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("pipe") << "pipe";
+    QTest::newRow("folder") << "folder";
+    QTest::newRow("huge") << "huge";
+}
+
+// An INI file that could not be read at start-up, put right by the user
+// while the program runs: the close still leaves it alone, since the
+// program never knew what it held.
+void LifecycleTest::iniFileMendedWhileRunning()
+{
+    QFETCH(QString, kind);
+    TestFolder folder;
+    const QByteArray ini = QFile::encodeName(folder.Ini());
+    if (kind == QLatin1String("pipe"))
+        QVERIFY(::mkfifo(ini.constData(), 0644) == 0);
+    else if (kind == QLatin1String("folder"))
+        QVERIFY(::mkdir(ini.constData(), 0755) == 0);
+    else
+        folder.WriteIni(QByteArray(4 << 20, ';'));
+    auto w = folder.Open();
+    QCOMPARE(folder.Dialogs->Texts(),
+             QStringList{QStringLiteral("Error reading ") + folder.Ini() + QStringLiteral(" from disk\r\n")});
+    if (kind == QLatin1String("pipe"))
+        QVERIFY(::unlink(ini.constData()) == 0);
+    else if (kind == QLatin1String("folder"))
+        QVERIFY(::rmdir(ini.constData()) == 0);
+    const QByteArray mended("[Setup]\r\nCommPort=COM3\r\n; the user's own\r\n");
+    folder.WriteIni(mended);
+    Exit(*w);
+    QCOMPARE(folder.Dialogs->Texts().size(), 2);
+    QCOMPARE(folder.Dialogs->Texts()[1], QStringLiteral("Unable to write to ") + folder.Ini());
+    QVERIFY2(folder.Dialogs->Boxes[1].Details.contains(QLatin1String("could not be read when the program started")),
+             qPrintable(folder.Dialogs->Boxes[1].Details));
+    QCOMPARE(TestFolder::ReadFile(folder.Ini()), mended);
 }
 
 void LifecycleTest::restartShowsTheLastProject_data()

@@ -116,6 +116,8 @@ class CommandsTest : public QObject
     void anotherCopyChangedTheFile();
     void changeThatKeptTheTimeStamp();
     void bothSaveANewProjectAtOnce();
+    void changeAtTheFirstEntry_data();
+    void changeAtTheFirstEntry();
 };
 
 void CommandsTest::pickingShowsTheProject()
@@ -698,6 +700,63 @@ void CommandsTest::anotherCopyChangedTheFile()
         QCOMPARE(TestFolder::ReadFile(path), theirBytes);
     }
     QCOMPARE(w->ScreenState, ViewProject);
+    QCOMPARE(Entries(folder), (QStringList{"0001.DHX", "0002.DHX"}));
+}
+
+void CommandsTest::changeAtTheFirstEntry_data()
+{
+    QTest::addColumn<bool>("editing");     // this copy edits Pump Station, otherwise types a new "Zulu"
+    QTest::addColumn<QString>("file");     // the file changed meanwhile
+    QTest::addColumn<QString>("theirs");   // the description it holds now
+    QTest::addColumn<QString>("boxStart"); // the box's text begins so
+    QTest::addColumn<QStringList>("list"); // the catalogue afterwards: description, file
+    // Another copy renamed Mill (the first entry, 0002.DHX) to the
+    // description this copy is about to save: that entry is renamed.
+    QTest::newRow("saved meanwhile over the first entry's file")
+        << false << "0002.DHX"
+        << "Zulu" << Taken(QStringLiteral("Zulu")) << QStringList{"Pump Station 0001.DHX", "Zulu 0002.DHX"};
+    // Another program put the first entry's description into the file
+    // being saved over: the catalogue keeps one entry of each.
+    QTest::newRow("the file saved over now holds the first entry's description")
+        << true << "0001.DHX"
+        << "Mill" << QStringLiteral("The project file\r\n") << QStringList{"Mill 0002.DHX", "Pump Station 0001.DHX"};
+}
+
+// What another copy changed is taken up at the first position of the list
+// as at any other.
+void CommandsTest::changeAtTheFirstEntry()
+{
+    QFETCH(bool, editing);
+    QFETCH(QString, file);
+    QFETCH(QString, theirs);
+    QFETCH(QString, boxStart);
+    QFETCH(QStringList, list);
+    TestFolder folder;
+    auto w = OpenTwoProjects(folder, QStringLiteral("Pump Station"));
+    QCOMPARE(Descriptions(*w), (QStringList{"Mill", "Pump Station"}));
+    if (editing) {
+        w->ButtonProjectEditClick();
+        Pick(w->ui->CmbBoxVoltMin, QStringLiteral("-15 %"));
+        TestFolder::WriteFile(folder.Dir() + file, HexFile(ProjectWith(theirs, 10)));
+    } else {
+        w->ButtonProjectNewClick();
+        Type(*w, theirs);
+        const ChildRun other = RunProjectChild(
+            {QStringLiteral("edit"), folder.Temp.path(), QStringLiteral("Mill"), theirs, QStringLiteral("-10 %")});
+        QCOMPARE(other.Boxes, QStringList{Written});
+    }
+    const QByteArray theirBytes = TestFolder::ReadFile(folder.Dir() + file);
+    folder.Dialogs->Boxes.clear();
+
+    w->ButtonProjectSaveClick();
+    QCOMPARE(folder.Dialogs->Texts().size(), 1);
+    QVERIFY2(folder.Dialogs->Texts()[0].startsWith(boxStart), qPrintable(folder.Dialogs->Texts()[0]));
+    QCOMPARE(TestFolder::ReadFile(folder.Dir() + file), theirBytes);
+    QStringList entries;
+    for (int i = 0; i < w->ProjectCount(); ++i)
+        entries << w->ui->CmbBoxDescription->itemText(i) + QLatin1Char(' ') + w->ProjectFileOf(i);
+    entries.sort();
+    QCOMPARE(entries, list);
     QCOMPARE(Entries(folder), (QStringList{"0001.DHX", "0002.DHX"}));
 }
 

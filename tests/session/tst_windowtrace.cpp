@@ -1,7 +1,14 @@
 // The window's line trace: off unless the INI file's [Trace] Enabled is
 // set, then appended beside the INI file, the same records as the session's.
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTest>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <optional>
 
 #include "SessionBench.h"
 #include "support/TestWindow.h"
@@ -24,6 +31,34 @@ QStringList Records(const QByteArray& trace, char direction)
     return texts;
 }
 
+const QString TraceBoxText = QStringLiteral("Unable to write the trace file ");
+
+// A limit on the size of the files this process writes, as `ulimit -f`
+// sets it, for as long as it lives: writing beyond it fails with EFBIG
+// (the signal that would come with it ignored).
+class FileSizeLimit
+{
+  public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        ::getrlimit(RLIMIT_FSIZE, &Before);
+        OldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = Before;
+        limit.rlim_cur = bytes;
+        Active = ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
+    }
+    ~FileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &Before);
+        std::signal(SIGXFSZ, OldHandler);
+    }
+    bool Active = false;
+
+  private:
+    rlimit Before{};
+    void (*OldHandler)(int) = SIG_DFL;
+};
+
 } // namespace
 
 class WindowTraceTest : public QObject
@@ -35,6 +70,10 @@ class WindowTraceTest : public QObject
     void switchedByTheIni();
     void readTraced();
     void traceThatCannotBeWritten();
+    void traceThatFailsDuringTransfers_data();
+    void traceThatFailsDuringTransfers();
+    void hangUpClosesThePortAtOnce_data();
+    void hangUpClosesThePortAtOnce();
 };
 
 void WindowTraceTest::switchedByTheIni_data()
@@ -102,6 +141,107 @@ void WindowTraceTest::traceThatCannotBeWritten()
     // The program works without it.
     QVERIFY(w->ConnectTarget(false));
     w->ClosePort();
+}
+
+void WindowTraceTest::traceThatFailsDuringTransfers_data()
+{
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("link to /dev/full") << "full"
+                                       << "No space left on device";
+    QTest::newRow("regular file at the file size limit") << "limit"
+                                                         << "File too large";
+}
+
+// Records that cannot be written never stop a transfer: each Read and
+// Write runs to its end with its own boxes, and then, once the window is
+// idle again, one box tells the user, with the system's reason.
+void WindowTraceTest::traceThatFailsDuringTransfers()
+{
+    QFETCH(QString, target);
+    QFETCH(QString, reason);
+    SimulatedUnit unit;
+    TestFolder folder;
+    const QString path = folder.Dir() + QStringLiteral("mvq40-setup.trace");
+    std::optional<FileSizeLimit> limit;
+    if (target == QLatin1String("full")) {
+        QVERIFY(::symlink("/dev/full", QFile::encodeName(path).constData()) == 0);
+    } else {
+        const QByteArray earlier(64 * 1024, '#');
+        TestFolder::WriteFile(path, earlier);
+        limit.emplace(rlim_t(earlier.size()));
+        QVERIFY(limit->Active);
+    }
+    folder.WriteIni(Ini(unit.Device(), "[Trace]\r\nEnabled=1\r\n"));
+    auto w = folder.Open();
+    QVERIFY(folder.Dialogs->Boxes.isEmpty());
+    QList<uint8_t> activities;
+    std::optional<bool> closedUnderTheBox;
+    folder.Dialogs->Shown = [&](const RecordedBox&) {
+        activities << w->TargetActivity;
+        // The window manager's close, while the last box waits for its OK.
+        if (folder.Dialogs->Boxes.size() == 4)
+            closedUnderTheBox = w->close();
+    };
+
+    // Through the buttons, as the user starts them.
+    emit w->ui->ButtonWrite->clicked();
+    emit w->ui->ButtonRead->clicked();
+
+    const QString traceBox = TraceBoxText + path;
+    QCOMPARE(folder.Dialogs->Texts(), (QStringList{QStringLiteral("All data is written to target   \r\n"), traceBox,
+                                                   QStringLiteral("All data is read from Target   \r\n"), traceBox}));
+    QCOMPARE(activities, (QList<uint8_t>{TargetWriting, TargetIdle, TargetReading, TargetIdle}));
+    for (const int i : {1, 3}) {
+        const RecordedBox& box = folder.Dialogs->Boxes[i];
+        QCOMPARE(box.Kind, IDialogs::Kind::Error);
+        QVERIFY2(box.Details.startsWith(reason + QStringLiteral(".\n")), qPrintable(box.Details));
+    }
+    // The Write went through whole, verified, and the Read brought it back.
+    QCOMPARE(unit.Sim.Memory(), w->SetupImage);
+    QCOMPARE(unit.Requests().filter(QRegularExpression(QStringLiteral("^r"))).size(), 32);
+    QVERIFY(!w->Link.PortOpen);
+    // The close waited for the trace's box as for a transfer's, then came.
+    QCOMPARE(closedUnderTheBox, std::optional<bool>(false));
+    QTRY_VERIFY_WITH_TIMEOUT(!w->isVisible(), 10000);
+}
+
+void WindowTraceTest::hangUpClosesThePortAtOnce_data()
+{
+    QTest::addColumn<bool>("write");
+    QTest::addColumn<int>("after"); // requests answered before the unit hangs up
+    QTest::newRow("read") << false << 6;
+    QTest::newRow("write") << true << 6;
+    QTest::newRow("verify") << true << 22;
+}
+
+// The unit hangs up (a pulled cable) during a transfer: the first error of
+// the port that went away (on a pseudo-terminal, the read that finds the
+// line hung up) closes it, so nothing more is sent into it; the trace
+// shows the lines sent, each of which the unit heard.
+void WindowTraceTest::hangUpClosesThePortAtOnce()
+{
+    QFETCH(bool, write);
+    QFETCH(int, after);
+    Zqt52::Options options;
+    options.HangUpAfter = after;
+    SimulatedUnit unit(options);
+    TestFolder folder;
+    const QString path = folder.Dir() + QStringLiteral("mvq40-setup.trace");
+    folder.WriteIni(Ini(unit.Device(), "[Trace]\r\nEnabled=1\r\n"));
+    {
+        auto w = folder.Open();
+        if (write)
+            w->ButtonWriteClick();
+        else
+            w->ButtonReadClick();
+        QVERIFY(!w->Link.PortOpen);
+    }
+    const QByteArray trace = TestFolder::ReadFile(path);
+    const QStringList notes = Records(trace, '!');
+    QVERIFY2(!notes.filter(QRegularExpression(QStringLiteral("^port gone: "))).isEmpty(), trace.constData());
+    QCOMPARE(unit.Requests().size(), after + 1);
+    QCOMPARE(Records(trace, '>'), unit.Requests());
 }
 
 QTEST_MAIN(WindowTraceTest)

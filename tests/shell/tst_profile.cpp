@@ -24,6 +24,7 @@ static const char* const Sample = "; settings of the set-up tool\r\n"
                                   "CommPort=COM7\r\n"
                                   "\r\n"
                                   "[setup]\r\n"
+                                  "  ;Debug=1\r\n"
                                   "commport = com3 \r\n"
                                   "Description=Plant A, feeder 2; spare\r\n"
                                   "Path=C:\\TOOLS\\\r\n"
@@ -53,6 +54,8 @@ void ProfileTest::values_data()
                                  << "Empty" << QByteArray() << true;
     QTest::newRow("missing key") << "Setup"
                                  << "Debug" << QByteArray() << false;
+    QTest::newRow("a comment line is no key, not even by its own text") << "Setup"
+                                                                        << ";Debug" << QByteArray() << false;
     QTest::newRow("missing section") << "Ports"
                                      << "COM1" << QByteArray() << false;
 }

@@ -466,10 +466,12 @@ void ReadWriteTest::portErrorEndsTheTransferAtOnce()
     QCOMPARE(bench.Requests().filter(QRegularExpression("^" + request)).size(), 1);
     // The attempt running when the port went: the answer timer (200 ms),
     // the reply wait (100, or 200 for the verify) and the pause (25). Each
-    // further attempt would add another wait and pause.
+    // further attempt would add another wait and pause: going on through
+    // the block's eight attempts takes seven more. The bound lies halfway,
+    // so that a loaded machine's delays do not count as attempts.
     const double waitedMs = std::chrono::duration<double, std::milli>(*boxShown - *pulled).count();
     const double attemptMs = (pass == "verify" ? 200 : 100) + 25;
-    QVERIFY2(waitedMs < 200 + attemptMs + 2 * attemptMs,
+    QVERIFY2(waitedMs < 200 + 4 * attemptMs,
              qPrintable(QStringLiteral("the transfer ended %1 ms after the port went").arg(waitedMs)));
 }
 

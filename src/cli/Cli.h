@@ -66,6 +66,8 @@ class Cli
     // The device to open and the name to give it in messages; false when
     // no port is selected.
     bool ChoosePort(QString* device, QString* portName) const;
+    // The device a COM name (as in Wire::PortNames) stands for.
+    QString ComDevice(std::string_view portName) const;
     // Whether the INI file's [Ports] gives the COM name a device.
     bool MappedInIni(std::string_view portName) const;
     // The port chosen (Device, PortName), the session on it and the trace

@@ -110,10 +110,7 @@ bool Cli::ChoosePort(QString* device, QString* portName) const
     const std::string name = port.toStdString();
     if (PortNameIndex(name) >= 0) {
         *portName = QString::fromLatin1(Wire::PortNames[size_t(PortNameIndex(name))].data());
-        // A [Ports] entry with a relative path is taken from the INI
-        // file's folder.
-        const QString mapped = MappedPortDevice(Wire::PortNames[size_t(PortNameIndex(name))], &Ini);
-        *device = mapped.isEmpty() ? PortDeviceOf(name, &Ini) : DeviceFrom(mapped, FolderOfFile(IniPath));
+        *device = ComDevice(Wire::PortNames[size_t(PortNameIndex(name))]);
     } else {
         // A device path, named by itself in the messages; a relative one
         // is taken from the current folder.
@@ -121,6 +118,14 @@ bool Cli::ChoosePort(QString* device, QString* portName) const
         *device = DeviceFrom(port, CurrentFolder());
     }
     return true;
+}
+
+QString Cli::ComDevice(std::string_view portName) const
+{
+    // A [Ports] entry with a relative path is taken from the INI file's
+    // folder.
+    const QString mapped = MappedPortDevice(portName, &Ini);
+    return mapped.isEmpty() ? PortDeviceOf(portName, &Ini) : DeviceFrom(mapped, FolderOfFile(IniPath));
 }
 
 bool Cli::MappedInIni(std::string_view portName) const
@@ -358,7 +363,7 @@ int Cli::Ports()
     QJsonArray names;
     for (std::string_view name : Wire::PortNames) {
         const bool chosen = selected >= 0 && Wire::PortNames[size_t(selected)] == name;
-        const QString device = PortDeviceOf(name, &Ini);
+        const QString device = ComDevice(name);
         const bool mapped = MappedInIni(name);
         const QString presence =
             QString::fromStdString(PortHelp::Presence(PortHelp::FactsOf(PathToBytes(device).toStdString())));

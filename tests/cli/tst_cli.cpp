@@ -1029,6 +1029,11 @@ void TestCli::relativeDevices()
     QVERIFY2(byIni.Status == 0, byIni.Err);
     QCOMPARE(QString::fromUtf8(byIni.Out), QStringLiteral("ZQT52 software version 1 on COM3 (%1)\n")
                                                .arg(folder.Path(QStringLiteral("settings/sub/unit"))));
+    // The port list names the same device.
+    QVERIFY2(Lines(folder.Run({"--ini", ini, "ports"}).Out)
+                 .contains(QStringLiteral("COM3  %1  ([Ports] of the INI file, present)  selected by CommPort")
+                               .arg(folder.Path(QStringLiteral("settings/sub/unit")))),
+             qPrintable(folder.Run({"--ini", ini, "ports"}).Out));
 
     // A device path that is missing: no [Ports] line offered for it.
     const CliRun missing = folder.Run({"--ini", ini, "--port", "sub/gone", "identify"});

@@ -6,6 +6,7 @@
 #include <QJsonDocument>
 #include <QLocale>
 
+#include <cerrno>
 #include <cstdio>
 
 #include "cli/ImagePrint.h"
@@ -15,6 +16,7 @@
 #include "model/SetupImage.h"
 #include "projects/FilePaths.h"
 #include "projects/SafeFile.h"
+#include "session/Trace.h"
 #include "shell/ProgramFolder.h"
 #include "shell/Seams.h"
 
@@ -23,11 +25,6 @@ namespace
 
 // The most an INI file may hold to be read, as the window reads it.
 constexpr int64_t IniSizeLimit = 1 << 20;
-
-void WriteBytes(FILE* stream, const QByteArray& bytes)
-{
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
-}
 
 // The user's decimal separator, as the window's lists show the values.
 std::u16string DecimalSeparator()
@@ -53,12 +50,20 @@ QString ProgramIniPath()
 
 } // namespace
 
+QString TerminalLine(const QString& line)
+{
+    const QByteArray bytes = line.toUtf8();
+    return QString::fromStdString(Session::Trace::Escaped(std::string_view(bytes.constData(), size_t(bytes.size())),
+                                                          Session::Trace::Kept::AllButControls));
+}
+
 QString TerminalText(const QString& message)
 {
     QStringList lines = QString(message).replace(QLatin1String("\r\n"), QLatin1String("\n")).split(u'\n');
     for (QString& line : lines) {
         while (!line.isEmpty() && line.back().isSpace())
             line.chop(1);
+        line = TerminalLine(line);
     }
     while (!lines.isEmpty() && lines.back().isEmpty())
         lines.removeLast();
@@ -67,7 +72,8 @@ QString TerminalText(const QString& message)
 
 void WriteText(FILE* stream, const QString& text)
 {
-    WriteBytes(stream, text.toUtf8());
+    const QByteArray bytes = text.toUtf8();
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
 }
 
 Cli::Cli(CliOptions options) : Options(std::move(options)), Lists(LocalizedCatalogue(DecimalSeparator()))
@@ -173,10 +179,8 @@ int Cli::Diff()
         return status;
     const QString firstName = DisplayPath(Options.Operands[0]);
     const QString secondName = DisplayPath(Options.Operands[1]);
-    if (Options.Json) {
-        Document.insert(QStringLiteral("first"), firstName);
-        Document.insert(QStringLiteral("second"), secondName);
-    }
+    if (Options.Json)
+        Document.insert(QStringLiteral("sources"), QJsonArray{firstName, secondName});
     return ShowDifferences(first, second, firstName, secondName);
 }
 
@@ -186,7 +190,7 @@ int Cli::ShowDifferences(const ImageWords& first, const ImageWords& second, cons
     const ImageNames names(Lists, CalibrationShownFor(first) || CalibrationShownFor(second));
     const std::vector<SettingDifference> differences = names.Differences(first, second);
     if (Options.Json)
-        Document.insert(QStringLiteral("differences"), DifferencesJson(differences));
+        Document.insert(QStringLiteral("differences"), DifferencesJson(differences, firstName, secondName));
     for (const QString& line : DifferenceLines(differences, firstName, secondName))
         Line(line);
     return differences.empty() ? CliOk : CliDifferent;
@@ -214,18 +218,57 @@ int Cli::Fail(int status, const QString& message)
     return status;
 }
 
+void Cli::WriteOut(const QByteArray& bytes)
+{
+    errno = 0;
+    if (std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout) != size_t(bytes.size()) &&
+        StdoutFailure.isEmpty())
+        StdoutFailure = SystemReason(errno ? errno : EIO);
+}
+
 void Cli::Line(const QString& text)
 {
     if (!Options.Json)
-        WriteText(stdout, text + QLatin1Char('\n'));
+        WriteOut((TerminalLine(text) + QLatin1Char('\n')).toUtf8());
+}
+
+void Cli::OutcomeLine(const QString& text)
+{
+    Outcome = text;
+    Line(text);
 }
 
 int Cli::Finish(int status)
 {
+    // The trace and standard output never stop a transfer; once the
+    // command is done, an output that failed is a failure of its own.
+    QString traceFailure;
+    if (Session && !Session->LineTrace.WriteError().isEmpty())
+        traceFailure = QStringLiteral("Error writing the trace %1: %2")
+                           .arg(Options.Trace == QLatin1String("-") ? QStringLiteral("on standard error")
+                                                                    : DisplayPath(Options.Trace),
+                                Session->LineTrace.WriteError());
+    if (!traceFailure.isEmpty()) {
+        if (status == CliOk)
+            status = CliBadInput;
+        Fail(status, traceFailure);
+    }
     if (Options.Json) {
         Document.insert(QStringLiteral("status"), status);
-        WriteBytes(stdout, QJsonDocument(Document).toJson(QJsonDocument::Indented));
+        WriteOut(QJsonDocument(Document).toJson(QJsonDocument::Indented));
     }
-    std::fflush(stdout);
+    errno = 0;
+    if (std::fflush(stdout) != 0 && StdoutFailure.isEmpty())
+        StdoutFailure = SystemReason(errno ? errno : EIO);
+    if (StdoutFailure.isEmpty() && std::ferror(stdout))
+        StdoutFailure = SystemReason(EIO);
+    if (!StdoutFailure.isEmpty()) {
+        WriteText(stderr, QStringLiteral("mvq40-cli: Error writing the standard output: %1\n").arg(StdoutFailure));
+        // What the command came to, where the user can still see it.
+        if (!Outcome.isEmpty())
+            WriteText(stderr, QStringLiteral("mvq40-cli: ") + TerminalLine(Outcome) + QLatin1Char('\n'));
+        if (status == CliOk)
+            status = CliBadInput;
+    }
     return status;
 }

@@ -21,6 +21,7 @@ enum CliStatus : int {
     CliBadInput = 1,   // bad usage or a bad file
     CliLinkFailed = 2, // port, no unit, unsupported version, silence
     CliDifferent = 3,  // differences found or verify errors
+    CliBlank = 4,      // the device is blank: nothing read to show or save
 };
 
 namespace Session
@@ -65,6 +66,8 @@ class Cli
     // The device to open and the name to give it in messages; false when
     // no port is selected.
     bool ChoosePort(QString* device, QString* portName) const;
+    // The device a COM name (as in Wire::PortNames) stands for.
+    QString ComDevice(std::string_view portName) const;
     // Whether the INI file's [Ports] gives the COM name a device.
     bool MappedInIni(std::string_view portName) const;
     // The port chosen (Device, PortName), the session on it and the trace
@@ -81,6 +84,14 @@ class Cli
     // Text for standard output; with --json the document is written at the
     // end instead.
     void Line(const QString& text);
+    // Line() for the outcome of a command: it is given again on standard
+    // error when standard output could not take it.
+    void OutcomeLine(const QString& text);
+    // Bytes for standard output; the first failure is kept (StdoutFailure).
+    void WriteOut(const QByteArray& bytes);
+    // The document (with --json), then the outputs that failed: a command
+    // that did its work exits CliBadInput when its standard output or its
+    // trace could not be written.
     int Finish(int status);
 
     struct Link;
@@ -94,11 +105,17 @@ class Cli
     ImageWords Defaults{};
     QJsonObject Document;
     std::unique_ptr<Link> Session;
+    QString Outcome;
+    QString StdoutFailure; // the system's reason, once a write failed
 };
 
 // The message as a terminal shows it: the window's line ends as new lines,
-// the blanks that pad a box's lines dropped.
+// the blanks that pad a box's lines dropped, control bytes (ESC, BEL, a
+// carriage return inside a line) written as the trace writes them, \xNN.
 QString TerminalText(const QString& message);
+
+// One line for a terminal: its control bytes, new lines included, as \xNN.
+QString TerminalLine(const QString& line);
 
 // The text in UTF-8 on the stream.
 void WriteText(FILE* stream, const QString& text);

@@ -54,8 +54,8 @@ QString UsageText()
                           "error)\n"
                           "  --json              one JSON document on standard output\n"
                           "\n"
-                          "Exit status: 0 success, 1 bad usage or a bad file, 2 the link failed,\n"
-                          "3 differences found or verify errors.\n");
+                          "Exit status: 0 success, 1 bad usage, a bad file or an output that failed,\n"
+                          "2 the link failed, 3 differences found or verify errors, 4 a blank device.\n");
 }
 
 QString ParseCommandLine(const QStringList& arguments, CliOptions& options)

@@ -6,7 +6,10 @@
 #include <QJsonArray>
 
 #include <cstdio>
+#include <cstdlib>
 #include <unistd.h>
+
+#include "cli/CliSignals.h"
 
 #include "cli/ProjectIo.h"
 #include "cli/SettingsOutput.h"
@@ -17,6 +20,7 @@
 #include "session/DeviceSession.h"
 #include "session/Messages.h"
 #include "session/PortNames.h"
+#include "session/ReadVerdict.h"
 #include "session/SerialLink.h"
 #include "session/Trace.h"
 
@@ -61,6 +65,37 @@ QString Hex4(uint16_t word)
     return QString::fromStdString(Wire::HexWord(word));
 }
 
+// A device path that names a folder but does not start at the root is
+// taken from `base` (the port layer would look for it under /dev); a bare
+// name ("ttyUSB0") is left to the port layer.
+QString DeviceFrom(const QString& device, const QString& base)
+{
+    if (!device.contains(QLatin1Char('/')) || device.startsWith(QLatin1Char('/')))
+        return device;
+    return (base.endsWith(QLatin1Char('/')) ? base : base + QLatin1Char('/')) + device;
+}
+
+QString CurrentFolder()
+{
+    char* folder = ::getcwd(nullptr, 0);
+    const QString path = folder ? PathFromBytes(QByteArray(folder)) : QStringLiteral(".");
+    std::free(folder);
+    return path;
+}
+
+QString FolderOfFile(const QString& path)
+{
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    if (slash < 0)
+        return CurrentFolder();
+    if (slash == 0)
+        return QStringLiteral("/");
+    const QString folder = path.left(slash);
+    return folder.startsWith(QLatin1Char('/')) ? folder : CurrentFolder() + QLatin1Char('/') + folder;
+}
+
+const QString BlankText = QStringLiteral("The Target setup data is blank   \r\n");
+
 } // namespace
 
 bool Cli::ChoosePort(QString* device, QString* portName) const
@@ -75,13 +110,22 @@ bool Cli::ChoosePort(QString* device, QString* portName) const
     const std::string name = port.toStdString();
     if (PortNameIndex(name) >= 0) {
         *portName = QString::fromLatin1(Wire::PortNames[size_t(PortNameIndex(name))].data());
-        *device = PortDeviceOf(name, &Ini);
+        *device = ComDevice(Wire::PortNames[size_t(PortNameIndex(name))]);
     } else {
-        // A device path, named by itself in the messages.
+        // A device path, named by itself in the messages; a relative one
+        // is taken from the current folder.
         *portName = port;
-        *device = port;
+        *device = DeviceFrom(port, CurrentFolder());
     }
     return true;
+}
+
+QString Cli::ComDevice(std::string_view portName) const
+{
+    // A [Ports] entry with a relative path is taken from the INI file's
+    // folder.
+    const QString mapped = MappedPortDevice(portName, &Ini);
+    return mapped.isEmpty() ? PortDeviceOf(portName, &Ini) : DeviceFrom(mapped, FolderOfFile(IniPath));
 }
 
 bool Cli::MappedInIni(std::string_view portName) const
@@ -132,7 +176,7 @@ int Cli::LinkFailure(const ConnectResult& connect, const QString& message)
     if (Options.Json)
         Document.insert(QStringLiteral("details"), details);
     else
-        Progress(details.endsWith(u'\n') ? details : details + u'\n');
+        Progress(TerminalText(details) + u'\n');
     return status;
 }
 
@@ -153,7 +197,7 @@ int Cli::Identify()
     // A unit whose version cannot be read or written is a failed link.
     if (connect.version != SupportedVersion)
         return Fail(CliLinkFailed, Messages::VersionNotSupported);
-    Line(
+    OutcomeLine(
         QStringLiteral("ZQT52 software version %1 on %2 (%3)").arg(connect.version).arg(PortName, DisplayPath(Device)));
     return CliOk;
 }
@@ -166,6 +210,12 @@ bool Cli::ReadDevice(ImageWords& image, int* status)
     EndProgress();
     if (!read.complete) {
         *status = LinkFailure(read.connect, read.message);
+        return false;
+    }
+    // A device whose header or list words are erased holds no settings to
+    // show, save or compare: the window's verdict, and its text.
+    if (VerdictOf(read.words, false) == ReadVerdict::Blank) {
+        *status = Fail(CliBlank, BlankText);
         return false;
     }
     image = read.words;
@@ -189,11 +239,20 @@ int Cli::Read()
     const std::vector<SettingValue> invalid = ImageNames(Lists, CalibrationShownFor(image)).InvalidSettings(image);
     if (!Options.Output.isEmpty()) {
         QString error;
-        if (!SaveProjectFile(Options.Output, image, &error))
+        bool saved = false;
+        {
+            // A signal waits until the file is in place (or not), so that
+            // no temporary file is left behind; then it ends the command.
+            const SignalHold hold;
+            saved = SaveProjectFile(Options.Output, image, &error);
+        }
+        if (HeldSignal() != 0)
+            EndByHeldSignal();
+        if (!saved)
             return Fail(CliBadInput, error);
         // The file keeps what the device holds; the window would not save
         // such settings, and write refuses them.
-        if (!invalid.empty())
+        if (VerdictOf(image, !invalid.empty()) == ReadVerdict::Invalid)
             Progress(QStringLiteral("mvq40-cli: %1 holds settings that may not be written:\n%2\n")
                          .arg(DisplayPath(Options.Output), ValueLines(invalid).join(u'\n')));
     }
@@ -218,6 +277,9 @@ int Cli::Write()
                                      .arg(DisplayPath(path), ValueLines(invalid).join(u'\n')));
     }
     int status = CliOk;
+    // From here on a close signal waits: a write cut between two blocks
+    // leaves the device half old, half new. It is told once the result is.
+    const SignalHold hold;
     if (!OpenLink(&status))
         return status;
     const WriteResult written = Session->Device.Write(Device, PortName, image, ProgressCallbacks());
@@ -226,15 +288,20 @@ int Cli::Write()
         Document.insert(QStringLiteral("written"), written.written);
         Document.insert(QStringLiteral("verified"), written.verified);
     }
-    if (!written.written || (!written.verified && written.verifyErrors == 0))
-        return LinkFailure(written.connect, written.message);
+    // Written but the verify fell silent: the no-response message, with the
+    // errors the blocks read back had found.
+    if (!written.written || written.failure != Failure::None)
+        return LinkFailure(written.connect, written.verifyErrors > 0
+                                                ? written.message + Messages::VerifyErrors(written.verifyErrors)
+                                                : written.message);
     if (written.verifyErrors > 0) {
         // The settings of the wrong words, with what was written and what
         // the device holds now.
         const std::vector<SettingDifference> wrong = names.Differences(image, written.readBack);
         if (Options.Json) {
             Document.insert(QStringLiteral("verifyErrors"), written.verifyErrors);
-            Document.insert(QStringLiteral("differences"), DifferencesJson(wrong));
+            Document.insert(QStringLiteral("differences"),
+                            DifferencesJson(wrong, QStringLiteral("written"), QStringLiteral("device")));
             QJsonArray words;
             for (int word = 0; word < ImageSize; ++word)
                 if (written.wrongWords[size_t(word)])
@@ -246,7 +313,10 @@ int Cli::Write()
         const QStringList lines = DifferenceLines(wrong, QStringLiteral("written"), QStringLiteral("device"));
         return Fail(CliDifferent, written.message + lines.join(QStringLiteral("\r\n")));
     }
-    Line(QStringLiteral("%1 is written to the device and verified").arg(DisplayPath(path)));
+    // Only a write whose every block was read back equal is a success.
+    if (!written.verified)
+        return LinkFailure(written.connect, written.message.isEmpty() ? Messages::NoResponseReleased : written.message);
+    OutcomeLine(QStringLiteral("%1 is written to the device and verified").arg(DisplayPath(path)));
     return CliOk;
 }
 
@@ -260,7 +330,11 @@ int Cli::Verify()
     int status = CliOk;
     if (!ReadDevice(device, &status))
         return status;
-    return ShowDifferences(file, device, DisplayPath(path), QStringLiteral("device"));
+    const int differences = ShowDifferences(file, device, DisplayPath(path), QStringLiteral("device"));
+    if (differences == CliOk)
+        OutcomeLine(QStringLiteral("%1 and the device on %2 (%3) hold the same settings: verified")
+                        .arg(DisplayPath(path), PortName, DisplayPath(Device)));
+    return differences;
 }
 
 int Cli::Ports()
@@ -283,20 +357,25 @@ int Cli::Ports()
     }
     if (present.isEmpty())
         Line(QStringLiteral("No serial ports found."));
-    // The port names, as the window resolves them.
+    // The port names, as the window resolves them, and the one the INI
+    // file's CommPort selects (COM2 without one).
+    const int selected = PortNameIndex(Ini.GetString("Setup", "CommPort", "COM2"));
     QJsonArray names;
     for (std::string_view name : Wire::PortNames) {
-        const QString device = PortDeviceOf(name, &Ini);
+        const bool chosen = selected >= 0 && Wire::PortNames[size_t(selected)] == name;
+        const QString device = ComDevice(name);
         const bool mapped = MappedInIni(name);
         const QString presence =
             QString::fromStdString(PortHelp::Presence(PortHelp::FactsOf(PathToBytes(device).toStdString())));
         names.append(QJsonObject{{QStringLiteral("name"), QString::fromLatin1(name.data(), qsizetype(name.size()))},
                                  {QStringLiteral("device"), DisplayPath(device)},
                                  {QStringLiteral("mapped"), mapped},
-                                 {QStringLiteral("presence"), presence}});
-        Line(QStringLiteral("%1  %2  (%3, %4)")
+                                 {QStringLiteral("presence"), presence},
+                                 {QStringLiteral("selected"), chosen}});
+        Line(QStringLiteral("%1  %2  (%3, %4)%5")
                  .arg(QString::fromLatin1(name.data(), qsizetype(name.size())), DisplayPath(device),
-                      mapped ? QStringLiteral("[Ports] of the INI file") : QStringLiteral("default"), presence));
+                      mapped ? QStringLiteral("[Ports] of the INI file") : QStringLiteral("default"), presence,
+                      chosen ? QStringLiteral("  selected by CommPort") : QString()));
     }
     if (Options.Json) {
         Document.insert(QStringLiteral("present"), present);

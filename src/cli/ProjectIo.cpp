@@ -80,8 +80,9 @@ bool SaveProjectFile(const QString& path, const ImageWords& image, QString* erro
             QStringLiteral("%1 %2: %3; %4")
                 .arg(IsDiskFull(file) ? QStringLiteral("The disk is full, writing") : QStringLiteral("Error writing"),
                      DisplayPath(path), file.Reason,
-                     file.OldKept ? QStringLiteral("the file is as it was before")
-                                  : QStringLiteral("the file may be damaged"));
+                     file.NotRegular ? QStringLiteral("it is left as it is")
+                     : file.OldKept  ? QStringLiteral("the file is as it was before")
+                                     : QStringLiteral("the file may be damaged"));
         return false;
     }
     return true;

@@ -63,14 +63,18 @@ QStringList DifferenceLines(const std::vector<SettingDifference>& differences, c
     return lines;
 }
 
-QJsonArray DifferencesJson(const std::vector<SettingDifference>& differences)
+QJsonArray DifferencesJson(const std::vector<SettingDifference>& differences, const QString& firstSource,
+                           const QString& secondSource)
 {
+    const auto side = [](const QString& source, std::u16string_view value) {
+        return QJsonObject{{QStringLiteral("source"), source}, {QStringLiteral("value"), Text(value)}};
+    };
     QJsonArray out;
     for (const SettingDifference& difference : differences)
         out.append(QJsonObject{
             {QStringLiteral("name"), Text(difference.Setting.Name())},
-            {QStringLiteral("first"), Text(difference.First)},
-            {QStringLiteral("second"), Text(difference.Second)},
+            {QStringLiteral("values"),
+             QJsonArray{side(firstSource, difference.First), side(secondSource, difference.Second)}},
         });
     return out;
 }

@@ -23,10 +23,13 @@ QJsonArray SettingsJson(const ImageNames& names, const ImageWords& image, const 
 QJsonArray WordsJson(const ImageWords& image);
 
 // "Master / Voltage / Min. limit: -5 % (A.DHX) -> -7 % (device)" for each
-// difference, and the same as objects {name, first, second}.
+// difference, and the same as objects {name, values}, values being the two
+// sides in order, each {source, value}: the source a file's name or
+// "device".
 QStringList DifferenceLines(const std::vector<SettingDifference>& differences, const QString& firstSource,
                             const QString& secondSource);
-QJsonArray DifferencesJson(const std::vector<SettingDifference>& differences);
+QJsonArray DifferencesJson(const std::vector<SettingDifference>& differences, const QString& firstSource,
+                           const QString& secondSource);
 
 // "Relay 1 / Timer / Hold: out of range (0x05DC)" for each, and as
 // objects {name, value}.

@@ -1,27 +1,60 @@
 // mvq40-cli: the device session, the project files and the printout of
 // MVQ40 Setup on the command line.
 #include <QCoreApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include <cstdio>
 #include <memory>
 
 #include "cli/Cli.h"
+#include "cli/CliSignals.h"
 #include "cli/PdfPainting.h"
 #include "projects/FilePaths.h"
 #include "shell/ProgramFolder.h"
 
+namespace
+{
+
+// Whether --json stands among the options, wherever the parser stopped.
+bool JsonAsked(const QStringList& arguments)
+{
+    for (const QString& arg : arguments) {
+        if (arg == QLatin1String("--"))
+            return false;
+        if (arg == QLatin1String("--json"))
+            return true;
+    }
+    return false;
+}
+
+// A failure before any command ran: the message on standard error, and
+// with --json the document all outcomes give.
+int Refuse(bool json, const QString& message, bool usage)
+{
+    WriteText(stderr, QStringLiteral("mvq40-cli: ") + TerminalText(message) + QLatin1Char('\n') +
+                          (usage ? QStringLiteral("Try 'mvq40-cli --help'.\n") : QString()));
+    if (json) {
+        const QJsonObject document{{QStringLiteral("status"), CliBadInput}, {QStringLiteral("error"), message}};
+        const QByteArray bytes = QJsonDocument(document).toJson(QJsonDocument::Indented);
+        std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
+    }
+    return CliBadInput;
+}
+
+} // namespace
+
 int main(int argc, char* argv[])
 {
+    InstallCliSignals();
     // Arguments keep every byte, as file names do.
     QStringList arguments;
     for (int i = 1; i < argc; ++i)
         arguments << PathFromBytes(QByteArray(argv[i]));
     CliOptions options;
     const QString problem = ParseCommandLine(arguments, options);
-    if (!problem.isEmpty()) {
-        std::fprintf(stderr, "mvq40-cli: %s\nTry 'mvq40-cli --help'.\n", problem.toUtf8().constData());
-        return CliBadInput;
-    }
+    if (!problem.isEmpty())
+        return Refuse(JsonAsked(arguments), problem, true);
     if (options.Help) {
         std::fputs(UsageText().toUtf8().constData(), stdout);
         return CliOk;
@@ -35,14 +68,19 @@ int main(int argc, char* argv[])
     if (options.Command == QLatin1String("print")) {
         QString error;
         const PdfPainting* painting = LoadPdfPainting(&error);
-        if (!painting) {
-            std::fprintf(stderr, "mvq40-cli: %s\n", error.toUtf8().constData());
-            return CliBadInput;
-        }
+        if (!painting)
+            return Refuse(options.Json, error, false);
         app.reset(painting->CreateApplication(argc, argv));
     } else {
         app = std::make_unique<QCoreApplication>(argc, argv);
     }
     QCoreApplication::setApplicationName(QLatin1String(UserFolderName));
-    return Cli(options).Run();
+    const int status = Cli(options).Run();
+    // A close signal during a write waited for its end and its result.
+    if (const int signal = HeldSignal()) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "mvq40-cli: %s came during the write; the write and its verify were finished first\n",
+                     SignalName(signal));
+    }
+    return status;
 }

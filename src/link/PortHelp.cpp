@@ -148,11 +148,12 @@ std::string JoinGroup(const std::string& group, const std::string& user)
 std::string NotFoundHelp(const OpenFailure& failure, const std::vector<PresentPort>& present)
 {
     const std::string& port = failure.PortName;
+    // Only COM1 to COM9 can be mapped; a device path named by itself can not.
+    const bool mappable = std::find(Wire::PortNames.begin(), Wire::PortNames.end(), port) != Wire::PortNames.end();
     if (present.empty())
         return "\nNo serial port is present now. Plug in the programmer unit's adapter and try again: a USB "
-               "adapter appears as /dev/ttyUSB0 or /dev/ttyACM0, and under /dev/serial/by-id/. If it has "
-               "another name, map " +
-               port + " to it in " + Where(failure) + ".\n";
+               "adapter appears as /dev/ttyUSB0 or /dev/ttyACM0, and under /dev/serial/by-id/." +
+               (mappable ? " If it has another name, map " + port + " to it in " + Where(failure) + "." : "") + "\n";
     std::string text = "\nSerial ports present now:\n";
     for (const PresentPort& p : present) {
         text += "  " + p.Path + "\n";
@@ -162,6 +163,8 @@ std::string NotFoundHelp(const OpenFailure& failure, const std::vector<PresentPo
         if (!about.empty())
             text += "      " + about + "\n";
     }
+    if (!mappable)
+        return text;
     text += "\nTo use " + std::string(present.size() == 1 ? "it" : "one of them") + " as " + port + ", put " +
             (present.size() == 1 ? "this line" : "its line") + " into " + Where(failure) +
             " and start the program again:\n    [Ports]\n";

@@ -5,6 +5,7 @@
 #include "model/DifferenceMarks.h"
 #include "model/SetupImage.h"
 #include "session/Messages.h"
+#include "session/ReadVerdict.h"
 #include "shell/MVQ40a.h"
 #include "ui_MVQ40a.h"
 
@@ -100,7 +101,7 @@ void TMVQ40Setup::ButtonReadClick()
                 [&](int address, const Wire::BlockWords& words) {
                     for (int i = 0; i < Wire::BlockWordCount; ++i) {
                         // A blank header or setting keeps its erased word.
-                        if (address + i < 20 && words[size_t(i)] == ErasedWord)
+                        if (Session::MakesBlank(address + i, words[size_t(i)]))
                             blank = true;
                         else
                             SetupImage[size_t(address + i)] = words[size_t(i)];

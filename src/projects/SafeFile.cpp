@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,6 +17,17 @@ QString SystemReason(int error)
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
+QString NotRegularReason(unsigned mode)
+{
+    const char* what = S_ISDIR(mode)    ? "a folder"
+                       : S_ISCHR(mode)  ? "a device"
+                       : S_ISBLK(mode)  ? "a device"
+                       : S_ISFIFO(mode) ? "a pipe (FIFO)"
+                       : S_ISSOCK(mode) ? "a socket"
+                                        : "something else";
+    return QStringLiteral("it is %1, not a regular file; only a regular file is written").arg(QLatin1String(what));
+}
+
 namespace
 {
 
@@ -26,6 +38,14 @@ FileWriteOutcome FailedWith(int error, bool oldKept = true)
     outcome.Error = error;
     outcome.Reason = SystemReason(error);
     outcome.OldKept = oldKept;
+    return outcome;
+}
+
+FileWriteOutcome NotRegularTarget(mode_t mode)
+{
+    FileWriteOutcome outcome = FailedWith(S_ISDIR(mode) ? EISDIR : EINVAL);
+    outcome.NotRegular = true;
+    outcome.Reason = NotRegularReason(mode);
     return outcome;
 }
 
@@ -84,15 +104,30 @@ QByteArray FolderOf(const QByteArray& path)
     return cut == 0 ? QByteArray("/") : path.left(cut);
 }
 
+// The longest name an entry of the folder may have; NAME_MAX where the
+// file system does not say.
+qsizetype NameLimitOf(const QByteArray& folder)
+{
+    const long limit = ::pathconf(folder.constData(), _PC_NAME_MAX);
+    return limit > 0 ? qsizetype(limit) : qsizetype(NAME_MAX);
+}
+
 // Creates an empty temporary file beside the target, named after it with a
 // random tail (never matching the target's own pattern, "*.DHX" or "*.INI":
-// the name goes on after the extension). Returns the descriptor, or -1 with
-// errno set.
+// the name goes on after the extension). A target whose name leaves no
+// room for the tail under the folder's name limit lends only the start of
+// its name. Returns the descriptor, or -1 with errno set.
 int CreateTemporaryBeside(const QByteArray& target, QByteArray& name)
 {
     static constexpr char Letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    constexpr qsizetype TailLength = 7; // "." and six letters
+    const qsizetype slash = target.lastIndexOf('/');
+    const QByteArray folder = FolderOf(target);
+    const QByteArray base = target.mid(slash + 1);
+    const qsizetype room = std::max<qsizetype>(1, NameLimitOf(folder) - TailLength);
+    const QByteArray stem = target.left(slash + 1) + base.left(room);
     for (int attempt = 0; attempt < 100; ++attempt) {
-        name = target + '.';
+        name = stem + '.';
         for (int i = 0; i < 6; ++i)
             name += Letters[QRandomGenerator::global()->bounded(int(sizeof Letters - 1))];
         const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
@@ -205,6 +240,11 @@ FileWriteOutcome WriteWholeFile(const QString& path, const QByteArray& content, 
     struct stat old {
     };
     const bool existed = ::stat(target.constData(), &old) == 0;
+    // Only a regular file is ever replaced: a rename over a device node, a
+    // pipe or a socket would take that entry away (a project file where
+    // /dev/null was), and a folder is no file to write.
+    if (existed && !S_ISREG(old.st_mode))
+        return NotRegularTarget(old.st_mode);
 
     QByteArray temporary;
     const int fd = CreateTemporaryBeside(target, temporary);

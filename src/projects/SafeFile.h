@@ -36,6 +36,10 @@ struct FileWriteOutcome {
     // For Failed: whatever had the name before is still there, unchanged
     // (also when there was nothing).
     bool OldKept = true;
+    // For Failed: the name stands (links followed) for a folder, a device,
+    // a pipe or a socket, which is never written nor replaced; Reason says
+    // which.
+    bool NotRegular = false;
     // Written over the old content, no temporary file could be made.
     bool InPlace = false;
     // For Written: the file as it is now.
@@ -45,8 +49,15 @@ struct FileWriteOutcome {
 // The system's text for an error number, as Reason gives it.
 QString SystemReason(int error);
 
+// Why a path that is not a regular file (`mode` as stat() gives it) is not
+// written: "it is a pipe (FIFO), not a regular file; ...".
+QString NotRegularReason(unsigned mode);
+
 // Writes the whole content under the path. A link is followed: the file it
-// names is written, the link stays.
+// names is written, the link stays. A name that stands for anything but a
+// regular file is refused (NotRegular), never replaced. A name up to the
+// file system's limit can be written: the temporary file's name fits
+// under it too.
 FileWriteOutcome WriteWholeFile(const QString& path, const QByteArray& content, WriteMode mode = WriteMode::Replace);
 
 // The same, replacing: true when the whole content is on the disk.

@@ -1,9 +1,13 @@
 #include "session/Trace.h"
 
-#include <QFile>
-
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "projects/FilePaths.h"
+#include "projects/SafeFile.h"
 
 namespace Session
 {
@@ -17,15 +21,40 @@ bool Trace::Open(const QString& path, QString* error)
 {
     Close();
     Error.clear();
+    const auto failed = [error](const QString& reason) {
+        if (error)
+            *error = reason;
+        return false;
+    };
     if (path == QStringLiteral("-")) {
         File = stderr;
         OwnsFile = false;
     } else {
-        File = std::fopen(QFile::encodeName(path).constData(), "ae");
-        if (!File) {
-            if (error)
-                *error = QString::fromLocal8Bit(std::strerror(errno));
-            return false;
+        // What is not a regular file is not opened at all (opening a serial
+        // device may change its lines). The name may change meanwhile:
+        // O_NONBLOCK keeps a pipe put there from blocking the open, and the
+        // open file itself is looked at again.
+        const QByteArray name = PathToBytes(path);
+        struct stat entry {
+        };
+        if (::stat(name.constData(), &entry) == 0 && !S_ISREG(entry.st_mode))
+            return failed(NotRegularReason(entry.st_mode));
+        const int fd =
+            ::open(name.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
+        if (fd < 0)
+            return failed(QString::fromLocal8Bit(std::strerror(errno)));
+        struct stat info {
+        };
+        if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+            const QString reason = NotRegularReason(info.st_mode);
+            ::close(fd);
+            return failed(reason);
+        }
+        const int flags = ::fcntl(fd, F_GETFL);
+        if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0 || !(File = ::fdopen(fd, "a"))) {
+            const int code = errno;
+            ::close(fd);
+            return failed(QString::fromLocal8Bit(std::strerror(code)));
         }
         OwnsFile = true;
     }
@@ -63,24 +92,30 @@ void Trace::Note(const QString& text)
     Write('!', std::string_view(bytes.constData(), size_t(bytes.size())));
 }
 
+std::string Trace::Escaped(std::string_view text, Kept kept)
+{
+    std::string escaped;
+    escaped.reserve(text.size());
+    static const char Digits[] = "0123456789ABCDEF";
+    for (const char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
+        const bool keep = kept == Kept::PrintableAscii ? c >= 0x20 && c <= 0x7E && c != '\\' : c >= 0x20 && c != 0x7F;
+        if (keep) {
+            escaped += char(c);
+        } else {
+            escaped += "\\x";
+            escaped += Digits[c >> 4];
+            escaped += Digits[c & 15];
+        }
+    }
+    return escaped;
+}
+
 std::string Trace::Record(double milliseconds, char direction, std::string_view text)
 {
     char head[32];
     std::snprintf(head, sizeof head, "%10.3f %c ", milliseconds, direction);
-    std::string record = head;
-    record.reserve(record.size() + text.size());
-    static const char Digits[] = "0123456789ABCDEF";
-    for (const char ch : text) {
-        const auto c = static_cast<unsigned char>(ch);
-        if (c >= 0x20 && c <= 0x7E && c != '\\') {
-            record += char(c);
-        } else {
-            record += "\\x";
-            record += Digits[c >> 4];
-            record += Digits[c & 15];
-        }
-    }
-    return record;
+    return head + Escaped(text, Kept::PrintableAscii);
 }
 
 void Trace::Write(char direction, std::string_view text)

@@ -29,7 +29,9 @@ class Trace
 
     // Appends to `path`, "-" being standard error; starts the clock and
     // writes the first note. False, with the system's reason in *error,
-    // when the file cannot be opened.
+    // when the file cannot be opened or is not a regular file (links
+    // followed): a pipe, a device, a socket or a folder is refused, and the
+    // open never waits for a pipe's reader.
     bool Open(const QString& path, QString* error);
     bool IsOpen() const { return File != nullptr; }
     void Close();
@@ -47,6 +49,14 @@ class Trace
 
     // One record as it is written, without its line end.
     static std::string Record(double milliseconds, char direction, std::string_view text);
+
+    // Which bytes a text keeps as they are; each other byte is written as
+    // \xNN (upper-case digits).
+    enum class Kept {
+        PrintableAscii, // the trace's own: 0x20..0x7E but the backslash
+        AllButControls, // text for a terminal: all but 0x00..0x1F and 0x7F
+    };
+    static std::string Escaped(std::string_view text, Kept kept);
 
   private:
     void Write(char direction, std::string_view text);

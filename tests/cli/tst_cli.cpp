@@ -7,10 +7,14 @@
 #include <QStandardPaths>
 #include <QTest>
 
+#include <csignal>
 #include <fcntl.h>
+#include <unistd.h>
 
 #include "cli/CliProcess.h"
+#include "cli/OddEntries.h"
 #include "cli/ProjectIo.h"
+#include "link/LinkFormat.h"
 #include "model/SetupImage.h"
 #include "support/TestWindow.h"
 
@@ -97,6 +101,17 @@ class TestCli : public QObject
     void verifyAndDiffDevice();
     void trace();
     void progressOnTerminal();
+    void oddTargets();
+    void longestName();
+    void closeSignals_data();
+    void closeSignals();
+    void failingOutputs_data();
+    void failingOutputs();
+    void blankDevice_data();
+    void blankDevice();
+    void controlBytes();
+    void relativeDevices();
+    void defaultPort();
 };
 
 void TestCli::usage_data()
@@ -114,6 +129,11 @@ void TestCli::usage_data()
     QTest::newRow("-o without value") << QStringList{"read", "-o"} << 1 << "-o needs a value";
     QTest::newRow("write with -o") << QStringList{"write", "a.DHX", "-o", "b.DHX"} << 1 << "write takes no -o";
     QTest::newRow("port without value") << QStringList{"identify", "--port="} << 1 << "--port needs a value";
+    QTest::newRow("show of two files") << QStringList{"show", "a.DHX", "b.DHX"} << 1
+                                       << "usage: mvq40-cli show FILE.DHX";
+    QTest::newRow("read with an operand") << QStringList{"read", "a.DHX"} << 1 << "usage: mvq40-cli read [-o FILE.DHX]";
+    QTest::newRow("missing --ini file") << QStringList{"--ini", "missing.INI", "show", "a.DHX"} << 1
+                                        << "Error reading missing.INI from disk: there is no such file";
     QTest::newRow("help") << QStringList{"--help"} << 0 << "";
 }
 
@@ -137,6 +157,17 @@ void TestCli::usage()
     } else {
         QVERIFY(run.Out.isEmpty());
         QCOMPARE(Lines(run.Err).value(0), QStringLiteral("mvq40-cli: ") + message);
+        // With --json, wherever it stands: one document with the status
+        // and the message.
+        for (const QStringList& json : {QStringList{"--json"} + arguments, arguments + QStringList{"--json"}}) {
+            if (json.size() > 1 && json[json.size() - 2] == QLatin1String("-o"))
+                continue; // "-o --json" names a file
+            const CliRun document = folder.Run(json);
+            QCOMPARE(document.Status, status);
+            const QJsonObject object = Json(document.Out);
+            QCOMPARE(object.value(QStringLiteral("status")).toInt(-1), status);
+            QCOMPARE(object.value(QStringLiteral("error")).toString(), message);
+        }
     }
 }
 
@@ -244,7 +275,13 @@ void TestCli::diffFiles()
     QCOMPARE(json.Status, 3);
     const QJsonArray differences = Json(json.Out).value(QStringLiteral("differences")).toArray();
     QCOMPARE(differences.size(), 1);
-    QCOMPARE(differences[0].toObject().value(QStringLiteral("second")).toString(), QStringLiteral("10 Min."));
+    // Each side named by its source, in the order of the command line.
+    const QJsonObject difference = differences[0].toObject();
+    QCOMPARE(difference.value(QStringLiteral("name")).toString(), QStringLiteral("Relay 1 / Timer / Hold"));
+    QCOMPARE(difference.value(QStringLiteral("values")).toArray(),
+             (QJsonArray{QJsonObject{{"source", a}, {"value", "1 Min."}},
+                         QJsonObject{{"source", b}, {"value", "10 Min."}}}));
+    QCOMPARE(Json(json.Out).value(QStringLiteral("sources")).toArray(), (QJsonArray{a, b}));
 
     // Equal images: nothing to say.
     const CliRun same = folder.Run({"diff", a, QStringLiteral(MVQ_DEMO_DEVICE)});
@@ -324,6 +361,17 @@ void TestCli::ports()
     QCOMPARE(names.size(), 9);
     QCOMPARE(names[2].toObject().value(QStringLiteral("device")).toString(), folder.Path(QStringLiteral("gone")));
     QCOMPARE(names[2].toObject().value(QStringLiteral("mapped")).toBool(), true);
+    // Without CommPort the INI file selects COM2, as the window does.
+    QVERIFY2(lines.filter(QRegularExpression("^COM2  /dev/ttyS1  \\(default, .*\\)  selected by CommPort$")).size() ==
+                 1,
+             run.Out);
+    QCOMPARE(lines.filter(QStringLiteral("selected by CommPort")).size(), 1);
+    for (int k = 0; k < 9; ++k)
+        QCOMPARE(names[k].toObject().value(QStringLiteral("selected")).toBool(), k == 1);
+    const QString com7 = folder.Write(QStringLiteral("com7.INI"), "[Setup]\r\nCommPort=com7\r\n");
+    QVERIFY(Lines(folder.Run({"--ini", com7, "ports"}).Out)
+                .filter(QRegularExpression("^COM7  .*  selected by CommPort$"))
+                .size() == 1);
     QVERIFY(json.value(QStringLiteral("present")).isArray());
 }
 
@@ -341,6 +389,30 @@ QString DemoDevice()
 {
     return QStringLiteral("--load=") + QStringLiteral(MVQ_DEMO_DEVICE);
 }
+
+// A unit holding the demo's settings that dumps its memory when it stops,
+// the INI file that maps it, and a project file one setting away from it.
+struct DemoUnit {
+    explicit DemoUnit(const CliFolder& folder, const QStringList& options = {})
+        : Unit(QStringList{DemoDevice(), QStringLiteral("--dump=") + folder.Path(QStringLiteral("memory.DHX"))} +
+               options),
+          Ini(MappedIni(folder, Unit.Device)),
+          Changed(ProjectFileContent(WithChoice(DemoImage(), Rel1TimeHold, u"10 Min."))),
+          File(folder.Write(QStringLiteral("changed.DHX"), Changed)), Folder(folder)
+    {
+    }
+    // The device's memory as a project file, once the unit has stopped.
+    QByteArray Memory()
+    {
+        Unit.Stop();
+        return Folder.Read(QStringLiteral("memory.DHX"));
+    }
+    SimProcess Unit;
+    QString Ini;
+    QByteArray Changed;
+    QString File;
+    const CliFolder& Folder;
+};
 
 } // namespace
 
@@ -400,6 +472,9 @@ void TestCli::linkFailures_data()
                                          << "No responce from target\n\nOr the target button was not pressed";
     QTest::newRow("silent during write") << QStringList{"--silent-write-from=0x40"} << "write" << mapped << released
                                          << "No responce from target\n\nOr the target button was released";
+    // Every block written, the verify gets no answer: no success.
+    QTest::newRow("silent during verify") << QStringList{"--silent-read-from=0x40"} << "write" << mapped << released
+                                          << "No responce from target\n\nOr the target button was released";
 }
 
 void TestCli::linkFailures()
@@ -469,18 +544,13 @@ void TestCli::readSavesAsTheWindow()
 void TestCli::writeVerified()
 {
     CliFolder folder;
-    const QString dump = folder.Path(QStringLiteral("memory.DHX"));
-    SimProcess unit({DemoDevice(), QStringLiteral("--dump=") + dump});
-    const QString ini = MappedIni(folder, unit.Device);
-    const QByteArray changed = ProjectFileContent(WithChoice(DemoImage(), Rel1TimeHold, u"10 Min."));
-    const QString file = folder.Write(QStringLiteral("changed.DHX"), changed);
-    const CliRun run = folder.Run({"--ini", ini, "write", file});
+    DemoUnit unit(folder);
+    const CliRun run = folder.Run({"--ini", unit.Ini, "write", unit.File});
     QCOMPARE(run.Status, 0);
-    QCOMPARE(QString::fromUtf8(run.Out), QStringLiteral("%1 is written to the device and verified\n").arg(file));
+    QCOMPARE(QString::fromUtf8(run.Out), QStringLiteral("%1 is written to the device and verified\n").arg(unit.File));
     QCOMPARE(run.Err, QByteArray());
-    unit.Stop();
     // The unit's memory, dumped as a project file, is the file.
-    QCOMPARE(folder.Read(QStringLiteral("memory.DHX")), changed);
+    QCOMPARE(unit.Memory(), unit.Changed);
 }
 
 void TestCli::writeVerifyErrors()
@@ -543,7 +613,9 @@ void TestCli::verifyAndDiffDevice()
 
     const CliRun equal = folder.Run({"--ini", ini, "verify", same});
     QCOMPARE(equal.Status, 0);
-    QCOMPARE(equal.Out, QByteArray());
+    QCOMPARE(
+        QString::fromUtf8(equal.Out),
+        QStringLiteral("%1 and the device on COM4 (%2) hold the same settings: verified\n").arg(same, unit.Device));
     const CliRun differs = folder.Run({"--ini", ini, "verify", other});
     QCOMPARE(differs.Status, 3);
     QCOMPARE(Lines(differs.Out),
@@ -611,6 +683,378 @@ void TestCli::progressOnTerminal()
         QVERIFY2(shown.contains(QLatin1String(text)), qPrintable(shown));
     // The settings alone on standard output.
     QCOMPARE(folder.Read(QStringLiteral("out.txt")), folder.Run({"show", QStringLiteral(MVQ_DEMO_DEVICE)}).Out);
+}
+
+namespace
+{
+
+QStringList EntriesOf(const QString& folder)
+{
+    QStringList names = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    names.sort();
+    return names;
+}
+
+ImageWords WithWordErased(int word)
+{
+    ImageWords image = DemoImage();
+    image[size_t(word)] = ErasedWord;
+    return image;
+}
+
+// The child's descriptor `fd` made the write end of a pipe whose reader is
+// gone.
+std::function<void()> ClosedPipeOn(int fd)
+{
+    return [fd] {
+        int ends[2];
+        if (::pipe(ends) != 0)
+            ::_exit(120);
+        ::close(ends[0]);
+        ::dup2(ends[1], fd);
+    };
+}
+
+std::function<void()> DevFullOn(int fd)
+{
+    return [fd] {
+        const int full = ::open("/dev/full", O_WRONLY);
+        if (full < 0)
+            ::_exit(121);
+        ::dup2(full, fd);
+    };
+}
+
+} // namespace
+
+void TestCli::oddTargets()
+{
+    // Every file the command line writes, onto every kind of entry that is
+    // not a regular file, named directly or through a link: refused with a
+    // clear message, at once, the entry left as it was and nothing beside it.
+    CliFolder folder;
+    SimProcess unit({DemoDevice()});
+    const QString ini = MappedIni(folder, unit.Device);
+    const QString odd = folder.Path(QStringLiteral("odd"));
+    QDir().mkpath(odd);
+    const struct Command {
+        const char* Name;
+        QStringList Arguments; // %1: the target
+    } commands[] = {
+        {"read -o", {"--ini", ini, "read", "-o", "%1"}},
+        {"--trace", {"--ini", ini, "--trace", "%1", "identify"}},
+        {"--trace of write", {"--ini", ini, "--trace", "%1", "write", QStringLiteral(MVQ_DEMO_DEVICE)}},
+    };
+    int n = 0;
+    for (const Command& command : commands) {
+        for (const QString& kind : OddKinds()) {
+            for (const bool throughLink : {false, true}) {
+                const QString what = QStringLiteral("%1 onto a %2%3")
+                                         .arg(QLatin1String(command.Name), kind,
+                                              throughLink ? QStringLiteral(" through a link") : QString());
+                const QString dir = odd + QStringLiteral("/%1").arg(++n);
+                QDir().mkpath(dir);
+                const OddEntry target(kind, QFile::encodeName(dir + QStringLiteral("/target")));
+                QVERIFY2(target.Made, qPrintable(what));
+                QString named = dir + QStringLiteral("/target");
+                if (throughLink) {
+                    named = dir + QStringLiteral("/link");
+                    QVERIFY(QFile::link(QStringLiteral("target"), named));
+                }
+                const QStringList entries = EntriesOf(dir);
+                QStringList arguments = command.Arguments;
+                arguments.replaceInStrings(QStringLiteral("%1"), named);
+                const CliRun run = folder.Run(arguments, {}, 20000);
+                QVERIFY2(run.Status == 1, qPrintable(what + QStringLiteral(": status %1").arg(run.Status)));
+                QVERIFY2(run.Err.contains("not a regular file"), qPrintable(what + u' ' + QString::fromUtf8(run.Err)));
+                QVERIFY2(run.Err.contains(QFile::encodeName(named)), qPrintable(what));
+                QVERIFY2(target.Unchanged(), qPrintable(what));
+                QVERIFY2(QFileInfo(named).isSymLink() == throughLink, qPrintable(what));
+                QVERIFY2(EntriesOf(dir) == entries, qPrintable(what + u' ' + EntriesOf(dir).join(u' ')));
+            }
+        }
+    }
+}
+
+void TestCli::longestName()
+{
+    // A name of the system's limit, 255 bytes: the temporary file beside it
+    // must fit too.
+    CliFolder folder;
+    SimProcess unit({DemoDevice()});
+    const QString ini = MappedIni(folder, unit.Device);
+    const QString name = QString(251, u'n') + QStringLiteral(".DHX");
+    QCOMPARE(name.toUtf8().size(), 255);
+    for (int pass = 0; pass < 2; ++pass) { // a new file, then one replaced
+        const CliRun run = folder.Run({"--ini", ini, "read", "-o", folder.Path(name)});
+        QVERIFY2(run.Status == 0, run.Err);
+        QCOMPARE(folder.Read(name), DemoFile());
+    }
+    QCOMPARE(EntriesOf(folder.Temp.path()).filter(QStringLiteral("nnnn")), QStringList{name});
+}
+
+void TestCli::closeSignals_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<int>("signal");
+    QTest::addColumn<QString>("request"); // the moment: the unit's request
+    QTest::addColumn<int>("count");       // ... the count-th of them
+    const QString write = QStringLiteral("^w");
+    const QString read = QStringLiteral("^r");
+    QTest::newRow("write, SIGTERM in the write pass") << "write" << SIGTERM << write << 3;
+    QTest::newRow("write, SIGHUP in the write pass") << "write" << SIGHUP << write << 9;
+    QTest::newRow("write, SIGINT in the verify pass") << "write" << SIGINT << read << 2;
+    QTest::newRow("write, SIGTERM at the identification") << "write" << SIGTERM << "^s" << 1;
+    QTest::newRow("read, SIGTERM") << "read" << SIGTERM << read << 3;
+    QTest::newRow("read, SIGINT") << "read" << SIGINT << read << 12;
+    QTest::newRow("verify, SIGHUP") << "verify" << SIGHUP << read << 5;
+    QTest::newRow("diff device, SIGTERM") << "diff" << SIGTERM << read << 5;
+    QTest::newRow("identify, SIGTERM") << "identify" << SIGTERM << "^s" << 1;
+}
+
+void TestCli::closeSignals()
+{
+    QFETCH(QString, command);
+    QFETCH(int, signal);
+    QFETCH(QString, request);
+    QFETCH(int, count);
+    CliFolder folder;
+    // The button is pressed late for an identification to be caught.
+    QStringList unitOptions{QStringLiteral("--verbose")};
+    if (request == QLatin1String("^s"))
+        unitOptions << QStringLiteral("--button-after=300");
+    DemoUnit demo(folder, unitOptions);
+    SimProcess& unit = demo.Unit;
+    const QString& ini = demo.Ini;
+    const QString& file = demo.File;
+    const QString backup = folder.Path(QStringLiteral("backup.DHX"));
+    QStringList arguments{"--ini", ini};
+    if (command == QLatin1String("write"))
+        arguments << "write" << file;
+    else if (command == QLatin1String("read"))
+        arguments << "read"
+                  << "-o" << backup;
+    else if (command == QLatin1String("verify"))
+        arguments << "verify" << file;
+    else if (command == QLatin1String("diff"))
+        arguments << "diff"
+                  << "device" << file;
+    else
+        arguments << "identify";
+    const QStringList before = EntriesOf(folder.Temp.path());
+
+    QProcess cli;
+    folder.Start(cli, arguments);
+    QVERIFY(unit.AwaitRequests(QRegularExpression(request), count));
+    QCOMPARE(::kill(pid_t(cli.processId()), signal), 0);
+    const CliRun run = CliFolder::Finished(cli);
+    const QByteArray memory = demo.Memory();
+    if (command == QLatin1String("write")) {
+        // Held: the write and its verify ran to their end, the result was
+        // told, then the signal.
+        QCOMPARE(run.Status, 0);
+        QCOMPARE(QString::fromUtf8(run.Out), QStringLiteral("%1 is written to the device and verified\n").arg(file));
+        QCOMPARE(QString::fromUtf8(run.Err),
+                 QStringLiteral("mvq40-cli: %1 came during the write; the write and its verify were finished first\n")
+                     .arg(QLatin1String(signal == SIGTERM  ? "SIGTERM"
+                                        : signal == SIGHUP ? "SIGHUP"
+                                                           : "SIGINT")));
+        QCOMPARE(memory, demo.Changed);
+        QCOMPARE(unit.Requests(QRegularExpression(QStringLiteral("^r"))), Wire::BlockCount);
+    } else {
+        // Ended at once by the signal itself: no more blocks asked, no file.
+        QCOMPARE(run.Status, -2);
+        QCOMPARE(run.Signal, signal);
+        QVERIFY2(unit.Requests(QRegularExpression(request)) <= count + 1, unit.Log);
+        QStringList expected = before + QStringList{QStringLiteral("memory.DHX")};
+        expected.sort();
+        QCOMPARE(EntriesOf(folder.Temp.path()), expected);
+        QCOMPARE(memory, DemoFile());
+    }
+}
+
+void TestCli::failingOutputs_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<bool>("stderrFails"); // else standard output
+    QTest::addColumn<bool>("full");        // /dev/full, else a pipe without reader
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("message"); // on standard error
+    const QString pipe = QStringLiteral("mvq40-cli: Error writing the standard output: Broken pipe");
+    const QString full = QStringLiteral("mvq40-cli: Error writing the standard output: No space left on device");
+    QTest::newRow("show, closed pipe") << "show" << false << false << 1 << pipe;
+    QTest::newRow("show, full") << "show" << false << true << 1 << full;
+    QTest::newRow("show --json, full") << "show --json" << false << true << 1 << full;
+    QTest::newRow("diff, full: the differences stay the status") << "diff" << false << true << 3 << full;
+    QTest::newRow("read, closed pipe") << "read" << false << false << 1 << pipe;
+    QTest::newRow("verify, full") << "verify" << false << true << 1 << full;
+    QTest::newRow("write, closed pipe") << "write" << false << false << 1 << pipe;
+    QTest::newRow("write --json, full") << "write --json" << false << true << 1 << full;
+    QTest::newRow("write, trace on a closed pipe") << "write --trace -" << true << false << 1 << QString();
+    QTest::newRow("write, trace on a full standard error") << "write --trace -" << true << true << 1 << QString();
+}
+
+void TestCli::failingOutputs()
+{
+    // A real pipe whose reader is gone and /dev/full, as standard output or
+    // as the trace: the transfer runs to its end, the output's failure is
+    // told when the command is done, and the status says it.
+    QFETCH(QString, command);
+    QFETCH(bool, stderrFails);
+    QFETCH(bool, full);
+    QFETCH(int, status);
+    QFETCH(QString, message);
+    CliFolder folder;
+    DemoUnit unit(folder);
+    const QString& file = unit.File;
+    QStringList words = command.split(u' ');
+    const QString name = words.takeFirst();
+    QStringList arguments = QStringList{"--ini", unit.Ini} + words + QStringList{name};
+    if (name == QLatin1String("show") || name == QLatin1String("write"))
+        arguments << file;
+    else if (name == QLatin1String("verify"))
+        arguments << QStringLiteral(MVQ_DEMO_DEVICE);
+    else if (name == QLatin1String("diff"))
+        arguments << file << QStringLiteral(MVQ_DEMO_DEVICE);
+    const int fd = stderrFails ? STDERR_FILENO : STDOUT_FILENO;
+    const CliRun run = folder.RunWith(arguments, full ? DevFullOn(fd) : ClosedPipeOn(fd));
+    const QByteArray memory = unit.Memory();
+    QCOMPARE(run.Status, status);
+    if (!message.isEmpty()) {
+        QVERIFY2(Lines(run.Err).contains(message), run.Err);
+        // The device's outcome, where standard output could not take it.
+        if (name == QLatin1String("write") && !words.contains(QStringLiteral("--json")))
+            QVERIFY2(Lines(run.Err).contains(
+                         QStringLiteral("mvq40-cli: %1 is written to the device and verified").arg(file)),
+                     run.Err);
+    }
+    if (name == QLatin1String("write"))
+        QCOMPARE(memory, unit.Changed);
+}
+
+void TestCli::blankDevice_data()
+{
+    QTest::addColumn<QByteArray>("device"); // empty: erased
+    QTest::addColumn<bool>("blank");
+    QTest::newRow("erased") << QByteArray() << true;
+    QTest::newRow("word 0 erased") << ProjectFileContent(WithWordErased(0)) << true;
+    QTest::newRow("word 19 erased") << ProjectFileContent(WithWordErased(19)) << true;
+    QTest::newRow("word 20 erased, kept as read") << ProjectFileContent(WithWordErased(20)) << false;
+}
+
+void TestCli::blankDevice()
+{
+    // The command line calls a device blank exactly when the window does.
+    QFETCH(QByteArray, device);
+    QFETCH(bool, blank);
+    CliFolder folder;
+    QStringList unitOptions;
+    if (!device.isEmpty())
+        unitOptions << QStringLiteral("--load=") + folder.Write(QStringLiteral("device.DHX"), device);
+    SimProcess unit(unitOptions);
+    const QString ini = MappedIni(folder, unit.Device);
+    const QString backup = folder.Path(QStringLiteral("backup.DHX"));
+    const CliRun read = folder.Run({"--ini", ini, "read", "-o", backup});
+    QCOMPARE(read.Status, blank ? 4 : 0);
+    QCOMPARE(QFile::exists(backup), !blank);
+    if (blank) {
+        QCOMPARE(read.Out, QByteArray());
+        QCOMPARE(QString::fromUtf8(read.Err), QStringLiteral("mvq40-cli: The Target setup data is blank\n"));
+        const QString file = folder.Write(QStringLiteral("demo.DHX"), DemoFile());
+        QCOMPARE(folder.Run({"--ini", ini, "verify", file}).Status, 4);
+        QCOMPARE(folder.Run({"--ini", ini, "diff", file, "device"}).Status, 4);
+        const QJsonObject json = Json(folder.Run({"--ini", ini, "--json", "read"}).Out);
+        QCOMPARE(json.value(QStringLiteral("status")).toInt(), 4);
+        QCOMPARE(json.value(QStringLiteral("error")).toString(),
+                 QStringLiteral("The Target setup data is blank   \r\n"));
+    }
+
+    // The window's Read of the same device.
+    TestFolder window;
+    window.WriteIni("[Ports]\r\nCOM3=" + unit.Device.toUtf8() + "\r\n[Setup]\r\nCommPort=COM3\r\n");
+    auto w = window.Open();
+    window.Dialogs->Boxes.clear();
+    w->ButtonReadClick();
+    QCOMPARE(window.Dialogs->Texts().value(0) == QStringLiteral("The Target setup data is blank   \r\n"), blank);
+}
+
+void TestCli::controlBytes()
+{
+    // ESC, BEL, CR and LF in a description and in a file name: shown as the
+    // trace writes them on a terminal, escaped as JSON does in JSON.
+    CliFolder folder;
+    ImageWords image = DemoImage();
+    SetDescription(image, std::string_view("A\x1b[31mB\x07\rC\nD", 12));
+    const QByteArray content = ProjectFileContent(image);
+    const QString plain = folder.Write(QStringLiteral("plain.DHX"), content);
+    const CliRun show = folder.Run({"show", plain});
+    QCOMPARE(show.Status, 0);
+    QCOMPARE(Lines(show.Out).value(0), QStringLiteral("Master / Desciption: \"A\\x1B[31mB\\x07\\x0DC\\x0AD\""));
+    QVERIFY(!show.Out.contains('\x1b') && !show.Out.contains('\x07') && !show.Out.contains('\r'));
+    const QJsonObject json = Json(folder.Run({"--json", "show", plain}).Out);
+    QCOMPARE(Named(json.value(QStringLiteral("settings")).toArray(), QStringLiteral("Master / Desciption"))
+                 .value(QStringLiteral("value"))
+                 .toString(),
+             QStringLiteral("\"A\x1b[31mB\x07\rC\nD\""));
+
+    // A file name with ESC, through a shell that hands over its bytes.
+    const QString odd = folder.Path(QStringLiteral("x\x1b]0;t\x07.DHX"));
+    folder.Write(QStringLiteral("x\x1b]0;t\x07.DHX"), DemoFile());
+    const CliRun diff = folder.Run({"diff", odd, plain});
+    QCOMPARE(diff.Status, 3);
+    QVERIFY(!diff.Out.contains('\x1b') && !diff.Out.contains('\x07'));
+    QVERIFY2(diff.Out.contains("x\\x1B]0;t\\x07.DHX"), diff.Out);
+    const CliRun missing = folder.Run({"show", odd + QStringLiteral("\x1b")});
+    QCOMPARE(missing.Status, 1);
+    QVERIFY(!missing.Err.contains('\x1b') && !missing.Err.contains('\x07'));
+}
+
+void TestCli::relativeDevices()
+{
+    // A device path with a folder in it, not from the root: --port from the
+    // current folder, [Ports] from the INI file's folder, never under /dev.
+    CliFolder folder;
+    QVERIFY(QDir().mkpath(folder.Path(QStringLiteral("sub"))));
+    QVERIFY(QDir().mkpath(folder.Path(QStringLiteral("settings/sub"))));
+    SimProcess here({DemoDevice(), QStringLiteral("--link=") + folder.Path(QStringLiteral("sub/unit"))});
+    SimProcess there({DemoDevice(), QStringLiteral("--link=") + folder.Path(QStringLiteral("settings/sub/unit"))});
+    const QString ini = folder.Write(QStringLiteral("settings/mvq40-setup.INI"),
+                                     "[Ports]\r\nCOM3=sub/unit\r\n[Setup]\r\nCommPort=COM3\r\n");
+    const CliRun byPort = folder.Run({"--ini", ini, "--port", "sub/unit", "identify"});
+    QVERIFY2(byPort.Status == 0, byPort.Err);
+    QCOMPARE(
+        QString::fromUtf8(byPort.Out),
+        QStringLiteral("ZQT52 software version 1 on sub/unit (%1)\n").arg(folder.Path(QStringLiteral("sub/unit"))));
+    const CliRun byIni = folder.Run({"--ini", QStringLiteral("settings/mvq40-setup.INI"), "identify"});
+    QVERIFY2(byIni.Status == 0, byIni.Err);
+    QCOMPARE(QString::fromUtf8(byIni.Out), QStringLiteral("ZQT52 software version 1 on COM3 (%1)\n")
+                                               .arg(folder.Path(QStringLiteral("settings/sub/unit"))));
+    // The port list names the same device.
+    QVERIFY2(Lines(folder.Run({"--ini", ini, "ports"}).Out)
+                 .contains(QStringLiteral("COM3  %1  ([Ports] of the INI file, present)  selected by CommPort")
+                               .arg(folder.Path(QStringLiteral("settings/sub/unit")))),
+             qPrintable(folder.Run({"--ini", ini, "ports"}).Out));
+
+    // A device path that is missing: no [Ports] line offered for it.
+    const CliRun missing = folder.Run({"--ini", ini, "--port", "sub/gone", "identify"});
+    QCOMPARE(missing.Status, 2);
+    QVERIFY2(missing.Err.startsWith("mvq40-cli: Can't find sub/gone port\n"), missing.Err);
+    QVERIFY2(!missing.Err.contains("sub/gone="), missing.Err);
+    QVERIFY2(!missing.Err.contains("map sub/gone"), missing.Err);
+}
+
+void TestCli::defaultPort()
+{
+    // Neither --port nor CommPort: COM2, as the window selects it.
+    CliFolder folder;
+    const QString ini = folder.Write(QStringLiteral("mvq40-setup.INI"), "[Setup]\r\nDebug=0\r\n");
+    const QJsonObject json = Json(folder.Run({"--ini", ini, "--json", "identify"}).Out);
+    QCOMPARE(json.value(QStringLiteral("port")).toString(), QStringLiteral("COM2"));
+    QCOMPARE(json.value(QStringLiteral("device")).toString(), QStringLiteral("/dev/ttyS1"));
+    QCOMPARE(json.value(QStringLiteral("status")).toInt(), 2);
+    const QString mapped = folder.Write(QStringLiteral("mapped.INI"), "[Ports]\r\nCOM2=/dev/mvq40-com2\r\n");
+    const CliRun run = folder.Run({"--ini", mapped, "identify"});
+    QVERIFY2(run.Err.startsWith("mvq40-cli: Can't find COM2 port\nCOM2 stands for /dev/mvq40-com2"), run.Err);
 }
 
 QTEST_MAIN(TestCli)

@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include "FileSystems.h"
+#include "cli/OddEntries.h"
 #include "projects/FilePaths.h"
 #include "projects/SafeFile.h"
 
@@ -232,6 +233,72 @@ class TestFileIo : public QObject
         QCOMPARE(SortedEntries(dir.path()), before);
         if (what == QLatin1String("file"))
             QCOMPARE(Content(path), QByteArray("theirs\r\n"));
+    }
+
+    // A name that stands for anything but a regular file, directly or
+    // through a link, is never written nor replaced: a rename over a device
+    // node would take it away, over a pipe would cut off its reader.
+    void notRegularTargets_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("throughLink");
+        QTest::addColumn<QString>("reason");
+        const QStringList reasons = {"it is a pipe (FIFO)", "it is a pipe (FIFO)", "it is a device", "it is a socket",
+                                     "it is a folder"};
+        for (qsizetype k = 0; k < OddKinds().size(); ++k)
+            for (const bool link : {false, true})
+                QTest::newRow(qPrintable(OddKinds()[k] + (link ? QStringLiteral(", through a link") : QString())))
+                    << OddKinds()[k] << link << reasons[k] + QStringLiteral(", not a regular file");
+    }
+    void notRegularTargets()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, throughLink);
+        QFETCH(QString, reason);
+        QTemporaryDir dir;
+        const OddEntry target(kind, PathToBytes(dir.filePath(QStringLiteral("0001.DHX"))));
+        QVERIFY(target.Made);
+        QString path = dir.filePath(QStringLiteral("0001.DHX"));
+        if (throughLink) {
+            path = dir.filePath(QStringLiteral("link.DHX"));
+            QVERIFY(::symlink("0001.DHX", PathToBytes(path).constData()) == 0);
+        }
+        const QStringList before = SortedEntries(dir.path());
+        const FileWriteOutcome outcome = WriteWholeFile(path, ":00000001FF\r\n");
+        QCOMPARE(int(outcome.Result), int(FileWriteOutcome::Failed));
+        QVERIFY(outcome.NotRegular);
+        QVERIFY(outcome.OldKept);
+        QVERIFY2(outcome.Reason.startsWith(reason), qPrintable(outcome.Reason));
+        QVERIFY(target.Unchanged());
+        QCOMPARE(SortedEntries(dir.path()), before);
+        QCOMPARE(QFileInfo(path).isSymLink(), throughLink);
+    }
+
+    // A name of the file system's limit can be written, new and replaced:
+    // the temporary file's name fits under the limit too, and goes on after
+    // the extension, so that it never reads as a project file.
+    void longestName_data()
+    {
+        QTest::addColumn<int>("length");
+        QTest::newRow("255 bytes") << 255;
+        QTest::newRow("249 bytes") << 249;
+        QTest::newRow("254 bytes of two-byte letters") << 254; // its temporary name cuts one in two
+    }
+    void longestName()
+    {
+        QFETCH(int, length);
+        QTemporaryDir dir;
+        const QString name = length == 254 ? QString(125, QChar(0xE9)) + QStringLiteral(".DHX")
+                                           : QString(length - 4, u'n') + QStringLiteral(".DHX");
+        QCOMPARE(int(name.toUtf8().size()), length);
+        const QString path = dir.filePath(name);
+        for (const QByteArray& content : {QByteArray("first\r\n"), QByteArray("second\r\n")}) {
+            const FileWriteOutcome outcome = WriteWholeFile(path, content);
+            QVERIFY2(outcome.Result == FileWriteOutcome::Written, qPrintable(outcome.Reason));
+            QVERIFY(!outcome.InPlace);
+            QCOMPARE(Content(path), content);
+            QCOMPARE(SortedEntries(dir.path()), QStringList{name});
+        }
     }
 
     // A failure leaves the old file, or no file, and nothing beside it.

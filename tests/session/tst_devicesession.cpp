@@ -3,14 +3,19 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QRegularExpression>
+#include <QSerialPort>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <chrono>
+
 #include "SessionBench.h"
+#include "cli/OddEntries.h"
 #include "link/LinkFormat.h"
 #include "session/DeviceSession.h"
 #include "session/Messages.h"
 #include "session/PortNames.h"
+#include "session/ReadVerdict.h"
 #include "session/Trace.h"
 #include "shell/ProfileFile.h"
 
@@ -98,6 +103,14 @@ class DeviceSessionTest : public QObject
     void traceThatCannotOpen();
     void portDevices_data();
     void portDevices();
+    void portErrors_data();
+    void portErrors();
+    void goneEndsTheBlockAtOnce();
+    void startPauses();
+    void traceTargets_data();
+    void traceTargets();
+    void readVerdict_data();
+    void readVerdict();
 };
 
 void DeviceSessionTest::connect_data()
@@ -454,6 +467,158 @@ void DeviceSessionTest::portDevices()
         platform = [](const QString& com) { return QStringLiteral("/dev/tnt-") + com; };
     const std::string bytes = name.toStdString();
     QCOMPARE(Session::PortDeviceOf(bytes, ini.isEmpty() ? nullptr : &profile, platform), device);
+}
+
+void DeviceSessionTest::portErrors_data()
+{
+    QTest::addColumn<int>("error");
+    QTest::addColumn<bool>("closes");
+    // A device that went away reports one of the first three without end.
+    QTest::newRow("read") << int(QSerialPort::ReadError) << true;
+    QTest::newRow("write") << int(QSerialPort::WriteError) << true;
+    QTest::newRow("resource") << int(QSerialPort::ResourceError) << true;
+    // A line that is still there: the exchange's own attempts deal with it.
+    QTest::newRow("timeout") << int(QSerialPort::TimeoutError) << false;
+    QTest::newRow("unknown") << int(QSerialPort::UnknownError) << false;
+}
+
+void DeviceSessionTest::portErrors()
+{
+    QFETCH(int, error);
+    QFETCH(bool, closes);
+    SimulatedUnit unit;
+    Session::SerialLink link;
+    QCOMPARE(link.Open(unit.Device()), 0);
+    emit link.Port->errorOccurred(QSerialPort::SerialPortError(error));
+    QCOMPARE(link.IsOpen(), !closes);
+    QCOMPARE(link.Port->isOpen(), !closes);
+    link.Close();
+}
+
+void DeviceSessionTest::goneEndsTheBlockAtOnce()
+{
+    Zqt52::Options options;
+    options.HangUpAfter = 6;
+    SimulatedUnit unit(options);
+    Session::SerialLink link;
+    Session::DeviceSession session(link);
+    const Session::ReadResult result = session.Read(unit.Device(), Com3);
+    const auto ended = Zqt52::Clock::now();
+    QCOMPARE(result.failure, Failure::Silence);
+    QVERIFY(!link.IsOpen());
+    // Once the line is gone, the block's remaining attempts would each wait
+    // for a reply and pause (lower bounds, however fast the machine): the
+    // loop must end before even those waits could have passed, within the
+    // exchange that was running when the line went.
+    const std::vector<Zqt52::Clock::time_point> times = unit.Sim.RequestTimes();
+    QVERIFY(!times.empty());
+    const double afterLast = std::chrono::duration<double, std::milli>(ended - times.back()).count();
+    const double remainingAttempts = 7 * (100 + 25);
+    QVERIFY2(afterLast < remainingAttempts, qPrintable(QString::number(afterLast)));
+}
+
+void DeviceSessionTest::startPauses()
+{
+    // The time the unit saw from the last request of one kind to the first
+    // of the next; the pauses are lower bounds, so the gap is never shorter.
+    const auto gap = [](const SimulatedUnit& unit, QChar before, QChar after) {
+        const QStringList requests = unit.Requests();
+        const std::vector<Zqt52::Clock::time_point> times = unit.Sim.RequestTimes();
+        qsizetype first = -1;
+        for (qsizetype i = 0; i < requests.size() && first < 0; ++i)
+            if (requests[i].startsWith(after) && i > 0 && requests[i - 1].startsWith(before))
+                first = i;
+        return first < 0
+                   ? -1.0
+                   : std::chrono::duration<double, std::milli>(times[size_t(first)] - times[size_t(first - 1)]).count();
+    };
+    // The clocks of the two sides round to the microsecond; a millisecond
+    // covers them.
+    constexpr double Slack = 1;
+    {
+        SimulatedUnit unit;
+        Session::SerialLink link;
+        Session::DeviceSession session(link);
+        QVERIFY(session.Read(unit.Device(), Com3).complete);
+        // Identified: 25 ms before the first block request.
+        const double ms = gap(unit, u's', u'r');
+        QVERIFY2(ms >= 25 - Slack, qPrintable(QString::number(ms)));
+    }
+    {
+        SimulatedUnit unit;
+        Session::SerialLink link;
+        Session::DeviceSession session(link);
+        QVERIFY(session.Write(unit.Device(), Com3, Pattern(9)).verified);
+        QVERIFY2(gap(unit, u's', u'w') >= 25 - Slack, qPrintable(QString::number(gap(unit, u's', u'w'))));
+        // The last block's attempt pause and block pause, then 25 ms more
+        // before the first verify request.
+        const double ms = gap(unit, u'w', u'r');
+        QVERIFY2(ms >= 25 + 25 + 25 - Slack, qPrintable(QString::number(ms)));
+    }
+}
+
+void DeviceSessionTest::traceTargets_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("throughLink");
+    for (const QString& kind : OddKinds())
+        for (const bool link : {false, true})
+            QTest::newRow(qPrintable(kind + (link ? QStringLiteral(", through a link") : QString()))) << kind << link;
+}
+
+void DeviceSessionTest::traceTargets()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, throughLink);
+    QTemporaryDir dir;
+    const OddEntry target(kind, QFile::encodeName(dir.path()) + "/odd");
+    QVERIFY(target.Made);
+    const QByteArray named = throughLink ? QFile::encodeName(dir.path()) + "/link" : target.Path;
+    if (throughLink)
+        QCOMPARE(::symlink(target.Path.constData(), named.constData()), 0);
+    // Refused at once, with what the name stands for; nothing opened waits.
+    Session::Trace trace;
+    QString error;
+    QVERIFY(!trace.Open(QFile::decodeName(named), &error));
+    QVERIFY(!trace.IsOpen());
+    QVERIFY2(error.contains(QLatin1String("not a regular file")), qPrintable(error));
+    QVERIFY(target.Unchanged());
+}
+
+void DeviceSessionTest::readVerdict_data()
+{
+    QTest::addColumn<QList<int>>("erased"); // words read as FFFF
+    QTest::addColumn<bool>("invalid");
+    QTest::addColumn<int>("verdict");
+    using Session::ReadVerdict;
+    QTest::newRow("all words set") << QList<int>{} << false << int(ReadVerdict::Readable);
+    QTest::newRow("out of range") << QList<int>{} << true << int(ReadVerdict::Invalid);
+    QTest::newRow("erased device") << QList<int>{-1} << true << int(ReadVerdict::Blank);
+    QTest::newRow("the header word") << QList<int>{0} << false << int(ReadVerdict::Blank);
+    QTest::newRow("a list word") << QList<int>{7} << false << int(ReadVerdict::Blank);
+    QTest::newRow("the last list word") << QList<int>{19} << true << int(ReadVerdict::Blank);
+    QTest::newRow("word 20 counts as stored") << QList<int>{20} << false << int(ReadVerdict::Readable);
+    QTest::newRow("the description") << QList<int>{96, 127} << false << int(ReadVerdict::Readable);
+}
+
+void DeviceSessionTest::readVerdict()
+{
+    QFETCH(QList<int>, erased);
+    QFETCH(bool, invalid);
+    QFETCH(int, verdict);
+    ImageWords words = Pattern(0x0102);
+    for (const int at : erased) {
+        if (at < 0)
+            words.fill(ErasedWord);
+        else
+            words[size_t(at)] = ErasedWord;
+    }
+    QCOMPARE(int(Session::VerdictOf(words, invalid)), verdict);
+    // Word by word, as the window's block loop asks.
+    bool blank = false;
+    for (int at = 0; at < ImageSize; ++at)
+        blank = Session::MakesBlank(at, words[size_t(at)]) || blank;
+    QCOMPARE(blank, verdict == int(Session::ReadVerdict::Blank));
 }
 
 QTEST_GUILESS_MAIN(DeviceSessionTest)

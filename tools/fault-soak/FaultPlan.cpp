@@ -39,7 +39,7 @@ std::string_view FaultName(Fault fault)
     static constexpr std::array<std::string_view, FaultCount> Names = {
         "clean",       "silence",        "byte-damage", "heavy-damage", "split",  "joined", "noise",
         "checksum",    "changed-word",   "hang-up",     "late-button",  "slow",   "echo",   "lone-cr",
-        "trail-noise", "trail-noise-cr", "other-block", "stale",        "stream", "close"};
+        "trail-noise", "trail-noise-cr", "other-block", "stale",        "stream", "close",  "cli-close"};
     return Names[size_t(fault)];
 }
 
@@ -76,7 +76,8 @@ Plan MakePlan(uint64_t seed, int number)
     plan.Write = Between(random, 0, 1) == 1;
     do
         plan.Kind = Fault(Between(random, 0, FaultCount - 1));
-    while (!plan.Write && (plan.Kind == Fault::ChangedWord || plan.Kind == Fault::Close));
+    while (!plan.Write &&
+           (plan.Kind == Fault::ChangedWord || plan.Kind == Fault::Close || plan.Kind == Fault::CliClose));
 
     // The device holds a saved project as it is, one with the same
     // description but other data, or a project of its own; a Write writes
@@ -192,6 +193,15 @@ Plan MakePlan(uint64_t seed, int number)
         plan.CloseAtMs = Between(random, 0, 1800);
         detail = std::string(plan.CloseSignal == 0 ? "window" : strsignal(plan.CloseSignal)) + " at " +
                  std::to_string(plan.CloseAtMs) + " ms";
+        break;
+    }
+    case Fault::CliClose: {
+        static constexpr int Signals[] = {SIGTERM, SIGHUP, SIGINT};
+        plan.CloseSignal = Signals[Between(random, 0, 2)];
+        // Two identification requests, 16 write and 16 verify requests: any
+        // moment from the first to the last but one.
+        plan.CloseAtRequest = Between(random, 1, 2 + 2 * Wire::BlockCount - 1);
+        detail = std::string(strsignal(plan.CloseSignal)) + " at request " + std::to_string(plan.CloseAtRequest);
         break;
     }
     case Fault::Slow:

@@ -38,6 +38,7 @@ enum class Fault {
     Stale,        // the reply before again behind replies
     Stream,       // text without any carriage return, as fast as the line takes it
     Close,        // a close request or a signal in the middle of a Write (Write only)
+    CliClose,     // a signal to mvq40-cli in the middle of its write (Write only)
     Count
 };
 inline constexpr int FaultCount = int(Fault::Count);
@@ -65,6 +66,9 @@ struct Plan {
     // window's close, else the signal.
     int CloseAtMs = -1;
     int CloseSignal = 0;
+    // CliClose: the signal comes once the unit has received this many
+    // requests (1 the first identification request).
+    int CloseAtRequest = -1;
 };
 
 // A random image with every setting at one of its choices (so that the

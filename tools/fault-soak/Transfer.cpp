@@ -6,12 +6,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
 
 #include <csignal>
 #include <cstdio>
 #include <sstream>
+#include <utility>
 
 #include "DhxFile.h"
 #include "Simulator.h"
@@ -162,6 +164,59 @@ Bench::~Bench()
     P->Dialogs->Window = nullptr;
 }
 
+void Bench::RunCliWrite(const Plan& plan, Zqt52::Simulator& unit, Result& result)
+{
+    // The command line's own folder: the image to write and an INI file
+    // that maps COM3 to the unit; the window's folder is not touched.
+    QTemporaryDir folder;
+    const QString file = folder.filePath(QStringLiteral("image.DHX"));
+    const QString ini = folder.filePath(QStringLiteral("mvq40-setup.INI"));
+    for (const auto& [path, text] :
+         {std::pair{file, Zqt52::DhxText(plan.Image)},
+          std::pair{ini, "[Ports]\r\nCOM3=" + unit.DevicePath() + "\r\n[Setup]\r\nCommPort=COM3\r\n"}}) {
+        QFile out(path);
+        if (!out.open(QIODevice::WriteOnly) || out.write(text.data(), qint64(text.size())) < 0)
+            qFatal("cannot write %s", qPrintable(path));
+    }
+    QProcess cli;
+    cli.start(QStringLiteral(MVQ40_CLI), {QStringLiteral("--ini"), ini, QStringLiteral("write"), file});
+    QElapsedTimer clock;
+    clock.start();
+    if (!cli.waitForStarted())
+        qFatal("cannot start %s", MVQ40_CLI);
+    // The moment comes from the unit's own log of requests.
+    bool sent = false;
+    while (cli.state() != QProcess::NotRunning && clock.elapsed() < ProtocolBoundMs) {
+        if (!sent && int(unit.Requests().size()) >= plan.CloseAtRequest) {
+            ::kill(pid_t(cli.processId()), plan.CloseSignal);
+            sent = true;
+        }
+        cli.waitForFinished(sent ? 100 : 1);
+    }
+    if (cli.state() != QProcess::NotRunning) {
+        cli.kill();
+        cli.waitForFinished();
+    }
+    result.ElapsedMs = int(clock.elapsed());
+    const QString out = QString::fromUtf8(cli.readAllStandardOutput());
+    const QString err = QString::fromUtf8(cli.readAllStandardError());
+    const bool exited = cli.exitStatus() == QProcess::NormalExit;
+    result.Succeeded =
+        exited && cli.exitCode() == 0 && out == QStringLiteral("%1 is written to the device and verified\n").arg(file);
+    int verified = 0;
+    for (const std::string& line : unit.Requests())
+        verified += line.rfind('r', 0) == 0;
+    const bool whole = unit.Memory() == plan.Image && verified == Wire::BlockCount;
+    // The signal waited for the write and its verify, and was told.
+    const bool told =
+        err.contains(QStringLiteral(" came during the write; the write and its verify were finished first"));
+    result.HalfWritten = !exited || !whole || (sent && !told);
+    result.FalseSuccess = result.Succeeded && !whole;
+    result.Boxes = 0;
+    result.Detail =
+        plan.Detail + " | status " + std::to_string(exited ? cli.exitCode() : -1) + " | " + Quote(out + err);
+}
+
 Result Bench::Run(int number)
 {
     const Plan plan = MakePlan(Seed, number);
@@ -191,6 +246,16 @@ Result Bench::Run(int number)
     }
     const QMap<QString, QByteArray> filesBefore = FilesOf(P->Folder.path());
     P->Dialogs->Boxes.clear();
+    if (plan.Kind == Fault::CliClose) {
+        RunCliWrite(plan, unit, result);
+        unit.Stop();
+        result.Requests = int(unit.Requests().size());
+        result.Damaged = unit.DamagedReplies();
+        result.BoundMs = FixedBoundMs + result.Requests * RequestBoundMs;
+        result.OverBound = result.ElapsedMs > result.BoundMs;
+        result.FilesChanged = FilesOf(P->Folder.path()) != filesBefore;
+        return result;
+    }
     QPushButton* button = plan.Write ? w.ui->ButtonWrite : w.ui->ButtonRead;
     const bool usable = button->isEnabled();
     const bool close = plan.Kind == Fault::Close;

@@ -6,6 +6,11 @@
 
 #include "FaultPlan.h"
 
+namespace Zqt52
+{
+class Simulator;
+}
+
 namespace Soak
 {
 
@@ -66,6 +71,9 @@ class Bench
   private:
     struct Parts;
     void OpenWindow();
+    // A CliClose transfer: mvq40-cli writes the image, a real signal comes
+    // at the planned request; what it came to goes into `result`.
+    void RunCliWrite(const Plan& plan, Zqt52::Simulator& unit, Result& result);
     std::unique_ptr<Parts> P;
     uint64_t Seed;
     bool Trace;

@@ -62,7 +62,9 @@ in the pauses after them, a lone carriage return, noise with or without
 one, a sound reply to another block, the reply before again; a unit that
 streams text without carriage return; a close request (the window's or a
 SIGTERM, SIGHUP or SIGINT) during a Write, after which the device must
-hold the whole image, verified, before the window closes.
+hold the whole image, verified, before the window closes; a real signal
+to mvq40-cli write at a seeded request, after which the same must hold
+before the command exits.
 )";
 
 using Clock = std::chrono::steady_clock;

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # The real program under a real X server against the simulator command,
-# its line trace ([Trace] Enabled=1) going into a FIFO whose reader goes
-# away in the middle of a Write. The trace failing must not stop the
-# program nor the transfer: the Write ends with its own box (the device
-# holds the whole image), then a second box tells of the trace, and Exit
-# closes as always (status 0, INI file written).
+# its line trace ([Trace] Enabled=1) named by a FIFO that nobody reads.
+# Opening it must not keep the window from showing: the trace is refused
+# at start-up with its box (before the window shows), and the program
+# works without it: a Write
+# ends with its own box (the device holds the whole image, verified), and
+# Exit closes as always (status 0, INI file written).
 # Usage: e2e_trace.sh PROGRAM SIMULATOR   (run under tests/support/xvfb.sh)
 set -euo pipefail
 program=$1
@@ -12,9 +13,8 @@ simulator=$2
 work=$(mktemp -d)
 sim=
 app=
-reader=
-case="trace into a FIFO whose reader goes away"
-trap 'kill $sim $app $reader 2>/dev/null || true; rm -rf "$work"' EXIT
+case="trace file that is a FIFO nobody reads"
+trap 'kill $sim $app 2>/dev/null || true; rm -rf "$work"' EXIT
 fail() { echo "FAIL ($case): $*" >&2; exit 1; }
 source "$(dirname "${BASH_SOURCE[0]}")/e2e_lib.sh"
 
@@ -40,22 +40,20 @@ sim=$!
 use_simulator_device
 printf '[Trace]\r\nEnabled=1\r\n' >> "$work/app/mvq40-setup.INI"
 mkfifo "$work/app/mvq40-setup.trace"
-cat "$work/app/mvq40-setup.trace" > "$work/trace" &
-reader=$!
 
 "$work/app/mvq40-setup" &
 app=$!
-start_window
+# The trace's box comes first, while the window starts up.
+box=$(wait_window "$app" 'MVQ40 Setup' 20)
+focus "$box"
+key Return
+main=$(wait_window "$app" 'MVQ40 Setup - ' 20)
+wait_windows 1 10
+[[ -p "$work/app/mvq40-setup.trace" ]] || fail "the FIFO was replaced"
+focus "$main"
 key alt+w
-# The first block is on its way to the device; the reader goes.
-wait_until 10 "the Write to begin" grep -q '^<- w' "$work/device/log"
-wait_until 10 "the reader to take the first block's record" grep -q ' > w' "$work/trace"
-kill "$reader"
-wait "$reader" 2>/dev/null || true
-reader=
-# The Write's own box ("All data is written to target"), then the trace's.
+# The Write's own box ("All data is written to target"), and no other.
 answer_this_box 60
-answer_this_box 20
 wait_windows 1 10
 focus "$main"
 key alt+x

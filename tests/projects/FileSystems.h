@@ -85,22 +85,30 @@ class SmallDisk
 };
 
 // Files larger than the limit cannot be written while it holds, whoever
-// the user is.
+// the user is, as `ulimit -f` sets it: writing beyond it fails with EFBIG
+// (the signal that would come with it ignored).
 class FileSizeLimit
 {
   public:
     explicit FileSizeLimit(rlim_t bytes)
     {
-        std::signal(SIGXFSZ, SIG_IGN);
+        OldHandler = std::signal(SIGXFSZ, SIG_IGN);
         getrlimit(RLIMIT_FSIZE, &Saved);
         rlimit limit = Saved;
         limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
+        Active = setrlimit(RLIMIT_FSIZE, &limit) == 0;
     }
-    ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &Saved); }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &Saved);
+        std::signal(SIGXFSZ, OldHandler);
+    }
     FileSizeLimit(const FileSizeLimit&) = delete;
     FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+    // Whether the limit was set.
+    bool Active = false;
 
   private:
     rlimit Saved{};
+    void (*OldHandler)(int) = SIG_DFL;
 };

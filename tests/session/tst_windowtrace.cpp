@@ -5,12 +5,14 @@
 #include <QTest>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <csignal>
 #include <optional>
 
 #include "SessionBench.h"
+#include "projects/FileSystems.h"
 #include "support/TestWindow.h"
 
 namespace
@@ -33,32 +35,6 @@ QStringList Records(const QByteArray& trace, char direction)
 
 const QString TraceBoxText = QStringLiteral("Unable to write the trace file ");
 
-// A limit on the size of the files this process writes, as `ulimit -f`
-// sets it, for as long as it lives: writing beyond it fails with EFBIG
-// (the signal that would come with it ignored).
-class FileSizeLimit
-{
-  public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        ::getrlimit(RLIMIT_FSIZE, &Before);
-        OldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = Before;
-        limit.rlim_cur = bytes;
-        Active = ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
-    }
-    ~FileSizeLimit()
-    {
-        ::setrlimit(RLIMIT_FSIZE, &Before);
-        std::signal(SIGXFSZ, OldHandler);
-    }
-    bool Active = false;
-
-  private:
-    rlimit Before{};
-    void (*OldHandler)(int) = SIG_DFL;
-};
-
 } // namespace
 
 class WindowTraceTest : public QObject
@@ -69,6 +45,7 @@ class WindowTraceTest : public QObject
     void switchedByTheIni_data();
     void switchedByTheIni();
     void readTraced();
+    void traceThatCannotBeWritten_data();
     void traceThatCannotBeWritten();
     void traceThatFailsDuringTransfers_data();
     void traceThatFailsDuringTransfers();
@@ -127,12 +104,30 @@ void WindowTraceTest::readTraced()
     QCOMPARE(notes.last(), QStringLiteral("port closed"));
 }
 
+void WindowTraceTest::traceThatCannotBeWritten_data()
+{
+    QTest::addColumn<QString>("target");
+    QTest::newRow("folder") << "folder";
+    // A pipe nobody reads: the open must not wait for a reader.
+    QTest::newRow("FIFO without a reader") << "fifo";
+    QTest::newRow("link to /dev/full") << "full";
+}
+
+// A trace file that is no regular file is refused at start-up with one
+// box; the window shows and works without a trace.
 void WindowTraceTest::traceThatCannotBeWritten()
 {
+    QFETCH(QString, target);
     SimulatedUnit unit;
     TestFolder folder;
-    // A folder where the trace file would be.
-    QVERIFY(QDir(folder.Dir()).mkdir(QStringLiteral("mvq40-setup.trace")));
+    const QString path = folder.Dir() + QStringLiteral("mvq40-setup.trace");
+    const QByteArray name = QFile::encodeName(path);
+    if (target == QLatin1String("folder"))
+        QVERIFY(QDir(folder.Dir()).mkdir(QStringLiteral("mvq40-setup.trace")));
+    else if (target == QLatin1String("fifo"))
+        QVERIFY(::mkfifo(name.constData(), 0600) == 0);
+    else
+        QVERIFY(::symlink("/dev/full", name.constData()) == 0);
     folder.WriteIni(Ini(unit.Device(), "[Trace]\r\nEnabled=1\r\n"));
     auto w = folder.Open();
     QCOMPARE(folder.Dialogs->Boxes.size(), 1);
@@ -147,8 +142,6 @@ void WindowTraceTest::traceThatFailsDuringTransfers_data()
 {
     QTest::addColumn<QString>("target");
     QTest::addColumn<QString>("reason");
-    QTest::newRow("link to /dev/full") << "full"
-                                       << "No space left on device";
     QTest::newRow("regular file at the file size limit") << "limit"
                                                          << "File too large";
 }
@@ -163,15 +156,11 @@ void WindowTraceTest::traceThatFailsDuringTransfers()
     SimulatedUnit unit;
     TestFolder folder;
     const QString path = folder.Dir() + QStringLiteral("mvq40-setup.trace");
-    std::optional<FileSizeLimit> limit;
-    if (target == QLatin1String("full")) {
-        QVERIFY(::symlink("/dev/full", QFile::encodeName(path).constData()) == 0);
-    } else {
-        const QByteArray earlier(64 * 1024, '#');
-        TestFolder::WriteFile(path, earlier);
-        limit.emplace(rlim_t(earlier.size()));
-        QVERIFY(limit->Active);
-    }
+    QCOMPARE(target, QStringLiteral("limit"));
+    const QByteArray earlier(64 * 1024, '#');
+    TestFolder::WriteFile(path, earlier);
+    FileSizeLimit limit(rlim_t(earlier.size()));
+    QVERIFY(limit.Active);
     folder.WriteIni(Ini(unit.Device(), "[Trace]\r\nEnabled=1\r\n"));
     auto w = folder.Open();
     QVERIFY(folder.Dialogs->Boxes.isEmpty());

@@ -65,16 +65,6 @@ QString Hex4(uint16_t word)
     return QString::fromStdString(Wire::HexWord(word));
 }
 
-// A device path that names a folder but does not start at the root is
-// taken from `base` (the port layer would look for it under /dev); a bare
-// name ("ttyUSB0") is left to the port layer.
-QString DeviceFrom(const QString& device, const QString& base)
-{
-    if (!device.contains(QLatin1Char('/')) || device.startsWith(QLatin1Char('/')))
-        return device;
-    return (base.endsWith(QLatin1Char('/')) ? base : base + QLatin1Char('/')) + device;
-}
-
 QString CurrentFolder()
 {
     char* folder = ::getcwd(nullptr, 0);
@@ -115,7 +105,7 @@ bool Cli::ChoosePort(QString* device, QString* portName) const
         // A device path, named by itself in the messages; a relative one
         // is taken from the current folder.
         *portName = port;
-        *device = DeviceFrom(port, CurrentFolder());
+        *device = Session::DevicePathFrom(port, CurrentFolder());
     }
     return true;
 }
@@ -124,13 +114,12 @@ QString Cli::ComDevice(std::string_view portName) const
 {
     // A [Ports] entry with a relative path is taken from the INI file's
     // folder.
-    const QString mapped = MappedPortDevice(portName, &Ini);
-    return mapped.isEmpty() ? PortDeviceOf(portName, &Ini) : DeviceFrom(mapped, FolderOfFile(IniPath));
+    return PortDeviceOf(portName, &Ini, FolderOfFile(IniPath));
 }
 
 bool Cli::MappedInIni(std::string_view portName) const
 {
-    return !Session::MappedPortDevice(portName, &Ini).isEmpty();
+    return !Session::MappedPortDevice(portName, &Ini, FolderOfFile(IniPath)).isEmpty();
 }
 
 bool Cli::OpenLink(int* status)

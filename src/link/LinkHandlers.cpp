@@ -26,11 +26,16 @@ void TMVQ40Setup::InitLink()
     InstallPortListTips(*this);
 }
 
+QString TMVQ40Setup::IniFolder() const
+{
+    return Env.IniPath.left(Env.IniPath.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
 QString TMVQ40Setup::PortDevice(int index) const
 {
     if (index < 0 || index >= int(Wire::PortNames.size()))
         return {};
-    return Session::PortDeviceOf(Wire::PortNames[size_t(index)], Ini.get(), Env.DefaultPortDevice);
+    return Session::PortDeviceOf(Wire::PortNames[size_t(index)], Ini.get(), IniFolder(), Env.DefaultPortDevice);
 }
 
 void TMVQ40Setup::ShowPortDevice()

@@ -47,7 +47,7 @@ QString OpenFailureDetails(const TMVQ40Setup& window, int index, int failure, co
     PortHelp::OpenFailure open;
     open.PortName = std::string(Wire::PortNames[size_t(index)]);
     open.Device = Bytes(window.PortDevice(index));
-    open.Mapped = !Session::MappedPortDevice(open.PortName, window.Ini.get()).isEmpty();
+    open.Mapped = !Session::MappedPortDevice(open.PortName, window.Ini.get(), window.IniFolder()).isEmpty();
     open.IniPath = Bytes(window.IniPath);
     open.Kind = PortHelp::FailureOfOpenCode(failure);
     open.Reason = reason.toStdString();

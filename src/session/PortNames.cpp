@@ -28,22 +28,31 @@ int PortNameIndex(std::string_view comName)
     return -1;
 }
 
-QString MappedPortDevice(std::string_view comName, const ProfileFile* ini)
+QString DevicePathFrom(const QString& device, const QString& base)
+{
+    if (!device.contains(QLatin1Char('/')) || device.startsWith(QLatin1Char('/')))
+        return device;
+    return (base.endsWith(QLatin1Char('/')) ? base : base + QLatin1Char('/')) + device;
+}
+
+QString MappedPortDevice(std::string_view comName, const ProfileFile* ini, const QString& iniFolder)
 {
     if (!ini)
         return {};
     const std::optional<std::string> mapped = ini->Get("Ports", comName);
-    return mapped ? QFile::decodeName(QByteArray::fromStdString(*mapped)) : QString();
+    if (!mapped || mapped->empty())
+        return {};
+    return DevicePathFrom(QFile::decodeName(QByteArray::fromStdString(*mapped)), iniFolder);
 }
 
-QString PortDeviceOf(std::string_view comName, const ProfileFile* ini,
+QString PortDeviceOf(std::string_view comName, const ProfileFile* ini, const QString& iniFolder,
                      const std::function<QString(const QString& comName)>& platformDefault)
 {
     const int index = PortNameIndex(comName);
     if (index < 0)
         return {};
     const std::string_view name = Wire::PortNames[size_t(index)];
-    if (QString mapped = MappedPortDevice(name, ini); !mapped.isEmpty())
+    if (QString mapped = MappedPortDevice(name, ini, iniFolder); !mapped.isEmpty())
         return mapped;
     if (platformDefault) {
         const QString device = platformDefault(QString::fromLatin1(name.data(), qsizetype(name.size())));

@@ -197,6 +197,9 @@ class TMVQ40Setup : public QWidget
     void CommNotify(int device, unsigned events);
     void ReceiveReply();
     // The device that port name `index` of the list stands for.
+    // The folder of the INI file, ending with "/": a relative [Ports]
+    // entry is taken from it.
+    QString IniFolder() const;
     QString PortDevice(int index) const;
     void ShowPortDevice();
     // The 16 blocks of one pass in rising order; `accepted` gets each

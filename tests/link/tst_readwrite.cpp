@@ -3,6 +3,7 @@
 // the device holds afterwards.
 #include "LinkBench.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QTimer>
@@ -97,6 +98,7 @@ class ReadWriteTest : public QObject
   private slots:
     void readSavedProject();
     void readChangedProject();
+    void relativePortsEntry();
     void readUnknownDescription();
     void readOutOfRange();
     void readErasedDevice();
@@ -139,6 +141,30 @@ void ReadWriteTest::readSavedProject()
     QCOMPARE(w.ui->NotebookStatus->currentWidget(), w.ui->Status);
     QCOMPARE(w.ui->LabelStatTxtTarget->text(), QStringLiteral("ZQT52"));
     QCOMPARE(w.ui->LabelStatTxtSoft->text(), QStringLiteral("1"));
+}
+
+// A [Ports] entry with a relative path stands for the device it names
+// from the INI file's folder, wherever the program was started from; the
+// port list's tooltip names that device.
+void ReadWriteTest::relativePortsEntry()
+{
+    Bench bench({}, {{"0001.DHX", Project("Plant A")}});
+    bench.Unit.SetMemory(Project("Plant A"));
+    const QString folder = bench.Folder.Dir();
+    QVERIFY(QDir(folder).mkdir(QStringLiteral("sub")));
+    QVERIFY(QFile::link(QString::fromUtf8(bench.Device()), folder + QStringLiteral("sub/unit")));
+    bench.Window.reset();
+    bench.Folder.WriteIni("[Ports]\r\nCOM3=sub/unit\r\n[Setup]\r\nCommPort=COM3\r\n");
+    bench.Window = bench.Folder.Open();
+    bench.Folder.Dialogs->Boxes.clear();
+    const QString before = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(QDir::tempPath()));
+    TMVQ40Setup& w = bench.W();
+    QCOMPARE(w.ui->CmbBoxPort->toolTip(), folder + QStringLiteral("sub/unit"));
+    w.ButtonReadClick();
+    QDir::setCurrent(before);
+    QCOMPARE(bench.Boxes(), QStringList{ReadOk});
+    QCOMPARE(w.ui->CmbBoxDescription->currentText(), QStringLiteral("Plant A"));
 }
 
 void ReadWriteTest::readChangedProject()

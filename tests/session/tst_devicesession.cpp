@@ -442,7 +442,7 @@ void DeviceSessionTest::portDevices_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<bool>("platformDefault");
     QTest::addColumn<QString>("device");
-    const QByteArray ports = "[Ports]\r\nCOM3=/dev/ttyUSB0\r\nCOM4=\r\n";
+    const QByteArray ports = "[Ports]\r\nCOM3=/dev/ttyUSB0\r\nCOM4=\r\nCOM5=sub/unit\r\nCOM6=ttyACM0\r\n";
     QTest::newRow("mapped") << ports << "COM3" << false << "/dev/ttyUSB0";
     QTest::newRow("any letter case") << ports << "com3" << false << "/dev/ttyUSB0";
     QTest::newRow("mapped empty") << ports << "COM4" << false << "/dev/ttyS3";
@@ -450,6 +450,10 @@ void DeviceSessionTest::portDevices_data()
     QTest::newRow("no INI file") << QByteArray() << "COM9" << false << "/dev/ttyS8";
     QTest::newRow("the mapping before the platform's") << ports << "COM3" << true << "/dev/ttyUSB0";
     QTest::newRow("the platform's before the default") << ports << "COM2" << true << "/dev/tnt-COM2";
+    // A relative path from the INI file's folder; a bare name is the port
+    // layer's (under /dev).
+    QTest::newRow("relative path") << ports << "COM5" << false << "/etc/mvq/sub/unit";
+    QTest::newRow("bare device name") << ports << "COM6" << false << "ttyACM0";
     QTest::newRow("not a port name") << ports << "COM10" << false << "";
     QTest::newRow("another name") << ports << "LPT1" << false << "";
     QTest::newRow("empty") << ports << "" << false << "";
@@ -466,7 +470,8 @@ void DeviceSessionTest::portDevices()
     if (platformDefault)
         platform = [](const QString& com) { return QStringLiteral("/dev/tnt-") + com; };
     const std::string bytes = name.toStdString();
-    QCOMPARE(Session::PortDeviceOf(bytes, ini.isEmpty() ? nullptr : &profile, platform), device);
+    QCOMPARE(Session::PortDeviceOf(bytes, ini.isEmpty() ? nullptr : &profile, QStringLiteral("/etc/mvq/"), platform),
+             device);
 }
 
 void DeviceSessionTest::portErrors_data()

@@ -13,7 +13,7 @@
 #include <random>
 #include <stdexcept>
 
-#include "model/SetupImage.h"
+#include "core/model/SetupImage.h"
 
 namespace Bench
 {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "model/ImageWords.h"
+#include "core/model/ImageWords.h"
 
 namespace Bench
 {

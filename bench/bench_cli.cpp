@@ -25,7 +25,7 @@
 
 #include "BenchSupport.h"
 #include "ProjectFolder.h"
-#include "model/SetupImage.h"
+#include "core/model/SetupImage.h"
 
 namespace
 {

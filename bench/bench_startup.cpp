@@ -25,8 +25,8 @@
 #include "BenchSupport.h"
 #include "BenchWindow.h"
 #include "ProjectFolder.h"
-#include "shell/DescriptionComboBox.h"
 #include "ui_MVQ40a.h"
+#include "window/DescriptionComboBox.h"
 
 extern char** environ;
 

@@ -33,7 +33,7 @@
 
 #include "BenchWindow.h"
 #include "ProjectFolder.h"
-#include "model/SetupImage.h"
+#include "core/model/SetupImage.h"
 
 extern char** environ;
 

@@ -12,7 +12,7 @@
 #include <cstdlib>
 
 #include "BenchSupport.h"
-#include "shell/MVQ40a.h"
+#include "window/MVQ40a.h"
 
 namespace
 {

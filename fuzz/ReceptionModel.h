@@ -17,8 +17,8 @@
 #include <string_view>
 #include <vector>
 
-#include "link/LinkFormat.h"
-#include "model/ImageWords.h"
+#include "core/model/ImageWords.h"
+#include "core/wire/LinkFormat.h"
 
 namespace Fuzz
 {

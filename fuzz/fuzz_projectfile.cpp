@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "FuzzInput.h"
-#include "model/SetupImage.h"
-#include "projects/IntelHex.h"
+#include "core/model/SetupImage.h"
+#include "core/project/IntelHex.h"
 
 namespace
 {

@@ -15,7 +15,7 @@
 
 #include "FuzzInput.h"
 #include "ReceptionModel.h"
-#include "shell/MVQ40a.h"
+#include "window/MVQ40a.h"
 
 namespace
 {

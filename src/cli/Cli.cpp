@@ -12,13 +12,12 @@
 #include "cli/ImagePrint.h"
 #include "cli/ProjectIo.h"
 #include "cli/SettingsOutput.h"
-#include "model/SettingNames.h"
-#include "model/SetupImage.h"
-#include "projects/FilePaths.h"
-#include "projects/SafeFile.h"
+#include "core/model/SettingNames.h"
+#include "core/model/SetupImage.h"
+#include "io/FilePaths.h"
+#include "io/ProgramFolder.h"
+#include "io/SafeFile.h"
 #include "session/Trace.h"
-#include "shell/ProgramFolder.h"
-#include "shell/Seams.h"
 
 namespace
 {

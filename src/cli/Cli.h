@@ -11,9 +11,9 @@
 #include <string_view>
 
 #include "cli/CliOptions.h"
-#include "model/ImageWords.h"
-#include "model/ParameterCatalogue.h"
-#include "shell/ProfileFile.h"
+#include "core/model/ImageWords.h"
+#include "core/model/ParameterCatalogue.h"
+#include "core/profile/ProfileFile.h"
 
 // The exit statuses.
 enum CliStatus : int {

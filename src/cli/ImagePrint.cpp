@@ -6,13 +6,12 @@
 #include <unistd.h>
 
 #include "cli/PdfPainting.h"
-#include "model/Cp1252.h"
-#include "model/SetupImage.h"
-#include "print/PrintFields.h"
-#include "print/PrintTexts.h"
-#include "projects/FilePaths.h"
-#include "projects/SafeFile.h"
-#include "shell/Seams.h"
+#include "core/model/SetupImage.h"
+#include "core/printout/PrintFields.h"
+#include "core/text/Cp1252.h"
+#include "io/FilePaths.h"
+#include "io/PrintTexts.h"
+#include "io/SafeFile.h"
 
 namespace
 {
@@ -80,7 +79,7 @@ bool PrintImageToPdf(const Catalogue& catalogue, const ImageWords& image, const 
     PrintPage page = PrintPageOfImage(catalogue, image);
     const qsizetype slash = projectPath.lastIndexOf(QLatin1Char('/'));
     SetFooterTexts(page, projectPath.left(slash + 1), projectPath.mid(slash + 1), QDateTime::currentDateTime(),
-                   LongDateTimeFormats(Environment{}));
+                   LongDateTimeFormats());
 
     const auto fail = [&](const QString& reason) {
         *error = QStringLiteral("Error printing to %1: %2").arg(DisplayPath(pdfPath), reason);

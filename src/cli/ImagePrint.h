@@ -4,9 +4,9 @@
 
 #include <QString>
 
-#include "model/ImageWords.h"
-#include "model/ParameterCatalogue.h"
-#include "print/PrintLayout.h"
+#include "core/model/ImageWords.h"
+#include "core/model/ParameterCatalogue.h"
+#include "core/printout/PrintLayout.h"
 
 // The page as the window shows the image: each list's choice text (empty
 // where no choice matches, as a list without a selection), the boxes, the

@@ -6,7 +6,7 @@
 #include <cstdio>
 
 #include "cli/PdfPainting.h"
-#include "print/PagePainting.h"
+#include "paint/PagePainting.h"
 
 namespace
 {

@@ -4,7 +4,7 @@
 
 #include <dlfcn.h>
 
-#include "projects/FilePaths.h"
+#include "io/FilePaths.h"
 
 const PdfPainting* LoadPdfPainting(QString* error)
 {

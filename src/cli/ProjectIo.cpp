@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "model/SetupImage.h"
-#include "projects/FilePaths.h"
-#include "projects/IntelHex.h"
-#include "projects/ProjectFiles.h"
-#include "projects/SafeFile.h"
+#include "core/model/SetupImage.h"
+#include "core/project/IntelHex.h"
+#include "io/FilePaths.h"
+#include "io/ProjectText.h"
+#include "io/SafeFile.h"
 
 namespace
 {

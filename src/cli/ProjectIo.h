@@ -1,13 +1,13 @@
 // Project files for the command line: the same records the window reads
-// and writes (projects/IntelHex.h), the same bounded read of regular files
-// and the same safe replacement on writing (projects/SafeFile.h), without
+// and writes (core/project/IntelHex.h), the same bounded read of regular files
+// and the same safe replacement on writing (io/SafeFile.h), without
 // the window's boxes. Qt Core only.
 #pragma once
 
 #include <QString>
 
-#include "model/ImageWords.h"
-#include "model/ParameterCatalogue.h"
+#include "core/model/ImageWords.h"
+#include "core/model/ParameterCatalogue.h"
 
 // Reads a project file into `image`, which starts as the default image of
 // the catalogue, as the window's project image does: words the file does

@@ -2,7 +2,7 @@
 
 #include <QJsonValue>
 
-#include "link/LinkFormat.h"
+#include "core/wire/LinkFormat.h"
 
 namespace
 {

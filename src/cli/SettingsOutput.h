@@ -9,8 +9,8 @@
 
 #include <vector>
 
-#include "model/ImageWords.h"
-#include "model/SettingNames.h"
+#include "core/model/ImageWords.h"
+#include "core/model/SettingNames.h"
 
 // "Relay 1 / Voltage / Min. limit: -5 %" for every setting; a word no
 // setting covers only when it holds something other than the default

@@ -10,8 +10,8 @@
 #include "cli/Cli.h"
 #include "cli/CliSignals.h"
 #include "cli/PdfPainting.h"
-#include "projects/FilePaths.h"
-#include "shell/ProgramFolder.h"
+#include "io/FilePaths.h"
+#include "io/ProgramFolder.h"
 
 namespace
 {

@@ -11,8 +11,8 @@
 #include <functional>
 #include <string_view>
 
-#include "link/LinkFormat.h"
-#include "model/ImageWords.h"
+#include "core/model/ImageWords.h"
+#include "core/wire/LinkFormat.h"
 #include "session/SerialLink.h"
 
 namespace Session

@@ -5,8 +5,8 @@
 #include <optional>
 #include <string>
 
-#include "link/LinkFormat.h"
-#include "shell/ProfileFile.h"
+#include "core/profile/ProfileFile.h"
+#include "core/wire/LinkFormat.h"
 
 namespace Session
 {

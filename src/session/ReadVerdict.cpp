@@ -2,7 +2,7 @@
 
 #include <cstddef>
 
-#include "model/ImageWords.h"
+#include "core/model/ImageWords.h"
 
 namespace Session
 {

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "model/ImageWords.h"
+#include "core/model/ImageWords.h"
 
 namespace Session
 {

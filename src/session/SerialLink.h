@@ -11,7 +11,7 @@
 #include <memory>
 #include <string_view>
 
-#include "link/LinkFormat.h"
+#include "core/wire/LinkFormat.h"
 
 class QSerialPort;
 class QTimer;

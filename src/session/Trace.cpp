@@ -6,8 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "projects/FilePaths.h"
-#include "projects/SafeFile.h"
+#include "io/FilePaths.h"
+#include "io/SafeFile.h"
 
 namespace Session
 {

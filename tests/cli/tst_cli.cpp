@@ -14,8 +14,8 @@
 #include "cli/CliProcess.h"
 #include "cli/OddEntries.h"
 #include "cli/ProjectIo.h"
-#include "link/LinkFormat.h"
-#include "model/SetupImage.h"
+#include "core/model/SetupImage.h"
+#include "core/wire/LinkFormat.h"
 #include "support/TestWindow.h"
 
 namespace

@@ -10,8 +10,8 @@
 
 #include "DhxFile.h"
 #include "Simulator.h"
-#include "link/LinkFormat.h"
-#include "model/ImageWords.h"
+#include "core/model/ImageWords.h"
+#include "core/wire/LinkFormat.h"
 
 inline QByteArray PortsIni(const QByteArray& device)
 {

@@ -9,8 +9,8 @@
 
 #include <csignal>
 
-#include "model/SetupImage.h"
-#include "shell/CloseSignals.h"
+#include "core/model/SetupImage.h"
+#include "window/CloseSignals.h"
 
 namespace
 {

@@ -2,7 +2,7 @@
 // names and the open messages. Qt-free code, tested on its own.
 #include <QTest>
 
-#include "link/LinkFormat.h"
+#include "core/wire/LinkFormat.h"
 
 namespace
 {

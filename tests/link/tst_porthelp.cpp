@@ -15,7 +15,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "link/PortHelp.h"
+#include "core/ports/PortHelp.h"
 
 namespace
 {

@@ -11,7 +11,7 @@
 #include <chrono>
 #include <optional>
 
-#include "model/SetupImage.h"
+#include "core/model/SetupImage.h"
 
 namespace
 {

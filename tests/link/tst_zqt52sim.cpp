@@ -11,7 +11,7 @@
 
 #include "DhxFile.h"
 #include "Simulator.h"
-#include "link/LinkFormat.h"
+#include "core/wire/LinkFormat.h"
 
 using namespace Zqt52;
 using namespace std::chrono_literals;

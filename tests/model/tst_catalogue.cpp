@@ -4,10 +4,10 @@
 #include <QStringList>
 #include <QTest>
 
-#include "model/DataView.h"
-#include "model/ParameterCatalogue.h"
-#include "model/SettingRules.h"
-#include "model/SetupImage.h"
+#include "core/model/DataView.h"
+#include "core/model/ParameterCatalogue.h"
+#include "core/model/SettingRules.h"
+#include "core/model/SetupImage.h"
 
 Q_DECLARE_METATYPE(QList<int>)
 

@@ -12,8 +12,8 @@
 #include <QTimer>
 
 #include "DhxFile.h"
-#include "model/SettingNames.h"
-#include "model/SetupImage.h"
+#include "core/model/SettingNames.h"
+#include "core/model/SetupImage.h"
 
 namespace
 {

@@ -7,8 +7,8 @@
 #include <QImage>
 #include <QTableWidget>
 
-#include "model/ParameterCatalogue.h"
-#include "model/SetupImage.h"
+#include "core/model/ParameterCatalogue.h"
+#include "core/model/SetupImage.h"
 
 namespace
 {

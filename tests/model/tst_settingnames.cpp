@@ -7,9 +7,9 @@
 
 #include <random>
 
-#include "model/SettingNames.h"
-#include "model/SettingRules.h"
-#include "model/SetupImage.h"
+#include "core/model/SettingNames.h"
+#include "core/model/SettingRules.h"
+#include "core/model/SetupImage.h"
 
 Q_DECLARE_METATYPE(QList<int>)
 

@@ -9,8 +9,8 @@
 
 #include <cstdio>
 
-#include "print/PrintJob.h"
 #include "support/TestWindow.h"
+#include "window/print/PrintJob.h"
 
 int main(int argc, char** argv)
 {

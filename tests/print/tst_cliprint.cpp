@@ -17,10 +17,10 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-#include "model/SetupImage.h"
+#include "core/model/SetupImage.h"
+#include "core/project/IntelHex.h"
+#include "io/ProjectText.h"
 #include "print/PdfWords.h"
-#include "projects/IntelHex.h"
-#include "projects/ProjectText.h"
 
 namespace
 {

@@ -1,7 +1,7 @@
 // The print job through the window's Print button: the dialog's answers,
 // the status page and the button, a page printed to PDF and read back,
 // errors of the print system; the painter canvas on an image.
-#include "projects/FilePaths.h"
+#include "io/FilePaths.h"
 #include "projects/FileSystems.h"
 #include "projects/ProjectFixture.h"
 #include "support/TestWindow.h"
@@ -23,9 +23,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "print/PainterCanvas.h"
+#include "paint/PainterCanvas.h"
 #include "print/PdfWords.h"
-#include "print/PrintJob.h"
+#include "window/print/PrintJob.h"
 
 namespace
 {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "print/PrintLayout.h"
+#include "core/printout/PrintLayout.h"
 
 namespace
 {

@@ -6,9 +6,9 @@
 
 #include <cstring>
 
-#include "model/SetupImage.h"
-#include "projects/IntelHex.h"
-#include "projects/ProjectText.h"
+#include "core/model/SetupImage.h"
+#include "core/project/IntelHex.h"
+#include "io/ProjectText.h"
 #include "support/TestWindow.h"
 
 // What a save tells the user.

@@ -15,8 +15,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "shell/MVQ40a.h"
 #include "ui_MVQ40a.h"
+#include "window/MVQ40a.h"
 
 namespace
 {

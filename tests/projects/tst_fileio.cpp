@@ -17,8 +17,8 @@
 
 #include "FileSystems.h"
 #include "cli/OddEntries.h"
-#include "projects/FilePaths.h"
-#include "projects/SafeFile.h"
+#include "io/FilePaths.h"
+#include "io/SafeFile.h"
 
 namespace
 {

@@ -5,9 +5,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "model/SetupImage.h"
-#include "projects/IntelHex.h"
-#include "projects/ProjectNames.h"
+#include "core/model/SetupImage.h"
+#include "core/project/IntelHex.h"
+#include "core/project/ProjectNames.h"
 
 namespace
 {

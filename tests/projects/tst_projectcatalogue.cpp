@@ -4,10 +4,10 @@
 #include <unistd.h>
 
 #include "ProjectFixture.h"
-#include "model/Cp1252.h"
-#include "projects/FilePaths.h"
-#include "projects/ProjectNames.h"
-#include "projects/SafeFile.h"
+#include "core/project/ProjectNames.h"
+#include "core/text/Cp1252.h"
+#include "io/FilePaths.h"
+#include "io/SafeFile.h"
 
 namespace
 {

@@ -9,8 +9,8 @@
 
 #include "FileSystems.h"
 #include "ProjectFixture.h"
-#include "projects/FilePaths.h"
-#include "projects/SafeFile.h"
+#include "io/FilePaths.h"
+#include "io/SafeFile.h"
 
 namespace
 {

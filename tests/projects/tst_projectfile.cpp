@@ -7,7 +7,7 @@
 
 #include "FileSystems.h"
 #include "ProjectFixture.h"
-#include "projects/FilePaths.h"
+#include "io/FilePaths.h"
 
 namespace
 {

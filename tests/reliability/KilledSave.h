@@ -5,7 +5,7 @@
 #include <QByteArray>
 #include <QString>
 
-#include "model/SetupImage.h"
+#include "core/model/SetupImage.h"
 
 namespace KilledSave
 {

@@ -14,9 +14,9 @@
 #include <cstring>
 
 #include "KilledSave.h"
-#include "shell/MVQ40a.h"
-#include "shell/ProfileFile.h"
+#include "core/profile/ProfileFile.h"
 #include "ui_MVQ40a.h"
+#include "window/MVQ40a.h"
 
 namespace
 {

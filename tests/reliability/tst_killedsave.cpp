@@ -15,8 +15,8 @@
 #include <thread>
 
 #include "KilledSave.h"
+#include "core/profile/ProfileFile.h"
 #include "projects/ProjectFixture.h"
-#include "shell/ProfileFile.h"
 
 namespace
 {

@@ -11,13 +11,13 @@
 
 #include "SessionBench.h"
 #include "cli/OddEntries.h"
-#include "link/LinkFormat.h"
+#include "core/profile/ProfileFile.h"
+#include "core/wire/LinkFormat.h"
 #include "session/DeviceSession.h"
 #include "session/Messages.h"
 #include "session/PortNames.h"
 #include "session/ReadVerdict.h"
 #include "session/Trace.h"
-#include "shell/ProfileFile.h"
 
 Q_DECLARE_METATYPE(Zqt52::Options)
 Q_DECLARE_METATYPE(Session::Failure)

@@ -8,7 +8,7 @@
 #include <QTextEdit>
 #include <QTimer>
 
-#include "shell/Seams.h"
+#include "window/Seams.h"
 
 class TestDialogs : public QObject
 {

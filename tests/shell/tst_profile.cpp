@@ -1,8 +1,8 @@
 // The INI file: Windows profile semantics, kept byte for byte on writing.
 #include <QTest>
 
-#include "shell/ProfileFile.h"
-#include "shell/Seams.h"
+#include "core/profile/ProfileFile.h"
+#include "io/ProgramFolder.h"
 
 class ProfileTest : public QObject
 {

@@ -14,9 +14,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "projects/FilePaths.h"
+#include "io/FilePaths.h"
+#include "io/ProgramFolder.h"
 #include "projects/FileSystems.h"
-#include "shell/ProgramFolder.h"
 
 namespace
 {

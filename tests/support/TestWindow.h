@@ -11,8 +11,8 @@
 #include <functional>
 #include <memory>
 
-#include "shell/MVQ40a.h"
 #include "ui_MVQ40a.h"
+#include "window/MVQ40a.h"
 
 struct RecordedBox {
     IDialogs::Kind Kind;

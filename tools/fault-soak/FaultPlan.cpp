@@ -3,9 +3,9 @@
 #include <csignal>
 #include <cstring>
 
-#include "link/LinkFormat.h"
-#include "model/ParameterCatalogue.h"
-#include "model/SetupImage.h"
+#include "core/model/ParameterCatalogue.h"
+#include "core/model/SetupImage.h"
+#include "core/wire/LinkFormat.h"
 
 namespace Soak
 {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "Zqt52Unit.h"
-#include "model/ImageWords.h"
+#include "core/model/ImageWords.h"
 
 namespace Soak
 {

@@ -17,9 +17,9 @@
 
 #include "DhxFile.h"
 #include "Simulator.h"
-#include "shell/CloseSignals.h"
-#include "shell/MVQ40a.h"
 #include "ui_MVQ40a.h"
+#include "window/CloseSignals.h"
+#include "window/MVQ40a.h"
 
 namespace Soak
 {

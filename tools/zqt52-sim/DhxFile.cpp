@@ -6,7 +6,7 @@
 #include <fstream>
 #include <vector>
 
-#include "link/LinkFormat.h"
+#include "core/wire/LinkFormat.h"
 
 namespace Zqt52
 {

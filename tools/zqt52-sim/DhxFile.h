@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "model/ImageWords.h"
+#include "core/model/ImageWords.h"
 
 namespace Zqt52
 {

@@ -4,7 +4,7 @@
 #include <array>
 #include <cctype>
 
-#include "link/LinkFormat.h"
+#include "core/wire/LinkFormat.h"
 
 namespace Zqt52
 {

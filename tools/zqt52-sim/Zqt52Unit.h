@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "model/ImageWords.h"
+#include "core/model/ImageWords.h"
 
 namespace Zqt52
 {

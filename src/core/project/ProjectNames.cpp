@@ -1,0 +1,76 @@
+#include "core/project/ProjectNames.h"
+
+namespace ProjectNames
+{
+namespace
+{
+
+char16_t UpperAscii(char16_t c)
+{
+    return (c >= u'a' && c <= u'z') ? char16_t(c - u'a' + u'A') : c;
+}
+
+} // namespace
+
+bool SameDescription(std::u16string_view a, std::u16string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (UpperAscii(a[i]) != UpperAscii(b[i]))
+            return false;
+    return true;
+}
+
+std::u16string DescriptionKey(std::u16string_view description)
+{
+    std::u16string key(description);
+    for (char16_t& c : key)
+        c = UpperAscii(c);
+    return key;
+}
+
+std::u16string CleanDescription(std::u16string_view text)
+{
+    while (!text.empty() && text.front() <= u' ')
+        text.remove_prefix(1);
+    while (!text.empty() && text.back() <= u' ')
+        text.remove_suffix(1);
+    std::u16string clean;
+    clean.reserve(text.size());
+    for (char16_t c : text)
+        if (!(c == u' ' && !clean.empty() && clean.back() == u' '))
+            clean.push_back(c);
+    return clean;
+}
+
+std::u16string FileNameOf(int64_t number)
+{
+    std::u16string digits;
+    uint64_t n = number < 0 ? 0 : uint64_t(number);
+    do {
+        digits.insert(digits.begin(), char16_t(u'0' + n % 10));
+        n /= 10;
+    } while (n > 0);
+    while (digits.size() < 4)
+        digits.insert(digits.begin(), u'0');
+    return digits + u".DHX";
+}
+
+int32_t FileNumberOf(std::u16string_view name)
+{
+    if (name.size() <= 4)
+        return 0;
+    const std::u16string_view digits = name.substr(0, name.size() - 4);
+    int64_t number = 0;
+    for (char16_t c : digits) {
+        if (c < u'0' || c > u'9')
+            return 0;
+        number = number * 10 + (c - u'0');
+        if (number > INT32_MAX)
+            return 0;
+    }
+    return int32_t(number);
+}
+
+} // namespace ProjectNames

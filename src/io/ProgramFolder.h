@@ -1,0 +1,56 @@
+// Where the program keeps its INI file and its projects (the program
+// folder). A copy whose own folder holds its INI file is portable (a
+// folder on a memory stick, the demo) and keeps everything there; any
+// other copy, an installed one or the one in the build tree, keeps its
+// files in the user's data folder, $XDG_DATA_HOME/mvq40-setup/ (by
+// default ~/.local/share/mvq40-setup/), made on the first start. Nothing
+// is ever moved from one place to the other.
+//
+// Paths keep every byte the file system has (io/FilePaths.h), so a
+// folder whose name is not valid UTF-8 is found like any other.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// The name of the per-user folder, and the program's name for the system
+// (QCoreApplication::applicationName), so that QStandardPaths agrees.
+inline constexpr char UserFolderName[] = "mvq40-setup";
+
+struct ProgramFolder {
+    QString Directory; // ends with "/"; empty when Problem says why
+    QString IniPath;
+    bool Portable = false;
+    // What went wrong, for the user: a message in the program's style and
+    // the details behind it. Empty when the folder is known.
+    QString Problem;
+    QString ProblemDetails;
+};
+
+// The user's data folder for the program ("<base>/mvq40-setup/") from the
+// environment's bytes: XDG_DATA_HOME when it is an absolute path, else
+// HOME's ".local/share", else the home folder of the user database. Empty
+// when none of them is an absolute path.
+QString UserDataFolderOf(const QByteArray& xdgDataHome, const QByteArray& home, const QByteArray& passwdHome);
+// The same for this process.
+QString UserDataFolder();
+
+// The program folder for an executable: its own folder when an entry of
+// its INI file's name stands there, else userDataFolder (which is not made
+// here). executablePath empty: the system could not tell it.
+ProgramFolder ChooseProgramFolder(const QString& executablePath, const QString& userDataFolder);
+
+// Makes the folder and any missing parents (mode 0700, as the user's data
+// folders are made). True when it is a folder afterwards; reason then
+// empty, else the system's reason.
+bool MakeFolder(const QString& folder, QString* reason);
+
+// The program folder of this process: chosen from /proc/self/exe and the
+// environment, the per-user folder made when it is missing.
+ProgramFolder FindProgramFolder();
+
+// The folder part of the executable's path (ending with "/"), and the INI
+// path beside it: the executable path with its extension replaced by
+// ".INI" (or ".INI" appended when the file name has none).
+QString ProgramDirectoryOf(const QString& executablePath);
+QString IniPathOf(const QString& executablePath);

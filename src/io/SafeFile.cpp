@@ -1,0 +1,363 @@
+#include "io/SafeFile.h"
+
+#include <QRandomGenerator>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+QString SystemReason(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+QString NotRegularReason(unsigned mode)
+{
+    const char* what = S_ISDIR(mode)    ? "a folder"
+                       : S_ISCHR(mode)  ? "a device"
+                       : S_ISBLK(mode)  ? "a device"
+                       : S_ISFIFO(mode) ? "a pipe (FIFO)"
+                       : S_ISSOCK(mode) ? "a socket"
+                                        : "something else";
+    return QStringLiteral("it is %1, not a regular file; only a regular file is written").arg(QLatin1String(what));
+}
+
+namespace
+{
+
+FileWriteOutcome FailedWith(int error, bool oldKept = true)
+{
+    FileWriteOutcome outcome;
+    outcome.Result = FileWriteOutcome::Failed;
+    outcome.Error = error;
+    outcome.Reason = SystemReason(error);
+    outcome.OldKept = oldKept;
+    return outcome;
+}
+
+FileWriteOutcome NotRegularTarget(mode_t mode)
+{
+    FileWriteOutcome outcome = FailedWith(S_ISDIR(mode) ? EISDIR : EINVAL);
+    outcome.NotRegular = true;
+    outcome.Reason = NotRegularReason(mode);
+    return outcome;
+}
+
+// Writes all bytes at the offset; false with errno set on a failure.
+bool WriteAllAt(int fd, const char* data, size_t size, off_t at)
+{
+    while (size > 0) {
+        const ssize_t done = ::pwrite(fd, data, size, at);
+        if (done < 0 && errno == EINTR)
+            continue;
+        if (done < 0)
+            return false;
+        if (done == 0) {
+            errno = EIO;
+            return false;
+        }
+        data += done;
+        size -= size_t(done);
+        at += done;
+    }
+    return true;
+}
+
+// Reads the descriptor to the end of the file, sized first for `expected`
+// bytes, but never more than limit + 1 bytes: the file may grow while it is
+// read. False with errno set on a failure.
+bool ReadToEnd(int fd, int64_t expected, int64_t limit, QByteArray& bytes)
+{
+    bytes.resize(qsizetype(std::min(expected, limit)) + 1);
+    qsizetype have = 0;
+    for (;;) {
+        if (have == bytes.size()) {
+            if (have > limit)
+                break;
+            bytes.resize(qsizetype(std::min<int64_t>(limit + 1, int64_t(have) * 2 + 4096)));
+        }
+        const ssize_t got = ::read(fd, bytes.data() + have, size_t(bytes.size() - have));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return false;
+        if (got == 0)
+            break;
+        have += got;
+    }
+    bytes.resize(have);
+    return true;
+}
+
+// The folder part of a byte path, without its last "/".
+QByteArray FolderOf(const QByteArray& path)
+{
+    const qsizetype cut = path.lastIndexOf('/');
+    if (cut < 0)
+        return ".";
+    return cut == 0 ? QByteArray("/") : path.left(cut);
+}
+
+// The longest name an entry of the folder may have; NAME_MAX where the
+// file system does not say.
+qsizetype NameLimitOf(const QByteArray& folder)
+{
+    const long limit = ::pathconf(folder.constData(), _PC_NAME_MAX);
+    return limit > 0 ? qsizetype(limit) : qsizetype(NAME_MAX);
+}
+
+// Creates an empty temporary file beside the target, named after it with a
+// random tail (never matching the target's own pattern, "*.DHX" or "*.INI":
+// the name goes on after the extension). A target whose name leaves no
+// room for the tail under the folder's name limit lends only the start of
+// its name. Returns the descriptor, or -1 with errno set.
+int CreateTemporaryBeside(const QByteArray& target, QByteArray& name)
+{
+    static constexpr char Letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    constexpr qsizetype TailLength = 7; // "." and six letters
+    const qsizetype slash = target.lastIndexOf('/');
+    const QByteArray folder = FolderOf(target);
+    const QByteArray base = target.mid(slash + 1);
+    const qsizetype room = std::max<qsizetype>(1, NameLimitOf(folder) - TailLength);
+    const QByteArray stem = target.left(slash + 1) + base.left(room);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        name = stem + '.';
+        for (int i = 0; i < 6; ++i)
+            name += Letters[QRandomGenerator::global()->bounded(int(sizeof Letters - 1))];
+        const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+// Makes a rename or a new name in the folder last across a power cut.
+void SyncFolder(const QByteArray& folder)
+{
+    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+// Gives the temporary file the target's name without replacing anything
+// there: 0 when done, else the error (EEXIST when the name is taken).
+int PlaceUnderNewName(const QByteArray& temporary, const QByteArray& target)
+{
+    if (::renameat2(AT_FDCWD, temporary.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP)
+        return errno;
+    // A file system without that kind of rename: a hard link is made only
+    // where the name is free.
+    if (::link(temporary.constData(), target.constData()) == 0) {
+        ::unlink(temporary.constData());
+        return 0;
+    }
+    if (errno == EEXIST)
+        return EEXIST;
+    // Nor links (some network and memory-stick file systems): look, then
+    // rename; only a name taken in between can be lost.
+    struct stat there {
+    };
+    if (::lstat(target.constData(), &there) == 0)
+        return EEXIST;
+    return ::rename(temporary.constData(), target.constData()) == 0 ? 0 : errno;
+}
+
+// Writes the content over the file's own bytes. The old content is read
+// first: when the new one cannot be written whole, the old one is put back.
+FileWriteOutcome WriteInPlace(const QByteArray& target, const QByteArray& content)
+{
+    const int fd = ::open(target.constData(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0)
+        return FailedWith(errno);
+    struct stat info {
+    };
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return FailedWith(EINVAL);
+    }
+    QByteArray old;
+    if (!ReadToEnd(fd, int64_t(info.st_size), INT64_MAX - 1, old)) {
+        const int error = errno;
+        ::close(fd);
+        return FailedWith(error);
+    }
+    // The room a longer content needs is taken before any byte changes.
+    if (content.size() > old.size()) {
+        const int error = ::posix_fallocate(fd, 0, off_t(content.size()));
+        if (error != 0) {
+            const bool restored = ::ftruncate(fd, off_t(old.size())) == 0;
+            ::close(fd);
+            return FailedWith(error, restored);
+        }
+    }
+    if (!WriteAllAt(fd, content.constData(), size_t(content.size()), 0) ||
+        ::ftruncate(fd, off_t(content.size())) != 0 || ::fsync(fd) != 0) {
+        const int error = errno;
+        const bool restored = WriteAllAt(fd, old.constData(), size_t(old.size()), 0) &&
+                              ::ftruncate(fd, off_t(old.size())) == 0 && ::fsync(fd) == 0;
+        ::close(fd);
+        return FailedWith(error, restored);
+    }
+    FileWriteOutcome outcome;
+    outcome.Result = FileWriteOutcome::Written;
+    outcome.InPlace = true;
+    if (::fstat(fd, &info) == 0)
+        outcome.Info = InfoFromStat(info);
+    ::close(fd);
+    return outcome;
+}
+
+} // namespace
+
+FileWriteOutcome WriteWholeFile(const QString& path, const QByteArray& content, WriteMode mode)
+{
+    QByteArray target = PathToBytes(path);
+    struct stat entry {
+    };
+    const bool named = ::lstat(target.constData(), &entry) == 0;
+    if (named && mode == WriteMode::CreateNew) {
+        FileWriteOutcome outcome;
+        outcome.Result = FileWriteOutcome::Exists;
+        return outcome;
+    }
+    if (named && S_ISLNK(entry.st_mode)) {
+        if (char* real = ::realpath(target.constData(), nullptr)) {
+            target = real;
+            std::free(real);
+        }
+    }
+    struct stat old {
+    };
+    const bool existed = ::stat(target.constData(), &old) == 0;
+    // Only a regular file is ever replaced: a rename over a device node, a
+    // pipe or a socket would take that entry away (a project file where
+    // /dev/null was), and a folder is no file to write.
+    if (existed && !S_ISREG(old.st_mode))
+        return NotRegularTarget(old.st_mode);
+
+    QByteArray temporary;
+    const int fd = CreateTemporaryBeside(target, temporary);
+    if (fd < 0) {
+        const int error = errno;
+        if (mode == WriteMode::Replace && existed && S_ISREG(old.st_mode))
+            return WriteInPlace(target, content);
+        return FailedWith(error);
+    }
+    // The new file is what the old one was to its users.
+    if (existed) {
+        ::fchmod(fd, old.st_mode & 07777);
+        if (::geteuid() == 0 && ::fchown(fd, old.st_uid, old.st_gid) != 0) {
+        }
+    }
+    const auto abandon = [&temporary](int error, int openFd) {
+        if (openFd >= 0)
+            ::close(openFd);
+        ::unlink(temporary.constData());
+        return FailedWith(error);
+    };
+    // A file system that allocates late reports a full disk at fsync or
+    // close, never later.
+    if (!WriteAllAt(fd, content.constData(), size_t(content.size()), 0) || ::fsync(fd) != 0)
+        return abandon(errno, fd);
+    if (::close(fd) != 0)
+        return abandon(errno, -1);
+    if (mode == WriteMode::CreateNew) {
+        const int error = PlaceUnderNewName(temporary, target);
+        if (error == EEXIST) {
+            ::unlink(temporary.constData());
+            FileWriteOutcome outcome;
+            outcome.Result = FileWriteOutcome::Exists;
+            return outcome;
+        }
+        if (error != 0)
+            return abandon(error, -1);
+    } else if (::rename(temporary.constData(), target.constData()) != 0) {
+        return abandon(errno, -1);
+    }
+    SyncFolder(FolderOf(target));
+    FileWriteOutcome outcome;
+    outcome.Result = FileWriteOutcome::Written;
+    // Looked at under its name: the rename itself counts as a change.
+    struct stat written {
+    };
+    if (::stat(target.constData(), &written) == 0)
+        outcome.Info = InfoFromStat(written);
+    return outcome;
+}
+
+bool WriteFileSafely(const QString& path, const QByteArray& content)
+{
+    return WriteWholeFile(path, content).Result == FileWriteOutcome::Written;
+}
+
+bool IsDiskFull(const FileWriteOutcome& outcome)
+{
+    return outcome.Result == FileWriteOutcome::Failed && (outcome.Error == ENOSPC || outcome.Error == EDQUOT);
+}
+
+FileReadOutcome ReadRegularFile(const QString& path, int64_t limit)
+{
+    FileReadOutcome outcome;
+    const QByteArray name = PathToBytes(path);
+    const auto failed = [&outcome](int error) {
+        if (error == ENOENT || error == ENOTDIR) {
+            outcome.Status = FileReadStatus::Missing;
+        } else {
+            outcome.Status = FileReadStatus::Unreadable;
+            outcome.Reason = SystemReason(error);
+        }
+        return outcome;
+    };
+    // What is not a regular file is never opened: opening a pipe waits for
+    // a writer, opening a serial device may change its lines.
+    struct stat info {
+    };
+    if (::stat(name.constData(), &info) != 0)
+        return failed(errno);
+    if (!S_ISREG(info.st_mode)) {
+        outcome.Status = FileReadStatus::NotRegular;
+        return outcome;
+    }
+    // The entry may be replaced between the two looks: O_NONBLOCK keeps a
+    // pipe put there meanwhile from blocking the open, fstat tells.
+    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return failed(errno);
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        outcome.Status = FileReadStatus::NotRegular;
+        return outcome;
+    }
+    outcome.Info = InfoFromStat(info);
+    if (info.st_size > limit) {
+        ::close(fd);
+        outcome.Status = FileReadStatus::TooLarge;
+        return outcome;
+    }
+    QByteArray bytes;
+    if (!ReadToEnd(fd, int64_t(info.st_size), limit, bytes)) {
+        outcome.Status = FileReadStatus::Unreadable;
+        outcome.Reason = SystemReason(errno);
+        ::close(fd);
+        return outcome;
+    }
+    ::close(fd);
+    if (bytes.size() > limit) {
+        outcome.Status = FileReadStatus::TooLarge;
+        return outcome;
+    }
+    outcome.Status = FileReadStatus::Read;
+    outcome.Bytes = std::move(bytes);
+    return outcome;
+}

@@ -1,0 +1,91 @@
+// Writing a file so that a failure never costs what was there before: the
+// new content goes into a temporary file in the same folder, which replaces
+// the old file only once all of it is on the disk. Where no temporary file
+// can be made beside it (a folder the user may not write to, holding a file
+// the user may), the file is written in place, and its old content put
+// back if that fails. Reading a file only when it is a regular one of a
+// bounded size, so that a pipe, a device or a huge file in the program
+// folder can neither block nor exhaust the program. Paths are byte-exact
+// (FilePaths.h).
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstdint>
+
+#include "io/FilePaths.h"
+
+// How the written file takes its name.
+enum class WriteMode {
+    Replace,   // replaces the file of that name, if there is one
+    CreateNew, // only when nothing has that name: never replaces an entry,
+               // not even one that appears while the file is written
+};
+
+struct FileWriteOutcome {
+    enum Kind {
+        Written, // the whole content is on the disk under the name
+        Exists,  // CreateNew: the name was taken; nothing was written
+        Failed,  // see Error and OldKept
+    };
+    Kind Result = Failed;
+    // For Failed: the system's error number and its text.
+    int Error = 0;
+    QString Reason;
+    // For Failed: whatever had the name before is still there, unchanged
+    // (also when there was nothing).
+    bool OldKept = true;
+    // For Failed: the name stands (links followed) for a folder, a device,
+    // a pipe or a socket, which is never written nor replaced; Reason says
+    // which.
+    bool NotRegular = false;
+    // Written over the old content, no temporary file could be made.
+    bool InPlace = false;
+    // For Written: the file as it is now.
+    PathInfo Info;
+};
+
+// The system's text for an error number, as Reason gives it.
+QString SystemReason(int error);
+
+// Why a path that is not a regular file (`mode` as stat() gives it) is not
+// written: "it is a pipe (FIFO), not a regular file; ...".
+QString NotRegularReason(unsigned mode);
+
+// Writes the whole content under the path. A link is followed: the file it
+// names is written, the link stays. A name that stands for anything but a
+// regular file is refused (NotRegular), never replaced. A name up to the
+// file system's limit can be written: the temporary file's name fits
+// under it too.
+FileWriteOutcome WriteWholeFile(const QString& path, const QByteArray& content, WriteMode mode = WriteMode::Replace);
+
+// The same, replacing: true when the whole content is on the disk.
+bool WriteFileSafely(const QString& path, const QByteArray& content);
+
+// Whether a failed write ran out of room (a full disk or a used-up quota).
+bool IsDiskFull(const FileWriteOutcome& outcome);
+
+// What reading a file came to.
+enum class FileReadStatus {
+    Read,       // the whole content is in Bytes
+    Missing,    // no such file (or a link to nothing)
+    NotRegular, // a folder, pipe, device or socket (links followed)
+    TooLarge,   // larger than the limit; not read
+    Unreadable, // opening or reading failed (no permission, I/O error)
+};
+
+struct FileReadOutcome {
+    FileReadStatus Status = FileReadStatus::Unreadable;
+    QByteArray Bytes;
+    // The system's reason when opening or reading failed, else empty.
+    QString Reason;
+    // The file as it was read (Read, TooLarge), links followed.
+    PathInfo Info;
+};
+
+// Reads the whole file when it is a regular file (after following links)
+// of at most `limit` bytes. Never blocks on a pipe or a device, and never
+// reads more than limit + 1 bytes, whatever the file claims or turns into
+// while it is read.
+FileReadOutcome ReadRegularFile(const QString& path, int64_t limit);

@@ -1,0 +1,53 @@
+#include <QAbstractButton>
+#include <QIcon>
+#include <QMessageBox>
+#include <QTextEdit>
+
+#include <algorithm>
+
+#include "window/Seams.h"
+
+namespace
+{
+
+void ShowBox(QWidget* owner, QMessageBox::Icon icon, const QString& text, const QString& details)
+{
+    // Before the window exists, the box bears the window's design caption.
+    const QString title = owner ? owner->windowTitle() : QStringLiteral("MVQ40 Setup");
+    QMessageBox box(icon, title, text, QMessageBox::Ok, owner);
+    if (!details.isEmpty()) {
+        box.setDetailedText(details);
+        // One line a finding: the details are as wide as their longest line
+        // (within bounds), not wrapped to the width of the message.
+        if (auto* field = box.findChild<QTextEdit*>()) {
+            field->setLineWrapMode(QTextEdit::NoWrap);
+            int widest = 0;
+            for (const QString& line : details.split(QLatin1Char('\n')))
+                widest = std::max(widest, field->fontMetrics().horizontalAdvance(line));
+            field->setMinimumWidth(std::min(widest + 2 * field->frameWidth() + 24, 760));
+            // And as tall as their lines, up to twenty of them.
+            const int lines = std::clamp(int(details.count(QLatin1Char('\n'))) + 1, 6, 20);
+            field->setFixedHeight(lines * field->fontMetrics().lineSpacing() + 2 * field->frameWidth() + 24);
+        }
+    }
+    // Buttons show text only.
+    for (QAbstractButton* button : box.buttons())
+        button->setIcon(QIcon());
+    box.exec();
+    // Give the keyboard back to the window: without a window manager
+    // nothing else does, and its accelerators need it active.
+    if (owner && owner->isVisible())
+        owner->activateWindow();
+}
+
+} // namespace
+
+void MessageBoxDialogs::ErrorBox(const QString& text, const QString& details)
+{
+    ShowBox(Owner, QMessageBox::Critical, text, details);
+}
+
+void MessageBoxDialogs::InfoBox(const QString& text, const QString& details)
+{
+    ShowBox(Owner, QMessageBox::Information, text, details);
+}

@@ -1,0 +1,73 @@
+// The second stage of start-up and the orderly shut-down.
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QTimer>
+
+#include "core/profile/ProfileFile.h"
+#include "io/ProjectText.h"
+#include "ui_MVQ40a.h"
+#include "window/MVQ40a.h"
+
+namespace
+{
+
+// Lets window messages run until the deadline, sleeping in the event loop
+// between them rather than spinning.
+void ProcessMessagesUntil(const QDeadlineTimer& deadline)
+{
+    QTimer wake;
+    wake.setSingleShot(true);
+    wake.setTimerType(Qt::PreciseTimer);
+    while (!deadline.hasExpired()) {
+        wake.start(int(std::max<qint64>(1, deadline.remainingTime())));
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    }
+}
+
+} // namespace
+
+void TMVQ40Setup::FormCreateFinish()
+{
+    // 13-16
+    LoadDefaultSettings();
+    ui->LabelStatTxtChange->setText(QString());
+    ui->NotebookStatus->setCurrentWidget(ui->Status);
+    // A new window comes up in front; under a bare X server it becomes the
+    // active one only when asked.
+    show();
+    activateWindow();
+    UpdateControlStates();
+    // 17-18
+    ScanProjects();
+    DescriptionComboBox* box = ui->CmbBoxDescription;
+    if (ProjectCount() >= 1) {
+        const int last = FindProject(FromProfileText(Ini->GetString("Setup", "Description", "")));
+        box->setCurrentIndex(last >= 0 ? last : 0);
+    } else {
+        ScreenState = NewProject;
+        box->setMode(DescriptionComboBox::EntryMode);
+    }
+    // 19-21
+    UpdateControlStates();
+    CmbBoxDescriptionChange();
+    ControlsMasterChange();
+}
+
+void TMVQ40Setup::ButtonExitClick()
+{
+    ScreenState = Exiting;
+    UpdateControlStates();
+    close();
+}
+
+void TMVQ40Setup::FormClose()
+{
+    hide();
+    ClosePort();
+    const QDeadlineTimer deadline(500, Qt::PreciseTimer);
+    const QString port = ui->CmbBoxPort->currentIndex() >= 0 ? ui->CmbBoxPort->currentText() : QString();
+    const QString description = DescriptionAtClose();
+    WriteIniKeys(port, description);
+    ProjectFileNames.clear();
+    ProcessMessagesUntil(deadline);
+}

@@ -1,0 +1,256 @@
+#include "window/MVQ40a.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFont>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QScreen>
+#include <QStyledItemDelegate>
+#include <QTimer>
+
+#include "core/profile/ProfileFile.h"
+#include "core/text/Cp1252.h"
+#include "ui_MVQ40a.h"
+#include "window/SettingControls.h"
+
+namespace
+{
+
+// Paints the data grid's cells through the window's draw-cell handler.
+class DataCellDelegate final : public QStyledItemDelegate
+{
+  public:
+    DataCellDelegate(TMVQ40Setup* window, QObject* parent) : QStyledItemDelegate(parent), Window(window) {}
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        Window->StringGridDataDrawCell(painter, index.column(), index.row(), option.rect);
+    }
+
+  private:
+    TMVQ40Setup* Window;
+};
+
+// A label that a control follows closely on the same line.
+bool HasControlBehind(const QLabel* label)
+{
+    const QRect own = label->geometry();
+    for (const QObject* child : label->parentWidget()->children()) {
+        const auto* widget = qobject_cast<const QWidget*>(child);
+        if (!widget || widget == label || qobject_cast<const QLabel*>(widget))
+            continue;
+        const QRect other = widget->geometry();
+        const bool sameLine = other.top() < own.bottom() && other.bottom() > own.top();
+        if (sameLine && other.left() >= own.right() && other.left() - own.right() <= 24)
+            return true;
+    }
+    return false;
+}
+
+QFont PixelFont(const QString& family, int pixels, bool bold)
+{
+    QFont font(family);
+    font.setPixelSize(pixels);
+    font.setBold(bold);
+    return font;
+}
+
+} // namespace
+
+TMVQ40Setup::TMVQ40Setup(Environment env, QWidget* parent)
+    : QWidget(parent), ui(std::make_unique<Ui::TMVQ40Setup>()), Env(std::move(env))
+{
+    if (!Env.Dialogs)
+        Env.Dialogs = std::make_shared<MessageBoxDialogs>(this);
+    ui->setupUi(this);
+    setObjectName(QStringLiteral("MVQ40Setup"));
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    setFixedSize(645, 466);
+    ApplyFonts();
+
+    // The status panel keeps its light grey and black text although it is
+    // disabled, so that it never takes the focus or the mouse.
+    QPalette status = ui->PanelStatus->palette();
+    for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        status.setColor(group, QPalette::Window, QColor(0xE0, 0xE0, 0xE0));
+        status.setColor(group, QPalette::WindowText, Qt::black);
+    }
+    ui->PanelStatus->setPalette(status);
+    // Labels size themselves to their text. The status values may grow to
+    // the end of the panel; a field label that sits in front of its control
+    // grows to the left, so that it still ends where the layout put it.
+    for (QLabel* label : findChildren<QLabel*>()) {
+        const int width = label->sizeHint().width();
+        if (label->parentWidget() && label->parentWidget()->parentWidget() == ui->NotebookStatus)
+            label->resize(ui->NotebookStatus->width() - label->x(), label->height());
+        else if (width > label->width() && HasControlBehind(label))
+            label->setGeometry(label->x() + label->width() - width, label->y(), width, label->height());
+        else if (width > label->width())
+            label->resize(width, label->height());
+    }
+
+    ui->TabSetMain->setShape(QTabBar::RoundedSouth);
+    ui->TabSetMain->setExpanding(false);
+    ui->TabSetMain->setDrawBase(false);
+    for (const char* text : {"    &Master    ", "    Relay &1    ", "    Relay &2    ", "    D&ata    "})
+        ui->TabSetMain->addTab(QString::fromLatin1(text));
+    ui->TabSetMain->setCurrentIndex(0);
+
+    ui->StringGridData->setItemDelegate(new DataCellDelegate(this, ui->StringGridData));
+    ui->StringGridData->setSelectionMode(QAbstractItemView::NoSelection);
+    ui->StringGridData->setFocusPolicy(Qt::StrongFocus);
+    for (int r = 0; r < ui->StringGridData->rowCount(); ++r)
+        for (int c = 0; c < ui->StringGridData->columnCount(); ++c)
+            ui->StringGridData->setItem(r, c, new QTableWidgetItem());
+
+    // The exchange timers are the link's; they run its handlers.
+    TimerReceive = Link.TimerReceive.get();
+    TimerReceive->setObjectName(QStringLiteral("TimerReceive"));
+    TimerTransmit = Link.TimerTransmit.get();
+    TimerTransmit->setObjectName(QStringLiteral("TimerTransmit"));
+    TimerPrint = new QTimer(this);
+    TimerPrint->setObjectName(QStringLiteral("TimerPrint"));
+    TimerPrint->setInterval(500);
+
+    ConnectHandlers();
+    InitModel();
+    InitLink();
+    InitProjects();
+    InitPrint();
+    TimerTransmit->start();
+    qApp->installEventFilter(this);
+
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->availableGeometry();
+        move(area.center() - QPoint(width() / 2, height() / 2));
+    }
+    FormCreate();
+}
+
+TMVQ40Setup::~TMVQ40Setup()
+{
+    qApp->removeEventFilter(this);
+}
+
+void TMVQ40Setup::ApplyFonts()
+{
+    setFont(PixelFont(QStringLiteral("System"), 13, true));
+    ui->TabSetMain->setFont(PixelFont(QStringLiteral("MS Sans Serif"), 11, true));
+    ui->StringGridData->setFont(PixelFont(QStringLiteral("Fixedsys"), 12, false));
+}
+
+void TMVQ40Setup::ConnectHandlers()
+{
+    Ui::TMVQ40Setup& f = *ui;
+    SettingControls::ConnectSettingControls(*this, f);
+
+    connect(f.CmbBoxDescription, &DescriptionComboBox::descriptionChanged, this, &TMVQ40Setup::CmbBoxDescriptionChange);
+    connect(f.ButtonWrite, &QPushButton::clicked, this, &TMVQ40Setup::ButtonWriteClick);
+    connect(f.ButtonRead, &QPushButton::clicked, this, &TMVQ40Setup::ButtonReadClick);
+    // Behind each transfer, once its own boxes are done.
+    connect(f.ButtonWrite, &QPushButton::clicked, this, &TMVQ40Setup::ReportLineTraceFailure);
+    connect(f.ButtonRead, &QPushButton::clicked, this, &TMVQ40Setup::ReportLineTraceFailure);
+    connect(f.ButtonProjectNew, &QPushButton::clicked, this, &TMVQ40Setup::ButtonProjectNewClick);
+    connect(f.ButtonProjectEdit, &QPushButton::clicked, this, &TMVQ40Setup::ButtonProjectEditClick);
+    connect(f.ButtonProjectCancel, &QPushButton::clicked, this, &TMVQ40Setup::ButtonProjectCancelClick);
+    connect(f.ButtonProjectSave, &QPushButton::clicked, this, &TMVQ40Setup::ButtonProjectSaveClick);
+    connect(f.ButtonProjectPrint, &QPushButton::clicked, this, &TMVQ40Setup::ButtonProjectPrintClick);
+    for (QPushButton* exit : {f.ButtonExit1, f.ButtonExit2, f.ButtonExit3, f.ButtonExit4})
+        connect(exit, &QPushButton::clicked, this, &TMVQ40Setup::ButtonExitClick);
+    connect(f.TabSetMain, &QTabBar::currentChanged, this, &TMVQ40Setup::TabSetMainChange);
+
+    connect(TimerPrint, &QTimer::timeout, this, &TMVQ40Setup::TimerPrintTimer);
+}
+
+void TMVQ40Setup::FormCreate()
+{
+    // 1-3
+    ProgramDirectory = Env.ProgramDirectory;
+    IniPath = Env.IniPath;
+    ProjectFileNames.clear();
+    BaseTitle = (windowTitle() + QStringLiteral(" - ") + VersionText).left(30);
+    // 4: the bevel shows as a frame around the inset main panel.
+    ui->PanelMain->setGeometry(5, 5, width() - 9, height() - 10);
+    ui->TabSetMain->setGeometry(1, ui->PanelMain->height() - 22, ui->PanelMain->width() - 2, 21);
+    ui->NotebookMain->setGeometry(1, 1, ui->PanelMain->width() - 2, ui->TabSetMain->y() - 1);
+    // 5: the dialog seam shows text-only buttons.
+    // 6: the INI file.
+    OpenIniFile();
+    OpenLineTrace();
+    // 7
+    ui->NotebookMain->setCurrentIndex(ui->TabSetMain->currentIndex());
+    // 8
+    FillPortList();
+    FillChoiceLists();
+    SelectDefaultChoices();
+    ClearCheckBoxes();
+    // 9
+    RefreshTitle();
+    // 10
+    const std::string port = Ini->GetString("Setup", "CommPort", "COM2");
+    const QString portName = QString::fromStdU16String(Cp1252::DecodeString(port));
+    ui->CmbBoxPort->setCurrentIndex(-1);
+    for (int i = 0; i < ui->CmbBoxPort->count(); ++i) {
+        if (ui->CmbBoxPort->itemText(i).compare(portName, Qt::CaseInsensitive) == 0) {
+            ui->CmbBoxPort->setCurrentIndex(i);
+            break;
+        }
+    }
+    // 11
+    Debug = Ini->GetBool("Setup", "Debug", false);
+    if (!Debug) {
+        for (int i = ui->TabSetMain->count() - 1; i >= 0; --i)
+            if (ui->TabSetMain->tabText(i) == QStringLiteral("    D&ata    "))
+                ui->TabSetMain->removeTab(i);
+    }
+    // 12
+    Calibrate = Ini->GetBool("Setup", "Calibrate", false);
+
+    FormCreateFinish();
+}
+
+void TMVQ40Setup::RefreshTitle()
+{
+    QString title = BaseTitle;
+    if (!CurrentProjectFile.isEmpty())
+        title = (CurrentProjectFile + QStringLiteral(" - ") + title).left(60);
+    setWindowTitle(title);
+    ApplicationTitle = title;
+}
+
+void TMVQ40Setup::TabSetMainChange(int newTab)
+{
+    if (newTab >= 0 && newTab < ui->NotebookMain->count())
+        ui->NotebookMain->setCurrentIndex(newTab);
+}
+
+const QString TMVQ40Setup::SettingsErrorText = QStringLiteral("Error in settings     \r\n\r\n");
+
+void TMVQ40Setup::ErrorBox(const QString& text, const QString& details)
+{
+    Env.Dialogs->ErrorBox(text, details);
+}
+
+void TMVQ40Setup::InfoBox(const QString& text, const QString& details)
+{
+    Env.Dialogs->InfoBox(text, details);
+}
+
+void TMVQ40Setup::ProcessMessages()
+{
+    Session::SerialLink::ProcessMessages();
+}
+
+void TMVQ40Setup::closeEvent(QCloseEvent* event)
+{
+    if (!Closing && HoldClose()) {
+        event->ignore();
+        return;
+    }
+    if (!Closing) {
+        Closing = true;
+        FormClose();
+    }
+    event->accept();
+}

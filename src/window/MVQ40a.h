@@ -1,0 +1,247 @@
+// The one main window of the program, TMVQ40Setup. It owns all state for
+// the whole run; its handlers are defined in the folder of the subsystem
+// they serve (window/model/, window/transfer/, window/projects/,
+// window/print/) and the shell's own in window/.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+#include <QWidget>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "core/model/ImageWords.h"
+#include "session/DeviceSession.h"
+#include "session/SerialLink.h"
+#include "session/Trace.h"
+#include "window/CloseRequests.h"
+#include "window/ModelState.h"
+#include "window/PrintState.h"
+#include "window/ProjectState.h"
+#include "window/Seams.h"
+
+class QPainter;
+class QStyleOptionViewItem;
+class QModelIndex;
+class ProfileFile;
+
+// The window's serial link to the programmer unit, with its state.
+using LinkState = Session::SerialLink;
+
+namespace Ui
+{
+class TMVQ40Setup;
+}
+
+// ScreenState values.
+enum : uint8_t {
+    ViewProject = 0,
+    EditProject = 1,
+    NewProject = 2,
+    SavingProject = 3,
+    CancellingEdit = 4,
+    Exiting = 5,
+};
+
+// TargetActivity values.
+enum : uint8_t {
+    TargetIdle = 0,
+    TargetWriting = 1,
+    TargetReading = 2,
+};
+
+inline const QString VersionText = QStringLiteral("1.20");
+
+class TMVQ40Setup : public QWidget
+{
+    Q_OBJECT
+
+  public:
+    explicit TMVQ40Setup(Environment env, QWidget* parent = nullptr);
+    ~TMVQ40Setup() override;
+
+    // ---- the form and the non-visual components --------------------------
+    std::unique_ptr<Ui::TMVQ40Setup> ui;
+    QTimer* TimerReceive = nullptr;  // 200 ms, disabled at start
+    QTimer* TimerTransmit = nullptr; // 200 ms, enabled at start
+    QTimer* TimerPrint = nullptr;    // 500 ms, disabled at start
+    Environment Env;
+
+    // ---- application shell -------------------------------------------------
+    QString ProgramDirectory; // ends with "/"
+    QString IniPath;
+    QString BaseTitle;
+    QString ApplicationTitle; // the same text as the caption
+    bool Debug = false;
+    bool Calibrate = false;
+    std::unique_ptr<ProfileFile> Ini; // open from start-up to close
+    // The INI file is there but could not be read at start-up: the close
+    // never replaces it.
+    bool IniUnreadable = false;
+    uint8_t ScreenState = ViewProject;
+    uint8_t TargetActivity = TargetIdle;
+    QString CurrentProjectFile; // file name only, empty when none
+    QString SavedDescription;   // at most 63 characters
+
+    // ---- parameter model ---------------------------------------------------
+    ImageWords SetupImage{};
+    ImageWords ProjectImage{};
+    std::array<uint8_t, ImageSize> VerifyErrors{};
+    uint8_t DataCellMarks[10][17]{}; // [column][row]
+    bool SettingsInvalid = false;
+    ModelState Model;
+
+    // ---- target link -------------------------------------------------------
+    // The line trace, when the INI file's [Trace] Enabled is set.
+    Session::Trace LineTrace;
+    LinkState Link;
+    Session::DeviceSession Device{Link};
+    uint16_t TargetVersion = 0;
+
+    // ---- project store -----------------------------------------------------
+    QStringList ProjectFileNames;
+    int32_t HighestProjectNumber = 0;
+    ProjectState Projects;
+
+    // ---- printing ----------------------------------------------------------
+    PrintState Print;
+
+    // ---- shell (window/) ---------------------------------------------------
+    void FormCreate();       // first stage (window/MVQ40a.cpp)
+    void FormCreateFinish(); // second stage (window/Lifecycle.cpp)
+    void RefreshTitle();
+    void TabSetMainChange(int newTab);
+    void UpdateControlStates();
+    void ButtonExitClick();
+    void FormClose();
+    // Close requests (window/CloseRequests.cpp). HoldClose: true when a
+    // transfer runs (or the box about its trace is open); the close is then
+    // carried out once it has ended.
+    bool HoldClose();
+    // SIGTERM, SIGHUP or SIGINT: closes as Exit does, after a running
+    // transfer; message boxes are not waited for.
+    void CloseBySignal(int signal);
+    // The Description written at close.
+    QString DescriptionAtClose() const;
+    CloseRequestState CloseRequests;
+    // The INI file (window/IniFile.cpp): read at start-up, only a regular
+    // file of bounded size; at the close CommPort and Description set in
+    // the file as it is then, everything else in it kept.
+    void OpenIniFile();
+    // The line trace (window/WindowTrace.cpp): with [Trace] Enabled=1 in the
+    // INI file, appended to mvq40-setup.trace in the INI file's folder.
+    void OpenLineTrace();
+    QString LineTracePath() const;
+    // After a Read or a Write (its own boxes done): a box when a record of
+    // the trace could not be written, with the system's reason.
+    void ReportLineTraceFailure();
+    void LineTraceBox(const QString& reason, const QString& consequence);
+    bool LineTraceBoxOpen = false;
+    void WriteIniKeys(const QString& commPort, const QString& description);
+    // Key preview; each returns true when the key was set to none.
+    bool FormKeyPress(QChar key, bool shift);
+    bool FormKeyDown(int key, Qt::KeyboardModifiers shift);
+    bool FormKeyUp(int key, Qt::KeyboardModifiers shift);
+    // Message boxes through the dialog seam; `details` is shown on request.
+    void ErrorBox(const QString& text, const QString& details = QString());
+    // The box of Save and Write when a setting is out of range.
+    static const QString SettingsErrorText;
+    void InfoBox(const QString& text, const QString& details = QString());
+    // Lets pending window messages run once.
+    static void ProcessMessages();
+
+    // ---- parameter model (window/model/) -----------------------------------
+    void InitModel(); // constructor hook, before FormCreate
+    void FillPortList();
+    void FillChoiceLists();
+    void SelectDefaultChoices();
+    void ClearCheckBoxes();
+    void BlankSettings();
+    void LoadDefaultSettings();
+    void LoadDefaultProjectImage();
+    void DecodeSetupImage();
+    void CheckSettings();
+    void ControlsMasterChange();
+    void ControlsRelay1Change();
+    void ControlsRelay2Change();
+    void ChkBoxRel1PhSeqNormClick();
+    void ChkBoxRel1PhSeqRevClick();
+    void ChkBoxRel2PhSeqNormClick();
+    void ChkBoxRel2PhSeqRevClick();
+    void RefreshDataView();
+    void StringGridDataDrawCell(QPainter* painter, int column, int row, const QRect& rect);
+
+    // ---- target link (window/transfer/) ------------------------------------
+    void InitLink(); // constructor hook, before FormCreate
+    bool OpenPort(bool showErrors);
+    void ClosePort();
+    void SendCommand(const QString& text);
+    void TimerReceiveTimer();
+    void TimerTransmitTimer();
+    void Pause(int ms);
+    void AwaitReply(int ms);
+    void AwaitExchange();
+    bool ConnectTarget(bool showErrors);
+    bool ExchangeBlock(const QString& request, const QString& head, int length, int waitMs);
+    void ShowBlockProgress(const QString& actionWord, int address);
+    void ButtonReadClick();
+    void ShowImageDescription();
+    // Puts back what the window showed before a Read: the project of
+    // SavedDescription, or the default settings.
+    void RestoreAfterRead();
+    void ButtonWriteClick();
+    // The port's notifications (EvRxFlag, EvTxEmpty) for device `device`.
+    void CommNotify(int device, unsigned events);
+    void ReceiveReply();
+    // The device that port name `index` of the list stands for.
+    // The folder of the INI file, ending with "/": a relative [Ports]
+    // entry is taken from it.
+    QString IniFolder() const;
+    QString PortDevice(int index) const;
+    void ShowPortDevice();
+    // The 16 blocks of one pass in rising order; `accepted` gets each
+    // accepted block's words (read back, or written), `silent` the address
+    // of the block that got no answer. True when all 16 were accepted.
+    bool RunBlockLoop(BlockPass pass, const std::function<void(int address, const Wire::BlockWords& words)>& accepted,
+                      const std::function<void(int address)>& silent);
+
+    // ---- project store (window/projects/) ----------------------------------
+    void InitProjects(); // constructor hook, before FormCreate
+    // Written: on the disk whole. NotWritten: the message is shown and the
+    // file (if any) is as it was. NameTaken: for a new file (newFile), the
+    // name appeared meanwhile; nothing is written and nothing shown.
+    enum class WriteResult { Written, NotWritten, NameTaken };
+    WriteResult WriteProjectFile(const QString& path, bool newFile = false);
+    enum class ReadResult { Loaded, Unreadable, Unparsable };
+    ReadResult ReadProjectFile(const QString& path);
+    void ScanProjects();
+    int FindProject(const QString& description) const;
+    int ProjectCount() const;
+    QString ProjectFileOf(int position) const;
+    void LoadProjectImage(int position);
+    void AddProject(const QString& description, const QString& fileName);
+    void RenameProject(int position, const QString& description);
+    void CmbBoxDescriptionChange();
+    void ButtonProjectNewClick();
+    void ButtonProjectEditClick();
+    void ButtonProjectCancelClick();
+    void ButtonProjectSaveClick();
+
+    // ---- printing (window/print/) ------------------------------------------
+    void InitPrint(); // constructor hook, before FormCreate
+    void ButtonProjectPrintClick();
+    void TimerPrintTimer();
+
+  protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    void ConnectHandlers();
+    void ApplyFonts();
+    bool Closing = false;
+};

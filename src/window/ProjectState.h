@@ -1,0 +1,28 @@
+// State of the project store that the main window holds for the whole run.
+#pragma once
+
+#include <QHash>
+#include <QString>
+
+#include <cstddef>
+#include <cstdint>
+
+#include "io/FilePaths.h"
+
+// A project file as this copy of the program last read or wrote it.
+struct KnownProjectFile {
+    PathInfo Info;
+    // A hash of the content read or written.
+    size_t Hash = 0;
+};
+
+struct ProjectState {
+    // The highest number in the name of any ".DHX" file the scan saw,
+    // catalogued or not: a new project is numbered above it, so that it
+    // never takes the name of a file already there.
+    int32_t HighestFileNumber = 0;
+    // Every project file read or written, by its full path. Another copy of
+    // the program may work on the same folder: what it changed shows as a
+    // difference from this.
+    QHash<QString, KnownProjectFile> Known;
+};

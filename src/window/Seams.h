@@ -1,0 +1,64 @@
+// Seams between the window and what a test cannot drive: message boxes,
+// the print dialog, free disk space and the user's regional settings.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+class QPrinter;
+class QWidget;
+
+// Message boxes with one OK button and text-only buttons. `details`, when
+// not empty, is more for the user to read on request (the box's "Show
+// Details..." part); the text itself is always the box's message.
+class IDialogs
+{
+  public:
+    enum class Kind { Error, Information };
+    virtual ~IDialogs() = default;
+    virtual void ErrorBox(const QString& text, const QString& details) = 0;
+    virtual void InfoBox(const QString& text, const QString& details) = 0;
+};
+
+// The dialogs the program shows: QMessageBox, modal, one OK button.
+class MessageBoxDialogs final : public IDialogs
+{
+  public:
+    explicit MessageBoxDialogs(QWidget* owner) : Owner(owner) {}
+    void ErrorBox(const QString& text, const QString& details) override;
+    void InfoBox(const QString& text, const QString& details) override;
+
+  private:
+    QWidget* Owner;
+};
+
+// Everything the window takes from its surroundings at construction.
+// Empty members fall back to the real thing (the system locale, the
+// file system, QPrintDialog, QMessageBox).
+struct Environment {
+    // The program folder (io/ProgramFolder.h), ending with "/".
+    QString ProgramDirectory;
+    // Full path of the INI file.
+    QString IniPath;
+    // Message boxes; null: QMessageBox owned by the window.
+    std::shared_ptr<IDialogs> Dialogs;
+    // Free bytes on the file system that holds the folder; negative when
+    // that cannot be known, which is no full disk: the write's own errors
+    // decide. Null: statvfs() of the folder itself.
+    std::function<int64_t(const QString& folder)> FreeSpace;
+    // The user's decimal separator; null character: the system locale's.
+    QChar DecimalSeparator;
+    // Long date and time formats (QLocale format strings); empty: the
+    // system locale's.
+    QString LongDateFormat;
+    QString LongTimeFormat;
+    // Runs the print dialog on the printer; returns true for OK.
+    // Null: QPrintDialog.
+    std::function<bool(QPrinter& printer, QWidget* parent)> RunPrintDialog;
+    // Device paths for port names when the INI file maps none.
+    // Null: "COMn" is /dev/ttyS<n-1>.
+    std::function<QString(const QString& portName)> DefaultPortDevice;
+};

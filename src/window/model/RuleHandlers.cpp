@@ -1,0 +1,123 @@
+// The change handlers of the setting pages: each encodes its page into the
+// image words it owns; the master handler also offers or withdraws the relay
+// trigger options by the master limits.
+#include "core/model/SettingRules.h"
+#include "core/model/SetupImage.h"
+#include "window/model/ModelControls.h"
+
+using namespace ModelControls;
+
+namespace
+{
+
+bool LimitOn(const TMVQ40Setup& w, SettingId id)
+{
+    const QComboBox* list = w.Model.Lists[size_t(id)];
+    return LimitIsOn(list->currentIndex() >= 0, list->currentText().toStdU16String());
+}
+
+// The box's own enabled flag survives while its panel is disabled, so it is
+// read and set relative to the panel. Checking or unchecking raises the
+// box's click handler when its state changes.
+void ApplyRule(QCheckBox* box, QWidget* panel, bool on)
+{
+    const BoxChange change = ApplyRuleToBox(on, box->isEnabledTo(panel));
+    if (change.CheckFirst)
+        box->setChecked(true);
+    box->setEnabled(change.Enable);
+    if (change.UncheckAfter)
+        box->setChecked(false);
+}
+
+void RelayChange(TMVQ40Setup& w, int relay)
+{
+    const int function = RelayFunctionSetting(relay);
+    const int choice = SelectedChoice(w, function);
+    const int code = choice >= 0 ? w.Model.Settings[size_t(function)].Choices[size_t(choice)].Code : -1;
+    for (int timer = function + 1; timer <= function + 3; ++timer) {
+        const int selected = SelectedChoice(w, timer);
+        if (selected >= 0)
+            StoreChoice(w.Model.Settings[size_t(timer)], selected, w.SetupImage);
+    }
+    uint16_t checked = 0;
+    for (int box = 0; box < RelayBoxCount; ++box)
+        if (w.Model.RelayBoxes[size_t(relay)][size_t(box)]->isChecked())
+            checked |= RelayBoxMask(box);
+    uint16_t& word = w.SetupImage[size_t(RelayWord(relay))];
+    word = EncodeRelayWord(word, code, checked);
+    w.RefreshDataView();
+}
+
+// Normal and Revers exclude each other: checking one unchecks the other
+// (whose own handler then only re-encodes).
+void PhaseSequenceClick(TMVQ40Setup& w, int relay, RelayBox clicked, RelayBox other)
+{
+    const auto& boxes = w.Model.RelayBoxes[size_t(relay)];
+    if (boxes[size_t(clicked)]->isChecked())
+        boxes[size_t(other)]->setChecked(false);
+    if (relay == 0)
+        w.ControlsRelay1Change();
+    else
+        w.ControlsRelay2Change();
+}
+
+} // namespace
+
+void TMVQ40Setup::ControlsMasterChange()
+{
+    for (int id = 0; id < MasterSettingCount; ++id) {
+        const int choice = SelectedChoice(*this, id);
+        if (choice >= 0)
+            StoreChoice(Model.Settings[size_t(id)], choice, SetupImage);
+        for (const MasterRule& rule : MasterRules) {
+            if (rule.AppliesAfter() != id)
+                continue;
+            const bool on = LimitOn(*this, rule.Limit) && LimitOn(*this, rule.OtherLimit);
+            for (int relay = 0; relay < RelayCount; ++relay)
+                ApplyRule(Model.RelayBoxes[size_t(relay)][size_t(rule.Box)], Model.RelayPanels[size_t(relay)], on);
+        }
+    }
+
+    const bool calibrate = ui->ChkBoxCalibrate->isChecked();
+    ui->ChkBoxDynEnb->setVisible(calibrate);
+    ui->LabelDynEnb->setVisible(calibrate);
+    // Unchecking Dynamic runs this handler once more, nested, through the box.
+    if (!calibrate)
+        ui->ChkBoxDynEnb->setChecked(false);
+
+    const CalibrationWords words =
+        EncodeCalibration(ui->ChkBoxCalibrate->isChecked(), ui->ChkBoxDynEnb->isChecked(), Calibrate);
+    SetupImage[31] = words.Word31;
+    SetupImage[30] = words.Word30;
+    RefreshDataView();
+}
+
+void TMVQ40Setup::ControlsRelay1Change()
+{
+    RelayChange(*this, 0);
+}
+
+void TMVQ40Setup::ControlsRelay2Change()
+{
+    RelayChange(*this, 1);
+}
+
+void TMVQ40Setup::ChkBoxRel1PhSeqNormClick()
+{
+    PhaseSequenceClick(*this, 0, BoxPhSeqNorm, BoxPhSeqRev);
+}
+
+void TMVQ40Setup::ChkBoxRel1PhSeqRevClick()
+{
+    PhaseSequenceClick(*this, 0, BoxPhSeqRev, BoxPhSeqNorm);
+}
+
+void TMVQ40Setup::ChkBoxRel2PhSeqNormClick()
+{
+    PhaseSequenceClick(*this, 1, BoxPhSeqNorm, BoxPhSeqRev);
+}
+
+void TMVQ40Setup::ChkBoxRel2PhSeqRevClick()
+{
+    PhaseSequenceClick(*this, 1, BoxPhSeqRev, BoxPhSeqNorm);
+}

@@ -1,0 +1,120 @@
+// The printout behind the Print button.
+#include <QDir>
+#include <QPrintDialog>
+#include <QPrinter>
+
+#include "paint/PagePainting.h"
+#include "ui_MVQ40a.h"
+#include "window/MVQ40a.h"
+#include "window/print/PrintJob.h"
+
+namespace
+{
+
+bool RunPrintDialog(TMVQ40Setup& w, QPrinter& printer)
+{
+    if (w.Env.RunPrintDialog)
+        return w.Env.RunPrintDialog(printer, &w);
+    QPrintDialog dialog(&printer, &w);
+    return dialog.exec() == QDialog::Accepted;
+}
+
+// Where the job was going, for the error box: the printer's name, or the
+// file when printing to a file.
+QString TargetName(const QPrinter& printer)
+{
+    if (printer.outputFormat() == QPrinter::PdfFormat || printer.printerName().isEmpty())
+        return QDir::toNativeSeparators(printer.outputFileName());
+    return printer.printerName();
+}
+
+// Ends a job: the status page returns to "Status" unless another page has
+// taken its place, and the Print button comes back, unless the window has
+// left ViewProject or started a device transfer meanwhile, in which case
+// the screen-state rules have already set the button as that state wants.
+void RestorePrintControls(TMVQ40Setup& w)
+{
+    if (w.ui->NotebookStatus->currentWidget() == w.ui->Print)
+        w.ui->NotebookStatus->setCurrentWidget(w.ui->Status);
+    w.TimerPrint->stop();
+    if (w.ScreenState == ViewProject && w.TargetActivity == TargetIdle)
+        w.ui->ButtonProjectPrint->setEnabled(true);
+}
+
+void ReportPrintError(TMVQ40Setup& w, const QPrinter& printer, const QString& details = QString())
+{
+    w.ErrorBox(QStringLiteral("Error printing to ") + TargetName(printer) + QStringLiteral("   \r\n"), details);
+}
+
+} // namespace
+
+void TMVQ40Setup::InitPrint()
+{
+    Print.Formats = LongDateTimeFormats(Env.LongDateFormat, Env.LongTimeFormat);
+}
+
+void TMVQ40Setup::ButtonProjectPrintClick()
+{
+    if (Print.JobRunning)
+        return;
+    Print.JobRunning = true;
+    // A job started within the second after the last one takes over its
+    // restore.
+    TimerPrint->stop();
+
+    ui->ButtonProjectPrint->setEnabled(false);
+    ui->LabelStatTxtPrint->setText(QStringLiteral("Initiating Print"));
+    ui->NotebookStatus->setCurrentWidget(ui->Print);
+    ProcessMessages();
+
+    QPrinter printer(QPrinter::HighResolution);
+    if (!RunPrintDialog(*this, printer)) {
+        Print.JobRunning = false;
+        RestorePrintControls(*this);
+        return;
+    }
+
+    ProcessMessages();
+    // The page shows the window as it was when the dialog closed, whatever
+    // the user does while the job lets window messages run.
+    PrintPage page = PrintPageOf(*this);
+    SetFooterTexts(page, ProgramDirectory, CurrentProjectFile, QDateTime::currentDateTime(), Print.Formats);
+
+    printer.setPageOrientation(QPageLayout::Portrait);
+    // The print system takes the title in Unicode as it stands.
+    printer.setDocName(ApplicationTitle);
+    ProcessMessages();
+
+    PageSteps steps;
+    steps.ProcessMessages = &TMVQ40Setup::ProcessMessages;
+    steps.DeviceFailed = [&printer] {
+        if (printer.printerState() != QPrinter::Error)
+            return false;
+        printer.abort();
+        return true;
+    };
+    steps.Ending = [this] {
+        ui->LabelStatTxtPrint->setText(QStringLiteral("Printing"));
+        ProcessMessages();
+    };
+    bool printed = PaintProjectPage(printer, page, steps) && printer.printerState() != QPrinter::Error;
+    QString notWhole;
+    if (printed && printer.outputFormat() == QPrinter::PdfFormat) {
+        notWhole = PdfNotWhole(printer.outputFileName());
+        printed = notWhole.isEmpty();
+    }
+    Print.JobRunning = false;
+    if (!printed) {
+        ReportPrintError(*this, printer, notWhole);
+        RestorePrintControls(*this);
+        return;
+    }
+
+    TimerPrint->setInterval(1000);
+    TimerPrint->start();
+}
+
+void TMVQ40Setup::TimerPrintTimer()
+{
+    RestorePrintControls(*this);
+}

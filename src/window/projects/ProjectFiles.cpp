@@ -1,0 +1,170 @@
+// Project files of the window: writing the SetupImage, reading a file into
+// the ProjectImage.
+#include "window/projects/ProjectFiles.h"
+#include "core/project/IntelHex.h"
+#include "io/ProjectText.h"
+#include "io/SafeFile.h"
+#include "ui_MVQ40a.h"
+#include "window/MVQ40a.h"
+
+const QString WriteErrorText = QStringLiteral("Error writing to disk\r\n");
+
+namespace
+{
+
+const QString DiskFullText = QStringLiteral("The disk is full.\r\n\r\n");
+
+// The records are made in memory, the free space asked before each line
+// as if the lines before it were on the disk already; the file is written
+// only once every line fitted. The window stays alive between records.
+class ContentSink final : public IntelHex::MemorySink
+{
+  public:
+    using MemorySink::MemorySink;
+    void Yield() override { TMVQ40Setup::ProcessMessages(); }
+};
+
+QString ConsequenceOf(bool existed, bool oldKept)
+{
+    if (!existed)
+        return QStringLiteral("The project is not saved.");
+    if (oldKept)
+        return QStringLiteral("The project is not saved; the file still holds it as saved before.");
+    return QStringLiteral("The project is not saved, and the file may be damaged.");
+}
+
+// Why a project file was not read, for the details of the read message.
+QString ReadFailureDetails(const FileReadOutcome& file)
+{
+    switch (file.Status) {
+    case FileReadStatus::Missing:
+        return QStringLiteral("There is no such file.");
+    case FileReadStatus::NotRegular:
+        return QStringLiteral("This is not a file but a folder, a pipe or a device: it is not read.");
+    case FileReadStatus::TooLarge:
+        return QStringLiteral("The file holds %1 bytes, far more than a project file (at most %2 are read): it is "
+                              "not read.")
+            .arg(file.Info.Size)
+            .arg(MaxProjectFileSize);
+    case FileReadStatus::Unreadable:
+    case FileReadStatus::Read:
+        break;
+    }
+    return file.Reason;
+}
+
+// Free bytes where the folder's files go: the environment's answer, or the
+// folder's own file system; -1 when that cannot be known.
+int64_t FreeSpaceOf(const Environment& env, const QString& folder)
+{
+    return env.FreeSpace ? env.FreeSpace(folder) : FreeBytes(folder);
+}
+
+} // namespace
+
+size_t ProjectContentHash(const QByteArray& content)
+{
+    return qHash(content);
+}
+
+KnownProjectFile KnownFileOf(const QString& path, const FileReadOutcome& read)
+{
+    if (read.Status == FileReadStatus::Read)
+        return {read.Info, ProjectContentHash(read.Bytes)};
+    return {read.Status == FileReadStatus::Missing ? PathInfo() : InfoOf(path), 0};
+}
+
+bool SameContent(const KnownProjectFile& a, const KnownProjectFile& b)
+{
+    if (!a.Info.Exists || !b.Info.Exists)
+        return a.Info.Exists == b.Info.Exists;
+    return a.Info.Size == b.Info.Size && a.Info.ModifiedSeconds == b.Info.ModifiedSeconds &&
+           a.Info.ModifiedNanoseconds == b.Info.ModifiedNanoseconds && a.Hash == b.Hash;
+}
+
+QString SaveFailureText(const QString& headline, const QString& path, const QString& reason, const QString& consequence)
+{
+    return headline + DisplayPath(path) + QStringLiteral("\r\n") + reason + QStringLiteral("\r\n\r\n") + consequence +
+           QStringLiteral("\r\n");
+}
+
+void TMVQ40Setup::InitProjects() {}
+
+TMVQ40Setup::WriteResult TMVQ40Setup::WriteProjectFile(const QString& path, bool newFile)
+{
+    const QString folder = path.left(path.lastIndexOf(QLatin1Char('/')) + 1);
+    ProcessMessages();
+    // The disk's own free space, as the last check found it.
+    int64_t lastFree = -1;
+    ContentSink sink([&]() { return lastFree = FreeSpaceOf(Env, folder); });
+    const IntelHex::WriteOutcome records = IntelHex::WriteImage(SetupImage, sink);
+    const bool existed = !newFile && InfoOf(path).Exists;
+    if (records.Result == IntelHex::WriteOutcome::DiskFull) {
+        // Nothing is written: a file holding part of the settings would
+        // read as a project with the rest at their defaults.
+        ErrorBox(SaveFailureText(DiskFullText, path,
+                                 QStringLiteral("Only %1 bytes are free there.").arg(std::max<int64_t>(0, lastFree)),
+                                 ConsequenceOf(existed, true)));
+        return WriteResult::NotWritten;
+    }
+    const QByteArray content = QByteArray::fromStdString(sink.Text);
+    const FileWriteOutcome file = WriteWholeFile(path, content, newFile ? WriteMode::CreateNew : WriteMode::Replace);
+    if (file.Result == FileWriteOutcome::Exists)
+        return WriteResult::NameTaken;
+    if (file.Result == FileWriteOutcome::Failed) {
+        ErrorBox(SaveFailureText(IsDiskFull(file) ? DiskFullText : WriteErrorText, path, file.Reason,
+                                 ConsequenceOf(existed, file.OldKept)));
+        return WriteResult::NotWritten;
+    }
+    Projects.Known.insert(path, {file.Info, ProjectContentHash(content)});
+    CurrentProjectFile = FileNamePart(path);
+    RefreshTitle();
+    InfoBox(QStringLiteral("All data is written to disk.\r\n"));
+    return WriteResult::Written;
+}
+
+TMVQ40Setup::ReadResult TMVQ40Setup::ReadProjectFile(const QString& path)
+{
+    LoadDefaultProjectImage();
+    // Only a regular file is read, and only up to a bound: a pipe or a
+    // device named like a project file never blocks the program, a huge
+    // file never exhausts it.
+    const FileReadOutcome file = ReadRegularFile(path, MaxProjectFileSize);
+    Projects.Known.insert(path, KnownFileOf(path, file));
+    if (file.Status != FileReadStatus::Read) {
+        ErrorBox(QStringLiteral("Error reading ") + DisplayPath(path) + QStringLiteral(" from disk\r\n"),
+                 ReadFailureDetails(file));
+        return ReadResult::Unreadable;
+    }
+    // The lines go into an image of their own, so that window messages
+    // handled between lines never see half of the file in the ProjectImage.
+    ImageWords image = ProjectImage;
+    bool parsed = true;
+    IntelHex::LineSplitter splitter;
+    std::vector<std::string> lines;
+    const std::string_view bytes(file.Bytes.constData(), size_t(file.Bytes.size()));
+    constexpr size_t Piece = 4096;
+    bool more = true;
+    for (size_t at = 0; more; at += Piece) {
+        if (at >= bytes.size()) {
+            splitter.Finish(lines);
+            more = false;
+        } else {
+            more = splitter.Feed(bytes.substr(at, Piece), lines);
+        }
+        for (const std::string& line : lines) {
+            parsed = IntelHex::ApplyLine(line, image) && parsed;
+            ProcessMessages();
+        }
+        lines.clear();
+    }
+    if (!parsed) {
+        CurrentProjectFile.clear();
+        LoadDefaultProjectImage();
+        ErrorBox(QStringLiteral("Error parsing data from:\r\n") + DisplayPath(path) + QStringLiteral("\r\n"));
+        return ReadResult::Unparsable;
+    }
+    ProjectImage = image;
+    CurrentProjectFile = FileNamePart(path);
+    return ReadResult::Loaded;
+}

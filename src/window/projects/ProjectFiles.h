@@ -1,0 +1,31 @@
+// Helpers of the window's project files, shared by its reader, its writer
+// and the Save command's look at the folder.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstddef>
+#include <cstdint>
+
+#include "io/ProjectText.h"
+#include "io/SafeFile.h"
+#include "window/ProjectState.h"
+
+// The hash by which a file's content is known again.
+size_t ProjectContentHash(const QByteArray& content);
+
+// A file as a read found it: its state and the hash of what was read (0
+// when nothing could be read).
+KnownProjectFile KnownFileOf(const QString& path, const FileReadOutcome& read);
+// Whether two reads found the same content: the same time stamp, size and
+// hash, or no file both times.
+bool SameContent(const KnownProjectFile& a, const KnownProjectFile& b);
+
+// The first words of the box of a save that could not write.
+extern const QString WriteErrorText;
+
+// The message of a save that wrote nothing: its first words (the
+// headline), the file, the system's reason and what the disk holds now.
+QString SaveFailureText(const QString& headline, const QString& path, const QString& reason,
+                        const QString& consequence);

@@ -1,0 +1,166 @@
+// The window's handlers of the serial link and the target session: the
+// status line and the message boxes around the session's steps.
+#include "window/MVQ40a.h"
+
+#include <QString>
+
+#include "session/Messages.h"
+#include "session/PortNames.h"
+#include "ui_MVQ40a.h"
+#include "window/transfer/PortHelpWindow.h"
+
+namespace
+{
+
+std::string Bytes(const QString& text)
+{
+    return text.toLatin1().toStdString();
+}
+
+} // namespace
+
+void TMVQ40Setup::InitLink()
+{
+    connect(ui->CmbBoxPort, &QComboBox::currentIndexChanged, this, &TMVQ40Setup::ShowPortDevice);
+    ShowPortDevice();
+    InstallPortListTips(*this);
+}
+
+QString TMVQ40Setup::IniFolder() const
+{
+    return Env.IniPath.left(Env.IniPath.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+QString TMVQ40Setup::PortDevice(int index) const
+{
+    if (index < 0 || index >= int(Wire::PortNames.size()))
+        return {};
+    return Session::PortDeviceOf(Wire::PortNames[size_t(index)], Ini.get(), IniFolder(), Env.DefaultPortDevice);
+}
+
+void TMVQ40Setup::ShowPortDevice()
+{
+    const QString device = PortDevice(ui->CmbBoxPort->currentIndex());
+    ui->CmbBoxPort->setToolTip(device.isEmpty() ? Session::Messages::NoPortSelected : device);
+}
+
+bool TMVQ40Setup::OpenPort(bool showErrors)
+{
+    if (Link.PortOpen)
+        return true;
+    const int index = ui->CmbBoxPort->currentIndex();
+    const QString device = PortDevice(index);
+    if (device.isEmpty()) {
+        Link.PortHandle = -1;
+        if (showErrors)
+            ErrorBox(Session::Messages::NoPortSelected);
+        return false;
+    }
+    QString reason;
+    const int failure = Link.Open(device, &reason);
+    if (failure != 0 && showErrors)
+        ErrorBox(QString::fromStdString(Wire::OpenFailureMessage(Wire::PortNames[size_t(index)], failure)),
+                 OpenFailureDetails(*this, index, failure, reason));
+    return Link.PortOpen;
+}
+
+void TMVQ40Setup::ClosePort()
+{
+    Link.Close();
+}
+
+void TMVQ40Setup::SendCommand(const QString& text)
+{
+    Link.SendCommand(Bytes(text));
+}
+
+void TMVQ40Setup::CommNotify(int device, unsigned events)
+{
+    Link.CommNotify(device, events);
+}
+
+void TMVQ40Setup::ReceiveReply()
+{
+    Link.ReceiveReply();
+}
+
+void TMVQ40Setup::TimerReceiveTimer()
+{
+    Link.TimerReceiveTimer();
+}
+
+void TMVQ40Setup::TimerTransmitTimer()
+{
+    Link.TimerTransmitTimer();
+}
+
+void TMVQ40Setup::Pause(int ms)
+{
+    Session::SerialLink::Pause(ms);
+}
+
+void TMVQ40Setup::AwaitReply(int ms)
+{
+    Link.AwaitReply(ms);
+}
+
+void TMVQ40Setup::AwaitExchange()
+{
+    Link.AwaitExchange();
+}
+
+bool TMVQ40Setup::ConnectTarget(bool showErrors)
+{
+    namespace Status = Session::Status;
+    ui->LabelStatTxtTarget->setText(Status::OpeningPort);
+    ui->LabelStatTxtAction->setText(Status::OpeningPort);
+    ui->LabelStatTxtSoft->setText(QStringLiteral("?"));
+    TargetVersion = 0;
+    ProcessMessages();
+    if (!OpenPort(showErrors)) {
+        ui->LabelStatTxtTarget->setText(Status::NotFound);
+        return false;
+    }
+    Session::Callbacks callbacks;
+    callbacks.target = [this](const QString& text) {
+        ui->LabelStatTxtTarget->setText(text);
+        if (text == Status::PressTargetButton)
+            ui->LabelStatTxtAction->setText(text);
+    };
+    const Session::ConnectResult result = Device.Identify(callbacks);
+    if (result.failure == Session::Failure::None) {
+        TargetVersion = result.version;
+        ui->LabelStatTxtSoft->setText(QString::number(TargetVersion));
+        return true;
+    }
+    // Nothing more is exchanged: the port does not stay open behind the box.
+    if (showErrors) {
+        ClosePort();
+        ErrorBox(result.message);
+    }
+    return false;
+}
+
+bool TMVQ40Setup::ExchangeBlock(const QString& request, const QString& head, int length, int waitMs)
+{
+    return Device.ExchangeBlock(Bytes(request), Bytes(head), length, waitMs);
+}
+
+void TMVQ40Setup::ShowBlockProgress(const QString& actionWord, int address)
+{
+    ui->LabelStatTxtAction->setText(actionWord);
+    ui->LabelStatTxtAddress->setText(QString::number(address * 100 / ImageSize) + QLatin1Char('%'));
+}
+
+bool TMVQ40Setup::RunBlockLoop(BlockPass pass,
+                               const std::function<void(int address, const Wire::BlockWords& words)>& accepted,
+                               const std::function<void(int address)>& silent)
+{
+    static const QString Words[] = {QStringLiteral("Reading"), QStringLiteral("Writing"), QStringLiteral("Verifying")};
+    Session::Callbacks callbacks;
+    callbacks.block = [this](BlockPass done, int address) {
+        if (address % 16 == 0)
+            ShowBlockProgress(Words[int(done)], address);
+    };
+    return Device.RunBlockLoop(pass, SetupImage, accepted, silent, callbacks);
+}

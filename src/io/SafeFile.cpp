@@ -41,6 +41,19 @@ FileWriteOutcome FailedWith(int error, bool oldKept = true)
     return outcome;
 }
 
+FileWriteOutcome LinkToNothing(const QByteArray& link, int error)
+{
+    FileWriteOutcome outcome = FailedWith(error);
+    outcome.NotRegular = true;
+    QByteArray leadsTo(4096, '\0');
+    const ssize_t length = ::readlink(link.constData(), leadsTo.data(), size_t(leadsTo.size()));
+    leadsTo.resize(length > 0 ? length : 0);
+    outcome.Reason = QStringLiteral("it is a link to %1, which is not there (%2), not a regular file; only a "
+                                    "regular file is written")
+                         .arg(PathFromBytes(leadsTo), SystemReason(error));
+    return outcome;
+}
+
 FileWriteOutcome NotRegularTarget(mode_t mode)
 {
     FileWriteOutcome outcome = FailedWith(S_ISDIR(mode) ? EISDIR : EINVAL);
@@ -232,10 +245,13 @@ FileWriteOutcome WriteWholeFile(const QString& path, const QByteArray& content, 
         return outcome;
     }
     if (named && S_ISLNK(entry.st_mode)) {
-        if (char* real = ::realpath(target.constData(), nullptr)) {
-            target = real;
-            std::free(real);
-        }
+        char* real = ::realpath(target.constData(), nullptr);
+        // A link that leads nowhere is no file to write: renaming over it
+        // would put a file where the user's link was.
+        if (!real)
+            return LinkToNothing(target, errno);
+        target = real;
+        std::free(real);
     }
     struct stat old {
     };

@@ -274,6 +274,24 @@ class TestFileIo : public QObject
         QCOMPARE(QFileInfo(path).isSymLink(), throughLink);
     }
 
+    // A link that leads nowhere is refused and stays; nothing is made where
+    // it points or beside it.
+    void danglingLinkKept()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("0001.DHX"));
+        QVERIFY(::symlink("gone/backup.DHX", PathToBytes(path).constData()) == 0);
+        const QStringList before = SortedEntries(dir.path());
+        const FileWriteOutcome outcome = WriteWholeFile(path, ":00000001FF\r\n");
+        QCOMPARE(int(outcome.Result), int(FileWriteOutcome::Failed));
+        QVERIFY(outcome.NotRegular);
+        QVERIFY(outcome.OldKept);
+        QVERIFY2(outcome.Reason.startsWith(QStringLiteral("it is a link to gone/backup.DHX, which is not there")),
+                 qPrintable(outcome.Reason));
+        QCOMPARE(SortedEntries(dir.path()), before);
+        QCOMPARE(QFileInfo(path).symLinkTarget(), dir.filePath(QStringLiteral("gone/backup.DHX")));
+    }
+
     // A name of the file system's limit can be written, new and replaced:
     // the temporary file's name fits under the limit too, and goes on after
     // the extension, so that it never reads as a project file.

@@ -396,6 +396,14 @@ void PortHelpTest::noPermission()
     if (dialoutDevice && !dialout)
         QSKIP("this system has no group dialout");
     Pty pty;
+    // The serial port layer's lock file for this terminal's number, which
+    // a process killed earlier on a terminal of that number left behind:
+    // root's, in the sticky lock folder, so that user nobody could neither
+    // take it over nor remove it, and the open would fail on the lock
+    // instead of on the device's rights.
+    QByteArray name = pty.Path().mid(int(qstrlen("/dev/")));
+    name.replace('/', '_');
+    ::unlink(("/var/lock/LCK.." + name).constData());
     QVERIFY(::chown(pty.Path().constData(), 0, dialoutDevice ? dialout->gr_gid : gid_t(-1)) == 0);
     QVERIFY(::chmod(pty.Path().constData(), dialoutDevice ? 0660 : 0600) == 0);
     TestFolder folder;

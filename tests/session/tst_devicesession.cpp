@@ -594,23 +594,45 @@ void DeviceSessionTest::readVerdict_data()
 {
     QTest::addColumn<QList<int>>("erased"); // words read as FFFF
     QTest::addColumn<bool>("invalid");
+    QTest::addColumn<QString>("project"); // "none", "same" or "different" (word 50)
     QTest::addColumn<int>("verdict");
+    QTest::addColumn<bool>("differs");
     using Session::ReadVerdict;
-    QTest::newRow("all words set") << QList<int>{} << false << int(ReadVerdict::Readable);
-    QTest::newRow("out of range") << QList<int>{} << true << int(ReadVerdict::Invalid);
-    QTest::newRow("erased device") << QList<int>{-1} << true << int(ReadVerdict::Blank);
-    QTest::newRow("the header word") << QList<int>{0} << false << int(ReadVerdict::Blank);
-    QTest::newRow("a list word") << QList<int>{7} << false << int(ReadVerdict::Blank);
-    QTest::newRow("the last list word") << QList<int>{19} << true << int(ReadVerdict::Blank);
-    QTest::newRow("word 20 counts as stored") << QList<int>{20} << false << int(ReadVerdict::Readable);
-    QTest::newRow("the description") << QList<int>{96, 127} << false << int(ReadVerdict::Readable);
+    struct Row {
+        const char* name;
+        QList<int> erased;
+        bool invalid;
+        const char* project;
+        ReadVerdict verdict;
+        bool differs;
+    };
+    const Row rows[] = {
+        {"valid, no project", {}, false, "none", ReadVerdict::Unknown, false},
+        {"valid, same as the project", {}, false, "same", ReadVerdict::Same, false},
+        {"valid, different from the project", {}, false, "different", ReadVerdict::Different, true},
+        {"out of range, no project", {}, true, "none", ReadVerdict::Invalid, false},
+        {"out of range, same as the project", {}, true, "same", ReadVerdict::Invalid, false},
+        {"out of range, different from the project", {}, true, "different", ReadVerdict::Invalid, true},
+        {"erased device, no project", {-1}, true, "none", ReadVerdict::Blank, false},
+        {"erased device, different from the project", {-1}, true, "different", ReadVerdict::Blank, true},
+        {"the header word, same as the project", {0}, false, "same", ReadVerdict::Blank, false},
+        {"a list word, different from the project", {7}, false, "different", ReadVerdict::Blank, true},
+        {"the last list word", {19}, true, "none", ReadVerdict::Blank, false},
+        {"word 20 counts as stored", {20}, false, "none", ReadVerdict::Unknown, false},
+        {"the description", {96, 127}, false, "same", ReadVerdict::Same, false},
+    };
+    for (const Row& row : rows)
+        QTest::newRow(row.name) << row.erased << row.invalid << QString::fromLatin1(row.project) << int(row.verdict)
+                                << row.differs;
 }
 
 void DeviceSessionTest::readVerdict()
 {
     QFETCH(QList<int>, erased);
     QFETCH(bool, invalid);
+    QFETCH(QString, project);
     QFETCH(int, verdict);
+    QFETCH(bool, differs);
     ImageWords words = Pattern(0x0102);
     for (const int at : erased) {
         if (at < 0)
@@ -618,8 +640,16 @@ void DeviceSessionTest::readVerdict()
         else
             words[size_t(at)] = ErasedWord;
     }
-    QCOMPARE(int(Session::VerdictOf(words, invalid)), verdict);
-    // Word by word, as the window's block loop asks.
+    // The saved project of the same description: the words read, or those
+    // with one setting word changed.
+    ImageWords saved = words;
+    if (project == QLatin1String("different"))
+        saved[50] ^= 0x0001;
+    const ImageWords* savedProject = project == QLatin1String("none") ? nullptr : &saved;
+    const Session::ReadFindings findings = Session::JudgeRead(words, invalid, savedProject);
+    QCOMPARE(int(findings.verdict), verdict);
+    QCOMPARE(findings.differsFromProject, differs);
+    // Word by word, as a block loop sees them.
     bool blank = false;
     for (int at = 0; at < ImageSize; ++at)
         blank = Session::MakesBlank(at, words[size_t(at)]) || blank;

@@ -203,7 +203,7 @@ bool Cli::ReadDevice(ImageWords& image, int* status)
     }
     // A device whose header or list words are erased holds no settings to
     // show, save or compare: the window's verdict, and its text.
-    if (VerdictOf(read.words, false) == ReadVerdict::Blank) {
+    if (JudgeRead(read.words, false, nullptr).verdict == ReadVerdict::Blank) {
         *status = Fail(CliBlank, BlankText);
         return false;
     }
@@ -241,7 +241,7 @@ int Cli::Read()
             return Fail(CliBadInput, error);
         // The file keeps what the device holds; the window would not save
         // such settings, and write refuses them.
-        if (VerdictOf(image, !invalid.empty()) == ReadVerdict::Invalid)
+        if (JudgeRead(image, !invalid.empty(), nullptr).verdict == ReadVerdict::Invalid)
             Progress(QStringLiteral("mvq40-cli: %1 holds settings that may not be written:\n%2\n")
                          .arg(DisplayPath(Options.Output), ValueLines(invalid).join(u'\n')));
     }

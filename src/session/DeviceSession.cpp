@@ -1,5 +1,6 @@
 #include "session/DeviceSession.h"
 
+#include <chrono>
 #include <optional>
 #include <string>
 
@@ -15,8 +16,6 @@ namespace
 constexpr int AttemptCount = 8;
 constexpr int IdentifyWaitMs = 100;
 constexpr int AttemptPauseMs = 25;
-// Between the identification and the first block.
-constexpr int StartPauseMs = 25;
 
 std::string Bytes(const QString& text)
 {
@@ -29,7 +28,19 @@ void Show(const Callbacks& callbacks, const QString& text)
         callbacks.target(text);
 }
 
+void Tell(const Callbacks& callbacks, Failure failure, const QString& message, const ConnectResult& connect)
+{
+    if (callbacks.failed)
+        callbacks.failed(failure, message, connect);
+}
+
 } // namespace
+
+const QString& SilenceMessage(BlockPass pass, int address)
+{
+    return pass == BlockPass::Reading || (pass == BlockPass::Writing && address == 0) ? Messages::NoResponseNotPressed
+                                                                                      : Messages::NoResponseReleased;
+}
 
 DeviceSession::DeviceSession(SerialLink& link) : Line(link) {}
 
@@ -114,6 +125,7 @@ ConnectResult DeviceSession::Connect(const QString& device, const QString& portN
     if (device.isEmpty()) {
         result.failure = Failure::NoPortSelected;
         result.message = Messages::NoPortSelected;
+        Tell(callbacks, result.failure, result.message, result);
         Show(callbacks, Status::NotFound);
         return result;
     }
@@ -123,14 +135,20 @@ ConnectResult DeviceSession::Connect(const QString& device, const QString& portN
             result.failure = Failure::OpenFailed;
             result.openFailure = code;
             result.message = QString::fromStdString(Wire::OpenFailureMessage(Bytes(portName), code));
+            Tell(callbacks, result.failure, result.message, result);
             Show(callbacks, Status::NotFound);
             return result;
         }
     }
     result = Identify(callbacks);
-    // Nothing more is exchanged: the port does not stay open.
-    if (result.failure != Failure::None)
-        Line.Close();
+    if (result.failure == Failure::None) {
+        if (callbacks.identified)
+            callbacks.identified(result.version);
+        return result;
+    }
+    // Nothing more is exchanged: the port does not stay open behind the box.
+    Line.Close();
+    Tell(callbacks, result.failure, result.message, result);
     return result;
 }
 
@@ -201,8 +219,9 @@ namespace
 {
 
 // Connected to a unit of the supported version, or why not (the port then
-// closed).
-bool Ready(SerialLink& line, ConnectResult& connect, Failure& failure, QString& message)
+// closed, and the failure told).
+bool Ready(SerialLink& line, const Callbacks& callbacks, const ConnectResult& connect, Failure& failure,
+           QString& message)
 {
     failure = connect.failure;
     message = connect.message;
@@ -212,35 +231,55 @@ bool Ready(SerialLink& line, ConnectResult& connect, Failure& failure, QString& 
         line.Close();
         failure = Failure::VersionNotSupported;
         message = Messages::VersionNotSupported;
+        Tell(callbacks, failure, message, connect);
         return false;
     }
     return true;
 }
 
+// The pause before the first block, with the caller's preparation inside it.
+void PrepareFirstBlock(const Callbacks& callbacks)
+{
+    const auto start = std::chrono::steady_clock::now();
+    if (callbacks.prepare)
+        callbacks.prepare();
+    const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    const int left = StartPauseMs - int(spent.count());
+    if (left > 0)
+        SerialLink::Pause(left);
+}
+
 } // namespace
+
+DeviceSession::SilentBlock DeviceSession::Silence(BlockPass pass, const ConnectResult& connect, int& silentAddress,
+                                                  const Callbacks& callbacks)
+{
+    return [this, pass, &connect, &silentAddress, &callbacks](int address) {
+        Line.Close();
+        silentAddress = address;
+        Tell(callbacks, Failure::Silence, SilenceMessage(pass, address), connect);
+    };
+}
 
 ReadResult DeviceSession::Read(const QString& device, const QString& portName, const Callbacks& callbacks)
 {
     ReadResult result;
     result.connect = Connect(device, portName, callbacks);
-    if (!Ready(Line, result.connect, result.failure, result.message))
+    if (!Ready(Line, callbacks, result.connect, result.failure, result.message))
         return result;
-    SerialLink::Pause(StartPauseMs);
+    PrepareFirstBlock(callbacks);
     result.complete = RunBlockLoop(
         BlockPass::Reading, {},
         [&](int address, const Wire::BlockWords& words) {
             for (int i = 0; i < Wire::BlockWordCount; ++i)
                 result.words[size_t(address + i)] = words[size_t(i)];
         },
-        [&](int address) {
-            Line.Close();
-            result.silentAddress = address;
-        },
-        callbacks);
+        Silence(BlockPass::Reading, result.connect, result.silentAddress, callbacks), callbacks);
+    result.portHeld = Line.PortOpen;
     Line.Close();
     if (!result.complete) {
         result.failure = Failure::Silence;
-        result.message = Messages::NoResponseNotPressed;
+        result.message = SilenceMessage(BlockPass::Reading, result.silentAddress);
     }
     return result;
 }
@@ -249,15 +288,14 @@ WriteResult DeviceSession::Write(const QString& device, const QString& portName,
                                  const Callbacks& callbacks)
 {
     WriteResult result;
+    result.readBack = image;
     result.connect = Connect(device, portName, callbacks);
-    if (!Ready(Line, result.connect, result.failure, result.message))
+    if (!Ready(Line, callbacks, result.connect, result.failure, result.message))
         return result;
     SerialLink::Pause(StartPauseMs);
-    const auto silent = [&](int address) {
-        Line.Close();
-        result.silentAddress = address;
-    };
-    result.written = RunBlockLoop(BlockPass::Writing, image, {}, silent, callbacks);
+    result.written =
+        RunBlockLoop(BlockPass::Writing, image, {},
+                     Silence(BlockPass::Writing, result.connect, result.silentAddress, callbacks), callbacks);
     bool complete = result.written;
     if (result.written) {
         SerialLink::Pause(StartPauseMs);
@@ -270,14 +308,16 @@ WriteResult DeviceSession::Write(const QString& device, const QString& portName,
                     result.wrongWords[at] = words[size_t(i)] != image[at];
                     result.verifyErrors += result.wrongWords[at] ? 1 : 0;
                 }
+                result.verifiedWords = address + Wire::BlockWordCount;
             },
-            silent, callbacks);
+            Silence(BlockPass::Verifying, result.connect, result.silentAddress, callbacks), callbacks);
     }
+    result.portHeld = Line.PortOpen;
     Line.Close();
     if (!complete) {
         result.failure = Failure::Silence;
-        result.message = !result.written && result.silentAddress == 0 ? Messages::NoResponseNotPressed
-                                                                      : Messages::NoResponseReleased;
+        result.message =
+            SilenceMessage(result.written ? BlockPass::Verifying : BlockPass::Writing, result.silentAddress);
     } else if (result.verifyErrors > 0) {
         result.message = Messages::VerifyErrors(result.verifyErrors);
     }

@@ -35,6 +35,7 @@ struct ReadResult {
     ConnectResult connect;
     Failure failure = Failure::None; // connect.failure, or Silence
     bool complete = false;           // all 128 words read
+    bool portHeld = false;           // the port was still open after the last block
     ImageWords words{};              // the words read (those of blocks not reached: 0)
     int silentAddress = -1;          // the block that got no answer
     QString message;
@@ -45,7 +46,9 @@ struct WriteResult {
     Failure failure = Failure::None; // connect.failure, or Silence
     bool written = false;            // every block written
     bool verified = false;           // written and every block read back equal
-    ImageWords readBack{};
+    bool portHeld = false;           // the port was still open after the last block
+    ImageWords readBack{};           // the words read back (those not reached: the image's)
+    int verifiedWords = 0;           // how many words, from word 0, were read back
     int verifyErrors = 0;
     std::array<bool, ImageSize> wrongWords{};
     int silentAddress = -1;
@@ -57,7 +60,27 @@ struct Callbacks {
     std::function<void(const QString& statusText)> target;
     // After each block accepted.
     std::function<void(BlockPass pass, int address)> block;
+    // The unit identified, with the version it reported (before the
+    // version is checked).
+    std::function<void(uint16_t version)> identified;
+    // Read only: once the unit is ready, before the first block. The pause
+    // before the first block counts from its start, so what it does within
+    // StartPauseMs adds no time.
+    std::function<void()> prepare;
+    // A failure at its moment, the port already closed and before anything
+    // else happens: no port, the open, the identification, the version, a
+    // block without answer (Silence). `connect` says how the connect went
+    // (the open's code and words when OpenFailed).
+    std::function<void(Failure failure, const QString& message, const ConnectResult& connect)> failed;
 };
+
+// Between the identification and the first block of a pass.
+inline constexpr int StartPauseMs = 25;
+
+// What a block that got no answer means for the user: in a read, and at the
+// first block written, the target button was not pressed; later it was
+// released.
+const QString& SilenceMessage(BlockPass pass, int address);
 
 class DeviceSession
 {
@@ -92,6 +115,10 @@ class DeviceSession
     SerialLink& Link() { return Line; }
 
   private:
+    // What a pass does with a block that got no answer: the port closed,
+    // the address kept, the failure told.
+    SilentBlock Silence(BlockPass pass, const ConnectResult& connect, int& silentAddress, const Callbacks& callbacks);
+
     SerialLink& Line;
 };
 

@@ -12,12 +12,22 @@ bool MakesBlank(int address, uint16_t word)
     return address >= 0 && address < SetUpWordCount && word == ErasedWord;
 }
 
-ReadVerdict VerdictOf(const ImageWords& words, bool settingsInvalid)
+ReadFindings JudgeRead(const ImageWords& words, bool settingsInvalid, const ImageWords* savedProject)
 {
+    ReadFindings findings;
+    findings.differsFromProject = savedProject != nullptr && *savedProject != words;
+    bool blank = false;
     for (int address = 0; address < SetUpWordCount; ++address)
-        if (MakesBlank(address, words[std::size_t(address)]))
-            return ReadVerdict::Blank;
-    return settingsInvalid ? ReadVerdict::Invalid : ReadVerdict::Readable;
+        blank = blank || MakesBlank(address, words[std::size_t(address)]);
+    if (blank)
+        findings.verdict = ReadVerdict::Blank;
+    else if (settingsInvalid)
+        findings.verdict = ReadVerdict::Invalid;
+    else if (savedProject == nullptr)
+        findings.verdict = ReadVerdict::Unknown;
+    else
+        findings.verdict = findings.differsFromProject ? ReadVerdict::Different : ReadVerdict::Same;
+    return findings;
 }
 
 } // namespace Session

@@ -186,9 +186,17 @@ class TMVQ40Setup : public QWidget
     void AwaitReply(int ms);
     void AwaitExchange();
     bool ConnectTarget(bool showErrors);
+    // The window's part in a connect, a Read or a Write: the status line,
+    // the version shown, the progress and, with showErrors, the boxes.
+    Session::Callbacks LinkCallbacks(bool showErrors);
+    // The COM name of port `index` of the list; empty for none.
+    QString PortName(int index) const;
+    void ShowOpenFailure(int index, const QString& message, int failure, const QString& reason);
     bool ExchangeBlock(const QString& request, const QString& head, int length, int waitMs);
     void ShowBlockProgress(const QString& actionWord, int address);
     void ButtonReadClick();
+    // The boxes and the screen state after a complete Read.
+    void ShowReadVerdict();
     void ShowImageDescription();
     // Puts back what the window showed before a Read: the project of
     // SavedDescription, or the default settings.

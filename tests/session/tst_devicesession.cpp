@@ -96,6 +96,8 @@ class DeviceSessionTest : public QObject
     void writeAndVerify();
     void silence_data();
     void silence();
+    void momentsOfTheCallbacks_data();
+    void momentsOfTheCallbacks();
     void hangUp();
     void traceOfRead();
     void traceRecords_data();
@@ -326,6 +328,106 @@ void DeviceSessionTest::silence()
     const QStringList blocks = BlockRequests(unit.Requests());
     QCOMPARE(blocks.size() - blocks.indexOf(blocks.last()), 8);
     QVERIFY(blocks.last().endsWith(QString::fromStdString(Wire::HexByte(unsigned(silentAddress)) + "08")));
+}
+
+void DeviceSessionTest::momentsOfTheCallbacks_data()
+{
+    QTest::addColumn<bool>("write");
+    QTest::addColumn<QString>("port"); // "unit", "none" or "missing"
+    QTest::addColumn<Zqt52::Options>("options");
+    QTest::addColumn<Failure>("failure");
+    Zqt52::Options o;
+    QTest::newRow("read") << false << "unit" << o << Failure::None;
+    QTest::newRow("write") << true << "unit" << o << Failure::None;
+    QTest::newRow("read, no port selected") << false << "none" << o << Failure::NoPortSelected;
+    QTest::newRow("write, the device missing") << true << "missing" << o << Failure::OpenFailed;
+    QTest::newRow("read, the device missing") << false << "missing" << o << Failure::OpenFailed;
+    o.ButtonAfterMs = -1;
+    QTest::newRow("read, button never pressed") << false << "unit" << o << Failure::NoResponse;
+    o = {};
+    o.IdentifyText = "S1601";
+    QTest::newRow("write, another unit") << true << "unit" << o << Failure::UnknownUnit;
+    o = {};
+    o.Version = 2;
+    QTest::newRow("read, version 2") << false << "unit" << o << Failure::VersionNotSupported;
+    QTest::newRow("write, version 2") << true << "unit" << o << Failure::VersionNotSupported;
+    o = {};
+    o.SilentReadFrom = 64;
+    QTest::newRow("read, silent from word 64") << false << "unit" << o << Failure::Silence;
+    QTest::newRow("verify, silent from word 64") << true << "unit" << o << Failure::Silence;
+    o = {};
+    o.SilentWriteFrom = 32;
+    QTest::newRow("write, silent from word 32") << true << "unit" << o << Failure::Silence;
+}
+
+// Each failure is told once, with the result's message, the port already
+// closed and nothing sent after it; a Read prepares once the unit is
+// identified and before the first block is asked for.
+void DeviceSessionTest::momentsOfTheCallbacks()
+{
+    QFETCH(bool, write);
+    QFETCH(QString, port);
+    QFETCH(Zqt52::Options, options);
+    QFETCH(Failure, failure);
+    SimulatedUnit unit(options);
+    QTemporaryDir dir;
+    const QString device = port == QLatin1String("unit")      ? unit.Device()
+                           : port == QLatin1String("missing") ? dir.path() + QStringLiteral("/ttyUSB9")
+                                                              : QString();
+    Session::SerialLink link;
+    Session::DeviceSession session(link);
+    QStringList events;
+    Session::Callbacks callbacks;
+    callbacks.identified = [&](uint16_t version) { events << QStringLiteral("identified %1").arg(version); };
+    callbacks.prepare = [&] {
+        events << QStringLiteral("prepare");
+        QVERIFY(link.IsOpen());
+        QCOMPARE(BlockRequests(unit.Requests()), QStringList());
+    };
+    int requestsWhenTold = -1;
+    Session::ConnectResult told;
+    QString toldMessage;
+    callbacks.failed = [&](Failure what, const QString& message, const Session::ConnectResult& connect) {
+        events << QStringLiteral("failed %1").arg(int(what));
+        QVERIFY(!link.IsOpen());
+        requestsWhenTold = int(unit.Requests().size());
+        told = connect;
+        toldMessage = message;
+    };
+    Failure result = Failure::None;
+    QString message;
+    Session::ConnectResult connect;
+    if (write) {
+        const Session::WriteResult written = session.Write(device, Com3, Pattern(3), callbacks);
+        result = written.failure;
+        message = written.message;
+        connect = written.connect;
+    } else {
+        const Session::ReadResult read = session.Read(device, Com3, callbacks);
+        result = read.failure;
+        message = read.message;
+        connect = read.connect;
+    }
+    QCOMPARE(result, failure);
+    QVERIFY(!link.IsOpen());
+    const bool identified =
+        failure == Failure::None || failure == Failure::VersionNotSupported || failure == Failure::Silence;
+    QStringList expected;
+    if (identified)
+        expected << QStringLiteral("identified %1").arg(options.Version);
+    if (!write && (failure == Failure::None || failure == Failure::Silence))
+        expected << QStringLiteral("prepare");
+    if (failure != Failure::None)
+        expected << QStringLiteral("failed %1").arg(int(failure));
+    QCOMPARE(events, expected);
+    if (failure == Failure::None)
+        return;
+    QCOMPARE(toldMessage, message);
+    QCOMPARE(requestsWhenTold, int(unit.Requests().size()));
+    QCOMPARE(told.failure, connect.failure);
+    QCOMPARE(told.openFailure, connect.openFailure);
+    if (failure == Failure::OpenFailed)
+        QCOMPARE(told.openFailure, int(Wire::OpenNotFound));
 }
 
 void DeviceSessionTest::hangUp()
@@ -594,23 +696,45 @@ void DeviceSessionTest::readVerdict_data()
 {
     QTest::addColumn<QList<int>>("erased"); // words read as FFFF
     QTest::addColumn<bool>("invalid");
+    QTest::addColumn<QString>("project"); // "none", "same" or "different" (word 50)
     QTest::addColumn<int>("verdict");
+    QTest::addColumn<bool>("differs");
     using Session::ReadVerdict;
-    QTest::newRow("all words set") << QList<int>{} << false << int(ReadVerdict::Readable);
-    QTest::newRow("out of range") << QList<int>{} << true << int(ReadVerdict::Invalid);
-    QTest::newRow("erased device") << QList<int>{-1} << true << int(ReadVerdict::Blank);
-    QTest::newRow("the header word") << QList<int>{0} << false << int(ReadVerdict::Blank);
-    QTest::newRow("a list word") << QList<int>{7} << false << int(ReadVerdict::Blank);
-    QTest::newRow("the last list word") << QList<int>{19} << true << int(ReadVerdict::Blank);
-    QTest::newRow("word 20 counts as stored") << QList<int>{20} << false << int(ReadVerdict::Readable);
-    QTest::newRow("the description") << QList<int>{96, 127} << false << int(ReadVerdict::Readable);
+    struct Row {
+        const char* name;
+        QList<int> erased;
+        bool invalid;
+        const char* project;
+        ReadVerdict verdict;
+        bool differs;
+    };
+    const Row rows[] = {
+        {"valid, no project", {}, false, "none", ReadVerdict::Unknown, false},
+        {"valid, same as the project", {}, false, "same", ReadVerdict::Same, false},
+        {"valid, different from the project", {}, false, "different", ReadVerdict::Different, true},
+        {"out of range, no project", {}, true, "none", ReadVerdict::Invalid, false},
+        {"out of range, same as the project", {}, true, "same", ReadVerdict::Invalid, false},
+        {"out of range, different from the project", {}, true, "different", ReadVerdict::Invalid, true},
+        {"erased device, no project", {-1}, true, "none", ReadVerdict::Blank, false},
+        {"erased device, different from the project", {-1}, true, "different", ReadVerdict::Blank, true},
+        {"the header word, same as the project", {0}, false, "same", ReadVerdict::Blank, false},
+        {"a list word, different from the project", {7}, false, "different", ReadVerdict::Blank, true},
+        {"the last list word", {19}, true, "none", ReadVerdict::Blank, false},
+        {"word 20 counts as stored", {20}, false, "none", ReadVerdict::Unknown, false},
+        {"the description", {96, 127}, false, "same", ReadVerdict::Same, false},
+    };
+    for (const Row& row : rows)
+        QTest::newRow(row.name) << row.erased << row.invalid << QString::fromLatin1(row.project) << int(row.verdict)
+                                << row.differs;
 }
 
 void DeviceSessionTest::readVerdict()
 {
     QFETCH(QList<int>, erased);
     QFETCH(bool, invalid);
+    QFETCH(QString, project);
     QFETCH(int, verdict);
+    QFETCH(bool, differs);
     ImageWords words = Pattern(0x0102);
     for (const int at : erased) {
         if (at < 0)
@@ -618,8 +742,16 @@ void DeviceSessionTest::readVerdict()
         else
             words[size_t(at)] = ErasedWord;
     }
-    QCOMPARE(int(Session::VerdictOf(words, invalid)), verdict);
-    // Word by word, as the window's block loop asks.
+    // The saved project of the same description: the words read, or those
+    // with one setting word changed.
+    ImageWords saved = words;
+    if (project == QLatin1String("different"))
+        saved[50] ^= 0x0001;
+    const ImageWords* savedProject = project == QLatin1String("none") ? nullptr : &saved;
+    const Session::ReadFindings findings = Session::JudgeRead(words, invalid, savedProject);
+    QCOMPARE(int(findings.verdict), verdict);
+    QCOMPARE(findings.differsFromProject, differs);
+    // Word by word, as a block loop sees them.
     bool blank = false;
     for (int at = 0; at < ImageSize; ++at)
         blank = Session::MakesBlank(at, words[size_t(at)]) || blank;

@@ -59,9 +59,21 @@ bool TMVQ40Setup::OpenPort(bool showErrors)
     QString reason;
     const int failure = Link.Open(device, &reason);
     if (failure != 0 && showErrors)
-        ErrorBox(QString::fromStdString(Wire::OpenFailureMessage(Wire::PortNames[size_t(index)], failure)),
-                 OpenFailureDetails(*this, index, failure, reason));
+        ShowOpenFailure(index, QString::fromStdString(Wire::OpenFailureMessage(Bytes(PortName(index)), failure)),
+                        failure, reason);
     return Link.PortOpen;
+}
+
+QString TMVQ40Setup::PortName(int index) const
+{
+    if (index < 0 || index >= int(Wire::PortNames.size()))
+        return {};
+    return QString::fromStdString(std::string(Wire::PortNames[size_t(index)]));
+}
+
+void TMVQ40Setup::ShowOpenFailure(int index, const QString& message, int failure, const QString& reason)
+{
+    ErrorBox(message, OpenFailureDetails(*this, index, failure, reason));
 }
 
 void TMVQ40Setup::ClosePort()
@@ -109,36 +121,47 @@ void TMVQ40Setup::AwaitExchange()
     Link.AwaitExchange();
 }
 
-bool TMVQ40Setup::ConnectTarget(bool showErrors)
+Session::Callbacks TMVQ40Setup::LinkCallbacks(bool showErrors)
 {
     namespace Status = Session::Status;
-    ui->LabelStatTxtTarget->setText(Status::OpeningPort);
-    ui->LabelStatTxtAction->setText(Status::OpeningPort);
-    ui->LabelStatTxtSoft->setText(QStringLiteral("?"));
-    TargetVersion = 0;
-    ProcessMessages();
-    if (!OpenPort(showErrors)) {
-        ui->LabelStatTxtTarget->setText(Status::NotFound);
-        return false;
-    }
+    static const QString Words[] = {QStringLiteral("Reading"), QStringLiteral("Writing"), QStringLiteral("Verifying")};
     Session::Callbacks callbacks;
     callbacks.target = [this](const QString& text) {
         ui->LabelStatTxtTarget->setText(text);
-        if (text == Status::PressTargetButton)
+        if (text == Status::OpeningPort || text == Status::PressTargetButton)
             ui->LabelStatTxtAction->setText(text);
+        if (text == Status::OpeningPort) {
+            // A new connect: no unit known until it answers.
+            ui->LabelStatTxtSoft->setText(QStringLiteral("?"));
+            TargetVersion = 0;
+        }
     };
-    const Session::ConnectResult result = Device.Identify(callbacks);
-    if (result.failure == Session::Failure::None) {
-        TargetVersion = result.version;
+    callbacks.identified = [this](uint16_t version) {
+        TargetVersion = version;
         ui->LabelStatTxtSoft->setText(QString::number(TargetVersion));
-        return true;
-    }
-    // Nothing more is exchanged: the port does not stay open behind the box.
+    };
+    callbacks.block = [this](BlockPass done, int address) {
+        if (address % 16 == 0)
+            ShowBlockProgress(Words[int(done)], address);
+    };
     if (showErrors) {
-        ClosePort();
-        ErrorBox(result.message);
+        const int index = ui->CmbBoxPort->currentIndex();
+        callbacks.failed = [this, index](Session::Failure failure, const QString& message,
+                                         const Session::ConnectResult& connect) {
+            if (failure == Session::Failure::OpenFailed)
+                ShowOpenFailure(index, message, connect.openFailure, connect.openErrorString);
+            else
+                ErrorBox(message);
+        };
     }
-    return false;
+    return callbacks;
+}
+
+bool TMVQ40Setup::ConnectTarget(bool showErrors)
+{
+    const int index = ui->CmbBoxPort->currentIndex();
+    return Device.Connect(PortDevice(index), PortName(index), LinkCallbacks(showErrors)).failure ==
+           Session::Failure::None;
 }
 
 bool TMVQ40Setup::ExchangeBlock(const QString& request, const QString& head, int length, int waitMs)
@@ -156,11 +179,5 @@ bool TMVQ40Setup::RunBlockLoop(BlockPass pass,
                                const std::function<void(int address, const Wire::BlockWords& words)>& accepted,
                                const std::function<void(int address)>& silent)
 {
-    static const QString Words[] = {QStringLiteral("Reading"), QStringLiteral("Writing"), QStringLiteral("Verifying")};
-    Session::Callbacks callbacks;
-    callbacks.block = [this](BlockPass done, int address) {
-        if (address % 16 == 0)
-            ShowBlockProgress(Words[int(done)], address);
-    };
-    return Device.RunBlockLoop(pass, SetupImage, accepted, silent, callbacks);
+    return Device.RunBlockLoop(pass, SetupImage, accepted, silent, LinkCallbacks(false));
 }

@@ -1,6 +1,4 @@
 // Read and Write: the device exchanges behind the two buttons.
-#include <QElapsedTimer>
-
 #include "core/model/SetupImage.h"
 #include "core/text/Cp1252.h"
 #include "session/Messages.h"
@@ -12,9 +10,6 @@
 namespace
 {
 
-using Session::Messages::NoResponseNotPressed;
-using Session::Messages::NoResponseReleased;
-using Session::Messages::VersionNotSupported;
 const QString ReadOutOfRange =
     QStringLiteral("All data is read from target\r\n\r\nBut some data values is out of range   ");
 
@@ -25,6 +20,15 @@ void ShowTargetNotFound(Ui::TMVQ40Setup& form)
     if (form.LabelStatTxtTarget->text() != Session::Status::UnknownUnit)
         form.LabelStatTxtTarget->setText(Session::Status::NotFound);
     form.LabelStatTxtSoft->setText(QStringLiteral("?"));
+}
+
+// The status line turns to the transfer's page, its action and progress
+// empty.
+void ShowActionPage(Ui::TMVQ40Setup& form)
+{
+    form.LabelStatTxtAction->setText(QString());
+    form.LabelStatTxtAddress->setText(QString());
+    form.NotebookStatus->setCurrentWidget(form.Action);
 }
 
 } // namespace
@@ -71,51 +75,30 @@ void TMVQ40Setup::ButtonReadClick()
     CloseRequests.ReadStartDescription = ui->CmbBoxDescription->mode() == DescriptionComboBox::ListMode
                                              ? ui->CmbBoxDescription->currentText()
                                              : QString();
-    ui->LabelStatTxtAction->setText(QString());
-    ui->LabelStatTxtAddress->setText(QString());
-    ui->NotebookStatus->setCurrentWidget(ui->Action);
+    ShowActionPage(*ui);
     ProcessMessages();
 
-    bool blank = false;
-    bool same = true;
-    bool complete = false;
-    if (ConnectTarget(true)) {
-        if (TargetVersion != Session::SupportedVersion) {
-            ClosePort();
-            ErrorBox(VersionNotSupported);
-        } else {
-            // Erase the window's settings within a 25 ms pause.
-            QElapsedTimer prepare;
-            prepare.start();
-            BlankSettings();
-            ShowImageDescription();
-            CurrentProjectFile.clear();
-            RefreshTitle();
-            UpdateControlStates();
-            const int left = 25 - int(prepare.elapsed());
-            if (left > 0)
-                Pause(left);
-
-            complete = RunBlockLoop(
-                BlockPass::Reading,
-                [&](int address, const Wire::BlockWords& words) {
-                    for (int i = 0; i < Wire::BlockWordCount; ++i) {
-                        // A blank header or setting keeps its erased word.
-                        if (Session::MakesBlank(address + i, words[size_t(i)]))
-                            blank = true;
-                        else
-                            SetupImage[size_t(address + i)] = words[size_t(i)];
-                    }
-                },
-                [&](int) {
-                    ClosePort();
-                    ErrorBox(NoResponseNotPressed);
-                    RestoreAfterRead();
-                });
-        }
-    }
+    Session::Callbacks callbacks = LinkCallbacks(true);
+    // Within the pause before the first block: the window's settings are
+    // erased and the description shown is the one being read.
+    callbacks.prepare = [this] {
+        BlankSettings();
+        ShowImageDescription();
+        CurrentProjectFile.clear();
+        RefreshTitle();
+        UpdateControlStates();
+    };
+    callbacks.failed = [this, box = callbacks.failed](Session::Failure failure, const QString& message,
+                                                      const Session::ConnectResult& connect) {
+        box(failure, message, connect);
+        if (failure == Session::Failure::Silence)
+            RestoreAfterRead();
+    };
+    const int index = ui->CmbBoxPort->currentIndex();
+    const Session::ReadResult read = Device.Read(PortDevice(index), PortName(index), callbacks);
+    if (read.complete)
+        SetupImage = read.words;
     // The exchange is over: the port is closed before any message box.
-    const bool portStayedOpen = Link.PortOpen;
     ClosePort();
 
     RefreshTitle();
@@ -124,55 +107,10 @@ void TMVQ40Setup::ButtonReadClick()
     CheckSettings();
     UpdateControlStates();
 
-    if (portStayedOpen && TargetVersion == Session::SupportedVersion && complete) {
-        ShowImageDescription();
-        ui->LabelStatTxtAddress->setText(QStringLiteral("100%"));
-        DescriptionComboBox* box = ui->CmbBoxDescription;
-        if (box->mode() == DescriptionComboBox::EntryMode) {
-            ScreenState = NewProject;
-        } else {
-            LoadProjectImage(box->currentIndex());
-            if (SetupImage == ProjectImage) {
-                ScreenState = ViewProject;
-            } else {
-                same = false;
-                ScreenState = NewProject;
-                box->setMode(DescriptionComboBox::EntryMode);
-                CurrentProjectFile.clear();
-                SavedDescription = box->currentText();
-            }
-        }
-        RefreshTitle();
-        const QString details = blank ? QString() : MarkReadDifferences(*this, same);
-        if (blank) {
-            ErrorBox(QStringLiteral("The Target setup data is blank   \r\n"));
-            if (ProjectCount() >= 1) {
-                RestoreAfterRead();
-                RefreshTitle();
-                RefreshDataView();
-                DecodeSetupImage();
-                CheckSettings();
-            }
-        } else if (SettingsInvalid && same) {
-            ErrorBox(ReadOutOfRange, details);
-            ScreenState = NewProject;
-        } else if (SettingsInvalid) {
-            ErrorBox(ReadOutOfRange +
-                         QStringLiteral("\r\n\r\nAnd some data is different from\r\nanother saved Project with\r\n"
-                                        "the same Desciption"),
-                     details);
-            ScreenState = NewProject;
-        } else if (!same) {
-            ErrorBox(QStringLiteral("All data is read from target\r\n\r\nBut some data is different from   \r\n"
-                                    "another saved Project with\r\nthe same Desciption"),
-                     details);
-            ScreenState = NewProject;
-        } else {
-            InfoBox(QStringLiteral("All data is read from Target   \r\n"));
-        }
-    } else if (TargetVersion == 0) {
+    if (read.portHeld && read.complete)
+        ShowReadVerdict();
+    else if (TargetVersion == 0)
         ShowTargetNotFound(*ui);
-    }
 
     ClosePort();
     ui->NotebookStatus->setCurrentWidget(ui->Status);
@@ -182,9 +120,67 @@ void TMVQ40Setup::ButtonReadClick()
     RefreshTitle();
 }
 
+void TMVQ40Setup::ShowReadVerdict()
+{
+    ShowImageDescription();
+    ui->LabelStatTxtAddress->setText(QStringLiteral("100%"));
+    DescriptionComboBox* box = ui->CmbBoxDescription;
+    const bool saved = box->mode() == DescriptionComboBox::ListMode;
+    if (saved)
+        LoadProjectImage(box->currentIndex());
+    const Session::ReadFindings findings =
+        Session::JudgeRead(SetupImage, SettingsInvalid, saved ? &ProjectImage : nullptr);
+    if (!saved) {
+        ScreenState = NewProject;
+    } else if (!findings.differsFromProject) {
+        ScreenState = ViewProject;
+    } else {
+        // What was read is not that project any more: a new one under its
+        // description.
+        ScreenState = NewProject;
+        box->setMode(DescriptionComboBox::EntryMode);
+        CurrentProjectFile.clear();
+        SavedDescription = box->currentText();
+    }
+    RefreshTitle();
+    using Session::ReadVerdict;
+    const QString details =
+        findings.verdict == ReadVerdict::Blank ? QString() : MarkReadDifferences(*this, !findings.differsFromProject);
+    switch (findings.verdict) {
+    case ReadVerdict::Blank:
+        ErrorBox(QStringLiteral("The Target setup data is blank   \r\n"));
+        if (ProjectCount() >= 1) {
+            RestoreAfterRead();
+            RefreshTitle();
+            RefreshDataView();
+            DecodeSetupImage();
+            CheckSettings();
+        }
+        break;
+    case ReadVerdict::Invalid:
+        ErrorBox(findings.differsFromProject
+                     ? ReadOutOfRange +
+                           QStringLiteral("\r\n\r\nAnd some data is different from\r\nanother saved Project with\r\n"
+                                          "the same Desciption")
+                     : ReadOutOfRange,
+                 details);
+        ScreenState = NewProject;
+        break;
+    case ReadVerdict::Different:
+        ErrorBox(QStringLiteral("All data is read from target\r\n\r\nBut some data is different from   \r\n"
+                                "another saved Project with\r\nthe same Desciption"),
+                 details);
+        ScreenState = NewProject;
+        break;
+    case ReadVerdict::Same:
+    case ReadVerdict::Unknown:
+        InfoBox(QStringLiteral("All data is read from Target   \r\n"));
+        break;
+    }
+}
+
 void TMVQ40Setup::ButtonWriteClick()
 {
-    int errors = 0;
     TargetActivity = TargetWriting;
     UpdateControlStates();
     CheckSettings();
@@ -196,47 +192,25 @@ void TMVQ40Setup::ButtonWriteClick()
         return;
     }
     ClearDifferenceMarks(*this);
-    ui->LabelStatTxtAction->setText(QString());
-    ui->LabelStatTxtAddress->setText(QString());
-    ui->NotebookStatus->setCurrentWidget(ui->Action);
+    ShowActionPage(*ui);
     ProcessMessages();
 
-    if (!ConnectTarget(true)) {
+    const int index = ui->CmbBoxPort->currentIndex();
+    const Session::WriteResult written =
+        Device.Write(PortDevice(index), PortName(index), SetupImage, LinkCallbacks(true));
+    if (written.connect.failure != Session::Failure::None) {
         ShowTargetNotFound(*ui);
-    } else if (TargetVersion != Session::SupportedVersion) {
-        ClosePort();
-        ErrorBox(VersionNotSupported);
-    } else {
-        Pause(25);
-        bool complete = RunBlockLoop(BlockPass::Writing, {}, [&](int address) {
-            ClosePort();
-            ErrorBox(address == 0 ? NoResponseNotPressed : NoResponseReleased);
-        });
-        ImageWords readBack = SetupImage;
-        if (complete) {
-            Pause(25);
-            complete = RunBlockLoop(
-                BlockPass::Verifying,
-                [&](int address, const Wire::BlockWords& words) {
-                    for (int i = 0; i < Wire::BlockWordCount; ++i) {
-                        const size_t at = size_t(address + i);
-                        readBack[at] = words[size_t(i)];
-                        VerifyErrors[at] = words[size_t(i)] != SetupImage[at] ? 1 : 0;
-                        errors += VerifyErrors[at];
-                    }
-                },
-                [&](int) {
-                    ClosePort();
-                    ErrorBox(NoResponseReleased);
-                });
-        }
+    } else if (written.failure != Session::Failure::VersionNotSupported) {
+        // The words read back mark the data view; those not reached keep
+        // their marks.
+        for (int at = 0; at < written.verifiedWords; ++at)
+            VerifyErrors[size_t(at)] = written.wrongWords[size_t(at)] ? 1 : 0;
         // The exchange is over: the port is closed before any message box.
-        const bool portStayedOpen = Link.PortOpen;
         ClosePort();
         ui->LabelStatTxtAddress->setText(QStringLiteral("100%"));
-        if (errors > 0)
-            ErrorBox(Session::Messages::VerifyErrors(errors), VerifyDetails(*this, readBack));
-        else if (portStayedOpen && complete)
+        if (written.verifyErrors > 0)
+            ErrorBox(Session::Messages::VerifyErrors(written.verifyErrors), VerifyDetails(*this, written.readBack));
+        else if (written.portHeld && written.verified)
             InfoBox(QStringLiteral("All data is written to target   \r\n"));
     }
     ClosePort();

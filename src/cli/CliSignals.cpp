@@ -29,6 +29,9 @@ void OnCloseSignal(int signal)
 void InstallCliSignals()
 {
     std::signal(SIGPIPE, SIG_IGN);
+    // A file grown past the size limit (`ulimit -f`) is a failed write
+    // that is reported, not the end of a transfer.
+    std::signal(SIGXFSZ, SIG_IGN);
     struct sigaction action {
     };
     action.sa_handler = OnCloseSignal;

@@ -27,6 +27,9 @@ int main(int argc, char* argv[])
     // A trace file whose reader went away (a FIFO, a pipe) is a write
     // error the trace reports, never the end of the program.
     std::signal(SIGPIPE, SIG_IGN);
+    // A file grown past the size limit (`ulimit -f`) is a failed write
+    // with its message, never the end of the program.
+    std::signal(SIGXFSZ, SIG_IGN);
     QApplication app(argc, argv);
     // The name the system knows the program by (its per-user folder, the
     // window class); the titles the user sees are set by the window.

@@ -248,8 +248,10 @@ void CliPrintTest::failedWrite()
     WriteFile(pdf, "%PDF-1.4 the page printed before\n%%EOF\n");
     const QStringList args{QStringLiteral("print"), folder + QStringLiteral("0007.DHX"), QStringLiteral("-o"), pdf};
     const Outcome limited = Run(Cli(), args, [] {
-        // Writes past 4 KiB fail with EFBIG instead of ending the process.
-        ::signal(SIGXFSZ, SIG_IGN);
+        // A limit as `ulimit -f` sets it, with the signal that comes with
+        // it as the shell leaves it: the program takes it as a failed
+        // write (EFBIG), not as the end of the process.
+        ::signal(SIGXFSZ, SIG_DFL);
         const rlimit limit{4096, 4096};
         ::setrlimit(RLIMIT_FSIZE, &limit);
     });

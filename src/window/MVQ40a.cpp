@@ -169,7 +169,7 @@ void TMVQ40Setup::FormCreate()
     ProgramDirectory = Env.ProgramDirectory;
     IniPath = Env.IniPath;
     ProjectFileNames.clear();
-    BaseTitle = (windowTitle() + QStringLiteral(" - ") + VersionText).left(30);
+    BaseTitle = (windowTitle() + QStringLiteral(" - ") + QStringLiteral(MVQ_VERSION_TEXT)).left(30);
     // 4: the bevel shows as a frame around the inset main panel.
     ui->PanelMain->setGeometry(5, 5, width() - 9, height() - 10);
     ui->TabSetMain->setGeometry(1, ui->PanelMain->height() - 22, ui->PanelMain->width() - 2, 21);
@@ -188,7 +188,7 @@ void TMVQ40Setup::FormCreate()
     // 9
     RefreshTitle();
     // 10
-    const std::string port = Ini->GetString("Setup", "CommPort", "COM2");
+    const std::string port = Ini->GetString("Setup", "CommPort", DefaultCommPort);
     const QString portName = QString::fromStdU16String(Cp1252::DecodeString(port));
     ui->CmbBoxPort->setCurrentIndex(-1);
     for (int i = 0; i < ui->CmbBoxPort->count(); ++i) {

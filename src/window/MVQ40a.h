@@ -38,8 +38,6 @@ namespace Ui
 class TMVQ40Setup;
 }
 
-inline const QString VersionText = QStringLiteral("1.20");
-
 class TMVQ40Setup : public QWidget
 {
     Q_OBJECT

@@ -120,8 +120,8 @@ void TMVQ40Setup::DecodeSetupImage()
 
     for (int id = 0; id < MasterSettingCount; ++id)
         decodeList(id);
-    ui->ChkBoxCalibrate->setChecked(SetupImage[31] == CalibrationMarker);
-    ui->ChkBoxDynEnb->setChecked(SetupImage[30] == CalibrationMarker);
+    ui->ChkBoxCalibrate->setChecked(SetupImage[CalibrateWord] == CalibrationMarker);
+    ui->ChkBoxDynEnb->setChecked(SetupImage[DynEnbWord] == CalibrationMarker);
     for (int relay = 0; relay < RelayCount; ++relay) {
         const int function = RelayFunctionSetting(relay);
         decodeList(function);

@@ -4,7 +4,6 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QLocale>
 
 #include <cerrno>
 #include <cstdio>
@@ -14,25 +13,15 @@
 #include "cli/SettingsOutput.h"
 #include "core/model/SettingNames.h"
 #include "core/model/SetupImage.h"
+#include "core/profile/ProfileFile.h"
 #include "io/FilePaths.h"
 #include "io/ProgramFolder.h"
+#include "io/Regional.h"
 #include "io/SafeFile.h"
 #include "session/Trace.h"
 
 namespace
 {
-
-// The most an INI file may hold to be read, as the window reads it.
-constexpr int64_t IniSizeLimit = 1 << 20;
-
-// The user's decimal separator, as the window's lists show the values.
-std::u16string DecimalSeparator()
-{
-    QString separator = QLocale::system().decimalPoint();
-    if (separator.isEmpty())
-        separator = QStringLiteral(".");
-    return separator.toStdU16String();
-}
 
 // The INI file of the program folder: mvq40-setup.INI beside this
 // program when it stands there (a portable copy), else in the user's
@@ -75,7 +64,7 @@ void WriteText(FILE* stream, const QString& text)
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
 }
 
-Cli::Cli(CliOptions options) : Options(std::move(options)), Lists(LocalizedCatalogue(DecimalSeparator()))
+Cli::Cli(CliOptions options) : Options(std::move(options)), Lists(LocalizedCatalogue(UserDecimalSeparator()))
 {
     Defaults = DefaultImage(Lists);
 }
@@ -125,10 +114,7 @@ bool Cli::OpenIni()
     if (read.Status == FileReadStatus::Missing && Options.Ini.isEmpty())
         return true;
     Fail(CliBadInput, QStringLiteral("Error reading %1 from disk: %2")
-                          .arg(DisplayPath(IniPath),
-                               read.Status == FileReadStatus::Missing ? QStringLiteral("there is no such file")
-                               : read.Reason.isEmpty() ? QStringLiteral("it is not a regular file of at most 1 MB")
-                                                       : read.Reason));
+                          .arg(DisplayPath(IniPath), ReadFailureText(read, IniSizeLimit)));
     return false;
 }
 

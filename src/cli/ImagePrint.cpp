@@ -38,8 +38,8 @@ PrintPage PrintPageOfImage(const Catalogue& catalogue, const ImageWords& image)
         for (int box = 0; box < RelayBoxCount; ++box)
             PageRelayBox(page, relay, RelayBox(box)) = (word & RelayBoxMask(box)) != 0;
     }
-    page.Calibrate = image[31] == CalibrationMarker;
-    page.DynEnb = image[30] == CalibrationMarker;
+    page.Calibrate = image[CalibrateWord] == CalibrationMarker;
+    page.DynEnb = image[DynEnbWord] == CalibrationMarker;
     return page;
 }
 

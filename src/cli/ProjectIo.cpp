@@ -14,22 +14,6 @@
 namespace
 {
 
-QString ReadFailure(const FileReadOutcome& file)
-{
-    switch (file.Status) {
-    case FileReadStatus::Missing:
-        return QStringLiteral("there is no such file");
-    case FileReadStatus::NotRegular:
-        return QStringLiteral("this is not a file but a folder, a pipe or a device");
-    case FileReadStatus::TooLarge:
-        return QStringLiteral("the file holds %1 bytes, far more than a project file").arg(file.Info.Size);
-    case FileReadStatus::Unreadable:
-    case FileReadStatus::Read:
-        break;
-    }
-    return file.Reason;
-}
-
 QString FolderOf(const QString& path)
 {
     const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
@@ -42,7 +26,8 @@ bool LoadProjectFile(const QString& path, const Catalogue& catalogue, ImageWords
 {
     const FileReadOutcome file = ReadRegularFile(path, MaxProjectFileSize);
     if (file.Status != FileReadStatus::Read) {
-        *error = QStringLiteral("Error reading %1 from disk: %2").arg(DisplayPath(path), ReadFailure(file));
+        *error = QStringLiteral("Error reading %1 from disk: %2")
+                     .arg(DisplayPath(path), ReadFailureText(file, MaxProjectFileSize));
         return false;
     }
     ImageWords read = DefaultImage(catalogue);

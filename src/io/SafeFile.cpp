@@ -377,3 +377,27 @@ FileReadOutcome ReadRegularFile(const QString& path, int64_t limit)
     outcome.Bytes = std::move(bytes);
     return outcome;
 }
+
+QString ReadFailureText(const FileReadOutcome& read, int64_t limit)
+{
+    switch (read.Status) {
+    case FileReadStatus::Missing:
+        return QStringLiteral("there is no such file");
+    case FileReadStatus::NotRegular:
+        return QStringLiteral("it is not a regular file but a folder, a pipe or a device");
+    case FileReadStatus::TooLarge:
+        return QStringLiteral("it holds %1 bytes, larger than the %2 that are read").arg(read.Info.Size).arg(limit);
+    case FileReadStatus::Unreadable:
+    case FileReadStatus::Read:
+        break;
+    }
+    return read.Reason;
+}
+
+QString ReadFailureSentence(const FileReadOutcome& read, int64_t limit)
+{
+    QString text = ReadFailureText(read, limit);
+    if (!text.isEmpty())
+        text[0] = text[0].toUpper();
+    return text + QLatin1Char('.');
+}

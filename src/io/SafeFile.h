@@ -89,3 +89,11 @@ struct FileReadOutcome {
 // reads more than limit + 1 bytes, whatever the file claims or turns into
 // while it is read.
 FileReadOutcome ReadRegularFile(const QString& path, int64_t limit);
+
+// Why ReadRegularFile with `limit` read nothing, as words to follow a
+// colon: "there is no such file", "it is not a regular file but a folder,
+// a pipe or a device", "it holds N bytes, larger than the L that are read"
+// or the system's reason.
+QString ReadFailureText(const FileReadOutcome& read, int64_t limit);
+// The same as a sentence of its own, for a box's details.
+QString ReadFailureSentence(const FileReadOutcome& read, int64_t limit);

@@ -10,24 +10,6 @@
 namespace
 {
 
-// Far more than any INI file of this program holds (a few hundred bytes,
-// a [Ports] section, comments): a larger one is not read.
-constexpr int64_t IniSizeLimit = 1 << 20;
-
-// Why a file that is there could not be read, for the box's details.
-QString WhyNotRead(const FileReadOutcome& read)
-{
-    switch (read.Status) {
-    case FileReadStatus::NotRegular:
-        return QStringLiteral("It is not a regular file (a folder, a pipe or a device).");
-    case FileReadStatus::TooLarge:
-        return QStringLiteral("It is larger than %1 KiB, far larger than any INI file of this program.")
-            .arg(IniSizeLimit / 1024);
-    default:
-        return read.Reason + QLatin1Char('.');
-    }
-}
-
 ProfileFile ProfileOf(const QByteArray& bytes)
 {
     return ProfileFile(std::string_view(bytes.constData(), size_t(bytes.size())));
@@ -42,7 +24,7 @@ void TMVQ40Setup::OpenIniFile()
     Ini = std::make_unique<ProfileFile>(ProfileOf(read.Bytes));
     if (IniUnreadable)
         ErrorBox(QStringLiteral("Error reading ") + DisplayPath(IniPath) + QStringLiteral(" from disk\r\n"),
-                 WhyNotRead(read) +
+                 ReadFailureSentence(read, IniSizeLimit) +
                      QStringLiteral("\nThe settings take their defaults.\nThe file is left as it is when the program "
                                     "closes."));
 }
@@ -59,7 +41,7 @@ void TMVQ40Setup::WriteIniKeys(const QString& commPort, const QString& descripti
     }
     const FileReadOutcome read = ReadRegularFile(IniPath, IniSizeLimit);
     if (read.Status != FileReadStatus::Read && read.Status != FileReadStatus::Missing) {
-        ErrorBox(failed, WhyNotRead(read) + QStringLiteral("\nThe file is left as it is."));
+        ErrorBox(failed, ReadFailureSentence(read, IniSizeLimit) + QStringLiteral("\nThe file is left as it is."));
         return;
     }
     ProfileFile now = ProfileOf(read.Bytes);

@@ -28,7 +28,8 @@ void ProcessMessagesUntil(const QDeadlineTimer& deadline)
 
 void TMVQ40Setup::FormCreateFinish()
 {
-    // 13-16
+    // The default settings, an empty status line, the window shown with
+    // its commands enabled.
     LoadDefaultSettings();
     ui->LabelStatTxtChange->setText(QString());
     ui->NotebookStatus->setCurrentWidget(ui->Status);
@@ -37,7 +38,8 @@ void TMVQ40Setup::FormCreateFinish()
     show();
     activateWindow();
     UpdateControlStates();
-    // 17-18
+    // The catalogue of the folder's projects; the one the INI file names
+    // is selected (else the first), or with none a new project begins.
     ScanProjects();
     DescriptionComboBox* box = ui->CmbBoxDescription;
     if (ProjectCount() >= 1) {
@@ -47,7 +49,8 @@ void TMVQ40Setup::FormCreateFinish()
         ScreenState = NewProject;
         box->setMode(DescriptionComboBox::EntryMode);
     }
-    // 19-21
+    // The commands of that state, and the settings of the selected (or the
+    // new) project shown.
     UpdateControlStates();
     CmbBoxDescriptionChange();
     ControlsMasterChange();

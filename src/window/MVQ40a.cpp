@@ -165,30 +165,30 @@ void TMVQ40Setup::ConnectHandlers()
 
 void TMVQ40Setup::FormCreate()
 {
-    // 1-3
+    // Where the files live, and the title without a project.
     ProgramDirectory = Env.ProgramDirectory;
     IniPath = Env.IniPath;
     ProjectFileNames.clear();
-    BaseTitle = (windowTitle() + QStringLiteral(" - ") + VersionText).left(30);
-    // 4: the bevel shows as a frame around the inset main panel.
+    BaseTitle = (windowTitle() + QStringLiteral(" - ") + QStringLiteral(MVQ_VERSION_TEXT)).left(30);
+    // The bevel shows as a frame around the inset main panel.
     ui->PanelMain->setGeometry(5, 5, width() - 9, height() - 10);
     ui->TabSetMain->setGeometry(1, ui->PanelMain->height() - 22, ui->PanelMain->width() - 2, 21);
     ui->NotebookMain->setGeometry(1, 1, ui->PanelMain->width() - 2, ui->TabSetMain->y() - 1);
-    // 5: the dialog seam shows text-only buttons.
-    // 6: the INI file.
+    // The INI file, then the line trace it may ask for. (The message boxes'
+    // text-only buttons are the dialog seam's.)
     OpenIniFile();
     OpenLineTrace();
-    // 7
+    // The page of the selected tab.
     ui->NotebookMain->setCurrentIndex(ui->TabSetMain->currentIndex());
-    // 8
+    // The port list and the settings' lists, without a selection, and the
+    // boxes unchecked.
     FillPortList();
     FillChoiceLists();
     SelectDefaultChoices();
     ClearCheckBoxes();
-    // 9
     RefreshTitle();
-    // 10
-    const std::string port = Ini->GetString("Setup", "CommPort", "COM2");
+    // The port the INI file names, none selected when it is not in the list.
+    const std::string port = Ini->GetString("Setup", "CommPort", DefaultCommPort);
     const QString portName = QString::fromStdU16String(Cp1252::DecodeString(port));
     ui->CmbBoxPort->setCurrentIndex(-1);
     for (int i = 0; i < ui->CmbBoxPort->count(); ++i) {
@@ -197,14 +197,15 @@ void TMVQ40Setup::FormCreate()
             break;
         }
     }
-    // 11
+    // The Data page only with [Setup] Debug.
     Debug = Ini->GetBool("Setup", "Debug", false);
     if (!Debug) {
         for (int i = ui->TabSetMain->count() - 1; i >= 0; --i)
             if (ui->TabSetMain->tabText(i) == QStringLiteral("    D&ata    "))
                 ui->TabSetMain->removeTab(i);
     }
-    // 12
+    // [Setup] Calibrate offers the calibration boxes while a project is
+    // changed.
     Calibrate = Ini->GetBool("Setup", "Calibrate", false);
 
     FormCreateFinish();

@@ -15,6 +15,7 @@
 #include <memory>
 
 #include "core/model/ImageWords.h"
+#include "core/screen/ScreenStates.h"
 #include "session/DeviceSession.h"
 #include "session/SerialLink.h"
 #include "session/Trace.h"
@@ -36,25 +37,6 @@ namespace Ui
 {
 class TMVQ40Setup;
 }
-
-// ScreenState values.
-enum : uint8_t {
-    ViewProject = 0,
-    EditProject = 1,
-    NewProject = 2,
-    SavingProject = 3,
-    CancellingEdit = 4,
-    Exiting = 5,
-};
-
-// TargetActivity values.
-enum : uint8_t {
-    TargetIdle = 0,
-    TargetWriting = 1,
-    TargetReading = 2,
-};
-
-inline const QString VersionText = QStringLiteral("1.20");
 
 class TMVQ40Setup : public QWidget
 {

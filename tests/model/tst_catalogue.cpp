@@ -404,8 +404,8 @@ void CatalogueTest::calibrationWords()
     QFETCH(bool, dynamic);
     QFETCH(bool, option);
     const CalibrationWords words = EncodeCalibration(calibrate, dynamic, option);
-    QTEST(int(words.Word30), "word30");
-    QTEST(int(words.Word31), "word31");
+    QTEST(int(words.DynEnb), "word30");
+    QTEST(int(words.Calibrate), "word31");
 }
 
 void CatalogueTest::invalidSettings_data()

@@ -292,6 +292,39 @@ class TestFileIo : public QObject
         QCOMPARE(QFileInfo(path).symLinkTarget(), dir.filePath(QStringLiteral("gone/backup.DHX")));
     }
 
+    // Why a read found nothing, in the one wording the window's boxes and
+    // the command line's messages share, for real entries of each kind.
+    void readFailureTexts_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("text");
+        for (const QString& kind : OddKinds())
+            QTest::newRow(qPrintable(kind)) << kind << "it is not a regular file but a folder, a pipe or a device";
+        QTest::newRow("missing") << "missing"
+                                 << "there is no such file";
+        QTest::newRow("too large") << "large"
+                                   << "it holds 11 bytes, larger than the 10 that are read";
+    }
+    void readFailureTexts()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, text);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("0001.DHX"));
+        std::optional<OddEntry> odd;
+        if (kind == "large") {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write("0123456789\n") == 11);
+        } else if (kind != "missing") {
+            odd.emplace(kind, PathToBytes(path));
+            QVERIFY(odd->Made);
+        }
+        const FileReadOutcome read = ReadRegularFile(path, 10);
+        QVERIFY(read.Status != FileReadStatus::Read);
+        QCOMPARE(ReadFailureText(read, 10), text);
+        QCOMPARE(ReadFailureSentence(read, 10), text.front().toUpper() + text.mid(1) + u'.');
+    }
+
     // A name of the file system's limit can be written, new and replaced:
     // the temporary file's name fits under the limit too, and goes on after
     // the extension, so that it never reads as a project file.

@@ -112,6 +112,10 @@ class IntelHexTest : public QObject
     void fileNames();
     void fileNumbers_data();
     void fileNumbers();
+    void newFileNames_data();
+    void newFileNames();
+    void saveChecks_data();
+    void saveChecks();
 };
 
 void IntelHexTest::writesRecords_data()
@@ -421,6 +425,73 @@ void IntelHexTest::fileNumbers()
     QFETCH(QString, name);
     QFETCH(int, number);
     QCOMPARE(ProjectNames::FileNumberOf(name.toStdU16String()), number);
+}
+
+void IntelHexTest::newFileNames_data()
+{
+    QTest::addColumn<int>("highest");
+    QTest::addColumn<QStringList>("present");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("number");
+    QTest::newRow("empty folder") << 0 << QStringList() << "0001.DHX" << 1;
+    QTest::newRow("after the highest") << 6 << QStringList{"0001.DHX", "0006.DHX"} << "0007.DHX" << 7;
+    QTest::newRow("entries below are not looked at") << 6 << QStringList{"0003.DHX"} << "0007.DHX" << 7;
+    QTest::newRow("taken names skipped") << 6 << QStringList{"0007.DHX", "0008.DHX", "0010.DHX"} << "0009.DHX" << 9;
+    QTest::newRow("any letter case") << 2 << QStringList{"0003.dhx", "0004.Dhx", "0005.DHx"} << "0006.DHX" << 6;
+    QTest::newRow("a folder or other entry of the name")
+        << 0 << QStringList{"0001.DHX.bak", "0001", "0001.DHX"} << "0002.DHX" << 2;
+    QTest::newRow("no other folding") << 0 << QStringList{QString::fromUtf8("0001.\uFF24HX")} << "0001.DHX" << 1;
+    QTest::newRow("five digits") << 9999 << QStringList() << "10000.DHX" << 10000;
+    QTest::newRow("past the largest number")
+        << int(INT32_MAX) << QStringList{"2147483648.DHX"} << "2147483649.DHX" << int(INT32_MAX);
+}
+
+void IntelHexTest::newFileNames()
+{
+    QFETCH(int, highest);
+    QFETCH(QStringList, present);
+    QFETCH(QString, name);
+    QFETCH(int, number);
+    std::vector<std::u16string> entries;
+    for (const QString& entry : present)
+        entries.push_back(entry.toStdU16String());
+    const ProjectNames::NewFile file = ProjectNames::NewFileName(highest, entries);
+    QCOMPARE(QString::fromStdU16String(file.Name), name);
+    QCOMPARE(file.Number, number);
+}
+
+Q_DECLARE_METATYPE(ProjectNames::SaveCheck)
+
+void IntelHexTest::saveChecks_data()
+{
+    using ProjectNames::SaveCheck;
+    QTest::addColumn<QString>("description");
+    QTest::addColumn<int>("taken");
+    QTest::addColumn<int>("edited");
+    QTest::addColumn<bool>("invalid");
+    QTest::addColumn<SaveCheck>("check");
+    QTest::newRow("new, free") << "Plant A" << -1 << -1 << false << SaveCheck::Ready;
+    QTest::newRow("new, taken") << "Plant A" << 0 << -1 << false << SaveCheck::DescriptionTaken;
+    QTest::newRow("new, taken by the last") << "Plant A" << 4 << -1 << false << SaveCheck::DescriptionTaken;
+    QTest::newRow("edited, its own description") << "Plant A" << 2 << 2 << false << SaveCheck::Ready;
+    QTest::newRow("edited, another's description") << "Plant A" << 1 << 2 << false << SaveCheck::DescriptionTaken;
+    QTest::newRow("edited, a free description") << "Plant B" << -1 << 2 << false << SaveCheck::Ready;
+    QTest::newRow("edited project gone, taken") << "Plant A" << 0 << -1 << false << SaveCheck::DescriptionTaken;
+    QTest::newRow("invalid settings") << "Plant A" << -1 << -1 << true << SaveCheck::SettingsInvalid;
+    QTest::newRow("edited, invalid settings") << "Plant A" << 2 << 2 << true << SaveCheck::SettingsInvalid;
+    QTest::newRow("taken before invalid") << "Plant A" << 1 << -1 << true << SaveCheck::DescriptionTaken;
+    QTest::newRow("empty before all") << "" << 0 << -1 << true << SaveCheck::NoDescription;
+    QTest::newRow("empty, nothing else") << "" << -1 << -1 << false << SaveCheck::NoDescription;
+}
+
+void IntelHexTest::saveChecks()
+{
+    QFETCH(QString, description);
+    QFETCH(int, taken);
+    QFETCH(int, edited);
+    QFETCH(bool, invalid);
+    QFETCH(ProjectNames::SaveCheck, check);
+    QCOMPARE(ProjectNames::CheckSave(description.toStdU16String(), taken, edited, invalid), check);
 }
 
 QTEST_APPLESS_MAIN(IntelHexTest)

@@ -6,8 +6,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <getopt.h>
+#include <optional>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 #include "DhxFile.h"
 #include "Simulator.h"
@@ -129,197 +131,171 @@ long Number(const char* option, const char* text, long low, long high)
     return value;
 }
 
+// What the command line asks for.
+struct Command {
+    Zqt52::Options Settings;
+    std::string Load, Dump, Link;
+    bool Verbose = false;
+    bool Help = false;
+};
+
+// KIND[:MS[:N]]: what to send behind a reply, how long after it, and behind
+// which reply.
+Zqt52::Trailer TrailerOf(const char* name, const std::string& text)
+{
+    std::string parts[3];
+    int n = 0;
+    for (size_t at = 0; n < 3; ++n) {
+        const size_t colon = text.find(':', at);
+        parts[n] = text.substr(at, colon == std::string::npos ? std::string::npos : colon - at);
+        if (colon == std::string::npos) {
+            ++n;
+            break;
+        }
+        at = colon + 1;
+    }
+    Zqt52::Trailer trailer;
+    const std::optional<Zqt52::TrailerKind> kind = Zqt52::TrailerKindNamed(parts[0]);
+    if (!kind)
+        Fail("--after-reply: not one of cr, noise, noise-cr, other-block, stale: " + parts[0]);
+    trailer.Kind = *kind;
+    if (n >= 2)
+        trailer.DelayMs = int(Number(name, parts[1].c_str(), 0, 60000));
+    if (n >= 3)
+        trailer.Reply = int(Number(name, parts[2].c_str(), 0, 1000000));
+    return trailer;
+}
+
+// ADDR[:VALUE]: a word the device stores differently.
+void ChangeWord(Command& c, const char* name, const char* given)
+{
+    std::string text = given;
+    const size_t colon = text.find(':');
+    std::optional<uint16_t> value;
+    if (colon != std::string::npos) {
+        value = uint16_t(Number(name, text.c_str() + colon + 1, 0, 0xFFFF));
+        text.resize(colon);
+    }
+    c.Settings.ChangedWords[int(Number(name, text.c_str(), 0, 127))] = value;
+}
+
+// One option: its long name, whether it takes a value, its short letter
+// (0: none) and what it sets: a whole number from Low to High (a count
+// left out: all replies, -1), a switch, a text, or what Apply does.
+struct OptionEntry {
+    const char* Name;
+    int Argument; // no_argument, required_argument or optional_argument
+    char Letter = 0;
+    int Zqt52::Options::*Whole = nullptr;
+    unsigned Zqt52::Options::*Unsigned = nullptr;
+    long Low = 0, High = 0;
+    bool Zqt52::Options::*Switch = nullptr;
+    std::string Command::*Text = nullptr;
+    void (*Apply)(Command& c, const char* name, const char* value) = nullptr;
+};
+
+using O = Zqt52::Options;
+const OptionEntry Options[] = {
+    {.Name = "load", .Argument = required_argument, .Letter = 'l', .Text = &Command::Load},
+    {.Name = "dump", .Argument = required_argument, .Letter = 'd', .Text = &Command::Dump},
+    {.Name = "link", .Argument = required_argument, .Text = &Command::Link},
+    {.Name = "target-version", .Argument = required_argument, .Unsigned = &O::Version, .Low = 0, .High = 255},
+    {.Name = "identify-reply",
+     .Argument = required_argument,
+     .Apply = [](Command& c, const char*, const char* v) { c.Settings.IdentifyText = v; }},
+    {.Name = "button-after", .Argument = required_argument, .Whole = &O::ButtonAfterMs, .Low = -1, .High = 3600000},
+    {.Name = "silent-read-from", .Argument = required_argument, .Whole = &O::SilentReadFrom, .Low = 0, .High = 127},
+    {.Name = "silent-write-from", .Argument = required_argument, .Whole = &O::SilentWriteFrom, .Low = 0, .High = 127},
+    {.Name = "change-word", .Argument = required_argument, .Apply = ChangeWord},
+    {.Name = "bad-checksum", .Argument = optional_argument, .Whole = &O::BadChecksum, .Low = 0, .High = 1000000},
+    {.Name = "lower-checksum", .Argument = optional_argument, .Whole = &O::LowerChecksum, .Low = 0, .High = 1000000},
+    {.Name = "noise", .Argument = optional_argument, .Whole = &O::Noise, .Low = 0, .High = 1000000},
+    {.Name = "corrupt", .Argument = required_argument, .Whole = &O::CorruptPercent, .Low = 0, .High = 100},
+    {.Name = "corrupt-bytes", .Argument = required_argument, .Whole = &O::CorruptBytes, .Low = 1, .High = 256},
+    {.Name = "seed", .Argument = required_argument, .Unsigned = &O::Seed, .Low = 0, .High = 0x7FFFFFFF},
+    {.Name = "echo", .Argument = no_argument, .Switch = &O::Echo},
+    {.Name = "split", .Argument = required_argument, .Whole = &O::SplitPiece, .Low = 1, .High = 256},
+    {.Name = "split-gap", .Argument = required_argument, .Whole = &O::SplitGapMs, .Low = 0, .High = 10000},
+    {.Name = "double", .Argument = no_argument, .Switch = &O::Double},
+    {.Name = "hangup-after", .Argument = required_argument, .Whole = &O::HangUpAfter, .Low = 0, .High = 1000000},
+    {.Name = "reply-delay", .Argument = required_argument, .Whole = &O::ReplyDelayMs, .Low = 0, .High = 60000},
+    {.Name = "pace", .Argument = no_argument, .Switch = &O::Pace},
+    {.Name = "after-reply",
+     .Argument = required_argument,
+     .Apply = [](Command& c, const char* n, const char* v) { c.Settings.Trailers.push_back(TrailerOf(n, v)); }},
+    {.Name = "stream-from", .Argument = required_argument, .Whole = &O::StreamFromMs, .Low = 0, .High = 3600000},
+    {.Name = "stream-for", .Argument = required_argument, .Whole = &O::StreamForMs, .Low = 0, .High = 3600000},
+    {.Name = "verbose",
+     .Argument = no_argument,
+     .Letter = 'v',
+     .Apply = [](Command& c, const char*, const char*) { c.Verbose = true; }},
+    {.Name = "help",
+     .Argument = no_argument,
+     .Letter = 'h',
+     .Apply = [](Command& c, const char*, const char*) { c.Help = true; }},
+};
+
+// Sets what the option stands for from its value (null: none given).
+void Apply(const OptionEntry& entry, Command& c, const char* value)
+{
+    if (entry.Whole)
+        c.Settings.*entry.Whole =
+            !value && entry.Argument == optional_argument ? -1 : int(Number(entry.Name, value, entry.Low, entry.High));
+    else if (entry.Unsigned)
+        c.Settings.*entry.Unsigned = unsigned(Number(entry.Name, value, entry.Low, entry.High));
+    else if (entry.Switch)
+        c.Settings.*entry.Switch = true;
+    else if (entry.Text)
+        c.*entry.Text = value;
+    else
+        entry.Apply(c, entry.Name, value);
+}
+
+// The option that getopt_long returned as `code`: its letter, or 256 and
+// its place in the table.
+const OptionEntry* OptionOf(int code)
+{
+    for (const OptionEntry& entry : Options)
+        if ((entry.Letter != 0 && code == entry.Letter) || code == 256 + int(&entry - Options))
+            return &entry;
+    return nullptr;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    enum {
-        OptLink = 256,
-        OptVersion,
-        OptIdentify,
-        OptButton,
-        OptSilentRead,
-        OptSilentWrite,
-        OptChange,
-        OptBad,
-        OptLower,
-        OptNoise,
-        OptCorrupt,
-        OptCorruptBytes,
-        OptSeed,
-        OptEcho,
-        OptSplit,
-        OptSplitGap,
-        OptDouble,
-        OptHangUp,
-        OptDelay,
-        OptPace,
-        OptAfterReply,
-        OptStreamFrom,
-        OptStreamFor,
-    };
-    const option options[] = {
-        {"load", required_argument, nullptr, 'l'},
-        {"dump", required_argument, nullptr, 'd'},
-        {"link", required_argument, nullptr, OptLink},
-        {"target-version", required_argument, nullptr, OptVersion},
-        {"identify-reply", required_argument, nullptr, OptIdentify},
-        {"button-after", required_argument, nullptr, OptButton},
-        {"silent-read-from", required_argument, nullptr, OptSilentRead},
-        {"silent-write-from", required_argument, nullptr, OptSilentWrite},
-        {"change-word", required_argument, nullptr, OptChange},
-        {"bad-checksum", optional_argument, nullptr, OptBad},
-        {"lower-checksum", optional_argument, nullptr, OptLower},
-        {"noise", optional_argument, nullptr, OptNoise},
-        {"corrupt", required_argument, nullptr, OptCorrupt},
-        {"corrupt-bytes", required_argument, nullptr, OptCorruptBytes},
-        {"seed", required_argument, nullptr, OptSeed},
-        {"echo", no_argument, nullptr, OptEcho},
-        {"split", required_argument, nullptr, OptSplit},
-        {"split-gap", required_argument, nullptr, OptSplitGap},
-        {"double", no_argument, nullptr, OptDouble},
-        {"hangup-after", required_argument, nullptr, OptHangUp},
-        {"reply-delay", required_argument, nullptr, OptDelay},
-        {"pace", no_argument, nullptr, OptPace},
-        {"after-reply", required_argument, nullptr, OptAfterReply},
-        {"stream-from", required_argument, nullptr, OptStreamFrom},
-        {"stream-for", required_argument, nullptr, OptStreamFor},
-        {"verbose", no_argument, nullptr, 'v'},
-        {"help", no_argument, nullptr, 'h'},
-        {nullptr, 0, nullptr, 0},
-    };
-    Zqt52::Options settings;
-    std::string load, dump, link;
-    bool verbose = false;
-    auto count = [](const char* name, const char* text) { return text ? int(Number(name, text, 0, 1000000)) : -1; };
-    for (int c; (c = getopt_long(argc, argv, "l:d:vh", options, nullptr)) != -1;) {
-        switch (c) {
-        case 'l':
-            load = optarg;
-            break;
-        case 'd':
-            dump = optarg;
-            break;
-        case OptLink:
-            link = optarg;
-            break;
-        case OptVersion:
-            settings.Version = unsigned(Number("target-version", optarg, 0, 255));
-            break;
-        case OptIdentify:
-            settings.IdentifyText = optarg;
-            break;
-        case OptButton:
-            settings.ButtonAfterMs = int(Number("button-after", optarg, -1, 3600000));
-            break;
-        case OptSilentRead:
-            settings.SilentReadFrom = int(Number("silent-read-from", optarg, 0, 127));
-            break;
-        case OptSilentWrite:
-            settings.SilentWriteFrom = int(Number("silent-write-from", optarg, 0, 127));
-            break;
-        case OptChange: {
-            std::string text = optarg;
-            const size_t colon = text.find(':');
-            std::optional<uint16_t> value;
-            if (colon != std::string::npos) {
-                value = uint16_t(Number("change-word", text.c_str() + colon + 1, 0, 0xFFFF));
-                text.resize(colon);
-            }
-            settings.ChangedWords[int(Number("change-word", text.c_str(), 0, 127))] = value;
-            break;
-        }
-        case OptBad:
-            settings.BadChecksum = count("bad-checksum", optarg);
-            break;
-        case OptLower:
-            settings.LowerChecksum = count("lower-checksum", optarg);
-            break;
-        case OptNoise:
-            settings.Noise = count("noise", optarg);
-            break;
-        case OptCorrupt:
-            settings.CorruptPercent = int(Number("corrupt", optarg, 0, 100));
-            break;
-        case OptCorruptBytes:
-            settings.CorruptBytes = int(Number("corrupt-bytes", optarg, 1, 256));
-            break;
-        case OptSeed:
-            settings.Seed = unsigned(Number("seed", optarg, 0, 0x7FFFFFFF));
-            break;
-        case OptEcho:
-            settings.Echo = true;
-            break;
-        case OptSplit:
-            settings.SplitPiece = int(Number("split", optarg, 1, 256));
-            break;
-        case OptSplitGap:
-            settings.SplitGapMs = int(Number("split-gap", optarg, 0, 10000));
-            break;
-        case OptDouble:
-            settings.Double = true;
-            break;
-        case OptHangUp:
-            settings.HangUpAfter = int(Number("hangup-after", optarg, 0, 1000000));
-            break;
-        case OptDelay:
-            settings.ReplyDelayMs = int(Number("reply-delay", optarg, 0, 60000));
-            break;
-        case OptPace:
-            settings.Pace = true;
-            break;
-        case OptAfterReply: {
-            // KIND[:MS[:N]]
-            std::string text = optarg;
-            std::string parts[3];
-            int n = 0;
-            for (size_t at = 0; n < 3; ++n) {
-                const size_t colon = text.find(':', at);
-                parts[n] = text.substr(at, colon == std::string::npos ? std::string::npos : colon - at);
-                if (colon == std::string::npos) {
-                    ++n;
-                    break;
-                }
-                at = colon + 1;
-            }
-            Zqt52::Trailer trailer;
-            const std::optional<Zqt52::TrailerKind> kind = Zqt52::TrailerKindNamed(parts[0]);
-            if (!kind)
-                Fail("--after-reply: not one of cr, noise, noise-cr, other-block, stale: " + parts[0]);
-            trailer.Kind = *kind;
-            if (n >= 2)
-                trailer.DelayMs = int(Number("after-reply", parts[1].c_str(), 0, 60000));
-            if (n >= 3)
-                trailer.Reply = int(Number("after-reply", parts[2].c_str(), 0, 1000000));
-            settings.Trailers.push_back(trailer);
-            break;
-        }
-        case OptStreamFrom:
-            settings.StreamFromMs = int(Number("stream-from", optarg, 0, 3600000));
-            break;
-        case OptStreamFor:
-            settings.StreamForMs = int(Number("stream-for", optarg, 0, 3600000));
-            break;
-        case 'v':
-            verbose = true;
-            break;
-        case 'h':
-            std::fputs(Usage, stdout);
-            return 0;
-        default:
+    std::vector<option> longOptions;
+    std::string letters;
+    for (const OptionEntry& entry : Options) {
+        const int code = entry.Letter != 0 ? entry.Letter : 256 + int(&entry - Options);
+        longOptions.push_back({entry.Name, entry.Argument, nullptr, code});
+        if (entry.Letter != 0)
+            letters += std::string(1, entry.Letter) + (entry.Argument == required_argument ? ":" : "");
+    }
+    longOptions.push_back({nullptr, 0, nullptr, 0});
+    Command command;
+    for (int c; (c = getopt_long(argc, argv, letters.c_str(), longOptions.data(), nullptr)) != -1;) {
+        const OptionEntry* entry = OptionOf(c);
+        if (!entry) {
             std::fputs("Try 'zqt52-sim --help'.\n", stderr);
             return 2;
+        }
+        Apply(*entry, command, optarg);
+        if (command.Help) {
+            std::fputs(Usage, stdout);
+            return 0;
         }
     }
     if (optind < argc)
         Fail(std::string("unexpected argument: ") + argv[optind]);
 
-    Zqt52::Simulator unit(settings);
+    Zqt52::Simulator unit(command.Settings);
     std::string error;
-    if (!load.empty()) {
+    if (!command.Load.empty()) {
         ImageWords memory;
         memory.fill(ErasedWord);
-        if (!Zqt52::LoadDhx(load, memory, error)) {
+        if (!Zqt52::LoadDhx(command.Load, memory, error)) {
             std::fprintf(stderr, "zqt52-sim: %s\n", error.c_str());
             return 1;
         }
@@ -329,14 +305,14 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "zqt52-sim: %s\n", error.c_str());
         return 1;
     }
-    if (!link.empty()) {
-        ::unlink(link.c_str());
-        if (::symlink(unit.DevicePath().c_str(), link.c_str()) != 0) {
-            std::fprintf(stderr, "zqt52-sim: %s: %s\n", link.c_str(), std::strerror(errno));
+    if (!command.Link.empty()) {
+        ::unlink(command.Link.c_str());
+        if (::symlink(unit.DevicePath().c_str(), command.Link.c_str()) != 0) {
+            std::fprintf(stderr, "zqt52-sim: %s: %s\n", command.Link.c_str(), std::strerror(errno));
             return 1;
         }
     }
-    if (verbose)
+    if (command.Verbose)
         unit.Trace = [](bool received, const std::string& line) {
             std::fprintf(stderr, "%s %s\n", received ? "<-" : "->", line.c_str());
         };
@@ -353,13 +329,13 @@ int main(int argc, char** argv)
     std::printf("%s\n", unit.DevicePath().c_str());
     std::fflush(stdout);
     const bool hungUp = unit.Run(StopRequested);
-    if (verbose && hungUp)
+    if (command.Verbose && hungUp)
         std::fputs("zqt52-sim: hung up\n", stderr);
 
     int status = 0;
-    if (!link.empty())
-        ::unlink(link.c_str());
-    if (!dump.empty() && !Zqt52::DumpMemory(dump, unit.Memory(), error)) {
+    if (!command.Link.empty())
+        ::unlink(command.Link.c_str());
+    if (!command.Dump.empty() && !Zqt52::DumpMemory(command.Dump, unit.Memory(), error)) {
         std::fprintf(stderr, "zqt52-sim: %s\n", error.c_str());
         status = 1;
     }

@@ -21,8 +21,6 @@ constexpr std::array<RelayBox, RelayBoxCount> RelayBoxOrder = {
     BoxFreqMax, BoxFreqDfDt, BoxPhShift,  BoxPhSeqNorm, BoxPhSeqRev,
 };
 
-constexpr int CalibrateWord = 31;
-constexpr int DynEnbWord = 30;
 constexpr int DescriptionWords = DescriptionBytes / 2;
 
 std::u16string Ascii(std::string_view text)

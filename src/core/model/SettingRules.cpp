@@ -26,13 +26,13 @@ uint16_t EncodeRelayWord(uint16_t word, int functionCode, uint16_t checkedBoxes)
 CalibrationWords EncodeCalibration(bool calibrateChecked, bool dynamicChecked, bool calibrateOption)
 {
     CalibrationWords words{};
-    words.Word31 = calibrateChecked ? CalibrationMarker : 0;
+    words.Calibrate = calibrateChecked ? CalibrationMarker : 0;
     if (dynamicChecked)
-        words.Word30 = CalibrationMarker;
+        words.DynEnb = CalibrationMarker;
     else if (calibrateOption && calibrateChecked)
-        words.Word30 = 0;
+        words.DynEnb = 0;
     else
-        words.Word30 = ErasedWord;
+        words.DynEnb = ErasedWord;
     return words;
 }
 

@@ -46,10 +46,10 @@ BoxChange ApplyRuleToBox(bool ruleOn, bool boxEnabled);
 // selection, bits 0..5 stay) and the checked boxes (bits 6..15).
 uint16_t EncodeRelayWord(uint16_t word, int functionCode, uint16_t checkedBoxes);
 
-// Words 30 (dynamic enable) and 31 (calibration).
+// The values of DynEnbWord and CalibrateWord.
 struct CalibrationWords {
-    uint16_t Word30;
-    uint16_t Word31;
+    uint16_t DynEnb;
+    uint16_t Calibrate;
 };
 CalibrationWords EncodeCalibration(bool calibrateChecked, bool dynamicChecked, bool calibrateOption);
 

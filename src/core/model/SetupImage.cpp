@@ -5,7 +5,7 @@ ImageWords DefaultImage(const Catalogue& catalogue)
     ImageWords image;
     image.fill(ErasedWord);
     image[96] = 0x00FF;
-    image[31] = 0;
+    image[CalibrateWord] = 0;
     image[80] = 0x0020;
     image[0] = 22;
     image[1] = 1;

@@ -8,7 +8,11 @@
 #include "core/model/ImageWords.h"
 #include "core/model/ParameterCatalogue.h"
 
+// The words of the calibration boxes: CalibrationMarker is the only value
+// that counts as on in them, any other reads as off.
 inline constexpr uint16_t CalibrationMarker = 0xA55A;
+inline constexpr int CalibrateWord = 31; // the Calibrate box
+inline constexpr int DynEnbWord = 30;    // the Dynamic enable box
 inline constexpr int DescriptionFirstWord = 96;
 inline constexpr int DescriptionBytes = 64;
 // The field holds a length byte and at most this many characters.

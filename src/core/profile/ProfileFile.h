@@ -5,10 +5,18 @@
 // Texts are bytes (Windows-1252); no Qt.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+// Far more than any INI file of this program holds (a few hundred bytes,
+// a [Ports] section, comments): a larger one is not read.
+inline constexpr int64_t IniSizeLimit = 1 << 20;
+
+// The INI file's CommPort when it names none.
+inline constexpr std::string_view DefaultCommPort = "COM2";
 
 class ProfileFile
 {

@@ -1,5 +1,7 @@
 #include "core/project/ProjectNames.h"
 
+#include <algorithm>
+
 namespace ProjectNames
 {
 namespace
@@ -71,6 +73,34 @@ int32_t FileNumberOf(std::u16string_view name)
             return 0;
     }
     return int32_t(number);
+}
+
+NewFile NewFileName(int32_t highest, const std::vector<std::u16string>& present)
+{
+    int64_t number = highest;
+    std::u16string name;
+    const auto isPresent = [&present](const std::u16string& candidate) {
+        for (const std::u16string& entry : present)
+            if (SameDescription(entry, candidate))
+                return true;
+        return false;
+    };
+    do {
+        ++number;
+        name = FileNameOf(number);
+    } while (isPresent(name));
+    return {name, int32_t(std::min<int64_t>(number, INT32_MAX))};
+}
+
+SaveCheck CheckSave(std::u16string_view description, int taken, int edited, bool settingsInvalid)
+{
+    if (description.empty())
+        return SaveCheck::NoDescription;
+    if (taken >= 0 && taken != edited)
+        return SaveCheck::DescriptionTaken;
+    if (settingsInvalid)
+        return SaveCheck::SettingsInvalid;
+    return SaveCheck::Ready;
 }
 
 } // namespace ProjectNames

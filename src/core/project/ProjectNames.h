@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace ProjectNames
 {
@@ -29,5 +30,23 @@ std::u16string FileNameOf(int64_t number);
 // and all); a value too large for a 32-bit signed number gives 0, as any
 // other name does.
 int32_t FileNumberOf(std::u16string_view name);
+
+// A new project's file: the first number above `highest` whose name is
+// none of `present`, a to z counting as A to Z (the only letters such a
+// name holds), and that number held to the largest 32-bit signed value,
+// as the window keeps it. Counted wide, so that past that value a name is
+// still found (one that FileNumberOf counts as 0).
+struct NewFile {
+    std::u16string Name;
+    int32_t Number = 0;
+};
+NewFile NewFileName(int32_t highest, const std::vector<std::u16string>& present);
+
+// What keeps a project from being saved, checked in this order: an empty
+// description, a description that another project has (`taken`: the index
+// of the project with that description, -1 none; `edited`: the index of the
+// project being changed, -1 for a new one), settings that are not valid.
+enum class SaveCheck { Ready, NoDescription, DescriptionTaken, SettingsInvalid };
+SaveCheck CheckSave(std::u16string_view description, int taken, int edited, bool settingsInvalid);
 
 } // namespace ProjectNames

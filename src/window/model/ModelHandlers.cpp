@@ -1,7 +1,6 @@
 // Window operations of the parameter model: filling and defaulting the
 // setting controls, and the conversions between the controls and the image.
 #include <QHeaderView>
-#include <QLocale>
 #include <QSignalBlocker>
 
 #include <vector>
@@ -9,6 +8,7 @@
 #include "core/model/DataView.h"
 #include "core/model/SettingRules.h"
 #include "core/model/SetupImage.h"
+#include "io/Regional.h"
 #include "window/SettingControls.h"
 #include "window/model/ModelControls.h"
 
@@ -46,11 +46,7 @@ void TMVQ40Setup::FillPortList()
 void TMVQ40Setup::FillChoiceLists()
 {
     if (!Model.SeparatorRead) {
-        QString separator =
-            Env.DecimalSeparator.isNull() ? QLocale::system().decimalPoint() : QString(Env.DecimalSeparator);
-        if (separator.isEmpty())
-            separator = QStringLiteral(".");
-        Model.DecimalSeparator = separator.toStdU16String();
+        Model.DecimalSeparator = UserDecimalSeparator(Env.DecimalSeparator);
         Model.SeparatorRead = true;
     }
     Model.Settings = LocalizedCatalogue(Model.DecimalSeparator);
@@ -124,8 +120,8 @@ void TMVQ40Setup::DecodeSetupImage()
 
     for (int id = 0; id < MasterSettingCount; ++id)
         decodeList(id);
-    ui->ChkBoxCalibrate->setChecked(SetupImage[31] == CalibrationMarker);
-    ui->ChkBoxDynEnb->setChecked(SetupImage[30] == CalibrationMarker);
+    ui->ChkBoxCalibrate->setChecked(SetupImage[CalibrateWord] == CalibrationMarker);
+    ui->ChkBoxDynEnb->setChecked(SetupImage[DynEnbWord] == CalibrationMarker);
     for (int relay = 0; relay < RelayCount; ++relay) {
         const int function = RelayFunctionSetting(relay);
         decodeList(function);

@@ -87,8 +87,8 @@ void TMVQ40Setup::ControlsMasterChange()
 
     const CalibrationWords words =
         EncodeCalibration(ui->ChkBoxCalibrate->isChecked(), ui->ChkBoxDynEnb->isChecked(), Calibrate);
-    SetupImage[31] = words.Word31;
-    SetupImage[30] = words.Word30;
+    SetupImage[CalibrateWord] = words.Calibrate;
+    SetupImage[DynEnbWord] = words.DynEnb;
     RefreshDataView();
 }
 

@@ -35,16 +35,14 @@ QString NewProjectFileName(TMVQ40Setup& w)
 {
     QStringList present = FolderEntries(w.ProgramDirectory).value_or(QStringList());
     present += w.ProjectFileNames;
-    // Counted wide: the number after the largest one a name can carry
-    // still makes a name (one that the scan counts as 0).
-    int64_t number = std::max(w.HighestProjectNumber, w.Projects.HighestFileNumber);
-    QString name;
-    do {
-        ++number;
-        name = QString::fromStdU16String(ProjectNames::FileNameOf(number));
-    } while (present.contains(name, Qt::CaseInsensitive));
-    w.HighestProjectNumber = int32_t(std::min<int64_t>(number, INT32_MAX));
-    return name;
+    std::vector<std::u16string> names;
+    names.reserve(size_t(present.size()));
+    for (const QString& entry : present)
+        names.push_back(entry.toStdU16String());
+    const ProjectNames::NewFile file =
+        ProjectNames::NewFileName(std::max(w.HighestProjectNumber, w.Projects.HighestFileNumber), names);
+    w.HighestProjectNumber = file.Number;
+    return QString::fromStdU16String(file.Name);
 }
 
 // New and Edit: the settings shown become changeable, the description box
@@ -125,20 +123,20 @@ void TMVQ40Setup::ButtonProjectSaveClick()
     CmbBoxDescriptionChange();
     CheckSettings();
 
-    const int taken = FindProject(text);
     const bool editing = ScreenState == EditProject;
     const int edited = editing ? FindProject(SavedDescription) : -1;
-    if (text.isEmpty()) {
+    switch (ProjectNames::CheckSave(text.toStdU16String(), FindProject(text), edited, SettingsInvalid)) {
+    case ProjectNames::SaveCheck::NoDescription:
         ErrorBox(QStringLiteral("No project Description entered   \r\n"));
         return;
-    }
-    if (taken >= 0 && !(editing && taken == edited)) {
+    case ProjectNames::SaveCheck::DescriptionTaken:
         ErrorBox(QStringLiteral("Description \"") + text + QStringLiteral("\" is used by another project   \r\n"));
         return;
-    }
-    if (SettingsInvalid) {
+    case ProjectNames::SaveCheck::SettingsInvalid:
         ErrorBox(SettingsErrorText);
         return;
+    case ProjectNames::SaveCheck::Ready:
+        break;
     }
 
     ShowStatus(*ui, QStringLiteral("Saving project to file"));

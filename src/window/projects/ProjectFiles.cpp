@@ -33,26 +33,6 @@ QString ConsequenceOf(bool existed, bool oldKept)
     return QStringLiteral("The project is not saved, and the file may be damaged.");
 }
 
-// Why a project file was not read, for the details of the read message.
-QString ReadFailureDetails(const FileReadOutcome& file)
-{
-    switch (file.Status) {
-    case FileReadStatus::Missing:
-        return QStringLiteral("There is no such file.");
-    case FileReadStatus::NotRegular:
-        return QStringLiteral("This is not a file but a folder, a pipe or a device: it is not read.");
-    case FileReadStatus::TooLarge:
-        return QStringLiteral("The file holds %1 bytes, far more than a project file (at most %2 are read): it is "
-                              "not read.")
-            .arg(file.Info.Size)
-            .arg(MaxProjectFileSize);
-    case FileReadStatus::Unreadable:
-    case FileReadStatus::Read:
-        break;
-    }
-    return file.Reason;
-}
-
 // Free bytes where the folder's files go: the environment's answer, or the
 // folder's own file system; -1 when that cannot be known.
 int64_t FreeSpaceOf(const Environment& env, const QString& folder)
@@ -133,7 +113,7 @@ TMVQ40Setup::ReadResult TMVQ40Setup::ReadProjectFile(const QString& path)
     Projects.Known.insert(path, KnownFileOf(path, file));
     if (file.Status != FileReadStatus::Read) {
         ErrorBox(QStringLiteral("Error reading ") + DisplayPath(path) + QStringLiteral(" from disk\r\n"),
-                 ReadFailureDetails(file));
+                 ReadFailureSentence(file, MaxProjectFileSize));
         return ReadResult::Unreadable;
     }
     // The lines go into an image of their own, so that window messages

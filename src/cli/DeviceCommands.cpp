@@ -93,7 +93,7 @@ bool Cli::ChoosePort(QString* device, QString* portName) const
     QString port = Options.Port;
     if (port.isEmpty()) {
         // The port the window would select: the INI's CommPort, COM2 without one.
-        port = QString::fromStdString(Ini.GetString("Setup", "CommPort", "COM2"));
+        port = QString::fromStdString(Ini.GetString("Setup", "CommPort", DefaultCommPort));
         if (PortNameIndex(port.toStdString()) < 0)
             return false;
     }
@@ -348,7 +348,7 @@ int Cli::Ports()
         Line(QStringLiteral("No serial ports found."));
     // The port names, as the window resolves them, and the one the INI
     // file's CommPort selects (COM2 without one).
-    const int selected = PortNameIndex(Ini.GetString("Setup", "CommPort", "COM2"));
+    const int selected = PortNameIndex(Ini.GetString("Setup", "CommPort", DefaultCommPort));
     QJsonArray names;
     for (std::string_view name : Wire::PortNames) {
         const bool chosen = selected >= 0 && Wire::PortNames[size_t(selected)] == name;

@@ -56,7 +56,7 @@ ImageWords RandomImage(std::mt19937_64& random, std::string_view description)
     // Words 20 to 95 hold no setting list, except the calibration words 30
     // and 31 (left at their defaults, so that the settings stay valid).
     for (int i = 20; i < DescriptionFirstWord; ++i)
-        if (i != 30 && i != 31 && Between(random, 0, 3) != 0)
+        if (i != DynEnbWord && i != CalibrateWord && Between(random, 0, 3) != 0)
             image[size_t(i)] = uint16_t(Between(random, 0, 0xFFFF));
     SetDescription(image, description);
     return image;

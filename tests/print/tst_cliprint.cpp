@@ -143,10 +143,12 @@ void CliPrintTest::windowsPage()
                                   .arg(w[i].YMin)
                                   .arg(c[i].XMin)
                                   .arg(c[i].YMin);
-        QVERIFY2(w[i].Text == c[i].Text || (time.match(w[i].Text).hasMatch() && time.match(c[i].Text).hasMatch()),
-                 qPrintable(where));
+        const bool same = w[i].Text == c[i].Text;
+        QVERIFY2(same || (time.match(w[i].Text).hasMatch() && time.match(c[i].Text).hasMatch()), qPrintable(where));
+        // A time of other digits starts at the same place; its end follows
+        // its digits' widths.
         QVERIFY2(qAbs(w[i].XMin - c[i].XMin) < 0.01 && qAbs(w[i].YMin - c[i].YMin) < 0.01 &&
-                     qAbs(w[i].XMax - c[i].XMax) < 0.01,
+                     (!same || qAbs(w[i].XMax - c[i].XMax) < 0.01),
                  qPrintable(where));
         // Every word inside the frames, the fourth column's values too.
         QVERIFY2(c[i].XMax < FrameRight, qPrintable(where));

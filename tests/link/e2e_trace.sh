@@ -18,19 +18,6 @@ trap 'kill $sim $app 2>/dev/null || true; rm -rf "$work"' EXIT
 fail() { echo "FAIL ($case): $*" >&2; exit 1; }
 source "$(dirname "${BASH_SOURCE[0]}")/e2e_lib.sh"
 
-# Answers the message box that is open over the main window; returns once
-# that box is gone, whether or not another one follows at once.
-answer_this_box() { # seconds
-  local box
-  wait_count "$app" 2 "$1"
-  box=$(windows_of "$app" | grep -vx "$main" | head -n 1)
-  [[ -n $box ]] || fail "no message box"
-  focus "$box"
-  key Return
-  this_box_gone() { ! windows_of "$app" | grep -qx "$box"; }
-  wait_until 10 "box $box to close" this_box_gone
-}
-
 mkdir -p "$work/app" "$work/device"
 cp "$program" "$work/app/mvq40-setup"
 # The program's saved project; the device starts erased.
@@ -53,7 +40,7 @@ wait_windows 1 10
 focus "$main"
 key alt+w
 # The Write's own box ("All data is written to target"), and no other.
-answer_this_box 60
+answer_box "$app" "$main" 60
 wait_windows 1 10
 focus "$main"
 key alt+x

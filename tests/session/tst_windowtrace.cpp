@@ -47,7 +47,6 @@ class WindowTraceTest : public QObject
     void readTraced();
     void traceThatCannotBeWritten_data();
     void traceThatCannotBeWritten();
-    void traceThatFailsDuringTransfers_data();
     void traceThatFailsDuringTransfers();
     void hangUpClosesThePortAtOnce_data();
     void hangUpClosesThePortAtOnce();
@@ -138,25 +137,16 @@ void WindowTraceTest::traceThatCannotBeWritten()
     w->ClosePort();
 }
 
-void WindowTraceTest::traceThatFailsDuringTransfers_data()
-{
-    QTest::addColumn<QString>("target");
-    QTest::addColumn<QString>("reason");
-    QTest::newRow("regular file at the file size limit") << "limit"
-                                                         << "File too large";
-}
-
 // Records that cannot be written never stop a transfer: each Read and
 // Write runs to its end with its own boxes, and then, once the window is
 // idle again, one box tells the user, with the system's reason.
 void WindowTraceTest::traceThatFailsDuringTransfers()
 {
-    QFETCH(QString, target);
-    QFETCH(QString, reason);
+    // A regular trace file at the file size limit: each record fails.
+    const QString reason = QStringLiteral("File too large");
     SimulatedUnit unit;
     TestFolder folder;
     const QString path = folder.Dir() + QStringLiteral("mvq40-setup.trace");
-    QCOMPARE(target, QStringLiteral("limit"));
     const QByteArray earlier(64 * 1024, '#');
     TestFolder::WriteFile(path, earlier);
     FileSizeLimit limit(rlim_t(earlier.size()));

@@ -47,7 +47,8 @@ namespace
 {
 
 // Why a PDF file cannot be written under the path, or empty: what the
-// name leads to (links followed) must be a regular file, or nothing yet.
+// name leads to (links followed) must be a regular file, or nothing yet,
+// as the safe-write layer has it, told before the page is painted.
 // O_PATH only resolves the name: a pipe there cannot block the open, and
 // a device there is never opened, so its lines and state stay as they are.
 QString OutputRefusal(const QString& path)
@@ -64,11 +65,7 @@ QString OutputRefusal(const QString& path)
         return SystemReason(error);
     if (S_ISREG(info.st_mode))
         return {};
-    const QString what = S_ISDIR(info.st_mode)    ? QStringLiteral("a folder")
-                         : S_ISFIFO(info.st_mode) ? QStringLiteral("a named pipe")
-                         : S_ISSOCK(info.st_mode) ? QStringLiteral("a socket")
-                                                  : QStringLiteral("a device");
-    return QStringLiteral("it is %1, not a regular file; nothing was written").arg(what);
+    return NotRegularReason(info.st_mode) + QStringLiteral("; nothing was written");
 }
 
 } // namespace

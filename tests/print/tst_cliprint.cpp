@@ -177,15 +177,23 @@ void CliPrintTest::oddTargets_data()
 {
     QTest::addColumn<QString>("target"); // in the test's folder, unless absolute
     QTest::addColumn<QString>("reason");
-    QTest::newRow("FIFO") << QStringLiteral("fifo") << QStringLiteral("it is a named pipe, not a regular file");
-    QTest::newRow("device node") << QStringLiteral("null") << QStringLiteral("it is a device, not a regular file");
+    QTest::newRow("FIFO") << QStringLiteral("fifo")
+                          << QStringLiteral("it is a pipe (FIFO), not a regular file; only a regular file is written");
+    QTest::newRow("device node") << QStringLiteral("null")
+                                 << QStringLiteral(
+                                        "it is a device, not a regular file; only a regular file is written");
     QTest::newRow("link to a FIFO") << QStringLiteral("to-fifo")
-                                    << QStringLiteral("it is a named pipe, not a regular file");
+                                    << QStringLiteral(
+                                           "it is a pipe (FIFO), not a regular file; only a regular file is written");
     QTest::newRow("link to a device node")
-        << QStringLiteral("to-null") << QStringLiteral("it is a device, not a regular file");
-    QTest::newRow("socket") << QStringLiteral("socket") << QStringLiteral("it is a socket, not a regular file");
-    QTest::newRow("/dev/full") << QStringLiteral("/dev/full") << QStringLiteral("it is a device, not a regular file");
-    QTest::newRow("folder") << QStringLiteral("sub") << QStringLiteral("it is a folder, not a regular file");
+        << QStringLiteral("to-null")
+        << QStringLiteral("it is a device, not a regular file; only a regular file is written");
+    QTest::newRow("socket") << QStringLiteral("socket")
+                            << QStringLiteral("it is a socket, not a regular file; only a regular file is written");
+    QTest::newRow("/dev/full") << QStringLiteral("/dev/full")
+                               << QStringLiteral("it is a device, not a regular file; only a regular file is written");
+    QTest::newRow("folder") << QStringLiteral("sub")
+                            << QStringLiteral("it is a folder, not a regular file; only a regular file is written");
     QTest::newRow("missing folder") << QStringLiteral("gone/page.pdf") << QString::fromLocal8Bit(std::strerror(ENOENT));
 }
 

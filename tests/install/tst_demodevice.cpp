@@ -2,7 +2,7 @@
 // chosen and saved through the window itself, valid, under a description of
 // their own. The walk-through of the README works on it: the first Read
 // shows them, Save keeps them as a project, Write stores and verifies them.
-#include "link/LinkBench.h"
+#include "support/LinkBench.h"
 
 #include <QComboBox>
 #include <QLineEdit>

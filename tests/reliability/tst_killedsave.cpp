@@ -16,7 +16,7 @@
 
 #include "KilledSave.h"
 #include "core/profile/ProfileFile.h"
-#include "projects/ProjectFixture.h"
+#include "support/ProjectFixture.h"
 
 namespace
 {

@@ -9,7 +9,6 @@
 
 #include <chrono>
 
-#include "SessionBench.h"
 #include "cli/OddEntries.h"
 #include "core/profile/ProfileFile.h"
 #include "core/wire/LinkFormat.h"
@@ -18,6 +17,7 @@
 #include "session/PortNames.h"
 #include "session/ReadVerdict.h"
 #include "session/Trace.h"
+#include "support/SessionBench.h"
 
 Q_DECLARE_METATYPE(Zqt52::Options)
 Q_DECLARE_METATYPE(Session::Failure)

@@ -1,0 +1,251 @@
+// Where the program keeps its INI file and projects: beside a portable
+// copy, else in the user's data folder; folder names that are not UTF-8.
+#include <QCoreApplication>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cstdio>
+#include <cstring>
+#include <optional>
+
+#include <fcntl.h>
+#include <ftw.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "io/FilePaths.h"
+#include "io/ProgramFolder.h"
+#include "support/FileSystems.h"
+
+namespace
+{
+
+QByteArray Bytes(const QString& path)
+{
+    return PathToBytes(path);
+}
+
+int ModeOf(const QString& path)
+{
+    struct stat info {
+    };
+    if (::stat(Bytes(path).constData(), &info) != 0)
+        return -1;
+    return int(info.st_mode & 07777);
+}
+
+bool IsFolder(const QString& path)
+{
+    return InfoOf(path).Folder;
+}
+
+} // namespace
+
+class ProgramFolderTest : public QObject
+{
+    Q_OBJECT
+
+  private slots:
+    void userDataFolder_data();
+    void userDataFolder();
+    void agreesWithQStandardPaths();
+    void choice_data();
+    void choice();
+    void unknownExecutable();
+    void makeFolder();
+    void makeFolderFails_data();
+    void makeFolderFails();
+    void cleanupTestCase();
+
+  private:
+    QTemporaryDir Temp;
+    QString At(const QByteArray& bytes) const { return PathFromBytes(QFile::encodeName(Temp.path()) + '/' + bytes); }
+};
+
+void ProgramFolderTest::userDataFolder_data()
+{
+    QTest::addColumn<QByteArray>("xdg");
+    QTest::addColumn<QByteArray>("home");
+    QTest::addColumn<QByteArray>("passwd");
+    QTest::addColumn<QByteArray>("folder"); // bytes; empty: none
+    QTest::newRow("HOME") << QByteArray() << QByteArray("/home/anna") << QByteArray("/srv/x")
+                          << QByteArray("/home/anna/.local/share/mvq40-setup/");
+    QTest::newRow("HOME with a slash") << QByteArray() << QByteArray("/home/anna/") << QByteArray()
+                                       << QByteArray("/home/anna/.local/share/mvq40-setup/");
+    QTest::newRow("XDG_DATA_HOME first") << QByteArray("/data/anna") << QByteArray("/home/anna") << QByteArray()
+                                         << QByteArray("/data/anna/mvq40-setup/");
+    QTest::newRow("relative XDG_DATA_HOME ignored") << QByteArray("data") << QByteArray("/home/anna") << QByteArray()
+                                                    << QByteArray("/home/anna/.local/share/mvq40-setup/");
+    QTest::newRow("no HOME: the user database") << QByteArray() << QByteArray() << QByteArray("/var/lib/anna")
+                                                << QByteArray("/var/lib/anna/.local/share/mvq40-setup/");
+    QTest::newRow("relative HOME ignored") << QByteArray() << QByteArray("anna") << QByteArray("/home/anna")
+                                           << QByteArray("/home/anna/.local/share/mvq40-setup/");
+    QTest::newRow("a home that is not UTF-8") << QByteArray() << QByteArray("/home/Ren\xe9") << QByteArray()
+                                              << QByteArray("/home/Ren\xe9/.local/share/mvq40-setup/");
+    QTest::newRow("nothing to go by") << QByteArray() << QByteArray() << QByteArray() << QByteArray();
+}
+
+void ProgramFolderTest::userDataFolder()
+{
+    QFETCH(QByteArray, xdg);
+    QFETCH(QByteArray, home);
+    QFETCH(QByteArray, passwd);
+    QFETCH(QByteArray, folder);
+    QCOMPARE(Bytes(UserDataFolderOf(xdg, home, passwd)), folder);
+}
+
+// The folder is the one Qt names for the program's data, where Qt can name
+// it (its names are UTF-8 only).
+void ProgramFolderTest::agreesWithQStandardPaths()
+{
+    QCOMPARE(QCoreApplication::applicationName(), QLatin1String(UserFolderName));
+    for (const QByteArray& xdg : {QByteArray(), QByteArray("/tmp/xdg data")}) {
+        qputenv("XDG_DATA_HOME", xdg);
+        QCOMPARE(UserDataFolder(), QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + u'/');
+    }
+}
+
+void ProgramFolderTest::choice_data()
+{
+    QTest::addColumn<QByteArray>("folder");     // below the temporary folder
+    QTest::addColumn<QByteArray>("executable"); // its name in there
+    QTest::addColumn<QByteArray>("beside");     // what stands there: "" nothing, "file", "folder", "link"
+    QTest::addColumn<QByteArray>("ini");        // the INI file's name
+    QTest::newRow("installed: no INI file beside")
+        << QByteArray("bin") << QByteArray("mvq40-setup") << QByteArray() << QByteArray("mvq40-setup.INI");
+    QTest::newRow("portable") << QByteArray("stick") << QByteArray("mvq40-setup") << QByteArray("file")
+                              << QByteArray("mvq40-setup.INI");
+    QTest::newRow("portable, a folder not UTF-8")
+        << QByteArray("caf\xe9") << QByteArray("mvq40-setup") << QByteArray("file") << QByteArray("mvq40-setup.INI");
+    QTest::newRow("portable, renamed with an extension")
+        << QByteArray("tools") << QByteArray("SETUP.EXE") << QByteArray("file") << QByteArray("SETUP.INI");
+    // What the user put there is heard of at start-up, not passed over.
+    QTest::newRow("an INI folder beside it")
+        << QByteArray("odd") << QByteArray("mvq40-setup") << QByteArray("folder") << QByteArray("mvq40-setup.INI");
+    QTest::newRow("a dangling INI link beside it")
+        << QByteArray("link") << QByteArray("mvq40-setup") << QByteArray("link") << QByteArray("mvq40-setup.INI");
+    QTest::newRow("another program's INI file only")
+        << QByteArray("other") << QByteArray("mvq40-setup") << QByteArray("other") << QByteArray("mvq40-setup.INI");
+}
+
+void ProgramFolderTest::choice()
+{
+    QFETCH(QByteArray, folder);
+    QFETCH(QByteArray, executable);
+    QFETCH(QByteArray, beside);
+    QFETCH(QByteArray, ini);
+    const QString own = At(folder) + u'/';
+    QVERIFY(::mkdir(Bytes(own).constData(), 0755) == 0);
+    const QByteArray iniPath = Bytes(own) + ini;
+    if (beside == "file")
+        QVERIFY(::close(::creat(iniPath.constData(), 0644)) == 0);
+    else if (beside == "folder")
+        QVERIFY(::mkdir(iniPath.constData(), 0755) == 0);
+    else if (beside == "link")
+        QVERIFY(::symlink("nowhere", iniPath.constData()) == 0);
+    else if (beside == "other")
+        QVERIFY(::close(::creat((Bytes(own) + "other.INI").constData(), 0644)) == 0);
+    const bool portable = beside == "file" || beside == "folder" || beside == "link";
+
+    const QString user = At("home/.local/share/mvq40-setup/");
+    const ProgramFolder chosen = ChooseProgramFolder(own + PathFromBytes(executable), user);
+    QCOMPARE(chosen.Problem, QString());
+    QCOMPARE(chosen.Portable, portable);
+    QCOMPARE(Bytes(chosen.Directory), Bytes(portable ? own : user));
+    QCOMPARE(Bytes(chosen.IniPath), Bytes(portable ? own : user) + ini);
+    // Choosing makes nothing.
+    QVERIFY(!InfoOf(At("home")).Exists);
+}
+
+void ProgramFolderTest::unknownExecutable()
+{
+    const ProgramFolder chosen = ChooseProgramFolder(QString(), At("home/"));
+    QCOMPARE(chosen.Problem, QStringLiteral("Unable to find the program folder\r\n"));
+    QVERIFY(chosen.ProblemDetails.contains(QLatin1String("/proc/self/exe")));
+    QCOMPARE(chosen.Directory, QString());
+    QCOMPARE(chosen.IniPath, QString());
+
+    // Nowhere for the user's files either.
+    const QString own = At("nohome") + u'/';
+    QVERIFY(::mkdir(Bytes(own).constData(), 0755) == 0);
+    const ProgramFolder none = ChooseProgramFolder(own + QStringLiteral("mvq40-setup"), QString());
+    QCOMPARE(none.Problem, QStringLiteral("Unable to find the program folder\r\n"));
+    QVERIFY2(none.ProblemDetails.contains(own + QStringLiteral("mvq40-setup.INI")), qPrintable(none.ProblemDetails));
+    QCOMPARE(none.Directory, QString());
+}
+
+void ProgramFolderTest::makeFolder()
+{
+    const QString folder = At("fresh/caf\xe9/.local/share/mvq40-setup/");
+    QString reason = QStringLiteral("stale");
+    QVERIFY(MakeFolder(folder, &reason));
+    QCOMPARE(reason, QString());
+    QVERIFY(IsFolder(folder));
+    // Made for the user alone, each folder that was missing.
+    QCOMPARE(ModeOf(folder), 0700);
+    QCOMPARE(ModeOf(At("fresh/caf\xe9/.local")), 0700);
+    // There already: nothing to do, nothing changed.
+    QVERIFY(::chmod(Bytes(folder).constData(), 0750) == 0);
+    QVERIFY(MakeFolder(folder, &reason));
+    QCOMPARE(ModeOf(folder), 0750);
+    // A link to a folder is a folder.
+    QVERIFY(::symlink(Bytes(folder).constData(), Bytes(At("linked")).constData()) == 0);
+    QVERIFY(MakeFolder(At("linked/"), &reason));
+}
+
+void ProgramFolderTest::makeFolderFails_data()
+{
+    QTest::addColumn<QByteArray>("inTheWay"); // "file" at the folder itself, "parent" a file as its parent
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("a file of that name") << QByteArray("file") << QString::fromLocal8Bit(strerror(ENOTDIR));
+    QTest::newRow("a file as its parent") << QByteArray("parent") << QString::fromLocal8Bit(strerror(ENOTDIR));
+    QTest::newRow("a parent the user may not write")
+        << QByteArray("readonly") << QString::fromLocal8Bit(strerror(EACCES));
+}
+
+void ProgramFolderTest::makeFolderFails()
+{
+    QFETCH(QByteArray, inTheWay);
+    QFETCH(QString, reason);
+    const QString base = At("fails-" + inTheWay);
+    QVERIFY(::mkdir(Bytes(base).constData(), 0755) == 0);
+    QString folder = base + QStringLiteral("/share/mvq40-setup/");
+    if (inTheWay == "file")
+        folder = base + QStringLiteral("/mvq40-setup/");
+    if (inTheWay == "file")
+        QVERIFY(::close(::creat(Bytes(base + QStringLiteral("/mvq40-setup")).constData(), 0644)) == 0);
+    else if (inTheWay == "parent")
+        QVERIFY(::close(::creat(Bytes(base + QStringLiteral("/share")).constData(), 0644)) == 0);
+    std::optional<bool> made;
+    QString why;
+    if (inTheWay == "readonly") {
+        // Root may write anywhere: another user may not write here.
+        QVERIFY(::chmod(Bytes(base).constData(), 0555) == 0);
+        QVERIFY(::chmod(QFile::encodeName(Temp.path()).constData(), 0755) == 0);
+        const OtherUser user;
+        QVERIFY(user.Active);
+        made = MakeFolder(folder, &why);
+    } else {
+        made = MakeFolder(folder, &why);
+    }
+    QVERIFY(!*made);
+    QCOMPARE(why, reason);
+}
+
+// QTemporaryDir cannot remove what it cannot name.
+void ProgramFolderTest::cleanupTestCase()
+{
+    const auto remove = [](const char* path, const struct stat*, int, FTW*) { return ::remove(path); };
+    QCOMPARE(::nftw(QFile::encodeName(Temp.path()).constData(), remove, 16, FTW_DEPTH | FTW_PHYS), 0);
+}
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QLatin1String(UserFolderName));
+    ProgramFolderTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_programfolder.moc"

@@ -1,0 +1,422 @@
+// The serial link over a real pseudo-terminal: port names to devices,
+// opening and its failures, reception, the exchange flags, the waits and a
+// far end that hangs up.
+#include "support/LinkBench.h"
+
+#include <QAbstractEventDispatcher>
+#include <QElapsedTimer>
+#include <QSerialPort>
+#include <QSignalSpy>
+
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace
+{
+
+// Runs the code with the rights of an ordinary user: as root it becomes
+// "nobody" for the time being; false when that is not possible.
+template <class Code> bool AsOrdinaryUser(const Code& code)
+{
+    if (geteuid() != 0) {
+        code();
+        return true;
+    }
+    const passwd* nobody = getpwnam("nobody");
+    if (!nobody || seteuid(nobody->pw_uid) != 0)
+        return false;
+    code();
+    return seteuid(0) == 0;
+}
+
+} // namespace
+
+class SerialLinkTest : public QObject
+{
+    Q_OBJECT
+
+  private slots:
+    void portDevices_data();
+    void portDevices();
+    void tooltipNamesTheDevice();
+    void openConfiguresOnce();
+    void openFailures_data();
+    void openFailures();
+    void noRights();
+    void twoAnswersInOneRead();
+    void loneCarriageReturnDropped();
+    void textWithoutCarriageReturnJoinsNextLine();
+    void moreThanOneQueueWaiting();
+    void notificationsForOtherDevicesChangeNothing();
+    void sendWithoutPort();
+    void exchangeEndsWithReply();
+    void exchangeEndsWithoutReply();
+    void waitsBlockInTheEventLoop();
+    void farEndHangsUp();
+    void textWithoutCarriageReturnStreamed_data();
+    void textWithoutCarriageReturnStreamed();
+};
+
+void SerialLinkTest::portDevices_data()
+{
+    QTest::addColumn<QByteArray>("ini");
+    QTest::addColumn<bool>("defaultSeam");
+    QTest::addColumn<int>("index");
+    QTest::addColumn<QString>("device");
+    QTest::newRow("mapped") << QByteArray("[Ports]\r\nCOM3=/dev/ttyUSB0\r\n") << false << 2 << "/dev/ttyUSB0";
+    QTest::newRow("section and key in other case")
+        << QByteArray("[ports]\r\ncom3 = /dev/serial/by-id/usb-x\r\n") << false << 2 << "/dev/serial/by-id/usb-x";
+    QTest::newRow("not mapped") << QByteArray("[Ports]\r\nCOM3=/dev/ttyUSB0\r\n") << false << 0 << "/dev/ttyS0";
+    QTest::newRow("COM9 default") << QByteArray() << false << 8 << "/dev/ttyS8";
+    QTest::newRow("empty entry: default") << QByteArray("[Ports]\r\nCOM2=\r\n") << false << 1 << "/dev/ttyS1";
+    QTest::newRow("default from the surroundings") << QByteArray() << true << 3 << "/dev/tnt-COM4";
+    QTest::newRow("INI before the surroundings")
+        << QByteArray("[Ports]\r\nCOM4=/dev/ttyACM0\r\n") << true << 3 << "/dev/ttyACM0";
+    QTest::newRow("no selection") << QByteArray() << false << -1 << QString();
+}
+
+void SerialLinkTest::portDevices()
+{
+    QFETCH(QByteArray, ini);
+    QFETCH(bool, defaultSeam);
+    QFETCH(int, index);
+    QFETCH(QString, device);
+    TestFolder folder;
+    folder.WriteIni(ini);
+    Environment env = folder.Env();
+    if (defaultSeam)
+        env.DefaultPortDevice = [](const QString& name) { return "/dev/tnt-" + name; };
+    auto w = folder.Open(env);
+    QCOMPARE(w->PortDevice(index), device);
+}
+
+void SerialLinkTest::tooltipNamesTheDevice()
+{
+    TestFolder folder;
+    folder.WriteIni("[Ports]\r\nCOM3=/dev/ttyUSB0\r\n[Setup]\r\nCommPort=com3\r\n");
+    auto w = folder.Open();
+    QCOMPARE(w->ui->CmbBoxPort->currentIndex(), 2);
+    QCOMPARE(w->ui->CmbBoxPort->toolTip(), QStringLiteral("/dev/ttyUSB0"));
+    w->ui->CmbBoxPort->setCurrentIndex(0);
+    QCOMPARE(w->ui->CmbBoxPort->toolTip(), QStringLiteral("/dev/ttyS0"));
+    w->ui->CmbBoxPort->setCurrentIndex(-1);
+    QCOMPARE(w->ui->CmbBoxPort->toolTip(), QStringLiteral("No port selected"));
+}
+
+void SerialLinkTest::openConfiguresOnce()
+{
+    LinkBench bench;
+    TMVQ40Setup& w = bench.W();
+    QCOMPARE(w.Link.PortHandle, -1);
+    QVERIFY(w.OpenPort(true));
+    QVERIFY(w.Link.PortOpen);
+    QVERIFY(w.Link.PortHandle >= 0);
+    QSerialPort& port = *w.Link.Port;
+    QCOMPARE(port.baudRate(), 19200);
+    QCOMPARE(port.dataBits(), QSerialPort::Data8);
+    QCOMPARE(port.parity(), QSerialPort::NoParity);
+    QCOMPARE(port.stopBits(), QSerialPort::OneStop);
+    QCOMPARE(port.flowControl(), QSerialPort::NoFlowControl);
+    const int handle = w.Link.PortHandle;
+    QVERIFY(w.OpenPort(true));
+    QCOMPARE(w.Link.PortHandle, handle);
+    w.ClosePort();
+    QVERIFY(!w.Link.PortOpen);
+    QCOMPARE(w.Link.PortHandle, -1);
+    QVERIFY(!port.isOpen());
+    w.ClosePort();
+    QVERIFY(bench.Folder.Dialogs->Boxes.isEmpty());
+    // Open again after a close: the port is used for each Read and Write.
+    QVERIFY(w.OpenPort(true));
+}
+
+void SerialLinkTest::openFailures_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("missing device") << "missing"
+                                    << "Can't find COM3 port";
+    QTest::newRow("held by another program") << "busy"
+                                             << "COM3 port is used by other program";
+    QTest::newRow("not a serial device")
+        << "file" << QStringLiteral("Opening COM3 returns code: %1").arg(int(QSerialPort::UnsupportedOperationError));
+    QTest::newRow("no port selected") << "none"
+                                      << "No port selected";
+}
+
+void SerialLinkTest::openFailures()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, message);
+    LinkBench bench;
+    TestFolder& folder = bench.Folder;
+    QSerialPort other;
+    if (kind == QLatin1String("missing")) {
+        folder.WriteIni(PortsIni(QFile::encodeName(folder.Dir()) + "no-such-tty"));
+    } else if (kind == QLatin1String("file")) {
+        folder.WriteFile(folder.Dir() + "plain-file", "x");
+        folder.WriteIni(PortsIni(QFile::encodeName(folder.Dir()) + "plain-file"));
+    } else if (kind == QLatin1String("busy")) {
+        other.setPortName(QString::fromLatin1(bench.Device()));
+        QVERIFY(other.open(QIODevice::ReadWrite));
+    }
+    bench.Window.reset();
+    bench.Window = folder.Open();
+    TMVQ40Setup& w = bench.W();
+    if (kind == QLatin1String("none"))
+        w.ui->CmbBoxPort->setCurrentIndex(-1);
+
+    QVERIFY(!w.OpenPort(false));
+    QVERIFY(folder.Dialogs->Boxes.isEmpty());
+    QVERIFY(!w.OpenPort(true));
+    QVERIFY(!w.Link.PortOpen);
+    QCOMPARE(w.Link.PortHandle, -1);
+    QCOMPARE(folder.Dialogs->Texts(), QStringList{message});
+    QCOMPARE(folder.Dialogs->Boxes.first().Kind, IDialogs::Kind::Error);
+    // Nothing is left half open.
+    QVERIFY(!w.Link.Port->isOpen());
+    if (kind == QLatin1String("busy")) {
+        other.close();
+        QVERIFY(w.OpenPort(true));
+    }
+}
+
+void SerialLinkTest::noRights()
+{
+    LinkBench bench;
+    TMVQ40Setup& w = bench.W();
+    QVERIFY(::chmod(bench.Device().constData(), geteuid() == 0 ? 0600 : 0) == 0);
+    bool opened = true;
+    if (!AsOrdinaryUser([&] { opened = w.OpenPort(true); }))
+        QSKIP("cannot take the rights of an ordinary user");
+    QVERIFY(!opened);
+    QCOMPARE(bench.Folder.Dialogs->Texts(), QStringList{"Can't open COM3 port"});
+}
+
+void SerialLinkTest::twoAnswersInOneRead()
+{
+    LinkBench bench;
+    TMVQ40Setup& w = bench.W();
+    QVERIFY(w.OpenPort(true));
+    bench.Unit.Inject("W000803\rW080826\r");
+    QTRY_VERIFY(w.Link.ReplyReady);
+    QCOMPARE(w.Link.ReplyLine, QStringLiteral("W080826"));
+    QCOMPARE(w.Link.Port->bytesAvailable(), 0);
+}
+
+void SerialLinkTest::loneCarriageReturnDropped()
+{
+    LinkBench bench;
+    TMVQ40Setup& w = bench.W();
+    QVERIFY(w.OpenPort(true));
+    bench.Unit.Inject("W000803\r");
+    QTRY_VERIFY(w.Link.ReplyReady);
+    w.Link.ReplyReady = false;
+    QSignalSpy arrived(w.Link.Port.get(), &QSerialPort::readyRead);
+    bench.Unit.Inject("\r");
+    QTRY_VERIFY(!arrived.isEmpty());
+    QCOMPARE(w.Link.Port->bytesAvailable(), 0);
+    QVERIFY(!w.Link.ReplyReady);
+    QVERIFY(w.Link.ReplyLine.isEmpty());
+}
+
+void SerialLinkTest::textWithoutCarriageReturnJoinsNextLine()
+{
+    LinkBench bench;
+    TMVQ40Setup& w = bench.W();
+    QVERIFY(w.OpenPort(true));
+    QSignalSpy arrived(w.Link.Port.get(), &QSerialPort::readyRead);
+    bench.Unit.Inject("W0");
+    QTRY_VERIFY(!arrived.isEmpty());
+    QVERIFY(!w.Link.ReplyReady);
+    QCOMPARE(w.Link.Port->bytesAvailable(), 2);
+    bench.Unit.Inject("W000803\r");
+    QTRY_VERIFY(w.Link.ReplyReady);
+    QCOMPARE(w.Link.ReplyLine, QStringLiteral("W0W000803"));
+    QVERIFY(!Wire::IsBlockReply(w.Link.ReplyLine.toStdString(), "W0008", 7));
+}
+
+void SerialLinkTest::moreThanOneQueueWaiting()
+{
+    LinkBench bench;
+    TMVQ40Setup& w = bench.W();
+    QVERIFY(w.OpenPort(true));
+    // 300 bytes: one read takes the first 256, up to five of the B's.
+    const std::string bytes = std::string(250, 'A') + "\r" + std::string(10, 'B') + "\rW000803\r" +
+                              std::string(300 - 250 - 1 - 10 - 1 - 8, 'C');
+    QCOMPARE(int(bytes.size()), 300);
+    bench.Unit.Inject(bytes);
+    QTRY_VERIFY(w.Link.ReplyReady);
+    QCOMPARE(w.Link.ReplyLine, QString(250, QLatin1Char('A')));
+    QCOMPARE(w.Link.Port->bytesAvailable(), 300 - 256);
+    // The rest waits for the next carriage return to arrive.
+    w.Link.ReplyReady = false;
+    bench.Unit.Inject("W080826\r");
+    QTRY_VERIFY(w.Link.ReplyReady);
+    QCOMPARE(w.Link.ReplyLine, QString(30, QLatin1Char('C')) + QStringLiteral("W080826"));
+    QCOMPARE(w.Link.Port->bytesAvailable(), 0);
+}
+
+void SerialLinkTest::notificationsForOtherDevicesChangeNothing()
+{
+    LinkBench bench;
+    TMVQ40Setup& w = bench.W();
+    QVERIFY(w.OpenPort(true));
+    const int handle = w.Link.PortHandle;
+    w.TimerReceive->stop();
+    w.Link.ReplyReady = true;
+    w.Link.ExchangePending = true;
+    w.CommNotify(handle + 1, EvRxFlag | EvTxEmpty);
+    QVERIFY(w.Link.ReplyReady && w.Link.ExchangePending);
+    QVERIFY(!w.TimerReceive->isActive());
+
+    w.ClosePort();
+    bench.Unit.Inject("W000803\r");
+    w.CommNotify(handle, EvRxFlag | EvTxEmpty);
+    w.CommNotify(-1, EvRxFlag | EvTxEmpty);
+    QVERIFY(w.Link.ReplyReady && w.Link.ExchangePending);
+    QVERIFY(!w.TimerReceive->isActive());
+    QCOMPARE(w.Link.ReplyLine, QString());
+}
+
+void SerialLinkTest::sendWithoutPort()
+{
+    LinkBench bench;
+    TMVQ40Setup& w = bench.W();
+    w.Link.ReplyReady = true;
+    w.SendCommand(QStringLiteral("s"));
+    QVERIFY(!w.Link.ExchangePending);
+    QVERIFY(w.Link.ReplyReady);
+    w.AwaitExchange();
+    QVERIFY(w.Link.Port->bytesToWrite() == 0);
+    w.Pause(50);
+    QVERIFY(bench.Unit.Requests().empty());
+}
+
+void SerialLinkTest::exchangeEndsWithReply()
+{
+    LinkBench bench;
+    TMVQ40Setup& w = bench.W();
+    QVERIFY(w.OpenPort(true));
+    w.SendCommand(QStringLiteral("s"));
+    QVERIFY(w.Link.ExchangePending);
+    QVERIFY(!w.Link.ReplyReady);
+    QVERIFY(w.TimerTransmit->isActive());
+    w.AwaitExchange();
+    QVERIFY(!w.Link.ExchangePending);
+    QVERIFY(w.Link.ReplyReady);
+    QCOMPARE(w.Link.ReplyLine, QStringLiteral("S15013A"));
+    QVERIFY(!w.TimerReceive->isActive());
+    QVERIFY(!w.TimerTransmit->isActive());
+    QCOMPARE(bench.Requests(), QStringList{"s1A"});
+}
+
+void SerialLinkTest::exchangeEndsWithoutReply()
+{
+    Zqt52::Options silent;
+    silent.ButtonAfterMs = -1;
+    LinkBench bench(silent);
+    TMVQ40Setup& w = bench.W();
+    QVERIFY(w.OpenPort(true));
+    QElapsedTimer clock;
+    clock.start();
+    w.SendCommand(QStringLiteral("r0008"));
+    w.AwaitExchange();
+    // The unit had 200 ms from the end of the transmission.
+    QVERIFY(clock.elapsed() >= 200);
+    QVERIFY(!w.Link.ExchangePending);
+    QVERIFY(!w.Link.ReplyReady);
+    QVERIFY(!w.TimerReceive->isActive());
+    QCOMPARE(bench.Requests(), QStringList{"r000829"});
+    clock.restart();
+    w.AwaitReply(100);
+    QVERIFY(clock.elapsed() >= 100);
+}
+
+void SerialLinkTest::waitsBlockInTheEventLoop()
+{
+    LinkBench bench;
+    TMVQ40Setup& w = bench.W();
+    QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
+    QSignalSpy blocked(dispatcher, &QAbstractEventDispatcher::aboutToBlock);
+    QElapsedTimer clock;
+    clock.start();
+    w.Pause(60);
+    QVERIFY(clock.elapsed() >= 60);
+    QVERIFY(!blocked.isEmpty());
+    // A timer tick comes through while the window waits.
+    bool ticked = false;
+    QTimer::singleShot(10, [&] { ticked = true; });
+    w.Pause(40);
+    QVERIFY(ticked);
+}
+
+void SerialLinkTest::farEndHangsUp()
+{
+    Zqt52::Options options;
+    options.HangUpAfter = 1;
+    LinkBench bench(options);
+    TMVQ40Setup& w = bench.W();
+    QVERIFY(w.OpenPort(true));
+    QSignalSpy errors(w.Link.Port.get(), &QSerialPort::errorOccurred);
+    w.SendCommand(QStringLiteral("s"));
+    w.AwaitExchange();
+    QVERIFY(w.Link.ReplyReady);
+    // The second request makes the unit hang up in the middle of the exchange.
+    w.SendCommand(QStringLiteral("r0008"));
+    w.AwaitExchange();
+    w.AwaitReply(100);
+    QVERIFY(!w.Link.ReplyReady);
+    QTRY_VERIFY(!w.Link.PortOpen);
+    QCOMPARE(w.Link.PortHandle, -1);
+    QVERIFY(!w.Link.Port->isOpen());
+    // Closed on the first error, not after a storm of them.
+    QVERIFY2(errors.count() <= 3, qPrintable(QString::number(errors.count())));
+    w.Pause(100);
+    QVERIFY(errors.count() <= 3);
+    // Later commands send nothing and their waits end.
+    w.SendCommand(QStringLiteral("r0008"));
+    w.AwaitExchange();
+    QVERIFY(!w.Link.ExchangePending);
+    QVERIFY(bench.Folder.Dialogs->Boxes.isEmpty());
+}
+
+void SerialLinkTest::textWithoutCarriageReturnStreamed_data()
+{
+    QTest::addColumn<int>("streamForMs"); // negative: without end
+    QTest::addColumn<bool>("identified");
+    QTest::newRow("without end") << -1 << false;
+    QTest::newRow("for a second, then the unit answers") << 1000 << true;
+}
+
+// A unit (or another device) that sends text without any carriage return
+// as fast as the line takes it, from the first request on: what the
+// program keeps of it never exceeds the receive queue, and once it stops
+// the answers come through again.
+void SerialLinkTest::textWithoutCarriageReturnStreamed()
+{
+    QFETCH(int, streamForMs);
+    QFETCH(bool, identified);
+    Zqt52::Options options;
+    options.StreamFromMs = 0;
+    options.StreamForMs = streamForMs;
+    LinkBench bench(options);
+    TMVQ40Setup& w = bench.W();
+    qint64 most = 0;
+    QTimer watch;
+    watch.setInterval(2);
+    QObject::connect(&watch, &QTimer::timeout, [&] { most = std::max(most, w.Link.Port->bytesAvailable()); });
+    watch.start();
+    QCOMPARE(w.ConnectTarget(true), identified);
+    watch.stop();
+    QVERIFY2(most <= Wire::QueueSize, qPrintable(QString::number(most)));
+    // The stream did run: several times what the queue holds was sent.
+    QVERIFY2(bench.Unit.Streamed() > 8 * Wire::QueueSize, qPrintable(QString::number(bench.Unit.Streamed())));
+    if (!identified)
+        QCOMPARE(bench.Folder.Dialogs->Texts(),
+                 QStringList{"No responce from target\r\n\r\nOr the target button was not pressed   "});
+}
+
+QTEST_MAIN(SerialLinkTest)
+#include "tst_seriallink.moc"

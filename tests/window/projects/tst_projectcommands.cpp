@@ -1,0 +1,817 @@
+// The project commands as the user drives them: picking a description,
+// New, Edit, Cancel, Save.
+#include <QLineEdit>
+#include <QTimer>
+
+#include <fcntl.h>
+#include <optional>
+#include <sys/stat.h>
+
+#include "io/FilePaths.h"
+#include "io/SafeFile.h"
+#include "support/FileSystems.h"
+#include "support/ProjectFixture.h"
+
+namespace
+{
+
+QString Taken(const QString& text)
+{
+    return QStringLiteral("Description \"") + text + QStringLiteral("\" is used by another project   \r\n");
+}
+
+// Types into the field key by key, characters beyond ASCII too.
+void Keys(QWidget* widget, const QString& text)
+{
+    for (QChar c : text) {
+        if (c.unicode() < 0x80)
+            QTest::keyClick(widget, char(c.unicode()));
+        else
+            QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
+}
+
+// Replaces the typed description key by key.
+void Type(TMVQ40Setup& w, const QString& text)
+{
+    QLineEdit* edit = w.ui->CmbBoxDescription->lineEdit();
+    QVERIFY(edit);
+    edit->selectAll();
+    if (text.isEmpty())
+        QTest::keyClick(edit, Qt::Key_Delete);
+    else
+        Keys(edit, text);
+}
+
+// Picks an item of a list as the user does.
+void Pick(QComboBox* list, const QString& text)
+{
+    const int index = list->findText(text);
+    QVERIFY2(index >= 0, qPrintable(text));
+    list->setCurrentIndex(index);
+    emit list->activated(index);
+}
+
+void PickProject(TMVQ40Setup& w, const QString& description)
+{
+    Pick(w.ui->CmbBoxDescription, description);
+}
+
+// A folder with two saved projects: "Pump Station" (0001, -5 %) and
+// "Mill" (0002, -10 %).
+void TwoProjects(const TestFolder& folder)
+{
+    WriteProject(folder, QStringLiteral("0001.DHX"), QStringLiteral("Pump Station"), 5);
+    WriteProject(folder, QStringLiteral("0002.DHX"), QStringLiteral("Mill"), 10);
+}
+
+// The window on that folder, showing one of the two.
+std::unique_ptr<TMVQ40Setup> OpenTwoProjects(const TestFolder& folder, const QString& shown)
+{
+    TwoProjects(folder);
+    auto w = folder.Open();
+    PickProject(*w, shown);
+    return w;
+}
+
+using Mode = DescriptionComboBox::Mode;
+
+// The image a project file holds, read as the program reads it.
+ImageWords ReadBack(const TestFolder& folder, const QString& name)
+{
+    ImageWords image = DefaultImage();
+    const QByteArray bytes = TestFolder::ReadFile(folder.Dir() + name);
+    IntelHex::ApplyText(std::string_view(bytes.constData(), size_t(bytes.size())), image);
+    return image;
+}
+
+} // namespace
+
+class CommandsTest : public QObject
+{
+    Q_OBJECT
+
+  private slots:
+    void pickingShowsTheProject();
+    void pickingAnEntryWhoseFileWentBad();
+    void newProjectIsSavedAndShown();
+    void saveCleansTheDescription();
+    void saveRefused_data();
+    void saveRefused();
+    void editRewritesItsOwnFile();
+    void editRenamesInSortedPlace_data();
+    void editRenamesInSortedPlace();
+    void numberAfter9999();
+    void newProjectNeverReplacesAFile();
+    void cancelRestoresTheEarlierProject_data();
+    void cancelRestoresTheEarlierProject();
+    void typingUpdatesTheDescriptionWords();
+    void entryFieldHoldsWhatTheDeviceCan();
+    void failedSaveLeavesTheWindowAsItWas_data();
+    void failedSaveLeavesTheWindowAsItWas();
+    void editInAReadOnlyFolder();
+    void folderNameNotUtf8();
+    void anotherCopySavedTheDescription();
+    void anotherCopyChangedTheFile_data();
+    void anotherCopyChangedTheFile();
+    void changeThatKeptTheTimeStamp();
+    void bothSaveANewProjectAtOnce();
+    void changeAtTheFirstEntry_data();
+    void changeAtTheFirstEntry();
+};
+
+void CommandsTest::pickingShowsTheProject()
+{
+    TestFolder folder;
+    TwoProjects(folder);
+    auto w = folder.Open();
+    QCOMPARE(Descriptions(*w), (QStringList{"Mill", "Pump Station"}));
+    PickProject(*w, QStringLiteral("Pump Station"));
+    QCOMPARE(w->SetupImage, ProjectWith(QStringLiteral("Pump Station"), 5));
+    QCOMPARE(w->ui->CmbBoxVoltMin->currentText(), QStringLiteral("-5 %"));
+    QCOMPARE(w->CurrentProjectFile, QStringLiteral("0001.DHX"));
+    QCOMPARE(w->windowTitle(), QStringLiteral("0001.DHX - MVQ40 Setup - 1.20"));
+    QCOMPARE(w->ScreenState, ViewProject);
+    PickProject(*w, QStringLiteral("Mill"));
+    QCOMPARE(w->ui->CmbBoxVoltMin->currentText(), QStringLiteral("-10 %"));
+    QCOMPARE(w->CurrentProjectFile, QStringLiteral("0002.DHX"));
+    QCOMPARE(folder.Dialogs->Texts(), QStringList{});
+}
+
+void CommandsTest::pickingAnEntryWhoseFileWentBad()
+{
+    TestFolder folder;
+    TwoProjects(folder);
+    auto w = folder.Open();
+    QFile::remove(folder.Dir() + QStringLiteral("0001.DHX"));
+    TestFolder::WriteFile(folder.Dir() + QStringLiteral("0002.DHX"), "garbage\r\n");
+    folder.Dialogs->Boxes.clear();
+
+    PickProject(*w, QStringLiteral("Pump Station"));
+    QCOMPARE(folder.Dialogs->Texts(),
+             QStringList{QStringLiteral("Error reading ") + folder.Dir() + QStringLiteral("0001.DHX from disk\r\n")});
+    QCOMPARE(w->SetupImage, DefaultImage());
+    QCOMPARE(w->CurrentProjectFile, QStringLiteral("0001.DHX"));
+
+    folder.Dialogs->Boxes.clear();
+    PickProject(*w, QStringLiteral("Mill"));
+    QCOMPARE(folder.Dialogs->Texts(), QStringList{QStringLiteral("Error parsing data from:\r\n") + folder.Dir() +
+                                                  QStringLiteral("0002.DHX\r\n")});
+    QCOMPARE(w->SetupImage, DefaultImage());
+    QCOMPARE(w->ui->CmbBoxVoltMin->currentText(), QStringLiteral("OFF"));
+    QCOMPARE(w->CurrentProjectFile, QString());
+}
+
+void CommandsTest::newProjectIsSavedAndShown()
+{
+    TestFolder folder;
+    auto w = folder.Open();
+    QCOMPARE(w->ScreenState, NewProject);
+    QCOMPARE(w->ui->CmbBoxDescription->mode(), Mode::EntryMode);
+    Type(*w, QStringLiteral("Pump Station 3"));
+    Pick(w->ui->CmbBoxVoltMin, QStringLiteral("-5 %"));
+    w->ButtonProjectSaveClick();
+
+    QCOMPARE(folder.Dialogs->Texts(), QStringList{Written});
+    QCOMPARE(Entries(folder), QStringList{QStringLiteral("0001.DHX")});
+    const ImageWords saved = w->SetupImage;
+    QCOMPARE(saved[4], uint16_t(5));
+    QCOMPARE(DescriptionText(saved), QStringLiteral("Pump Station 3"));
+    QCOMPARE(TestFolder::ReadFile(folder.Dir() + QStringLiteral("0001.DHX")), HexFile(saved));
+    QCOMPARE(w->ui->CmbBoxDescription->mode(), Mode::ListMode);
+    QCOMPARE(w->ui->CmbBoxDescription->currentIndex(), 0);
+    QCOMPARE(ShownDescription(*w), QStringLiteral("Pump Station 3"));
+    QCOMPARE(w->ScreenState, ViewProject);
+    QCOMPARE(w->CurrentProjectFile, QStringLiteral("0001.DHX"));
+    QCOMPARE(w->windowTitle(), QStringLiteral("0001.DHX - MVQ40 Setup - 1.20"));
+    QCOMPARE(w->ui->NotebookStatus->currentWidget(), w->ui->Status);
+    QCOMPARE(w->ui->LabelStatTxtChange->text(), QString());
+    QCOMPARE(w->HighestProjectNumber, 1);
+}
+
+void CommandsTest::saveCleansTheDescription()
+{
+    TestFolder folder;
+    auto w = folder.Open();
+    Type(*w, QStringLiteral("  Pump    Station 3 "));
+    w->ButtonProjectSaveClick();
+    QCOMPARE(Descriptions(*w), QStringList{QStringLiteral("Pump Station 3")});
+    QCOMPARE(ShownDescription(*w), QStringLiteral("Pump Station 3"));
+    QCOMPARE(DescriptionText(w->SetupImage), QStringLiteral("Pump Station 3"));
+
+    // A refused save shows the cleaned text too.
+    w->ButtonProjectNewClick();
+    Type(*w, QStringLiteral(" pump   station 3"));
+    w->ButtonProjectSaveClick();
+    QCOMPARE(ShownDescription(*w), QStringLiteral("pump station 3"));
+    QCOMPARE(w->ui->CmbBoxDescription->mode(), Mode::EntryMode);
+}
+
+void CommandsTest::saveRefused_data()
+{
+    QTest::addColumn<bool>("edit"); // otherwise New
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("invalid");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("blanks only") << false << "    " << false << "No project Description entered   \r\n";
+    QTest::newRow("nothing") << false << "" << false << "No project Description entered   \r\n";
+    QTest::newRow("New, description unchanged") << false << "*" << false << Taken("Pump Station");
+    QTest::newRow("New, other letter case") << false << "PUMP station" << false << Taken("PUMP station");
+    QTest::newRow("Edit, another project's") << true << "mill" << false << Taken("mill");
+    QTest::newRow("taken and invalid") << false << "Mill" << true << Taken("Mill");
+    QTest::newRow("empty and invalid") << false << " " << true << "No project Description entered   \r\n";
+    QTest::newRow("invalid settings") << false << "Fresh" << true << "Error in settings     \r\n\r\n";
+    QTest::newRow("Edit, invalid settings") << true << "*" << true << "Error in settings     \r\n\r\n";
+}
+
+void CommandsTest::saveRefused()
+{
+    QFETCH(bool, edit);
+    QFETCH(QString, typed);
+    QFETCH(bool, invalid);
+    QFETCH(QString, message);
+    TestFolder folder;
+    TwoProjects(folder);
+    const QByteArray one = TestFolder::ReadFile(folder.Dir() + QStringLiteral("0001.DHX"));
+    auto w = folder.Open();
+    PickProject(*w, QStringLiteral("Pump Station"));
+    if (edit)
+        w->ButtonProjectEditClick();
+    else
+        w->ButtonProjectNewClick();
+    if (typed != QLatin1String("*"))
+        Type(*w, typed);
+    if (invalid)
+        w->ui->CmbBoxVoltNom->setCurrentIndex(-1);
+    folder.Dialogs->Boxes.clear();
+
+    w->ButtonProjectSaveClick();
+    QCOMPARE(folder.Dialogs->Texts(), QStringList{message});
+    QCOMPARE(folder.Dialogs->Boxes[0].Kind, IDialogs::Kind::Error);
+    QCOMPARE(w->ScreenState, edit ? EditProject : NewProject);
+    QCOMPARE(w->ui->CmbBoxDescription->mode(), Mode::EntryMode);
+    QCOMPARE(Entries(folder), (QStringList{"0001.DHX", "0002.DHX"}));
+    QCOMPARE(TestFolder::ReadFile(folder.Dir() + QStringLiteral("0001.DHX")), one);
+    QCOMPARE(w->ui->CmbBoxVoltNom->currentIndex(), invalid ? -1 : w->ui->CmbBoxVoltNom->findText("400 VAC"));
+}
+
+void CommandsTest::editRewritesItsOwnFile()
+{
+    TestFolder folder;
+    auto w = OpenTwoProjects(folder, QStringLiteral("Pump Station"));
+    w->ButtonProjectEditClick();
+    QCOMPARE(w->ScreenState, EditProject);
+    QCOMPARE(w->ui->LabelStatTxtChange->text(), QStringLiteral("Edit project"));
+    QCOMPARE(w->ui->NotebookStatus->currentWidget(), w->ui->Change);
+    QCOMPARE(w->SavedDescription, QStringLiteral("Pump Station"));
+    QCOMPARE(w->CurrentProjectFile, QString());
+    Pick(w->ui->CmbBoxVoltMin, QStringLiteral("-10 %"));
+    folder.Dialogs->Boxes.clear();
+    w->ButtonProjectSaveClick();
+
+    QCOMPARE(folder.Dialogs->Texts(), QStringList{Written});
+    QCOMPARE(Entries(folder), (QStringList{"0001.DHX", "0002.DHX"}));
+    QCOMPARE(TestFolder::ReadFile(folder.Dir() + QStringLiteral("0001.DHX")),
+             HexFile(ProjectWith(QStringLiteral("Pump Station"), 10)));
+    QCOMPARE(ShownDescription(*w), QStringLiteral("Pump Station"));
+    QCOMPARE(w->ProjectFileOf(w->ui->CmbBoxDescription->currentIndex()), QStringLiteral("0001.DHX"));
+    QCOMPARE(w->ui->CmbBoxVoltMin->currentText(), QStringLiteral("-10 %"));
+    QCOMPARE(w->CurrentProjectFile, QStringLiteral("0001.DHX"));
+    QCOMPARE(w->ScreenState, ViewProject);
+}
+
+void CommandsTest::editRenamesInSortedPlace_data()
+{
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QString>("to");
+    QTest::addColumn<QStringList>("list");
+    QTest::newRow("to the front") << "Pump Station"
+                                  << "Aardvark works" << QStringList{"Aardvark works", "Mill"};
+    QTest::newRow("to the end") << "Mill"
+                                << "Zinc smelter" << QStringList{"Pump Station", "Zinc smelter"};
+    QTest::newRow("letter case only") << "Mill"
+                                      << "MILL" << QStringList{"MILL", "Pump Station"};
+}
+
+void CommandsTest::editRenamesInSortedPlace()
+{
+    QFETCH(QString, from);
+    QFETCH(QString, to);
+    QFETCH(QStringList, list);
+    TestFolder folder;
+    auto w = OpenTwoProjects(folder, from);
+    const QString file = w->CurrentProjectFile;
+    w->ButtonProjectEditClick();
+    Type(*w, to);
+    folder.Dialogs->Boxes.clear();
+    w->ButtonProjectSaveClick();
+
+    QCOMPARE(folder.Dialogs->Texts(), QStringList{Written});
+    QCOMPARE(Descriptions(*w), list);
+    QCOMPARE(ShownDescription(*w), to);
+    QCOMPARE(w->ProjectFileOf(w->ui->CmbBoxDescription->currentIndex()), file);
+    QCOMPARE(Entries(folder), (QStringList{"0001.DHX", "0002.DHX"}));
+    QCOMPARE(DescriptionText(w->SetupImage), to);
+    // The file carries the new description: the next start finds it.
+    w->close();
+    w.reset();
+    auto again = folder.Open();
+    QCOMPARE(Descriptions(*again), list);
+}
+
+void CommandsTest::numberAfter9999()
+{
+    TestFolder folder;
+    WriteProject(folder, QStringLiteral("9999.DHX"), QStringLiteral("Last of four digits"));
+    auto w = folder.Open();
+    QCOMPARE(w->HighestProjectNumber, 9999);
+    w->ButtonProjectNewClick();
+    Type(*w, QStringLiteral("First of five"));
+    w->ButtonProjectSaveClick();
+    QCOMPARE(Entries(folder), (QStringList{"10000.DHX", "9999.DHX"}));
+    QCOMPARE(w->CurrentProjectFile, QStringLiteral("10000.DHX"));
+}
+
+void CommandsTest::newProjectNeverReplacesAFile()
+{
+    TestFolder folder;
+    WriteProject(folder, QStringLiteral("0001.DHX"), QStringLiteral("First"));
+    auto w = folder.Open();
+    // Copied in while the program runs, from a memory stick in lower case.
+    TestFolder::WriteFile(folder.Dir() + QStringLiteral("0002.dhx"), "not ours\r\n");
+    w->ButtonProjectNewClick();
+    Type(*w, QStringLiteral("Second"));
+    w->ButtonProjectSaveClick();
+    QCOMPARE(Entries(folder), (QStringList{"0001.DHX", "0002.dhx", "0003.DHX"}));
+    QCOMPARE(TestFolder::ReadFile(folder.Dir() + QStringLiteral("0002.dhx")), QByteArray("not ours\r\n"));
+    QCOMPARE(w->ProjectFileOf(w->FindProject(QStringLiteral("Second"))), QStringLiteral("0003.DHX"));
+}
+
+void CommandsTest::cancelRestoresTheEarlierProject_data()
+{
+    QTest::addColumn<bool>("edit");
+    QTest::newRow("after New") << false;
+    QTest::newRow("after Edit") << true;
+}
+
+void CommandsTest::cancelRestoresTheEarlierProject()
+{
+    QFETCH(bool, edit);
+    TestFolder folder;
+    auto w = OpenTwoProjects(folder, QStringLiteral("Pump Station"));
+    if (edit)
+        w->ButtonProjectEditClick();
+    else
+        w->ButtonProjectNewClick();
+    QCOMPARE(w->ui->CmbBoxDescription->mode(), Mode::EntryMode);
+    QCOMPARE(ShownDescription(*w), QStringLiteral("Pump Station"));
+    Type(*w, QStringLiteral("Something else"));
+    Pick(w->ui->CmbBoxVoltMin, QStringLiteral("-15 %"));
+    QCOMPARE(w->SetupImage[4], uint16_t(15));
+    folder.Dialogs->Boxes.clear();
+
+    w->ButtonProjectCancelClick();
+    QCOMPARE(folder.Dialogs->Texts(), QStringList{});
+    QCOMPARE(w->ScreenState, ViewProject);
+    QCOMPARE(w->ui->CmbBoxDescription->mode(), Mode::ListMode);
+    QCOMPARE(ShownDescription(*w), QStringLiteral("Pump Station"));
+    QCOMPARE(w->SetupImage, ProjectWith(QStringLiteral("Pump Station"), 5));
+    QCOMPARE(w->ui->CmbBoxVoltMin->currentText(), QStringLiteral("-5 %"));
+    QCOMPARE(w->CurrentProjectFile, QStringLiteral("0001.DHX"));
+    QCOMPARE(w->ui->NotebookStatus->currentWidget(), w->ui->Status);
+    QCOMPARE(Entries(folder), (QStringList{"0001.DHX", "0002.DHX"}));
+}
+
+void CommandsTest::typingUpdatesTheDescriptionWords()
+{
+    TestFolder folder;
+    auto w = OpenTwoProjects(folder, QStringLiteral("Mill"));
+    w->ButtonProjectNewClick();
+    const ImageWords before = w->SetupImage;
+    Type(*w, QStringLiteral("A"));
+    QCOMPARE(w->SetupImage[96], uint16_t(0x0141));
+    QCOMPARE(w->SetupImage[97], uint16_t(0xFFFF));
+    Keys(w->ui->CmbBoxDescription->lineEdit(), QStringLiteral("B"));
+    QCOMPARE(w->SetupImage[96], uint16_t(0x0241));
+    QCOMPARE(w->SetupImage[97], uint16_t(0x42FF));
+    for (int i = 98; i < ImageSize; ++i)
+        QCOMPARE(w->SetupImage[size_t(i)], ErasedWord);
+    for (int i = 0; i < 96; ++i)
+        QCOMPARE(w->SetupImage[size_t(i)], before[size_t(i)]);
+    QCOMPARE(w->ui->CmbBoxVoltMin->currentText(), QStringLiteral("-10 %"));
+    QCOMPARE(w->CurrentProjectFile, QString());
+    QCOMPARE(w->windowTitle(), QStringLiteral("MVQ40 Setup - 1.20"));
+    // The data view shows the new words at once.
+    bool shown = false;
+    for (int r = 0; r < w->ui->StringGridData->rowCount() && !shown; ++r)
+        for (int c = 0; c < w->ui->StringGridData->columnCount() && !shown; ++c)
+            shown = w->ui->StringGridData->item(r, c)->text().trimmed() == QLatin1String("0241");
+    QVERIFY(shown);
+}
+
+void CommandsTest::entryFieldHoldsWhatTheDeviceCan()
+{
+    TestFolder folder;
+    auto w = folder.Open();
+    QLineEdit* edit = w->ui->CmbBoxDescription->lineEdit();
+    Keys(edit, QString(70, QLatin1Char('x')));
+    QCOMPARE(ShownDescription(*w).size(), 63);
+    QCOMPARE(DescriptionByte(w->SetupImage, 0), uint8_t(63));
+    QCOMPARE(w->SetupImage[127], uint16_t(0x7878));
+
+    Type(*w, QString::fromUtf8("Zürich € →Ж✓"));
+    QCOMPARE(ShownDescription(*w), QString::fromUtf8("Zürich € "));
+    QCOMPARE(DescriptionByte(w->SetupImage, 0), uint8_t(9));
+    QCOMPARE(DescriptionByte(w->SetupImage, 2), uint8_t(0xFC)); // ü
+    QCOMPARE(DescriptionByte(w->SetupImage, 8), uint8_t(0x80)); // €
+
+    // The list's keys and the wheel leave the typed text alone.
+    WriteProject(folder, QStringLiteral("0001.DHX"), QStringLiteral("Saved"));
+    w->AddProject(QStringLiteral("Saved"), QStringLiteral("0001.DHX"));
+    QCOMPARE(ShownDescription(*w), QString::fromUtf8("Zürich € "));
+    for (Qt::Key key : {Qt::Key_Down, Qt::Key_Up, Qt::Key_PageDown, Qt::Key_PageUp})
+        QTest::keyClick(w->ui->CmbBoxDescription, key);
+    QCOMPARE(ShownDescription(*w), QString::fromUtf8("Zürich € "));
+    QCOMPARE(w->ui->CmbBoxDescription->currentIndex(), -1);
+}
+
+void CommandsTest::failedSaveLeavesTheWindowAsItWas_data()
+{
+    QTest::addColumn<bool>("edit");
+    QTest::addColumn<QString>("obstacle");
+    for (bool edit : {false, true}) {
+        const char* kind = edit ? "Edit: " : "New: ";
+        // As a user other than root, who may not write to the folder (nor,
+        // for Edit, to the project's file).
+        QTest::addRow("%sread-only folder", kind) << edit << "read-only";
+        // A real small file system, filled up (needs root to mount).
+        QTest::addRow("%sfull disk", kind) << edit << "full";
+        // The same where the file system cannot tell its free space: the
+        // write itself meets the full disk.
+        QTest::addRow("%sfull disk, free space unknown", kind) << edit << "full, unknown";
+        QTest::addRow("%sfull disk as the environment tells", kind) << edit << "told full";
+        QTest::addRow("%sfile size limit", kind) << edit << "size limit";
+    }
+}
+
+void CommandsTest::failedSaveLeavesTheWindowAsItWas()
+{
+    QFETCH(bool, edit);
+    QFETCH(QString, obstacle);
+    TestFolder folder;
+    std::optional<SmallDisk> disk;
+    if (obstacle.startsWith(QLatin1String("full,")) || obstacle == QLatin1String("full")) {
+        disk.emplace(folder.Dir(), 16);
+        if (!disk->Mounted)
+            QSKIP(qPrintable(disk->Reason));
+    }
+    TwoProjects(folder);
+    auto free = std::make_shared<int64_t>(-2);
+    Environment env = folder.Env();
+    if (obstacle == QLatin1String("full, unknown") || obstacle == QLatin1String("told full"))
+        env.FreeSpace = [free](const QString&) -> int64_t { return *free; };
+    auto w = folder.Open(env);
+    PickProject(*w, QStringLiteral("Pump Station"));
+    if (edit)
+        w->ButtonProjectEditClick();
+    else
+        w->ButtonProjectNewClick();
+    const QString typed = edit ? QStringLiteral("Pump Station East") : QStringLiteral("Fresh project");
+    Type(*w, typed);
+    Pick(w->ui->CmbBoxVoltMin, QStringLiteral("-15 %"));
+    const ImageWords shown = w->SetupImage;
+    const QStringList list = Descriptions(*w);
+    const int32_t highest = w->HighestProjectNumber;
+    const QString path = folder.Dir() + (edit ? QStringLiteral("0001.DHX") : QStringLiteral("0003.DHX"));
+    const QByteArray one = TestFolder::ReadFile(folder.Dir() + QStringLiteral("0001.DHX"));
+    folder.Dialogs->Boxes.clear();
+
+    QString head = WriteError;
+    QString reason;
+    const QByteArray dir = QFile::encodeName(folder.Dir());
+    {
+        std::optional<OtherUser> user;
+        std::optional<FileSizeLimit> limit;
+        if (obstacle == QLatin1String("read-only")) {
+            QVERIFY(::chmod((dir + "0001.DHX").constData(), 0444) == 0);
+            QVERIFY(::chmod(dir.constData(), 0555) == 0);
+            user.emplace();
+            if (!user->Active)
+                QSKIP("cannot act as a user other than root");
+            reason = SystemText(EACCES);
+        } else if (obstacle == QLatin1String("size limit")) {
+            limit.emplace(100);
+            reason = SystemText(EFBIG);
+        } else if (obstacle == QLatin1String("told full")) {
+            *free = 20;
+            head = DiskFullHead;
+            reason = QStringLiteral("Only 20 bytes are free there.");
+        } else {
+            disk->Fill();
+            *free = -1;
+            head = DiskFullHead;
+            reason =
+                obstacle == QLatin1String("full") ? QStringLiteral("Only 0 bytes are free there.") : SystemText(ENOSPC);
+        }
+        w->ButtonProjectSaveClick();
+    }
+    QVERIFY(::chmod(dir.constData(), 0700) == 0);
+    QCOMPARE(folder.Dialogs->Texts(), QStringList{FailedSave(head, path, reason, edit ? OldKept : NotSaved)});
+    QCOMPARE(folder.Dialogs->Boxes[0].Kind, IDialogs::Kind::Error);
+    // Everything as it was before Save, ready for another try.
+    QCOMPARE(w->ScreenState, edit ? EditProject : NewProject);
+    QCOMPARE(w->ui->CmbBoxDescription->mode(), Mode::EntryMode);
+    QCOMPARE(ShownDescription(*w), typed);
+    QCOMPARE(w->SetupImage, shown);
+    QCOMPARE(w->ui->CmbBoxVoltMin->currentText(), QStringLiteral("-15 %"));
+    QCOMPARE(w->CurrentProjectFile, QString());
+    QCOMPARE(w->windowTitle(), QStringLiteral("MVQ40 Setup - 1.20"));
+    QCOMPARE(w->ui->NotebookStatus->currentWidget(), w->ui->Change);
+    QCOMPARE(w->ui->LabelStatTxtChange->text(), edit ? QStringLiteral("Edit project") : QStringLiteral("New project"));
+    QCOMPARE(Descriptions(*w), list);
+    QCOMPARE(w->HighestProjectNumber, highest);
+    QStringList files{"0001.DHX", "0002.DHX"};
+    if (disk)
+        files.prepend(QStringLiteral(".filler"));
+    QCOMPARE(Entries(folder), files);
+    QCOMPARE(TestFolder::ReadFile(folder.Dir() + QStringLiteral("0001.DHX")), one);
+
+    // The obstacle gone, the same Save goes through.
+    if (disk)
+        disk->Free();
+    *free = -1;
+    folder.Dialogs->Boxes.clear();
+    w->ButtonProjectSaveClick();
+    QCOMPARE(folder.Dialogs->Texts(), QStringList{Written});
+    QCOMPARE(w->ScreenState, ViewProject);
+    QCOMPARE(ShownDescription(*w), typed);
+    QCOMPARE(w->CurrentProjectFile, FileNamePart(path));
+    QCOMPARE(TestFolder::ReadFile(path), HexFile(shown));
+    QCOMPARE(w->ProjectFileOf(w->FindProject(typed)), FileNamePart(path));
+}
+
+// A folder the user may not write to, holding a project file the user may:
+// Edit then Save writes the file in place.
+void CommandsTest::editInAReadOnlyFolder()
+{
+    TestFolder folder;
+    TwoProjects(folder);
+    const QByteArray dir = QFile::encodeName(folder.Dir());
+    QVERIFY(::chmod((dir + "0002.DHX").constData(), 0666) == 0);
+    auto w = OpenTwoProjects(folder, QStringLiteral("Mill"));
+    w->ButtonProjectEditClick();
+    Type(*w, QStringLiteral("Mill, renamed"));
+    Pick(w->ui->CmbBoxVoltMin, QStringLiteral("-5 %"));
+    folder.Dialogs->Boxes.clear();
+    QVERIFY(::chmod(dir.constData(), 0555) == 0);
+    {
+        OtherUser user;
+        if (!user.Active)
+            QSKIP("cannot act as a user other than root");
+        w->ButtonProjectSaveClick();
+    }
+    QVERIFY(::chmod(dir.constData(), 0700) == 0);
+    QCOMPARE(folder.Dialogs->Texts(), QStringList{Written});
+    QCOMPARE(Entries(folder), (QStringList{"0001.DHX", "0002.DHX"}));
+    QCOMPARE(TestFolder::ReadFile(folder.Dir() + QStringLiteral("0002.DHX")),
+             HexFile(ProjectWith(QStringLiteral("Mill, renamed"), 5)));
+    QCOMPARE(Descriptions(*w), (QStringList{"Mill, renamed", "Pump Station"}));
+    QCOMPARE(w->ScreenState, ViewProject);
+}
+
+// A program folder whose name is not UTF-8: projects are made, shown and
+// saved again under the very bytes of their names.
+void CommandsTest::folderNameNotUtf8()
+{
+    TestFolder outer;
+    const QByteArray dir = QFile::encodeName(outer.Dir()) + "caf\xe9/";
+    QVERIFY(::mkdir(dir.constData(), 0700) == 0);
+    Environment env = outer.Env();
+    env.ProgramDirectory = PathFromBytes(dir);
+    env.IniPath = env.ProgramDirectory + QStringLiteral("MVQ40SETUP.INI");
+    ImageWords saved;
+    {
+        auto w = outer.Open(env);
+        Type(*w, QStringLiteral("First"));
+        w->ButtonProjectSaveClick();
+        w->ButtonProjectEditClick();
+        Pick(w->ui->CmbBoxVoltMin, QStringLiteral("-10 %"));
+        w->ButtonProjectSaveClick();
+        QCOMPARE(outer.Dialogs->Texts(), (QStringList{Written, Written}));
+        saved = w->SetupImage;
+    }
+    QCOMPARE(ReadRegularFile(PathFromBytes(dir + "0001.DHX"), 4096).Bytes, HexFile(saved));
+    QCOMPARE(saved[4], uint16_t(10));
+    auto again = outer.Open(env);
+    QCOMPARE(Descriptions(*again), QStringList{QStringLiteral("First")});
+    QCOMPARE(again->ui->CmbBoxVoltMin->currentText(), QStringLiteral("-10 %"));
+    QVERIFY(::unlink((dir + "0001.DHX").constData()) == 0 && ::rmdir(dir.constData()) == 0);
+}
+
+// Two copies of the program on one folder: another copy (a process of its
+// own) saved a project under the description meanwhile.
+void CommandsTest::anotherCopySavedTheDescription()
+{
+    TestFolder folder;
+    auto w = OpenTwoProjects(folder, QStringLiteral("Mill"));
+    w->ButtonProjectNewClick();
+    Type(*w, QStringLiteral("pump house"));
+    Pick(w->ui->CmbBoxVoltMin, QStringLiteral("-15 %"));
+    const ImageWords shown = w->SetupImage;
+    const ChildRun other = RunProjectChild({QStringLiteral("new"), folder.Temp.path(), QStringLiteral("Pump House")});
+    QCOMPARE(other.Boxes, QStringList{Written});
+    const QString theirs = folder.Dir() + QStringLiteral("0003.DHX");
+    const QByteArray theirBytes = TestFolder::ReadFile(theirs);
+    folder.Dialogs->Boxes.clear();
+
+    w->ButtonProjectSaveClick();
+    QCOMPARE(folder.Dialogs->Texts(),
+             QStringList{Taken(QStringLiteral("pump house")) + QStringLiteral("\r\n") + theirs +
+                         QStringLiteral("\r\nwas saved by another program meanwhile. Nothing is written.\r\n")});
+    QCOMPARE(Entries(folder), (QStringList{"0001.DHX", "0002.DHX", "0003.DHX"}));
+    QCOMPARE(TestFolder::ReadFile(theirs), theirBytes);
+    QCOMPARE(w->ScreenState, NewProject);
+    QCOMPARE(w->ui->CmbBoxDescription->mode(), Mode::EntryMode);
+    QCOMPARE(ShownDescription(*w), QStringLiteral("pump house"));
+    QCOMPARE(w->SetupImage, shown);
+    // The catalogue took up the other copy's project.
+    QCOMPARE(Descriptions(*w), (QStringList{"Mill", "Pump House", "Pump Station"}));
+    QCOMPARE(w->ProjectFileOf(w->FindProject(QStringLiteral("Pump House"))), QStringLiteral("0003.DHX"));
+
+    Type(*w, QStringLiteral("pump house 2"));
+    folder.Dialogs->Boxes.clear();
+    w->ButtonProjectSaveClick();
+    QCOMPARE(folder.Dialogs->Texts(), QStringList{Written});
+    QCOMPARE(w->CurrentProjectFile, QStringLiteral("0004.DHX"));
+    w->close();
+    w.reset();
+    folder.Dialogs->Boxes.clear();
+    auto again = folder.Open();
+    QCOMPARE(folder.Dialogs->Texts(), QStringList{});
+    QCOMPARE(Descriptions(*again), (QStringList{"Mill", "Pump House", "pump house 2", "Pump Station"}));
+}
+
+void CommandsTest::anotherCopyChangedTheFile_data()
+{
+    QTest::addColumn<bool>("saveAgain"); // otherwise Cancel
+    QTest::newRow("then Save again") << true;
+    QTest::newRow("then Cancel") << false;
+}
+
+// Both copies edit the same project; the other one saved first.
+void CommandsTest::anotherCopyChangedTheFile()
+{
+    QFETCH(bool, saveAgain);
+    TestFolder folder;
+    auto w = OpenTwoProjects(folder, QStringLiteral("Mill"));
+    w->ButtonProjectEditClick();
+    Pick(w->ui->CmbBoxVoltMin, QStringLiteral("-15 %"));
+    const ImageWords shown = w->SetupImage;
+    const ChildRun other = RunProjectChild({QStringLiteral("edit"), folder.Temp.path(), QStringLiteral("Mill"),
+                                            QStringLiteral("Mill north"), QStringLiteral("-5 %")});
+    QCOMPARE(other.Boxes, QStringList{Written});
+    const QString path = folder.Dir() + QStringLiteral("0002.DHX");
+    const QByteArray theirBytes = TestFolder::ReadFile(path);
+    folder.Dialogs->Boxes.clear();
+
+    w->ButtonProjectSaveClick();
+    QCOMPARE(folder.Dialogs->Texts(),
+             QStringList{QStringLiteral("The project file\r\n") + path +
+                         QStringLiteral("\r\nwas changed by another program since it was loaded. Nothing is "
+                                        "written.\r\n\r\nCancel shows the project as the file holds it now; Save "
+                                        "replaces it with the settings shown.\r\n")});
+    QCOMPARE(TestFolder::ReadFile(path), theirBytes);
+    QCOMPARE(w->ScreenState, EditProject);
+    QCOMPARE(ShownDescription(*w), QStringLiteral("Mill"));
+    QCOMPARE(w->SetupImage, shown);
+    QCOMPARE(Descriptions(*w), (QStringList{"Mill north", "Pump Station"}));
+    folder.Dialogs->Boxes.clear();
+    if (saveAgain) {
+        // Told, the user replaces the other copy's change on purpose.
+        w->ButtonProjectSaveClick();
+        QCOMPARE(folder.Dialogs->Texts(), QStringList{Written});
+        QCOMPARE(TestFolder::ReadFile(path), HexFile(shown));
+        QCOMPARE(Descriptions(*w), (QStringList{"Mill", "Pump Station"}));
+    } else {
+        w->ButtonProjectCancelClick();
+        QCOMPARE(folder.Dialogs->Texts(), QStringList{});
+        QCOMPARE(ShownDescription(*w), QStringLiteral("Mill north"));
+        QCOMPARE(w->ui->CmbBoxVoltMin->currentText(), QStringLiteral("-5 %"));
+        QCOMPARE(TestFolder::ReadFile(path), theirBytes);
+    }
+    QCOMPARE(w->ScreenState, ViewProject);
+    QCOMPARE(Entries(folder), (QStringList{"0001.DHX", "0002.DHX"}));
+}
+
+void CommandsTest::changeAtTheFirstEntry_data()
+{
+    QTest::addColumn<bool>("editing");     // this copy edits Pump Station, otherwise types a new "Zulu"
+    QTest::addColumn<QString>("file");     // the file changed meanwhile
+    QTest::addColumn<QString>("theirs");   // the description it holds now
+    QTest::addColumn<QString>("boxStart"); // the box's text begins so
+    QTest::addColumn<QStringList>("list"); // the catalogue afterwards: description, file
+    // Another copy renamed Mill (the first entry, 0002.DHX) to the
+    // description this copy is about to save: that entry is renamed.
+    QTest::newRow("saved meanwhile over the first entry's file")
+        << false << "0002.DHX"
+        << "Zulu" << Taken(QStringLiteral("Zulu")) << QStringList{"Pump Station 0001.DHX", "Zulu 0002.DHX"};
+    // Another program put the first entry's description into the file
+    // being saved over: the catalogue keeps one entry of each.
+    QTest::newRow("the file saved over now holds the first entry's description")
+        << true << "0001.DHX"
+        << "Mill" << QStringLiteral("The project file\r\n") << QStringList{"Mill 0002.DHX", "Pump Station 0001.DHX"};
+}
+
+// What another copy changed is taken up at the first position of the list
+// as at any other.
+void CommandsTest::changeAtTheFirstEntry()
+{
+    QFETCH(bool, editing);
+    QFETCH(QString, file);
+    QFETCH(QString, theirs);
+    QFETCH(QString, boxStart);
+    QFETCH(QStringList, list);
+    TestFolder folder;
+    auto w = OpenTwoProjects(folder, QStringLiteral("Pump Station"));
+    QCOMPARE(Descriptions(*w), (QStringList{"Mill", "Pump Station"}));
+    if (editing) {
+        w->ButtonProjectEditClick();
+        Pick(w->ui->CmbBoxVoltMin, QStringLiteral("-15 %"));
+        TestFolder::WriteFile(folder.Dir() + file, HexFile(ProjectWith(theirs, 10)));
+    } else {
+        w->ButtonProjectNewClick();
+        Type(*w, theirs);
+        const ChildRun other = RunProjectChild(
+            {QStringLiteral("edit"), folder.Temp.path(), QStringLiteral("Mill"), theirs, QStringLiteral("-10 %")});
+        QCOMPARE(other.Boxes, QStringList{Written});
+    }
+    const QByteArray theirBytes = TestFolder::ReadFile(folder.Dir() + file);
+    folder.Dialogs->Boxes.clear();
+
+    w->ButtonProjectSaveClick();
+    QCOMPARE(folder.Dialogs->Texts().size(), 1);
+    QVERIFY2(folder.Dialogs->Texts()[0].startsWith(boxStart), qPrintable(folder.Dialogs->Texts()[0]));
+    QCOMPARE(TestFolder::ReadFile(folder.Dir() + file), theirBytes);
+    QStringList entries;
+    for (int i = 0; i < w->ProjectCount(); ++i)
+        entries << w->ui->CmbBoxDescription->itemText(i) + QLatin1Char(' ') + w->ProjectFileOf(i);
+    entries.sort();
+    QCOMPARE(entries, list);
+    QCOMPARE(Entries(folder), (QStringList{"0001.DHX", "0002.DHX"}));
+}
+
+// A change that kept the file's size and time stamp (a copy tool that
+// keeps times) is still a change: the content is compared too.
+void CommandsTest::changeThatKeptTheTimeStamp()
+{
+    TestFolder folder;
+    auto w = OpenTwoProjects(folder, QStringLiteral("Mill"));
+    w->ButtonProjectEditClick();
+    const QByteArray path = QFile::encodeName(folder.Dir() + QStringLiteral("0002.DHX"));
+    struct stat before {
+    };
+    QVERIFY(::stat(path.constData(), &before) == 0);
+    const QByteArray changed = HexFile(ProjectWith(QStringLiteral("Mall"), 10));
+    QCOMPARE(changed.size(), qsizetype(before.st_size));
+    TestFolder::WriteFile(QFile::decodeName(path), changed);
+    const timespec times[2] = {before.st_atim, before.st_mtim};
+    QVERIFY(::utimensat(AT_FDCWD, path.constData(), times, 0) == 0);
+    folder.Dialogs->Boxes.clear();
+    w->ButtonProjectSaveClick();
+    QCOMPARE(folder.Dialogs->Texts().size(), 1);
+    QVERIFY(folder.Dialogs->Texts()[0].startsWith(QStringLiteral("The project file\r\n") + QFile::decodeName(path)));
+    QCOMPARE(TestFolder::ReadFile(QFile::decodeName(path)), changed);
+    QCOMPARE(Descriptions(*w), (QStringList{"Mall", "Pump Station"}));
+}
+
+// Two copies save a new project at the same moment: both chose the same
+// number, the other one was first; this one takes the next number.
+void CommandsTest::bothSaveANewProjectAtOnce()
+{
+    TestFolder folder;
+    WriteProject(folder, QStringLiteral("0001.DHX"), QStringLiteral("First"));
+    auto w = folder.Open();
+    w->ButtonProjectNewClick();
+    Type(*w, QStringLiteral("Mine"));
+    folder.Dialogs->Boxes.clear();
+    // The other copy saves while this one writes (the writer lets window
+    // messages run before the file is made).
+    ChildRun other;
+    QString choosing;
+    QTimer::singleShot(0, [&]() {
+        choosing = w->CurrentProjectFile;
+        other = RunProjectChild({QStringLiteral("new"), folder.Temp.path(), QStringLiteral("Theirs")});
+    });
+    w->ButtonProjectSaveClick();
+    QCOMPARE(other.Boxes, QStringList{Written});
+    // The other copy took the very name this one was about to write.
+    QCOMPARE(choosing, QStringLiteral("0002.DHX"));
+    QCOMPARE(folder.Dialogs->Texts(), QStringList{Written});
+    QCOMPARE(Entries(folder), (QStringList{"0001.DHX", "0002.DHX", "0003.DHX"}));
+    QCOMPARE(DescriptionText(ReadBack(folder, QStringLiteral("0002.DHX"))), QStringLiteral("Theirs"));
+    QCOMPARE(DescriptionText(ReadBack(folder, QStringLiteral("0003.DHX"))), QStringLiteral("Mine"));
+    QCOMPARE(w->CurrentProjectFile, QStringLiteral("0003.DHX"));
+}
+
+QTEST_MAIN(CommandsTest)
+#include "tst_projectcommands.moc"

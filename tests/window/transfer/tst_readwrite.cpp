@@ -1,0 +1,639 @@
+// Read and Write against a simulated programmer unit on a real
+// pseudo-terminal: what the user sees, what the window ends in, and what
+// the device holds afterwards.
+#include "support/LinkBench.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QTimer>
+
+#include <chrono>
+#include <optional>
+
+#include "core/model/SetupImage.h"
+
+namespace
+{
+
+const QString NotPressed = QStringLiteral("No responce from target\r\n\r\nOr the target button was not pressed   ");
+const QString Released = QStringLiteral("No responce from target\r\n\r\nOr the target button was released   ");
+const QString ReadOk = QStringLiteral("All data is read from Target   \r\n");
+const QString Different = QStringLiteral("All data is read from target\r\n\r\nBut some data is different from   \r\n"
+                                         "another saved Project with\r\nthe same Desciption");
+const QString OutOfRange =
+    QStringLiteral("All data is read from target\r\n\r\nBut some data values is out of range   ");
+const QString OutOfRangeAndDifferent =
+    QStringLiteral("All data is read from target\r\n\r\nBut some data values is out of range   \r\n\r\n"
+                   "And some data is different from\r\nanother saved Project with\r\nthe same Desciption");
+const QString Blank = QStringLiteral("The Target setup data is blank   \r\n");
+const QString WrittenOk = QStringLiteral("All data is written to target   \r\n");
+const QString Unsupported = QStringLiteral("Targets software version\r\nis not supported\r\n");
+
+ImageWords Project(const char* description)
+{
+    ImageWords image = DefaultImage();
+    SetDescription(image, description);
+    return image;
+}
+
+// A saved project whose words without a setting (20 to 95, but for the
+// calibration words) all differ, so that words of another block, or none,
+// show.
+ImageWords Patterned(const char* description)
+{
+    ImageWords image = Project(description);
+    for (int i = 20; i < 96; ++i)
+        if (i != 30 && i != 31)
+            image[size_t(i)] = uint16_t(0x1000 + i * 0x0101);
+    return image;
+}
+
+// A window on the simulated unit whose program folder holds these saved
+// projects.
+class Bench : public LinkBench
+{
+  public:
+    explicit Bench(Zqt52::Options options = {}, const QList<QPair<QString, ImageWords>>& projects = {})
+        : LinkBench(std::move(options), ProjectFiles(projects))
+    {
+    }
+    QStringList Boxes() const { return Folder.Dialogs->Texts(); }
+    bool LastBoxIsError() const { return Folder.Dialogs->Boxes.last().Kind == IDialogs::Kind::Error; }
+    // The block requests the unit saw, without the identification.
+    QStringList BlockRequests() const
+    {
+        QStringList lines = Requests();
+        lines.removeIf([](const QString& line) { return line.startsWith('s'); });
+        return lines;
+    }
+};
+
+// Every distinct text a label shows while `action` runs.
+QStringList TextsWhile(QLabel* label, const std::function<void()>& action)
+{
+    QStringList texts;
+    QTimer poll;
+    poll.setInterval(2);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (texts.isEmpty() || texts.last() != label->text())
+            texts << label->text();
+    });
+    poll.start();
+    action();
+    poll.stop();
+    if (texts.isEmpty() || texts.last() != label->text())
+        texts << label->text();
+    return texts;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Zqt52::Options)
+
+class ReadWriteTest : public QObject
+{
+    Q_OBJECT
+
+  private slots:
+    void readSavedProject();
+    void readChangedProject();
+    void relativePortsEntry();
+    void readUnknownDescription();
+    void readOutOfRange();
+    void readErasedDevice();
+    void erasedWordsAboveTheSettings();
+    void readFallsSilentAt0x40();
+    void readRefusesVersion2();
+    void readProgress();
+    void writeRefusesInvalidSettings();
+    void writeVerifiesClean();
+    void writeFallsSilent_data();
+    void writeFallsSilent();
+    void verifyFindsChangedWord();
+    void portVanishes_data();
+    void portVanishes();
+    void portErrorEndsTheTransferAtOnce_data();
+    void portErrorEndsTheTransferAtOnce();
+    void linesDuringPauses_data();
+    void linesDuringPauses();
+    void onlyWord19Erased();
+    void portClosedBehindEveryBox_data();
+    void portClosedBehindEveryBox();
+};
+
+void ReadWriteTest::readSavedProject()
+{
+    Zqt52::Options options;
+    Bench bench(options, {{"0001.DHX", Project("Plant A")}, {"0002.DHX", Project("Plant B")}});
+    bench.Unit.SetMemory(Project("Plant B"));
+    TMVQ40Setup& w = bench.W();
+    w.ButtonReadClick();
+    QCOMPARE(bench.Boxes(), QStringList{ReadOk});
+    QVERIFY(!bench.LastBoxIsError());
+    QCOMPARE(w.ui->CmbBoxDescription->mode(), DescriptionComboBox::ListMode);
+    QCOMPARE(w.ui->CmbBoxDescription->currentText(), QStringLiteral("Plant B"));
+    QCOMPARE(w.CurrentProjectFile, QStringLiteral("0002.DHX"));
+    QCOMPARE(w.windowTitle(), QStringLiteral("0002.DHX - MVQ40 Setup - 1.20"));
+    QCOMPARE(w.ScreenState, uint8_t(ViewProject));
+    QCOMPARE(w.TargetActivity, uint8_t(TargetIdle));
+    QVERIFY(!w.Link.PortOpen);
+    QCOMPARE(w.ui->NotebookStatus->currentWidget(), w.ui->Status);
+    QCOMPARE(w.ui->LabelStatTxtTarget->text(), QStringLiteral("ZQT52"));
+    QCOMPARE(w.ui->LabelStatTxtSoft->text(), QStringLiteral("1"));
+}
+
+// A [Ports] entry with a relative path stands for the device it names
+// from the INI file's folder, wherever the program was started from; the
+// port list's tooltip names that device.
+void ReadWriteTest::relativePortsEntry()
+{
+    Bench bench({}, {{"0001.DHX", Project("Plant A")}});
+    bench.Unit.SetMemory(Project("Plant A"));
+    const QString folder = bench.Folder.Dir();
+    QVERIFY(QDir(folder).mkdir(QStringLiteral("sub")));
+    QVERIFY(QFile::link(QString::fromUtf8(bench.Device()), folder + QStringLiteral("sub/unit")));
+    bench.Window.reset();
+    bench.Folder.WriteIni("[Ports]\r\nCOM3=sub/unit\r\n[Setup]\r\nCommPort=COM3\r\n");
+    bench.Window = bench.Folder.Open();
+    bench.Folder.Dialogs->Boxes.clear();
+    const QString before = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(QDir::tempPath()));
+    TMVQ40Setup& w = bench.W();
+    QCOMPARE(w.ui->CmbBoxPort->toolTip(), folder + QStringLiteral("sub/unit"));
+    w.ButtonReadClick();
+    QDir::setCurrent(before);
+    QCOMPARE(bench.Boxes(), QStringList{ReadOk});
+    QCOMPARE(w.ui->CmbBoxDescription->currentText(), QStringLiteral("Plant A"));
+}
+
+void ReadWriteTest::readChangedProject()
+{
+    Bench bench({}, {{"0001.DHX", Project("Plant A")}});
+    ImageWords device = Project("Plant A");
+    device[4] = 5; // Min. limit "-5 %"
+    bench.Unit.SetMemory(device);
+    TMVQ40Setup& w = bench.W();
+    w.ButtonReadClick();
+    QCOMPARE(bench.Boxes(), QStringList{Different});
+    QCOMPARE(w.ui->CmbBoxDescription->mode(), DescriptionComboBox::EntryMode);
+    QCOMPARE(w.ui->CmbBoxDescription->currentText(), QStringLiteral("Plant A"));
+    QVERIFY(w.CurrentProjectFile.isEmpty());
+    QCOMPARE(w.windowTitle(), w.BaseTitle);
+    QCOMPARE(w.ScreenState, uint8_t(NewProject));
+    QCOMPARE(w.SavedDescription, QStringLiteral("Plant A"));
+    QCOMPARE(w.ui->CmbBoxVoltMin->currentText(), QStringLiteral("-5 %"));
+    QCOMPARE(w.SetupImage[4], uint16_t(5));
+}
+
+void ReadWriteTest::readUnknownDescription()
+{
+    Bench bench({}, {{"0001.DHX", Project("Plant A")}});
+    bench.Unit.SetMemory(Project("Substation 7"));
+    TMVQ40Setup& w = bench.W();
+    w.ButtonReadClick();
+    QCOMPARE(bench.Boxes(), QStringList{ReadOk});
+    QCOMPARE(w.ui->CmbBoxDescription->mode(), DescriptionComboBox::EntryMode);
+    QCOMPARE(w.ui->CmbBoxDescription->currentText(), QStringLiteral("Substation 7"));
+    QCOMPARE(w.ScreenState, uint8_t(NewProject));
+    QVERIFY(w.CurrentProjectFile.isEmpty());
+}
+
+void ReadWriteTest::readOutOfRange()
+{
+    // Alone: the device's description is not saved.
+    {
+        Bench bench({}, {{"0001.DHX", Project("Plant A")}});
+        ImageWords device = Project("Other");
+        device[14] = 1500; // no Hold choice
+        bench.Unit.SetMemory(device);
+        bench.W().ButtonReadClick();
+        QCOMPARE(bench.Boxes(), QStringList{OutOfRange});
+        QCOMPARE(bench.W().ScreenState, uint8_t(NewProject));
+        QCOMPARE(bench.W().ui->CmbBoxRel1TimeHold->currentIndex(), -1);
+        QCOMPARE(bench.W().SetupImage[14], uint16_t(1500));
+    }
+    // With a difference from the saved project of the same description.
+    {
+        Bench bench({}, {{"0001.DHX", Project("Plant A")}});
+        ImageWords device = Project("Plant A");
+        device[14] = 1500;
+        bench.Unit.SetMemory(device);
+        bench.W().ButtonReadClick();
+        QCOMPARE(bench.Boxes(), QStringList{OutOfRangeAndDifferent});
+        QCOMPARE(bench.W().ScreenState, uint8_t(NewProject));
+    }
+}
+
+void ReadWriteTest::readErasedDevice()
+{
+    ImageWords erased;
+    erased.fill(ErasedWord);
+    // Projects saved: the project shown before comes back.
+    {
+        Bench bench({}, {{"0001.DHX", Project("Plant A")}, {"0002.DHX", Project("Plant B")}});
+        TMVQ40Setup& w = bench.W();
+        w.ui->CmbBoxDescription->setCurrentIndex(1);
+        w.CmbBoxDescriptionChange();
+        bench.Unit.SetMemory(erased);
+        w.ButtonReadClick();
+        QCOMPARE(bench.Boxes(), QStringList{Blank});
+        QCOMPARE(w.ui->CmbBoxDescription->mode(), DescriptionComboBox::ListMode);
+        QCOMPARE(w.ui->CmbBoxDescription->currentText(), QStringLiteral("Plant B"));
+        QCOMPARE(w.ScreenState, uint8_t(ViewProject));
+        QCOMPARE(w.SetupImage, Project("Plant B"));
+        QCOMPARE(w.ui->CmbBoxVoltNom->currentText(), QStringLiteral("400 VAC"));
+    }
+    // No project saved: the erased data stays, every list without a choice.
+    {
+        Bench bench;
+        bench.Unit.SetMemory(erased);
+        TMVQ40Setup& w = bench.W();
+        w.ButtonReadClick();
+        QCOMPARE(bench.Boxes(), QStringList{Blank});
+        // The setting rules that end every Read re-encode the relay words
+        // (condition boxes off) and the calibration word; the rest stays
+        // erased.
+        for (int i = 0; i < ImageSize; ++i)
+            if (i != 12 && i != 16 && i != 31)
+                QCOMPARE(w.SetupImage[size_t(i)], ErasedWord);
+        QCOMPARE(w.SetupImage[12], uint16_t(0xC03F));
+        QCOMPARE(w.ui->CmbBoxVoltNom->currentIndex(), -1);
+        QCOMPARE(w.ui->CmbBoxRel2TimeStart->currentIndex(), -1);
+        QVERIFY(w.SettingsInvalid);
+    }
+}
+
+void ReadWriteTest::erasedWordsAboveTheSettings()
+{
+    Bench bench;
+    ImageWords device = Project("Plant A");
+    device[20] = ErasedWord;
+    device[45] = 0x1234;
+    bench.Unit.SetMemory(device);
+    bench.W().ButtonReadClick();
+    QCOMPARE(bench.Boxes(), QStringList{ReadOk});
+    QCOMPARE(bench.W().SetupImage[20], ErasedWord);
+    QCOMPARE(bench.W().SetupImage[45], uint16_t(0x1234));
+}
+
+void ReadWriteTest::readFallsSilentAt0x40()
+{
+    Zqt52::Options options;
+    options.SilentReadFrom = 0x40;
+    Bench bench(options, {{"0001.DHX", Project("Plant A")}});
+    ImageWords device = Project("Plant A");
+    device[5] = 7;
+    bench.Unit.SetMemory(device);
+    TMVQ40Setup& w = bench.W();
+    const QStringList progress = TextsWhile(w.ui->LabelStatTxtAddress, [&] { w.ButtonReadClick(); });
+    QCOMPARE(bench.Boxes(), QStringList{NotPressed});
+    QVERIFY2(progress.contains("37%") && !progress.contains("50%"), qPrintable(progress.join(',')));
+    // The earlier project is shown again.
+    QCOMPARE(w.SetupImage, Project("Plant A"));
+    QCOMPARE(w.ui->CmbBoxDescription->currentText(), QStringLiteral("Plant A"));
+    QCOMPARE(w.ScreenState, uint8_t(ViewProject));
+    QCOMPARE(w.CurrentProjectFile, QStringLiteral("0001.DHX"));
+    QVERIFY(!w.Link.PortOpen);
+}
+
+void ReadWriteTest::readRefusesVersion2()
+{
+    Zqt52::Options options;
+    options.Version = 2;
+    Bench bench(options);
+    const ImageWords before = bench.W().SetupImage;
+    bench.W().ButtonReadClick();
+    QCOMPARE(bench.Boxes(), QStringList{Unsupported});
+    QVERIFY(bench.BlockRequests().isEmpty());
+    QCOMPARE(bench.W().SetupImage, before);
+    QCOMPARE(bench.W().ui->LabelStatTxtTarget->text(), QStringLiteral("ZQT52"));
+    QCOMPARE(bench.W().ui->LabelStatTxtSoft->text(), QStringLiteral("2"));
+}
+
+void ReadWriteTest::readProgress()
+{
+    Bench bench;
+    bench.Unit.SetMemory(Project("Plant A"));
+    TMVQ40Setup& w = bench.W();
+    QStringList progress = TextsWhile(w.ui->LabelStatTxtAddress, [&] { w.ButtonReadClick(); });
+    progress.removeAll(QString());
+    QCOMPARE(progress, (QStringList{"0%", "12%", "25%", "37%", "50%", "62%", "75%", "87%", "100%"}));
+}
+
+void ReadWriteTest::writeRefusesInvalidSettings()
+{
+    Bench bench;
+    TMVQ40Setup& w = bench.W();
+    w.ui->CmbBoxVoltAsym->setCurrentIndex(-1);
+    QWidget* page = w.ui->NotebookStatus->currentWidget();
+    w.ButtonWriteClick();
+    QCOMPARE(bench.Boxes(), QStringList{"Error in settings     \r\n\r\n"});
+    QVERIFY(bench.Unit.Requests().empty());
+    QCOMPARE(w.ui->NotebookStatus->currentWidget(), page);
+    QCOMPARE(w.TargetActivity, uint8_t(TargetIdle));
+}
+
+void ReadWriteTest::writeVerifiesClean()
+{
+    Bench bench;
+    TMVQ40Setup& w = bench.W();
+    w.SetupImage[45] = 0xBEEF;
+    w.ButtonWriteClick();
+    QCOMPARE(bench.Boxes(), QStringList{WrittenOk});
+    QVERIFY(!bench.LastBoxIsError());
+    const QStringList requests = bench.BlockRequests();
+    QCOMPARE(requests.size(), 32);
+    QVERIFY2(requests.first().startsWith("w000800160001"), qPrintable(requests.first()));
+    QCOMPARE(requests.first().size(), 39);
+    QVERIFY(requests[16].startsWith("r0008"));
+    QCOMPARE(bench.Unit.Memory(), w.SetupImage);
+    QCOMPARE(w.ui->LabelStatTxtAddress->text(), QStringLiteral("100%"));
+    QCOMPARE(w.ui->NotebookStatus->currentWidget(), w.ui->Status);
+    QVERIFY(!w.Link.PortOpen);
+}
+
+void ReadWriteTest::writeFallsSilent_data()
+{
+    QTest::addColumn<int>("from");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("first block") << 0x00 << NotPressed;
+    QTest::newRow("second block") << 0x08 << Released;
+    QTest::newRow("last block") << 0x78 << Released;
+}
+
+void ReadWriteTest::writeFallsSilent()
+{
+    QFETCH(int, from);
+    QFETCH(QString, message);
+    Zqt52::Options options;
+    options.SilentWriteFrom = from;
+    Bench bench(options);
+    bench.W().ButtonWriteClick();
+    QCOMPARE(bench.Boxes(), QStringList{message});
+    for (const QString& request : bench.BlockRequests())
+        QVERIFY2(request.startsWith('w'), "no verify after a failed write");
+}
+
+void ReadWriteTest::verifyFindsChangedWord()
+{
+    Zqt52::Options options;
+    options.ChangedWords[9] = std::nullopt;
+    Bench bench(options);
+    TMVQ40Setup& w = bench.W();
+    w.ButtonWriteClick();
+    QCOMPARE(bench.Boxes(), QStringList{"Found 1 errors verifying data in target   \r\n"});
+    QCOMPARE(w.VerifyErrors[9], uint8_t(1));
+    QCOMPARE(std::count(w.VerifyErrors.begin(), w.VerifyErrors.end(), 1), 1);
+    QCOMPARE(w.DataCellMarks[2][1], uint8_t(1)); // word 9: column 2, row 1
+    QCOMPARE(w.DataCellMarks[3][1], uint8_t(0));
+
+    // The device stores right again: a second Write clears the mark.
+    bench.Unit.Stop();
+    Bench clean;
+    clean.W().VerifyErrors = w.VerifyErrors;
+    clean.W().ButtonWriteClick();
+    QCOMPARE(clean.Boxes(), QStringList{WrittenOk});
+    QCOMPARE(std::count(clean.W().VerifyErrors.begin(), clean.W().VerifyErrors.end(), 1), 0);
+    QCOMPARE(clean.W().DataCellMarks[2][1], uint8_t(0));
+}
+
+void ReadWriteTest::portVanishes_data()
+{
+    QTest::addColumn<bool>("write");
+    QTest::addColumn<int>("after");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("read") << false << 6 << NotPressed;
+    QTest::newRow("write") << true << 6 << Released;
+    QTest::newRow("verify") << true << 22 << Released;
+}
+
+// The adapter pulled in the middle of a transfer: the action ends as a
+// silent target does, the port is closed, the window usable again and the
+// project files untouched.
+void ReadWriteTest::portVanishes()
+{
+    QFETCH(bool, write);
+    QFETCH(int, after);
+    QFETCH(QString, message);
+    Zqt52::Options options;
+    options.HangUpAfter = after;
+    Bench bench(options, {{"0001.DHX", Project("Plant A")}});
+    bench.Unit.SetMemory(Project("Plant A"));
+    const QByteArray file = TestFolder::ReadFile(bench.Folder.Dir() + "0001.DHX");
+    TMVQ40Setup& w = bench.W();
+    if (write)
+        w.ButtonWriteClick();
+    else
+        w.ButtonReadClick();
+    QCOMPARE(bench.Boxes(), QStringList{message});
+    QVERIFY(!w.Link.PortOpen);
+    QCOMPARE(w.TargetActivity, uint8_t(TargetIdle));
+    QVERIFY(w.ui->ButtonRead->isEnabled());
+    QCOMPARE(TestFolder::ReadFile(bench.Folder.Dir() + "0001.DHX"), file);
+    QCOMPARE(w.SetupImage, Project("Plant A"));
+}
+
+void ReadWriteTest::portErrorEndsTheTransferAtOnce_data()
+{
+    QTest::addColumn<QString>("pass");
+    QTest::addColumn<QString>("request"); // the first one the device leaves unanswered
+    QTest::addColumn<QString>("message");
+    QTest::newRow("read") << "read"
+                          << "r2008" << NotPressed;
+    QTest::newRow("write") << "write"
+                           << "w2008" << Released;
+    QTest::newRow("verify") << "verify"
+                            << "r2008" << Released;
+}
+
+// The adapter pulled while a block's request is on its way: the device
+// answers no more and the port reports a resource error (what a write into
+// a device that is gone gives). The port is closed on that error, nothing
+// more is sent, and the transfer ends within the attempt that was running
+// instead of waiting through the block's remaining attempts.
+void ReadWriteTest::portErrorEndsTheTransferAtOnce()
+{
+    QFETCH(QString, pass);
+    QFETCH(QString, request);
+    QFETCH(QString, message);
+    using Clock = std::chrono::steady_clock;
+    Zqt52::Options options;
+    if (pass == "write")
+        options.SilentWriteFrom = 0x20;
+    else
+        options.SilentReadFrom = 0x20;
+    Bench bench(options, {{"0001.DHX", Project("Plant A")}});
+    TMVQ40Setup& w = bench.W();
+    std::optional<Clock::time_point> pulled;
+    std::optional<Clock::time_point> boxShown;
+    bool openAtBox = true;
+    bench.Folder.Dialogs->Shown = [&](const RecordedBox&) {
+        boxShown = Clock::now();
+        openAtBox = w.Link.PortOpen;
+    };
+    QTimer watch;
+    watch.setInterval(1);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (pulled || bench.Requests().filter(QRegularExpression("^" + request)).isEmpty())
+            return;
+        pulled = Clock::now();
+        emit w.Link.Port->errorOccurred(QSerialPort::ResourceError);
+    });
+    watch.start();
+    if (pass == "read")
+        w.ButtonReadClick();
+    else
+        w.ButtonWriteClick();
+    watch.stop();
+    QVERIFY(pulled && boxShown);
+    QCOMPARE(bench.Boxes(), QStringList{message});
+    QVERIFY(!openAtBox);
+    QCOMPARE(bench.Requests().filter(QRegularExpression("^" + request)).size(), 1);
+    // The attempt running when the port went: the answer timer (200 ms),
+    // the reply wait (100, or 200 for the verify) and the pause (25). Each
+    // further attempt would add another wait and pause: going on through
+    // the block's eight attempts takes seven more. The bound lies halfway,
+    // so that a loaded machine's delays do not count as attempts.
+    const double waitedMs = std::chrono::duration<double, std::milli>(*boxShown - *pulled).count();
+    const double attemptMs = (pass == "verify" ? 200 : 100) + 25;
+    QVERIFY2(waitedMs < 200 + 4 * attemptMs,
+             qPrintable(QStringLiteral("the transfer ended %1 ms after the port went").arg(waitedMs)));
+}
+
+Q_DECLARE_METATYPE(Zqt52::Trailer)
+
+void ReadWriteTest::linesDuringPauses_data()
+{
+    QTest::addColumn<bool>("write");
+    QTest::addColumn<Zqt52::Trailer>("trailer");
+    QTest::addColumn<int>("changedWord"); // the device stores it as 0x1234
+    using Zqt52::TrailerKind;
+    // Behind an accepted reply the block's exchange pauses 25 ms, then the
+    // block loop 25 ms more; after the identification Read and Write pause
+    // 25 ms before the first block.
+    struct Row {
+        const char* name;
+        TrailerKind kind;
+        int delayMs;
+        int reply; // -1: every reply
+    };
+    const Row rows[] = {
+        {"lone CR in the exchange's pause", TrailerKind::LoneCr, 8, -1},
+        {"lone CR in the loop's pause", TrailerKind::LoneCr, 35, -1},
+        {"noise and CR", TrailerKind::NoiseCr, 8, -1},
+        {"reply to the next block", TrailerKind::OtherBlock, 8, -1},
+        {"reply to the next block, loop's pause", TrailerKind::OtherBlock, 35, -1},
+        {"stale answer", TrailerKind::Stale, 20, -1},
+        {"noise without CR once", TrailerKind::Noise, 12, 5},
+    };
+    for (const bool write : {false, true}) {
+        for (const Row& row : rows) {
+            Zqt52::Trailer trailer;
+            trailer.Kind = row.kind;
+            trailer.DelayMs = row.delayMs;
+            trailer.Reply = row.reply;
+            QTest::addRow("%s: %s", write ? "write" : "read", row.name) << write << trailer << -1;
+        }
+    }
+    Zqt52::Trailer cr;
+    QTest::addRow("verify: a stored word differs, lone CR behind every reply") << true << cr << 40;
+}
+
+// Lines that arrive in the pauses after a reply was accepted: the words of
+// the block are those of the line that was checked, whatever comes later.
+void ReadWriteTest::linesDuringPauses()
+{
+    QFETCH(bool, write);
+    QFETCH(Zqt52::Trailer, trailer);
+    QFETCH(int, changedWord);
+    Zqt52::Options options;
+    options.Trailers = {trailer};
+    if (changedWord >= 0)
+        options.ChangedWords[changedWord] = 0x1234;
+    const ImageWords device = Patterned("Plant A");
+    Bench bench(options, {{"0001.DHX", device}});
+    TMVQ40Setup& w = bench.W();
+    if (!write) {
+        bench.Unit.SetMemory(device);
+        w.ButtonReadClick();
+        QCOMPARE(bench.Boxes(), QStringList{ReadOk});
+        QCOMPARE(w.SetupImage, device);
+        QCOMPARE(w.ScreenState, uint8_t(ViewProject));
+        return;
+    }
+    QCOMPARE(w.SetupImage, device);
+    w.ButtonWriteClick();
+    if (changedWord < 0) {
+        QCOMPARE(bench.Boxes(), QStringList{WrittenOk});
+        QCOMPARE(bench.Unit.Memory(), device);
+        QCOMPARE(std::count(w.VerifyErrors.begin(), w.VerifyErrors.end(), 1), 0);
+    } else {
+        QCOMPARE(bench.Boxes(), QStringList{"Found 1 errors verifying data in target   \r\n"});
+        QCOMPARE(std::count(w.VerifyErrors.begin(), w.VerifyErrors.end(), 1), 1);
+        QCOMPARE(w.VerifyErrors[size_t(changedWord)], uint8_t(1));
+    }
+}
+
+// Words 0 to 19 hold the header and the settings: one of them erased makes
+// the device blank, the last of them too.
+void ReadWriteTest::onlyWord19Erased()
+{
+    Bench bench({}, {{"0001.DHX", Project("Plant A")}});
+    ImageWords device = Project("Plant B");
+    device[19] = ErasedWord;
+    bench.Unit.SetMemory(device);
+    TMVQ40Setup& w = bench.W();
+    w.ButtonReadClick();
+    QCOMPARE(bench.Boxes(), QStringList{Blank});
+    // The project shown before comes back.
+    QCOMPARE(w.SetupImage, Project("Plant A"));
+}
+
+void ReadWriteTest::portClosedBehindEveryBox_data()
+{
+    QTest::addColumn<bool>("write");
+    QTest::addColumn<Zqt52::Options>("options");
+    QTest::addColumn<int>("boxes");
+    Zqt52::Options o;
+    QTest::newRow("read") << false << o << 1;
+    QTest::newRow("write") << true << o << 1;
+    o.ButtonAfterMs = -1;
+    QTest::newRow("read, no target") << false << o << 1;
+    QTest::newRow("write, no target") << true << o << 1;
+    o = {};
+    o.Version = 2;
+    QTest::newRow("write, version 2") << true << o << 1;
+    o = {};
+    o.SilentReadFrom = 0x40;
+    QTest::newRow("read falls silent") << false << o << 1;
+    QTest::newRow("verify falls silent") << true << o << 1;
+    o.ChangedWords[3] = std::nullopt;
+    QTest::newRow("verify finds a difference, then falls silent") << true << o << 2;
+    o = {};
+    o.IdentifyText = "S1601";
+    QTest::newRow("unknown unit") << false << o << 1;
+}
+
+// Once nothing more is exchanged the port is closed: no message box keeps
+// it open while it waits for its OK.
+void ReadWriteTest::portClosedBehindEveryBox()
+{
+    QFETCH(bool, write);
+    QFETCH(Zqt52::Options, options);
+    QFETCH(int, boxes);
+    Bench bench(options, {{"0001.DHX", Project("Plant A")}});
+    bench.Unit.SetMemory(Project("Plant A"));
+    TMVQ40Setup& w = bench.W();
+    QList<bool> openAtBox;
+    bench.Folder.Dialogs->Shown = [&](const RecordedBox&) { openAtBox << (w.Link.PortOpen || w.Link.Port->isOpen()); };
+    if (write)
+        w.ButtonWriteClick();
+    else
+        w.ButtonReadClick();
+    QCOMPARE(openAtBox, QList<bool>(boxes, false));
+    QVERIFY(!bench.Boxes().isEmpty());
+}
+
+QTEST_MAIN(ReadWriteTest)
+#include "tst_readwrite.moc"

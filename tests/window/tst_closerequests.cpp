@@ -1,0 +1,193 @@
+// Closing the window, and the signals of a logout, a closed terminal and
+// Ctrl+C: never in the middle of a Read or Write. The request waits for the
+// transfer to end; then, and when idle at once, the program closes as the
+// Exit buttons do, writing its INI file.
+#include "support/LinkBench.h"
+
+#include <QMessageBox>
+#include <QTimer>
+
+#include <csignal>
+
+#include "core/model/SetupImage.h"
+#include "window/CloseSignals.h"
+
+namespace
+{
+
+const QString ReadOk = QStringLiteral("All data is read from Target   \r\n");
+const QString WrittenOk = QStringLiteral("All data is written to target   \r\n");
+
+ImageWords Project(const char* description)
+{
+    ImageWords image = DefaultImage();
+    SetDescription(image, description);
+    return image;
+}
+
+// How the close is asked for: the window manager's close (the window's
+// close event), or one of the three signals, raised for real and taken
+// through the program's own signal handling.
+enum class Ask { Window, Term, HangUp, Interrupt };
+
+int SignalOf(Ask ask)
+{
+    return ask == Ask::Term ? SIGTERM : ask == Ask::HangUp ? SIGHUP : SIGINT;
+}
+
+// A window on the simulated unit with the program's signal handling.
+class Bench : public LinkBench
+{
+  public:
+    explicit Bench(Zqt52::Options options = {}, const QList<QPair<QString, ImageWords>>& projects = {})
+        : LinkBench(std::move(options), ProjectFiles(projects))
+    {
+        QObject::connect(&Signals, &CloseSignals::Received, Window.get(), &TMVQ40Setup::CloseBySignal);
+        Signals.Listen();
+    }
+    void AskToClose(Ask ask)
+    {
+        if (ask == Ask::Window)
+            Window->close();
+        else
+            ::raise(SignalOf(ask));
+    }
+    QByteArray Ini() const { return TestFolder::ReadFile(Folder.Ini()); }
+    CloseSignals Signals;
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(Ask)
+
+class CloseRequestsTest : public QObject
+{
+    Q_OBJECT
+
+  private slots:
+    void closeDuringWrite_data();
+    void closeDuringWrite();
+    void closeDuringRead_data();
+    void closeDuringRead();
+    void closeWhenIdle_data();
+    void closeWhenIdle();
+    void signalAnswersAWaitingBox();
+};
+
+void CloseRequestsTest::closeDuringWrite_data()
+{
+    QTest::addColumn<Ask>("ask");
+    QTest::addColumn<int>("atMs");
+    QTest::newRow("window closed in the write phase") << Ask::Window << 600;
+    QTest::newRow("window closed in the verify phase") << Ask::Window << 1300;
+    QTest::newRow("SIGTERM") << Ask::Term << 600;
+    QTest::newRow("SIGHUP") << Ask::HangUp << 1300;
+    QTest::newRow("SIGINT") << Ask::Interrupt << 600;
+}
+
+void CloseRequestsTest::closeDuringWrite()
+{
+    QFETCH(Ask, ask);
+    QFETCH(int, atMs);
+    ImageWords other = Project("Plant B");
+    other[45] = 0x1234;
+    Bench bench({}, {{"0001.DHX", Project("Plant A")}});
+    bench.Unit.SetMemory(other);
+    TMVQ40Setup& w = bench.W();
+    const ImageWords image = w.SetupImage;
+    QCOMPARE(image, Project("Plant A"));
+    bool visibleAtEnd = false;
+    QTimer::singleShot(atMs, [&] { bench.AskToClose(ask); });
+    w.ButtonWriteClick();
+    visibleAtEnd = w.isVisible();
+    // The whole transfer ran: 16 blocks written, 16 verified.
+    const QStringList requests = bench.Requests().filter(QRegularExpression("^[rw]"));
+    QCOMPARE(requests.size(), 32);
+    QVERIFY(requests.last().startsWith("r7808"));
+    QCOMPARE(bench.Unit.Memory(), image);
+    QCOMPARE(bench.Folder.Dialogs->Texts(), QStringList{WrittenOk});
+    QVERIFY(visibleAtEnd);
+    // Then it closes as Exit does.
+    QTRY_VERIFY(!w.isVisible());
+    QCOMPARE(w.ScreenState, uint8_t(Exiting));
+    const QByteArray ini = bench.Ini();
+    QVERIFY2(ini.contains("CommPort=COM3\r\n"), ini.constData());
+    QVERIFY2(ini.contains("Description=Plant A\r\n"), ini.constData());
+}
+
+void CloseRequestsTest::closeDuringRead_data()
+{
+    QTest::addColumn<Ask>("ask");
+    QTest::addColumn<QString>("deviceHolds");
+    QTest::addColumn<QByteArray>("description"); // written at close
+    // The device holds a saved project: its entry is selected at the end.
+    QTest::newRow("window, device holds Plant B") << Ask::Window << "Plant B" << QByteArray("Plant B");
+    // The device's data is no saved project: the project shown when the
+    // Read began, not an empty description.
+    QTest::newRow("window, device holds another project") << Ask::Window << "Substation 7" << QByteArray("Plant A");
+    QTest::newRow("SIGTERM, device holds another project") << Ask::Term << "Substation 7" << QByteArray("Plant A");
+}
+
+void CloseRequestsTest::closeDuringRead()
+{
+    QFETCH(Ask, ask);
+    QFETCH(QString, deviceHolds);
+    QFETCH(QByteArray, description);
+    Bench bench({}, {{"0001.DHX", Project("Plant A")}, {"0002.DHX", Project("Plant B")}});
+    bench.Unit.SetMemory(Project(deviceHolds.toLatin1().constData()));
+    TMVQ40Setup& w = bench.W();
+    QCOMPARE(w.ui->CmbBoxDescription->currentText(), QStringLiteral("Plant A"));
+    QTimer::singleShot(500, [&] { bench.AskToClose(ask); });
+    w.ButtonReadClick();
+    QVERIFY(w.isVisible());
+    QCOMPARE(bench.Folder.Dialogs->Texts(), QStringList{ReadOk});
+    QCOMPARE(w.SetupImage, Project(deviceHolds.toLatin1().constData()));
+    QTRY_VERIFY(!w.isVisible());
+    const QByteArray ini = bench.Ini();
+    QVERIFY2(ini.contains("Description=" + description + "\r\n"), ini.constData());
+}
+
+void CloseRequestsTest::closeWhenIdle_data()
+{
+    QTest::addColumn<Ask>("ask");
+    QTest::newRow("window") << Ask::Window;
+    QTest::newRow("SIGTERM") << Ask::Term;
+    QTest::newRow("SIGHUP") << Ask::HangUp;
+    QTest::newRow("SIGINT") << Ask::Interrupt;
+}
+
+void CloseRequestsTest::closeWhenIdle()
+{
+    QFETCH(Ask, ask);
+    Bench bench({}, {{"0001.DHX", Project("Plant A")}, {"0002.DHX", Project("Plant B")}});
+    TMVQ40Setup& w = bench.W();
+    w.ui->CmbBoxDescription->setCurrentIndex(1);
+    w.CmbBoxDescriptionChange();
+    bench.AskToClose(ask);
+    QTRY_VERIFY(!w.isVisible());
+    const QByteArray ini = bench.Ini();
+    QVERIFY2(ini.contains("CommPort=COM3\r\n"), ini.constData());
+    QVERIFY2(ini.contains("Description=Plant B\r\n"), ini.constData());
+    QVERIFY(bench.Unit.Requests().empty());
+}
+
+// A message box waiting for its OK when the signal comes does not keep the
+// program from closing.
+void CloseRequestsTest::signalAnswersAWaitingBox()
+{
+    Bench bench({}, {{"0001.DHX", Project("Plant A")}});
+    TMVQ40Setup& w = bench.W();
+    bool answered = false;
+    QTimer::singleShot(0, [&] {
+        QMessageBox box(QMessageBox::Critical, QString(), QStringLiteral("Waiting"), QMessageBox::Ok, &w);
+        QTimer::singleShot(100, [] { ::raise(SIGTERM); });
+        box.exec();
+        answered = true;
+    });
+    QTRY_VERIFY(answered);
+    QTRY_VERIFY(!w.isVisible());
+    QVERIFY(bench.Ini().contains("Description=Plant A\r\n"));
+}
+
+QTEST_MAIN(CloseRequestsTest)
+#include "tst_closerequests.moc"

@@ -113,8 +113,7 @@ bool Cli::OpenIni()
     // their defaults); one named on the command line must be there.
     if (read.Status == FileReadStatus::Missing && Options.Ini.isEmpty())
         return true;
-    Fail(CliBadInput, QStringLiteral("Error reading %1 from disk: %2")
-                          .arg(DisplayPath(IniPath), ReadFailureText(read, IniSizeLimit)));
+    Fail(CliBadInput, ReadErrorLine(IniPath, read, IniSizeLimit));
     return false;
 }
 

@@ -94,7 +94,7 @@ bool PrintImageToPdf(const Catalogue& catalogue, const ImageWords& image, const 
     if (!painting->PaintPdf(page, QStringLiteral("MVQ40 Setup"), &pdf, &reason))
         return fail(reason);
     const FileWriteOutcome written = WriteWholeFile(pdfPath, pdf);
-    if (written.Result != FileWriteOutcome::Written)
+    if (written.Status != FileWriteStatus::Written)
         return fail(written.Reason + (written.OldKept ? QString() : QStringLiteral("; the file there before is lost")));
     // Read back from the disk as the window checks its PDF files.
     const QString notWhole = PdfNotWhole(pdfPath);

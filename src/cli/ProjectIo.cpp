@@ -2,12 +2,10 @@
 
 #include <QByteArray>
 
-#include <string>
-#include <vector>
-
 #include "core/model/SetupImage.h"
 #include "core/project/IntelHex.h"
 #include "io/FilePaths.h"
+#include "io/ProjectFile.h"
 #include "io/ProjectText.h"
 #include "io/SafeFile.h"
 
@@ -24,18 +22,12 @@ QString FolderOf(const QString& path)
 
 bool LoadProjectFile(const QString& path, const Catalogue& catalogue, ImageWords& image, QString* error)
 {
-    const FileReadOutcome file = ReadRegularFile(path, MaxProjectFileSize);
-    if (file.Status != FileReadStatus::Read) {
-        *error = QStringLiteral("Error reading %1 from disk: %2")
-                     .arg(DisplayPath(path), ReadFailureText(file, MaxProjectFileSize));
+    const ProjectReadOutcome read = ReadProjectImage(path, DefaultImage(catalogue));
+    if (read.Status != ProjectReadStatus::Read) {
+        *error = ProjectReadErrorLine(path, read);
         return false;
     }
-    ImageWords read = DefaultImage(catalogue);
-    if (!IntelHex::ApplyText(std::string_view(file.Bytes.constData(), size_t(file.Bytes.size())), read)) {
-        *error = QStringLiteral("Error parsing data from: %1").arg(DisplayPath(path));
-        return false;
-    }
-    image = read;
+    image = read.Image;
     return true;
 }
 
@@ -60,7 +52,7 @@ bool SaveProjectFile(const QString& path, const ImageWords& image, QString* erro
         return false;
     }
     const FileWriteOutcome file = WriteWholeFile(path, QByteArray::fromStdString(sink.Text), WriteMode::Replace);
-    if (file.Result != FileWriteOutcome::Written) {
+    if (file.Status != FileWriteStatus::Written) {
         *error =
             QStringLiteral("%1 %2: %3; %4")
                 .arg(IsDiskFull(file) ? QStringLiteral("The disk is full, writing") : QStringLiteral("Error writing"),

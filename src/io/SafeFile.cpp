@@ -34,7 +34,7 @@ namespace
 FileWriteOutcome FailedWith(int error, bool oldKept = true)
 {
     FileWriteOutcome outcome;
-    outcome.Result = FileWriteOutcome::Failed;
+    outcome.Status = FileWriteStatus::Failed;
     outcome.Error = error;
     outcome.Reason = SystemReason(error);
     outcome.OldKept = oldKept;
@@ -223,7 +223,7 @@ FileWriteOutcome WriteInPlace(const QByteArray& target, const QByteArray& conten
         return FailedWith(error, restored);
     }
     FileWriteOutcome outcome;
-    outcome.Result = FileWriteOutcome::Written;
+    outcome.Status = FileWriteStatus::Written;
     outcome.InPlace = true;
     if (::fstat(fd, &info) == 0)
         outcome.Info = InfoFromStat(info);
@@ -241,7 +241,7 @@ FileWriteOutcome WriteWholeFile(const QString& path, const QByteArray& content, 
     const bool named = ::lstat(target.constData(), &entry) == 0;
     if (named && mode == WriteMode::CreateNew) {
         FileWriteOutcome outcome;
-        outcome.Result = FileWriteOutcome::Exists;
+        outcome.Status = FileWriteStatus::Exists;
         return outcome;
     }
     if (named && S_ISLNK(entry.st_mode)) {
@@ -293,7 +293,7 @@ FileWriteOutcome WriteWholeFile(const QString& path, const QByteArray& content, 
         if (error == EEXIST) {
             ::unlink(temporary.constData());
             FileWriteOutcome outcome;
-            outcome.Result = FileWriteOutcome::Exists;
+            outcome.Status = FileWriteStatus::Exists;
             return outcome;
         }
         if (error != 0)
@@ -303,7 +303,7 @@ FileWriteOutcome WriteWholeFile(const QString& path, const QByteArray& content, 
     }
     SyncFolder(FolderOf(target));
     FileWriteOutcome outcome;
-    outcome.Result = FileWriteOutcome::Written;
+    outcome.Status = FileWriteStatus::Written;
     // Looked at under its name: the rename itself counts as a change.
     struct stat written {
     };
@@ -314,12 +314,12 @@ FileWriteOutcome WriteWholeFile(const QString& path, const QByteArray& content, 
 
 bool WriteFileSafely(const QString& path, const QByteArray& content)
 {
-    return WriteWholeFile(path, content).Result == FileWriteOutcome::Written;
+    return WriteWholeFile(path, content).Status == FileWriteStatus::Written;
 }
 
 bool IsDiskFull(const FileWriteOutcome& outcome)
 {
-    return outcome.Result == FileWriteOutcome::Failed && (outcome.Error == ENOSPC || outcome.Error == EDQUOT);
+    return outcome.Status == FileWriteStatus::Failed && (outcome.Error == ENOSPC || outcome.Error == EDQUOT);
 }
 
 FileReadOutcome ReadRegularFile(const QString& path, int64_t limit)
@@ -400,4 +400,14 @@ QString ReadFailureSentence(const FileReadOutcome& read, int64_t limit)
     if (!text.isEmpty())
         text[0] = text[0].toUpper();
     return text + QLatin1Char('.');
+}
+
+QString ReadErrorHeadline(const QString& path)
+{
+    return QStringLiteral("Error reading ") + DisplayPath(path) + QStringLiteral(" from disk");
+}
+
+QString ReadErrorLine(const QString& path, const FileReadOutcome& read, int64_t limit)
+{
+    return ReadErrorHeadline(path) + QStringLiteral(": ") + ReadFailureText(read, limit);
 }

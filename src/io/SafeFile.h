@@ -23,13 +23,15 @@ enum class WriteMode {
                // not even one that appears while the file is written
 };
 
+// What writing a file came to.
+enum class FileWriteStatus {
+    Written, // the whole content is on the disk under the name
+    Exists,  // CreateNew: the name was taken; nothing was written
+    Failed,  // see Error and OldKept
+};
+
 struct FileWriteOutcome {
-    enum Kind {
-        Written, // the whole content is on the disk under the name
-        Exists,  // CreateNew: the name was taken; nothing was written
-        Failed,  // see Error and OldKept
-    };
-    Kind Result = Failed;
+    FileWriteStatus Status = FileWriteStatus::Failed;
     // For Failed: the system's error number and its text.
     int Error = 0;
     QString Reason;
@@ -97,3 +99,11 @@ FileReadOutcome ReadRegularFile(const QString& path, int64_t limit);
 QString ReadFailureText(const FileReadOutcome& read, int64_t limit);
 // The same as a sentence of its own, for a box's details.
 QString ReadFailureSentence(const FileReadOutcome& read, int64_t limit);
+
+// The first words of every message of a file that cannot be read:
+// "Error reading PATH from disk" (the window's box adds "\r\n" and gives
+// ReadFailureSentence as its details).
+QString ReadErrorHeadline(const QString& path);
+// The same on one line with why, as the command line prints it:
+// "Error reading PATH from disk: there is no such file".
+QString ReadErrorLine(const QString& path, const FileReadOutcome& read, int64_t limit);

@@ -48,7 +48,7 @@ void TMVQ40Setup::WriteIniKeys(const QString& commPort, const QString& descripti
     now.Set("Setup", "CommPort", ProfileText(commPort));
     now.Set("Setup", "Description", ProfileText(description));
     const FileWriteOutcome written = WriteWholeFile(IniPath, QByteArray::fromStdString(now.Content()));
-    if (written.Result != FileWriteOutcome::Written)
+    if (written.Status != FileWriteStatus::Written)
         ErrorBox(failed, (written.Reason.isEmpty() ? QString() : written.Reason + QStringLiteral(".\n")) +
                              QStringLiteral("The file is left as it was."));
 }

@@ -221,6 +221,16 @@ class TMVQ40Setup : public QWidget
     void ButtonProjectCancelClick();
     void ButtonProjectSaveClick();
 
+  private:
+    // The steps of New, Edit and Save: a change begun, the next new file's
+    // name (HighestProjectNumber raised to its number), the entry of a file,
+    // and what Save's look at the folder found, taken up by the catalogue.
+    void BeginChange(uint8_t state, const QString& status);
+    QString NewProjectFileName();
+    int EntryOfFile(const QString& name) const;
+    void TakeUpFolderChange(const struct FolderChange& change, int edited);
+
+  public:
     // ---- printing (window/print/) ------------------------------------------
     void InitPrint(); // constructor hook, before FormCreate
     void ButtonProjectPrintClick();

@@ -147,8 +147,8 @@ class TestFileIo : public QObject
         // Written under exactly those bytes, replaced and made new alike.
         QVERIFY(WriteFileSafely(path, "new\r\n"));
         const QByteArray other = folder + "/0002\xff.DHX";
-        QCOMPARE(int(WriteWholeFile(PathFromBytes(other), "other\r\n", WriteMode::CreateNew).Result),
-                 int(FileWriteOutcome::Written));
+        QCOMPARE(int(WriteWholeFile(PathFromBytes(other), "other\r\n", WriteMode::CreateNew).Status),
+                 int(FileWriteStatus::Written));
         QCOMPARE(ReadRegularFile(PathFromBytes(file), 64).Bytes, QByteArray("new\r\n"));
         QCOMPARE(ReadRegularFile(PathFromBytes(other), 64).Bytes, QByteArray("other\r\n"));
         QCOMPARE(FolderEntries(folderPath)->size(), 2);
@@ -192,7 +192,7 @@ class TestFileIo : public QObject
         }
         const FileWriteOutcome outcome =
             WriteWholeFile(path, content, createNew ? WriteMode::CreateNew : WriteMode::Replace);
-        QCOMPARE(int(outcome.Result), int(FileWriteOutcome::Written));
+        QCOMPARE(int(outcome.Status), int(FileWriteStatus::Written));
         QVERIFY(!outcome.InPlace);
         QCOMPARE(Content(path), content);
         QCOMPARE(SortedEntries(dir.path()), expected);
@@ -229,7 +229,7 @@ class TestFileIo : public QObject
             QVERIFY(::mkdir(name.constData(), 0700) == 0);
         const QStringList before = SortedEntries(dir.path());
         const FileWriteOutcome outcome = WriteWholeFile(path, "mine\r\n", WriteMode::CreateNew);
-        QCOMPARE(int(outcome.Result), int(FileWriteOutcome::Exists));
+        QCOMPARE(int(outcome.Status), int(FileWriteStatus::Exists));
         QCOMPARE(SortedEntries(dir.path()), before);
         if (what == QLatin1String("file"))
             QCOMPARE(Content(path), QByteArray("theirs\r\n"));
@@ -265,7 +265,7 @@ class TestFileIo : public QObject
         }
         const QStringList before = SortedEntries(dir.path());
         const FileWriteOutcome outcome = WriteWholeFile(path, ":00000001FF\r\n");
-        QCOMPARE(int(outcome.Result), int(FileWriteOutcome::Failed));
+        QCOMPARE(int(outcome.Status), int(FileWriteStatus::Failed));
         QVERIFY(outcome.NotRegular);
         QVERIFY(outcome.OldKept);
         QVERIFY2(outcome.Reason.startsWith(reason), qPrintable(outcome.Reason));
@@ -283,7 +283,7 @@ class TestFileIo : public QObject
         QVERIFY(::symlink("gone/backup.DHX", PathToBytes(path).constData()) == 0);
         const QStringList before = SortedEntries(dir.path());
         const FileWriteOutcome outcome = WriteWholeFile(path, ":00000001FF\r\n");
-        QCOMPARE(int(outcome.Result), int(FileWriteOutcome::Failed));
+        QCOMPARE(int(outcome.Status), int(FileWriteStatus::Failed));
         QVERIFY(outcome.NotRegular);
         QVERIFY(outcome.OldKept);
         QVERIFY2(outcome.Reason.startsWith(QStringLiteral("it is a link to gone/backup.DHX, which is not there")),
@@ -345,7 +345,7 @@ class TestFileIo : public QObject
         const QString path = dir.filePath(name);
         for (const QByteArray& content : {QByteArray("first\r\n"), QByteArray("second\r\n")}) {
             const FileWriteOutcome outcome = WriteWholeFile(path, content);
-            QVERIFY2(outcome.Result == FileWriteOutcome::Written, qPrintable(outcome.Reason));
+            QVERIFY2(outcome.Status == FileWriteStatus::Written, qPrintable(outcome.Reason));
             QVERIFY(!outcome.InPlace);
             QCOMPARE(Content(path), content);
             QCOMPARE(SortedEntries(dir.path()), QStringList{name});
@@ -377,7 +377,7 @@ class TestFileIo : public QObject
             FileSizeLimit limit(100);
             outcome = WriteWholeFile(path, QByteArray(1000, 'x'));
         }
-        QCOMPARE(int(outcome.Result), int(FileWriteOutcome::Failed));
+        QCOMPARE(int(outcome.Status), int(FileWriteStatus::Failed));
         QCOMPARE(outcome.Error, error);
         QCOMPARE(outcome.Reason, QString::fromLocal8Bit(std::strerror(error)));
         QVERIFY(outcome.OldKept);
@@ -427,16 +427,16 @@ class TestFileIo : public QObject
         }
         QVERIFY(::chmod(PathToBytes(dir.path()).constData(), 0700) == 0);
         QCOMPARE(SortedEntries(dir.path()), QStringList{QStringLiteral("0001.DHX")});
-        QCOMPARE(int(newFile.Result), int(FileWriteOutcome::Failed));
+        QCOMPARE(int(newFile.Status), int(FileWriteStatus::Failed));
         QCOMPARE(newFile.Error, EACCES);
         if (error == 0) {
-            QCOMPARE(int(outcome.Result), int(FileWriteOutcome::Written));
+            QCOMPARE(int(outcome.Status), int(FileWriteStatus::Written));
             QVERIFY(outcome.InPlace);
             QCOMPARE(Content(path), content);
             QVERIFY(SameFileState(outcome.Info, InfoOf(path)));
             return;
         }
-        QCOMPARE(int(outcome.Result), int(FileWriteOutcome::Failed));
+        QCOMPARE(int(outcome.Status), int(FileWriteStatus::Failed));
         QCOMPARE(outcome.Error, error);
         QVERIFY(outcome.OldKept);
         QCOMPARE(Content(path), old);
@@ -457,7 +457,7 @@ class TestFileIo : public QObject
         disk.Fill();
         QCOMPARE(FreeBytes(dir.path()), int64_t(0));
         const FileWriteOutcome outcome = WriteWholeFile(path, QByteArray(5000, 'x'));
-        QCOMPARE(int(outcome.Result), int(FileWriteOutcome::Failed));
+        QCOMPARE(int(outcome.Status), int(FileWriteStatus::Failed));
         QVERIFY(IsDiskFull(outcome));
         QVERIFY(outcome.OldKept);
         QCOMPARE(Content(path), QByteArray("the old content\r\n"));

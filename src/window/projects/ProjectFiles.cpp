@@ -2,6 +2,7 @@
 // the ProjectImage.
 #include "window/projects/ProjectFiles.h"
 #include "core/project/IntelHex.h"
+#include "io/ProjectFile.h"
 #include "io/ProjectText.h"
 #include "io/SafeFile.h"
 #include "ui_MVQ40a.h"
@@ -89,9 +90,9 @@ TMVQ40Setup::WriteResult TMVQ40Setup::WriteProjectFile(const QString& path, bool
     }
     const QByteArray content = QByteArray::fromStdString(sink.Text);
     const FileWriteOutcome file = WriteWholeFile(path, content, newFile ? WriteMode::CreateNew : WriteMode::Replace);
-    if (file.Result == FileWriteOutcome::Exists)
+    if (file.Status == FileWriteStatus::Exists)
         return WriteResult::NameTaken;
-    if (file.Result == FileWriteOutcome::Failed) {
+    if (file.Status == FileWriteStatus::Failed) {
         ErrorBox(SaveFailureText(IsDiskFull(file) ? DiskFullText : WriteErrorText, path, file.Reason,
                                  ConsequenceOf(existed, file.OldKept)));
         return WriteResult::NotWritten;
@@ -106,45 +107,22 @@ TMVQ40Setup::WriteResult TMVQ40Setup::WriteProjectFile(const QString& path, bool
 TMVQ40Setup::ReadResult TMVQ40Setup::ReadProjectFile(const QString& path)
 {
     LoadDefaultProjectImage();
-    // Only a regular file is read, and only up to a bound: a pipe or a
-    // device named like a project file never blocks the program, a huge
-    // file never exhausts it.
-    const FileReadOutcome file = ReadRegularFile(path, MaxProjectFileSize);
+    FileReadOutcome file = ReadProjectBytes(path);
     Projects.Known.insert(path, KnownFileOf(path, file));
-    if (file.Status != FileReadStatus::Read) {
-        ErrorBox(QStringLiteral("Error reading ") + DisplayPath(path) + QStringLiteral(" from disk\r\n"),
-                 ReadFailureSentence(file, MaxProjectFileSize));
-        return ReadResult::Unreadable;
-    }
     // The lines go into an image of their own, so that window messages
     // handled between lines never see half of the file in the ProjectImage.
-    ImageWords image = ProjectImage;
-    bool parsed = true;
-    IntelHex::LineSplitter splitter;
-    std::vector<std::string> lines;
-    const std::string_view bytes(file.Bytes.constData(), size_t(file.Bytes.size()));
-    constexpr size_t Piece = 4096;
-    bool more = true;
-    for (size_t at = 0; more; at += Piece) {
-        if (at >= bytes.size()) {
-            splitter.Finish(lines);
-            more = false;
-        } else {
-            more = splitter.Feed(bytes.substr(at, Piece), lines);
-        }
-        for (const std::string& line : lines) {
-            parsed = IntelHex::ApplyLine(line, image) && parsed;
-            ProcessMessages();
-        }
-        lines.clear();
+    const ProjectReadOutcome read = ParseProjectBytes(std::move(file), ProjectImage, [] { ProcessMessages(); });
+    if (read.Status == ProjectReadStatus::Unreadable) {
+        ErrorBox(ReadErrorHeadline(path) + QStringLiteral("\r\n"), ReadFailureSentence(read.File, MaxProjectFileSize));
+        return ReadResult::Unreadable;
     }
-    if (!parsed) {
+    if (read.Status == ProjectReadStatus::Unparsable) {
         CurrentProjectFile.clear();
         LoadDefaultProjectImage();
-        ErrorBox(QStringLiteral("Error parsing data from:\r\n") + DisplayPath(path) + QStringLiteral("\r\n"));
+        ErrorBox(ParseErrorText(path));
         return ReadResult::Unparsable;
     }
-    ProjectImage = image;
+    ProjectImage = read.Image;
     CurrentProjectFile = FileNamePart(path);
     return ReadResult::Loaded;
 }

@@ -9,9 +9,8 @@
 
 #include <QString>
 
+#include "core/model/ParameterCatalogue.h"
 #include "window/ProjectState.h"
-
-class TMVQ40Setup;
 
 struct FolderChange {
     enum Kind {
@@ -25,14 +24,15 @@ struct FolderChange {
     KnownProjectFile Now; // the file as it is
 };
 
-// Looks at the folder before `description` is saved; `edited` is the entry
-// being saved over, or -1 for a new project.
-FolderChange CheckFolderBeforeSave(TMVQ40Setup& w, const QString& description, int edited);
-
-// The change becomes this copy's knowledge: the catalogue takes up the
-// description of the newer file (unless another entry has it), and a save
-// over that file compares with it from now on.
-void TakeUpFolderChange(TMVQ40Setup& w, const FolderChange& change, int edited);
+// Looks at the project folder (its path ends in "/") before `description`
+// is saved, against what this copy knows of its files; `ownFile` is the
+// file name of the entry being saved over, or empty for a new project.
+// The window's TakeUpFolderChange makes a change found this copy's
+// knowledge: the catalogue takes up the description of the newer file
+// (unless another entry has it), and a save over that file compares with
+// it from now on.
+FolderChange CheckFolderBeforeSave(const QString& folder, const ProjectState& projects, const Catalogue& catalogue,
+                                   const QString& description, const QString& ownFile);
 
 // What the user is told; nothing was written.
 QString FolderChangeText(const FolderChange& change, const QString& description);

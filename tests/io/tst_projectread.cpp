@@ -115,14 +115,16 @@ void ProjectReadTest::outcome()
     // The window: the result and its box, the reason as the box's details.
     using R = TMVQ40Setup::ReadResult;
     const R result = w->ReadProjectFile(path);
-    QCOMPARE(int(result), int(read ? R::Loaded : status == int(ProjectReadStatus::Unparsable) ? R::Unparsable
-                                                                                              : R::Unreadable));
+    QCOMPARE(int(result), int(read                                           ? R::Loaded
+                              : status == int(ProjectReadStatus::Unparsable) ? R::Unparsable
+                                                                             : R::Unreadable));
     QList<RecordedBox> expected;
     if (status == int(ProjectReadStatus::Unparsable))
-        expected.append({IDialogs::Kind::Error, QStringLiteral("Error parsing data from:\r\n") + path +
-                                                    QStringLiteral("\r\n"), QString()});
+        expected.append({IDialogs::Kind::Error,
+                         QStringLiteral("Error parsing data from:\r\n") + path + QStringLiteral("\r\n"), QString()});
     if (status == int(ProjectReadStatus::Unreadable))
-        expected.append({IDialogs::Kind::Error, QStringLiteral("Error reading ") + path + QStringLiteral(" from disk\r\n"),
+        expected.append({IDialogs::Kind::Error,
+                         QStringLiteral("Error reading ") + path + QStringLiteral(" from disk\r\n"),
                          why.front().toUpper() + why.mid(1) + QLatin1Char('.')});
     QCOMPARE(folder.Dialogs->Boxes.size(), expected.size());
     for (qsizetype i = 0; i < expected.size(); ++i) {
@@ -133,8 +135,8 @@ void ProjectReadTest::outcome()
 
     // Save's look at the folder: a project saved meanwhile under the
     // description is found only in a file that reads whole...
-    const FolderChange meanwhile = CheckFolderBeforeSave(folder.Dir(), ProjectState{}, BuiltInCatalogue(),
-                                                         Description, QString());
+    const FolderChange meanwhile =
+        CheckFolderBeforeSave(folder.Dir(), ProjectState{}, BuiltInCatalogue(), Description, QString());
     QCOMPARE(int(meanwhile.Result), int(read ? FolderChange::SavedMeanwhile : FolderChange::None));
     QCOMPARE(meanwhile.Description, read ? Description : QString());
     // ...and the file saved over, changed since it was loaded, names the

@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "Transfer.h"
+#include "core/text/OptionNumber.h"
 
 namespace
 {
@@ -298,10 +299,8 @@ int Coordinate(const char* self, uint64_t seed, const std::vector<int>& numbers,
 
 long Number(const char* option, const char* text, long low, long high)
 {
-    char* end = nullptr;
-    errno = 0;
-    const long value = text ? std::strtol(text, &end, 0) : 0;
-    if (!text || !*text || errno != 0 || *end != '\0' || value < low || value > high) {
+    long value = 0;
+    if (!ParseNumber(text, low, high, value)) {
         std::fprintf(stderr, "fault-soak: --%s: not a number from %ld to %ld\nTry 'fault-soak --help'.\n", option, low,
                      high);
         std::exit(2);

@@ -154,14 +154,10 @@ int Cli::LinkFailure(const ConnectResult& connect, const QString& message)
         return status;
     // The help the window's box gives under "Show Details...": the device,
     // what the system said, and what to do.
-    PortHelp::OpenFailure open;
-    open.PortName = PortName.toStdString();
-    open.Device = PathToBytes(Device).toStdString();
-    open.Mapped = PortNameIndex(open.PortName) >= 0 && MappedInIni(open.PortName);
-    open.IniPath = PathToBytes(IniPath).toStdString();
-    open.Kind = PortHelp::FailureOfOpenCode(connect.openFailure);
-    open.Reason = connect.openErrorString.toStdString();
-    const QString details = QString::fromStdString(PortHelp::Details(open));
+    const std::string portName = PortName.toStdString();
+    const QString details = QString::fromStdString(PortHelp::OpenDetails(
+        portName, PathToBytes(Device).toStdString(), PortNameIndex(portName) >= 0 && MappedInIni(portName),
+        PathToBytes(IniPath).toStdString(), connect.openFailure, connect.openErrorString.toStdString()));
     if (Options.Json)
         Document.insert(QStringLiteral("details"), details);
     else
@@ -354,8 +350,7 @@ int Cli::Ports()
         const bool chosen = selected >= 0 && Wire::PortNames[size_t(selected)] == name;
         const QString device = ComDevice(name);
         const bool mapped = MappedInIni(name);
-        const QString presence =
-            QString::fromStdString(PortHelp::Presence(PortHelp::FactsOf(PathToBytes(device).toStdString())));
+        const QString presence = QString::fromStdString(PortHelp::PresenceOf(PathToBytes(device).toStdString()));
         names.append(QJsonObject{{QStringLiteral("name"), QString::fromLatin1(name.data(), qsizetype(name.size()))},
                                  {QStringLiteral("device"), DisplayPath(device)},
                                  {QStringLiteral("mapped"), mapped},

@@ -371,6 +371,24 @@ std::string Details(const OpenFailure& failure)
     return Details(failure, FactsOf(failure.Device), CurrentUser(), present);
 }
 
+std::string OpenDetails(const std::string& portName, const std::string& device, bool mapped, const std::string& iniPath,
+                        int openCode, const std::string& reason)
+{
+    OpenFailure open;
+    open.PortName = portName;
+    open.Device = device;
+    open.Mapped = mapped;
+    open.IniPath = iniPath;
+    open.Kind = FailureOfOpenCode(openCode);
+    open.Reason = reason;
+    return Details(open);
+}
+
+std::string PresenceOf(const std::string& device)
+{
+    return Presence(FactsOf(device));
+}
+
 Failure FailureOfOpenCode(int code)
 {
     switch (code) {

@@ -98,9 +98,19 @@ std::string Details(const OpenFailure& failure, const DeviceFacts& device, const
 // The same from the system's facts as they are now.
 std::string Details(const OpenFailure& failure);
 
+// The details of a failed open of a port name as the window's box and the
+// command line give them: the failure from the open's code
+// (Wire::OpenCode) and the system's reason, the device the name stands
+// for (given by the INI file's [Ports] when `mapped`), with the system's
+// facts as they are now.
+std::string OpenDetails(const std::string& portName, const std::string& device, bool mapped, const std::string& iniPath,
+                        int openCode, const std::string& reason);
+
 // Whether a device is there: "present", "not present", or "not a serial
 // device" for something that exists but is no character device.
 std::string Presence(const DeviceFacts& device);
+// The same of a device path as it is now.
+std::string PresenceOf(const std::string& device);
 
 // "crw-rw----", as ls shows a file's kind and rights.
 std::string ModeText(mode_t mode);

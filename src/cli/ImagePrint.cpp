@@ -29,18 +29,11 @@ std::string ListText(const Catalogue& catalogue, SettingId id, const ImageWords&
 
 PrintPage PrintPageOfImage(const Catalogue& catalogue, const ImageWords& image)
 {
-    PrintPage page;
-    page.Description = QString::fromStdU16String(Cp1252::DecodeString(DescriptionOf(image))).toStdString();
-    for (int id = 0; id < SettingCount; ++id)
-        PageListText(page, SettingId(id)) = ListText(catalogue, SettingId(id), image);
-    for (int relay = 0; relay < RelayCount; ++relay) {
-        const uint16_t word = image[size_t(RelayWord(relay))];
-        for (int box = 0; box < RelayBoxCount; ++box)
-            PageRelayBox(page, relay, RelayBox(box)) = (word & RelayBoxMask(box)) != 0;
-    }
-    page.Calibrate = image[CalibrateWord] == CalibrationMarker;
-    page.DynEnb = image[DynEnbWord] == CalibrationMarker;
-    return page;
+    return FilledPrintPage(
+        QString::fromStdU16String(Cp1252::DecodeString(DescriptionOf(image))).toStdString(),
+        [&](SettingId id) { return ListText(catalogue, id, image); },
+        [&](int relay, RelayBox box) { return (image[size_t(RelayWord(relay))] & RelayBoxMask(box)) != 0; },
+        image[CalibrateWord] == CalibrationMarker, image[DynEnbWord] == CalibrationMarker);
 }
 
 namespace

@@ -1,8 +1,10 @@
 // The fields of a printed page by setting: where each list's text and each
-// box's state go. No Qt.
+// box's state go, and the page filled from where a program takes them. No
+// Qt.
 #pragma once
 
 #include <string>
+#include <utility>
 
 #include "core/model/ParameterCatalogue.h"
 #include "core/printout/PrintLayout.h"
@@ -73,4 +75,23 @@ inline bool& PageRelayBox(PrintPage& page, int relay, RelayBox box)
     default:
         return r.PhSeqRev;
     }
+}
+
+// The page with its fields filled: the description, each list's text
+// (`listText(SettingId)`), each relay box's state (`boxState(relay,
+// RelayBox)`) and the two calibration boxes. The window takes them from
+// its controls, the command line from an image; the footer is not set.
+template <class ListText, class BoxState>
+PrintPage FilledPrintPage(std::string description, ListText listText, BoxState boxState, bool calibrate, bool dynEnb)
+{
+    PrintPage page;
+    page.Description = std::move(description);
+    for (int id = 0; id < SettingCount; ++id)
+        PageListText(page, SettingId(id)) = listText(SettingId(id));
+    for (int relay = 0; relay < RelayCount; ++relay)
+        for (int box = 0; box < RelayBoxCount; ++box)
+            PageRelayBox(page, relay, RelayBox(box)) = boxState(relay, RelayBox(box));
+    page.Calibrate = calibrate;
+    page.DynEnb = dynEnb;
+    return page;
 }

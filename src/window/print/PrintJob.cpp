@@ -23,14 +23,9 @@ std::string ListText(const QComboBox* box)
 PrintPage PrintPageOf(const TMVQ40Setup& window)
 {
     const Ui::TMVQ40Setup& f = *window.ui;
-    PrintPage page;
-    page.Description = Utf8(f.CmbBoxDescription->currentText());
-    for (int id = 0; id < SettingCount; ++id)
-        PageListText(page, SettingId(id)) = ListText(window.Model.Lists[size_t(id)]);
-    for (int relay = 0; relay < RelayCount; ++relay)
-        for (int box = 0; box < RelayBoxCount; ++box)
-            PageRelayBox(page, relay, RelayBox(box)) = window.Model.RelayBoxes[size_t(relay)][size_t(box)]->isChecked();
-    page.Calibrate = f.ChkBoxCalibrate->isChecked();
-    page.DynEnb = f.ChkBoxDynEnb->isChecked();
-    return page;
+    return FilledPrintPage(
+        Utf8(f.CmbBoxDescription->currentText()),
+        [&](SettingId id) { return ListText(window.Model.Lists[size_t(id)]); },
+        [&](int relay, RelayBox box) { return window.Model.RelayBoxes[size_t(relay)][size_t(box)]->isChecked(); },
+        f.ChkBoxCalibrate->isChecked(), f.ChkBoxDynEnb->isChecked());
 }

@@ -122,12 +122,12 @@ void CheckDiskFull(const ImageWords& image, Fuzz::Choices& choices, size_t whole
 {
     MemorySink disk(int64_t(choices.Below(wholeSize + 40)));
     const IntelHex::WriteOutcome outcome = IntelHex::WriteImage(image, disk);
-    if (outcome.Result == IntelHex::WriteOutcome::WriteFailed)
+    if (outcome.Status == IntelHex::WriteStatus::WriteFailed)
         std::abort();
     const Reading r = ReadWhole(disk.Text);
     if (!r.Good)
         std::abort();
-    if (outcome.Result == IntelHex::WriteOutcome::Written) {
+    if (outcome.Status == IntelHex::WriteStatus::Written) {
         if (r.Image != AsReadBack(image) || disk.Text.size() != wholeSize)
             std::abort();
         return;
@@ -153,7 +153,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     const ImageWords image = whole.Good ? whole.Image : ImageOf(text, choices);
     MemorySink disk(1 << 20);
-    if (IntelHex::WriteImage(image, disk).Result != IntelHex::WriteOutcome::Written)
+    if (IntelHex::WriteImage(image, disk).Status != IntelHex::WriteStatus::Written)
         std::abort();
     const Reading again = ReadWhole(disk.Text);
     if (!again.Good || again.Image != AsReadBack(image))

@@ -43,7 +43,7 @@ bool SaveProjectFile(const QString& path, const ImageWords& image, QString* erro
     const int64_t free = FreeBytes(FolderOf(path));
     IntelHex::MemorySink sink([free] { return free; });
     const IntelHex::WriteOutcome records = IntelHex::WriteImage(image, sink);
-    if (records.Result != IntelHex::WriteOutcome::Written) {
+    if (records.Status != IntelHex::WriteStatus::Written) {
         // Nothing is written: a file holding part of the settings would
         // read as a project with the rest at their defaults.
         *error = QStringLiteral("The disk is full: %1 is not written (only %2 bytes are free there)")

@@ -62,7 +62,7 @@ QByteArray Written(const ImageWords& image)
 {
     Disk disk(1 << 20);
     const IntelHex::WriteOutcome outcome = IntelHex::WriteImage(image, disk);
-    if (outcome.Result != IntelHex::WriteOutcome::Written)
+    if (outcome.Status != IntelHex::WriteStatus::Written)
         qFatal("writing to an empty disk failed");
     return disk.Content;
 }
@@ -292,7 +292,7 @@ void IntelHexTest::diskFull()
     const ImageWords image = DefaultImage();
     Disk disk(capacity);
     const IntelHex::WriteOutcome outcome = IntelHex::WriteImage(image, disk);
-    QCOMPARE(outcome.Result, full ? IntelHex::WriteOutcome::DiskFull : IntelHex::WriteOutcome::Written);
+    QCOMPARE(outcome.Status, full ? IntelHex::WriteStatus::DiskFull : IntelHex::WriteStatus::Written);
     if (full)
         QCOMPARE(outcome.WordsWritten, words);
 
@@ -311,7 +311,7 @@ void IntelHexTest::diskFull()
     // keeps as taken.
     IntelHex::MemorySink memory([capacity] { return int64_t(capacity); });
     const IntelHex::WriteOutcome kept = IntelHex::WriteImage(image, memory);
-    QCOMPARE(kept.Result, outcome.Result);
+    QCOMPARE(kept.Status, outcome.Status);
     QCOMPARE(kept.WordsWritten, outcome.WordsWritten);
     QCOMPARE(QByteArray::fromStdString(memory.Text), disk.Content);
 
@@ -330,7 +330,7 @@ void IntelHexTest::memorySinkWithoutKnownRoom()
     IntelHex::MemorySink unasked;
     IntelHex::MemorySink unknown([] { return int64_t(-1); });
     for (IntelHex::MemorySink* memory : {&unasked, &unknown}) {
-        QCOMPARE(IntelHex::WriteImage(DefaultImage(), *memory).Result, IntelHex::WriteOutcome::Written);
+        QCOMPARE(IntelHex::WriteImage(DefaultImage(), *memory).Status, IntelHex::WriteStatus::Written);
         QCOMPARE(QByteArray::fromStdString(memory->Text), disk.Content);
     }
 }
@@ -340,13 +340,13 @@ void IntelHexTest::writeFailureStopsAtOnce()
     for (int failAt = 1; failAt <= 8; ++failAt) {
         Disk disk(1 << 20);
         disk.FailAtWrite = failAt;
-        QCOMPARE(IntelHex::WriteImage(DefaultImage(), disk).Result, IntelHex::WriteOutcome::WriteFailed);
+        QCOMPARE(IntelHex::WriteImage(DefaultImage(), disk).Status, IntelHex::WriteStatus::WriteFailed);
         QCOMPARE(disk.Writes, failAt);
         QCOMPARE(disk.Content.count('\n'), failAt - 1);
     }
     Disk disk(1 << 20);
     disk.FailAtWrite = 9;
-    QCOMPARE(IntelHex::WriteImage(DefaultImage(), disk).Result, IntelHex::WriteOutcome::Written);
+    QCOMPARE(IntelHex::WriteImage(DefaultImage(), disk).Status, IntelHex::WriteStatus::Written);
     QCOMPARE(disk.Yields, 6);
 }
 

@@ -85,28 +85,28 @@ WriteOutcome WriteImage(const ImageWords& image, RecordSink& sink)
         return sink.Write(line);
     };
     if (sink.FreeSpace() <= FramingRoom) {
-        outcome.Result = WriteOutcome::DiskFull;
+        outcome.Status = WriteStatus::DiskFull;
         outcome.WordsWritten = 0;
         return outcome;
     }
     if (!writeLine(ExtendedAddressRecord))
-        return {WriteOutcome::WriteFailed, 0};
+        return {WriteStatus::WriteFailed, 0};
     for (const DataRecord& record : DataRecords(image)) {
         const bool fits = sink.FreeSpace() > int64_t(record.Line.size()) + DataRoom;
         if (fits && !writeLine(record.Line))
-            return {WriteOutcome::WriteFailed, record.FirstWord};
+            return {WriteStatus::WriteFailed, record.FirstWord};
         sink.Yield();
         if (!fits) {
-            outcome.Result = WriteOutcome::DiskFull;
+            outcome.Status = WriteStatus::DiskFull;
             outcome.WordsWritten = record.FirstWord;
             break;
         }
     }
     if (sink.FreeSpace() > FramingRoom) {
         if (!writeLine(EndOfFileRecord))
-            return {WriteOutcome::WriteFailed, ImageSize};
-    } else if (outcome.Result == WriteOutcome::Written) {
-        outcome.Result = WriteOutcome::DiskFull;
+            return {WriteStatus::WriteFailed, ImageSize};
+    } else if (outcome.Status == WriteStatus::Written) {
+        outcome.Status = WriteStatus::DiskFull;
         outcome.WordsWritten = ImageSize;
     }
     return outcome;

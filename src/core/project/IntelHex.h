@@ -72,9 +72,11 @@ class MemorySink : public RecordSink
     std::function<int64_t()> Free;
 };
 
+// What writing the records came to.
+enum class WriteStatus { Written, DiskFull, WriteFailed };
+
 struct WriteOutcome {
-    enum Kind { Written, DiskFull, WriteFailed };
-    Kind Result = Written;
+    WriteStatus Status = WriteStatus::Written;
     // For DiskFull: the leading words of the image that are in the file or
     // erased, that is the first word of the record that did not fit (0 when
     // not even the first record fitted, 128 when only the end-of-file record

@@ -80,7 +80,7 @@ TMVQ40Setup::WriteResult TMVQ40Setup::WriteProjectFile(const QString& path, bool
     ContentSink sink([&]() { return lastFree = FreeSpaceOf(Env, folder); });
     const IntelHex::WriteOutcome records = IntelHex::WriteImage(SetupImage, sink);
     const bool existed = !newFile && InfoOf(path).Exists;
-    if (records.Result == IntelHex::WriteOutcome::DiskFull) {
+    if (records.Status == IntelHex::WriteStatus::DiskFull) {
         // Nothing is written: a file holding part of the settings would
         // read as a project with the rest at their defaults.
         ErrorBox(SaveFailureText(DiskFullText, path,

@@ -23,7 +23,7 @@ void TMVQ40Setup::OpenIniFile()
     IniUnreadable = read.Status != FileReadStatus::Read && read.Status != FileReadStatus::Missing;
     Ini = std::make_unique<ProfileFile>(ProfileOf(read.Bytes));
     if (IniUnreadable)
-        ErrorBox(QStringLiteral("Error reading ") + DisplayPath(IniPath) + QStringLiteral(" from disk\r\n"),
+        ErrorBox(ReadErrorHeadline(IniPath) + QStringLiteral("\r\n"),
                  ReadFailureSentence(read, IniSizeLimit) +
                      QStringLiteral("\nThe settings take their defaults.\nThe file is left as it is when the program "
                                     "closes."));

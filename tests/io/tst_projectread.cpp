@@ -137,14 +137,14 @@ void ProjectReadTest::outcome()
     // description is found only in a file that reads whole...
     const FolderChange meanwhile =
         CheckFolderBeforeSave(folder.Dir(), ProjectState{}, BuiltInCatalogue(), Description, QString());
-    QCOMPARE(int(meanwhile.Result), int(read ? FolderChange::SavedMeanwhile : FolderChange::None));
+    QCOMPARE(int(meanwhile.Status), int(read ? FolderChangeStatus::SavedMeanwhile : FolderChangeStatus::None));
     QCOMPARE(meanwhile.Description, read ? Description : QString());
     // ...and the file saved over, changed since it was loaded, names the
     // description it holds only when it reads whole.
     ProjectState loaded;
     loaded.Known.insert(path, KnownProjectFile{InfoOf(folder.Dir()), 1});
     const FolderChange changed = CheckFolderBeforeSave(folder.Dir(), loaded, BuiltInCatalogue(), Description, Name);
-    QCOMPARE(int(changed.Result), int(FolderChange::FileChanged));
+    QCOMPARE(int(changed.Status), int(FolderChangeStatus::FileChanged));
     QCOMPARE(changed.Path, path);
     QCOMPARE(changed.Description, read ? Description : QString());
 }

@@ -157,7 +157,7 @@ void TMVQ40Setup::ButtonProjectSaveClick()
     };
     const QString ownFile = editing && edited >= 0 ? ProjectFileOf(edited) : QString();
     const FolderChange change = CheckFolderBeforeSave(ProgramDirectory, Projects, Model.Settings, text, ownFile);
-    if (change.Result != FolderChange::None) {
+    if (change.Status != FolderChangeStatus::None) {
         resume();
         TakeUpFolderChange(change, edited);
         ErrorBox(FolderChangeText(change, text));

@@ -33,7 +33,7 @@ FolderChange CheckFolderBeforeSave(const QString& folder, const ProjectState& pr
         const FileReadOutcome file = ReadProjectBytes(path);
         const KnownProjectFile now = KnownFileOf(path, file);
         if (known != projects.Known.cend() && !SameContent(*known, now))
-            return {FolderChange::FileChanged, path, DescriptionIn(catalogue, file), now};
+            return {FolderChangeStatus::FileChanged, path, DescriptionIn(catalogue, file), now};
     }
     // A project saved meanwhile under the description: only files this copy
     // has not seen as they are now can hold one.
@@ -48,7 +48,7 @@ FolderChange CheckFolderBeforeSave(const QString& folder, const ProjectState& pr
         const FileReadOutcome file = ReadProjectBytes(path);
         const QString found = DescriptionIn(catalogue, file);
         if (!found.isEmpty() && ProjectNames::SameDescription(found.toStdU16String(), wanted))
-            return {FolderChange::SavedMeanwhile, path, found, KnownFileOf(path, file)};
+            return {FolderChangeStatus::SavedMeanwhile, path, found, KnownFileOf(path, file)};
     }
     return {};
 }
@@ -64,13 +64,13 @@ int TMVQ40Setup::EntryOfFile(const QString& name) const
 
 void TMVQ40Setup::TakeUpFolderChange(const FolderChange& change, int edited)
 {
-    if (change.Result == FolderChange::None)
+    if (change.Status == FolderChangeStatus::None)
         return;
     Projects.Known.insert(change.Path, change.Now);
     if (change.Description.isEmpty())
         return;
     const QString name = FileNamePart(change.Path);
-    const int entry = change.Result == FolderChange::FileChanged ? edited : EntryOfFile(name);
+    const int entry = change.Status == FolderChangeStatus::FileChanged ? edited : EntryOfFile(name);
     const int holder = FindProject(change.Description);
     if (holder >= 0 && holder != entry)
         return;
@@ -89,7 +89,7 @@ void TMVQ40Setup::TakeUpFolderChange(const FolderChange& change, int edited)
 QString FolderChangeText(const FolderChange& change, const QString& description)
 {
     const QString path = DisplayPath(change.Path);
-    if (change.Result == FolderChange::SavedMeanwhile)
+    if (change.Status == FolderChangeStatus::SavedMeanwhile)
         return QStringLiteral("Description \"") + description +
                QStringLiteral("\" is used by another project   \r\n\r\n") + path +
                QStringLiteral("\r\nwas saved by another program meanwhile. Nothing is written.\r\n");

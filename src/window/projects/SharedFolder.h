@@ -12,13 +12,15 @@
 #include "core/model/ParameterCatalogue.h"
 #include "window/ProjectState.h"
 
+// What Save's look at the folder found.
+enum class FolderChangeStatus {
+    None,           // nothing another program did stands in the way
+    SavedMeanwhile, // a file another program saved holds the description
+    FileChanged,    // the file being saved over is not what this copy loaded
+};
+
 struct FolderChange {
-    enum Kind {
-        None,
-        SavedMeanwhile, // a file another program saved holds the description
-        FileChanged,    // the file being saved over is not what this copy loaded
-    };
-    Kind Result = None;
+    FolderChangeStatus Status = FolderChangeStatus::None;
     QString Path;         // that file
     QString Description;  // the description it holds, or empty
     KnownProjectFile Now; // the file as it is

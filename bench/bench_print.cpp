@@ -22,7 +22,7 @@ int main(int argc, char* argv[])
         return true;
     };
     auto w = folder.Open(env);
-    w->ScreenState = ViewProject;
+    w->ScreenState = ScreenState::ViewProject;
     w->UpdateControlStates();
 
     std::vector<double> samples;

@@ -64,8 +64,8 @@ class TMVQ40Setup : public QWidget
     // The INI file is there but could not be read at start-up: the close
     // never replaces it.
     bool IniUnreadable = false;
-    uint8_t ScreenState = ViewProject;
-    uint8_t TargetActivity = TargetIdle;
+    ::ScreenState ScreenState = ::ScreenState::ViewProject;
+    ::TargetActivity TargetActivity = ::TargetActivity::TargetIdle;
     QString CurrentProjectFile; // file name only, empty when none
     QString SavedDescription;   // at most 63 characters
 

@@ -40,7 +40,7 @@ void DemoDeviceTest::fileIsWhatTheWindowSaves()
 {
     TestFolder folder;
     auto w = folder.Open();
-    QCOMPARE(w->ScreenState, NewProject);
+    QCOMPARE(w->ScreenState, ScreenState::NewProject);
     QLineEdit* edit = w->ui->CmbBoxDescription->lineEdit();
     QVERIFY(edit);
     edit->selectAll();
@@ -117,13 +117,13 @@ void DemoDeviceTest::walkThrough()
     QCOMPARE(w.ui->CmbBoxVoltNom->currentText(), QStringLiteral("230 VAC"));
     QCOMPARE(w.ui->CmbBoxRel2Fnc->currentText(), QStringLiteral("Latch"));
     // Not yet a project: Write waits for Save.
-    QCOMPARE(w.ScreenState, NewProject);
+    QCOMPARE(w.ScreenState, ScreenState::NewProject);
     QVERIFY(!w.ui->ButtonWrite->isEnabledTo(&w));
 
     boxes.Boxes.clear();
     w.ButtonProjectSaveClick();
     QCOMPARE(boxes.Texts(), QStringList{"All data is written to disk.\r\n"});
-    QCOMPARE(w.ScreenState, ViewProject);
+    QCOMPARE(w.ScreenState, ScreenState::ViewProject);
     QVERIFY(w.ui->ButtonWrite->isEnabledTo(&w));
 
     // A change, saved, then written to the device.

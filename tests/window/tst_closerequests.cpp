@@ -109,7 +109,7 @@ void CloseRequestsTest::closeDuringWrite()
     QVERIFY(visibleAtEnd);
     // Then it closes as Exit does.
     QTRY_VERIFY(!w.isVisible());
-    QCOMPARE(w.ScreenState, uint8_t(Exiting));
+    QCOMPARE(w.ScreenState, ScreenState::Exiting);
     const QByteArray ini = bench.Ini();
     QVERIFY2(ini.contains("CommPort=COM3\r\n"), ini.constData());
     QVERIFY2(ini.contains("Description=Plant A\r\n"), ini.constData());

@@ -73,7 +73,7 @@ class KeysTest : public QObject
     void keysInOpenList();
 
   private:
-    void Open(uint8_t state, int page, const QByteArray& ini = {});
+    void Open(ScreenState state, int page, const QByteArray& ini = {});
     void Focus(QWidget* widget);
     QWidget* Control(const QString& name) const;
     void FillList(QComboBox* box);
@@ -93,14 +93,14 @@ void KeysTest::cleanup()
     Spy.Events.clear();
 }
 
-void KeysTest::Open(uint8_t state, int page, const QByteArray& ini)
+void KeysTest::Open(ScreenState state, int page, const QByteArray& ini)
 {
     Folder = std::make_unique<TestFolder>();
     if (!ini.isEmpty())
         Folder->WriteIni(ini);
     W = Folder->Open();
     QVERIFY(QTest::qWaitForWindowActive(W.get()));
-    W->TargetActivity = TargetIdle;
+    W->TargetActivity = TargetActivity::TargetIdle;
     W->ScreenState = state;
     W->UpdateControlStates();
     W->ui->TabSetMain->setCurrentIndex(page);
@@ -166,7 +166,7 @@ void KeysTest::enterOnRelay1()
 {
     QFETCH(bool, shift);
     QFETCH(QStringList, path);
-    Open(EditProject, 1);
+    Open(ScreenState::EditProject, 1);
     if (QTest::currentTestFailed())
         return;
     for (const char* name :
@@ -207,7 +207,7 @@ void KeysTest::enterOnMasterInView()
 {
     QFETCH(QString, start);
     QFETCH(bool, shift);
-    Open(ViewProject, 0);
+    Open(ScreenState::ViewProject, 0);
     if (QTest::currentTestFailed())
         return;
     W->ui->CmbBoxDescription->setMode(DescriptionComboBox::ListMode);
@@ -225,7 +225,7 @@ void KeysTest::enterOnMasterInView()
 // entry field never sees it.
 void KeysTest::enterFromTypedDescription()
 {
-    Open(NewProject, 0);
+    Open(ScreenState::NewProject, 0);
     if (QTest::currentTestFailed())
         return;
     auto* box = W->ui->CmbBoxDescription;
@@ -261,11 +261,11 @@ void KeysTest::enterWhileBusy()
     QFETCH(int, page);
     QFETCH(QString, start);
     QFETCH(bool, shift);
-    Open(EditProject, page);
+    Open(ScreenState::EditProject, page);
     if (QTest::currentTestFailed())
         return;
     Focus(Control(start));
-    W->TargetActivity = TargetReading;
+    W->TargetActivity = TargetActivity::TargetReading;
     W->UpdateControlStates();
     QWidget* before = QApplication::focusWidget();
 
@@ -281,7 +281,7 @@ void KeysTest::enterWhileBusy()
 // On the Data page Enter is an ordinary key.
 void KeysTest::enterOnDataPage()
 {
-    Open(EditProject, 3, "[Setup]\r\nDebug=1\r\n");
+    Open(ScreenState::EditProject, 3, "[Setup]\r\nDebug=1\r\n");
     if (QTest::currentTestFailed())
         return;
     Focus(W->ui->StringGridData);
@@ -300,24 +300,29 @@ void KeysTest::arrowsBetweenLists_data()
     QTest::addColumn<QString>("focus");
     QTest::addColumn<bool>("swallowed");
     const int list = DescriptionComboBox::ListMode, entry = DescriptionComboBox::EntryMode;
-    QTest::newRow("Right in the nominal voltage")
-        << int(EditProject) << 0 << entry << "CmbBoxVoltNom" << int(Qt::Key_Right) << "CmbBoxVoltAsym" << true;
-    QTest::newRow("Left in the asymmetry")
-        << int(EditProject) << 0 << entry << "CmbBoxVoltAsym" << int(Qt::Key_Left) << "CmbBoxVoltNom" << true;
+    QTest::newRow("Right in the nominal voltage") << int(ScreenState::EditProject) << 0 << entry << "CmbBoxVoltNom"
+                                                  << int(Qt::Key_Right) << "CmbBoxVoltAsym" << true;
+    QTest::newRow("Left in the asymmetry") << int(ScreenState::EditProject) << 0 << entry << "CmbBoxVoltAsym"
+                                           << int(Qt::Key_Left) << "CmbBoxVoltNom" << true;
     QTest::newRow("Left in the nominal voltage to the typed description")
-        << int(EditProject) << 0 << entry << "CmbBoxVoltNom" << int(Qt::Key_Left) << "CmbBoxDescription" << true;
+        << int(ScreenState::EditProject) << 0 << entry << "CmbBoxVoltNom" << int(Qt::Key_Left) << "CmbBoxDescription"
+        << true;
     QTest::newRow("Left in the typed description moves the cursor")
-        << int(EditProject) << 0 << entry << "CmbBoxDescription" << int(Qt::Key_Left) << "CmbBoxDescription" << false;
+        << int(ScreenState::EditProject) << 0 << entry << "CmbBoxDescription" << int(Qt::Key_Left)
+        << "CmbBoxDescription" << false;
     QTest::newRow("Right in the description list to Write")
-        << int(ViewProject) << 0 << list << "CmbBoxDescription" << int(Qt::Key_Right) << "ButtonWrite" << true;
-    QTest::newRow("Right in the port list to New")
-        << int(ViewProject) << 0 << list << "CmbBoxPort" << int(Qt::Key_Right) << "ButtonProjectNew" << true;
+        << int(ScreenState::ViewProject) << 0 << list << "CmbBoxDescription" << int(Qt::Key_Right) << "ButtonWrite"
+        << true;
+    QTest::newRow("Right in the port list to New") << int(ScreenState::ViewProject) << 0 << list << "CmbBoxPort"
+                                                   << int(Qt::Key_Right) << "ButtonProjectNew" << true;
     QTest::newRow("Left in the port list to Read")
-        << int(ViewProject) << 0 << list << "CmbBoxPort" << int(Qt::Key_Left) << "ButtonRead" << true;
+        << int(ScreenState::ViewProject) << 0 << list << "CmbBoxPort" << int(Qt::Key_Left) << "ButtonRead" << true;
     QTest::newRow("Right in the start timer to Exit")
-        << int(EditProject) << 1 << entry << "CmbBoxRel1TimeStart" << int(Qt::Key_Right) << "ButtonExit2" << true;
+        << int(ScreenState::EditProject) << 1 << entry << "CmbBoxRel1TimeStart" << int(Qt::Key_Right) << "ButtonExit2"
+        << true;
     QTest::newRow("Right on a check box is the toolkit's")
-        << int(EditProject) << 1 << entry << "ChkBoxRel1VoltMin" << int(Qt::Key_Right) << "ChkBoxRel1VoltMax" << false;
+        << int(ScreenState::EditProject) << 1 << entry << "ChkBoxRel1VoltMin" << int(Qt::Key_Right)
+        << "ChkBoxRel1VoltMax" << false;
 }
 
 // Left and Right in a list move like Shift+Tab and Tab; no list changes its
@@ -331,7 +336,7 @@ void KeysTest::arrowsBetweenLists()
     QFETCH(int, key);
     QFETCH(QString, focus);
     QFETCH(bool, swallowed);
-    Open(uint8_t(state), page);
+    Open(ScreenState(state), page);
     if (QTest::currentTestFailed())
         return;
     auto* description = W->ui->CmbBoxDescription;
@@ -383,7 +388,7 @@ void KeysTest::upDownInEntryMode_data()
 void KeysTest::upDownInEntryMode()
 {
     QFETCH(int, key);
-    Open(NewProject, 0);
+    Open(ScreenState::NewProject, 0);
     if (QTest::currentTestFailed())
         return;
     auto* box = W->ui->CmbBoxDescription;
@@ -402,7 +407,7 @@ void KeysTest::upDownInEntryMode()
     QCOMPARE(Spy.Count(QEvent::KeyPress, key), 0);
     QCOMPARE(Spy.Count(QEvent::KeyRelease, key), 0);
 
-    W->ScreenState = ViewProject;
+    W->ScreenState = ScreenState::ViewProject;
     W->UpdateControlStates();
     FillList(W->ui->CmbBoxPort);
     Focus(W->ui->CmbBoxPort);
@@ -414,7 +419,7 @@ void KeysTest::upDownInEntryMode()
 // Alt+letter arrives as a shortcut first; the preview leaves it alone.
 void KeysTest::acceleratorsStillWork()
 {
-    Open(EditProject, 0);
+    Open(ScreenState::EditProject, 0);
     if (QTest::currentTestFailed())
         return;
     W->ui->CmbBoxDescription->setMode(DescriptionComboBox::EntryMode);
@@ -431,7 +436,7 @@ void KeysTest::acceleratorsStillWork()
 // item there, as the toolkit does.
 void KeysTest::keysInOpenList()
 {
-    Open(EditProject, 0);
+    Open(ScreenState::EditProject, 0);
     if (QTest::currentTestFailed())
         return;
     auto* box = W->ui->CmbBoxVoltNom;

@@ -43,13 +43,14 @@ const QList<Column>& Columns()
     return columns;
 }
 
-const Column& ColumnOf(int activity, int state)
+const Column& ColumnOf(int storedActivity, int storedState)
 {
-    if (activity != TargetIdle)
+    const auto state = ScreenState(storedState);
+    if (TargetActivity(storedActivity) != TargetActivity::TargetIdle)
         return Columns()[0];
-    if (state == ViewProject)
+    if (state == ScreenState::ViewProject)
         return Columns()[2];
-    if (state == EditProject || state == NewProject)
+    if (state == ScreenState::EditProject || state == ScreenState::NewProject)
         return Columns()[3];
     return Columns()[1];
 }
@@ -139,8 +140,9 @@ void StatesTest::controlStates_data()
     QTest::addColumn<bool>("k");
     QTest::addColumn<QStringList>("enabled");
     QTest::addColumn<bool>("calibration");
-    for (int activity : {TargetIdle, TargetWriting, TargetReading})
-        for (int state = ViewProject; state <= Exiting; ++state)
+    for (int activity :
+         {int(TargetActivity::TargetIdle), int(TargetActivity::TargetWriting), int(TargetActivity::TargetReading)})
+        for (int state = int(ScreenState::ViewProject); state <= int(ScreenState::Exiting); ++state)
             for (int n : {0, 3})
                 for (int switches = 0; switches < 8; ++switches) {
                     const bool c = switches & 1, d = switches & 2, k = switches & 4;
@@ -173,8 +175,8 @@ void StatesTest::controlStates()
     // The setting rules may have disabled these; here they are on.
     for (QWidget* inside : Inside())
         inside->setEnabled(true);
-    W->ScreenState = uint8_t(state);
-    W->TargetActivity = uint8_t(activity);
+    W->ScreenState = ScreenState(state);
+    W->TargetActivity = TargetActivity(activity);
     Invert(enabled, calibration);
 
     W->UpdateControlStates();
@@ -204,10 +206,11 @@ void StatesTest::tabStripOnceShown()
     w->UpdateControlStates();
     QVERIFY(w->ui->TabSetMain->isEnabled());
 
-    for (int activity : {TargetIdle, TargetWriting, TargetReading})
-        for (int state = ViewProject; state <= Exiting; ++state) {
-            w->TargetActivity = uint8_t(activity);
-            w->ScreenState = uint8_t(state);
+    for (int activity :
+         {int(TargetActivity::TargetIdle), int(TargetActivity::TargetWriting), int(TargetActivity::TargetReading)})
+        for (int state = int(ScreenState::ViewProject); state <= int(ScreenState::Exiting); ++state) {
+            w->TargetActivity = TargetActivity(activity);
+            w->ScreenState = ScreenState(state);
             w->UpdateControlStates();
             QVERIFY(w->ui->TabSetMain->isEnabled());
         }
@@ -220,8 +223,8 @@ void StatesTest::tabStripOnceShown()
 void StatesTest::printButtonDuringPrintJob()
 {
     SetProjects(1);
-    W->TargetActivity = TargetIdle;
-    W->ScreenState = ViewProject;
+    W->TargetActivity = TargetActivity::TargetIdle;
+    W->ScreenState = ScreenState::ViewProject;
     W->Print.JobRunning = true;
     W->UpdateControlStates();
     QVERIFY(!W->ui->ButtonProjectPrint->isEnabled());

@@ -154,7 +154,7 @@ void WindowTraceTest::traceThatFailsDuringTransfers()
     folder.WriteIni(Ini(unit.Device(), "[Trace]\r\nEnabled=1\r\n"));
     auto w = folder.Open();
     QVERIFY(folder.Dialogs->Boxes.isEmpty());
-    QList<uint8_t> activities;
+    QList<TargetActivity> activities;
     std::optional<bool> closedUnderTheBox;
     folder.Dialogs->Shown = [&](const RecordedBox&) {
         activities << w->TargetActivity;
@@ -170,7 +170,8 @@ void WindowTraceTest::traceThatFailsDuringTransfers()
     const QString traceBox = TraceBoxText + path;
     QCOMPARE(folder.Dialogs->Texts(), (QStringList{QStringLiteral("All data is written to target   \r\n"), traceBox,
                                                    QStringLiteral("All data is read from Target   \r\n"), traceBox}));
-    QCOMPARE(activities, (QList<uint8_t>{TargetWriting, TargetIdle, TargetReading, TargetIdle}));
+    QCOMPARE(activities, (QList<TargetActivity>{TargetActivity::TargetWriting, TargetActivity::TargetIdle,
+                                                TargetActivity::TargetReading, TargetActivity::TargetIdle}));
     for (const int i : {1, 3}) {
         const RecordedBox& box = folder.Dialogs->Boxes[i];
         QCOMPARE(box.Kind, IDialogs::Kind::Error);

@@ -72,7 +72,7 @@ bool Responds(TMVQ40Setup& w)
     waited.start();
     while (!ran && waited.elapsed() < 2000)
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
-    return ran && w.TargetActivity == TargetIdle && !w.Link.PortOpen && w.ui->ButtonExit1->isEnabled();
+    return ran && w.TargetActivity == TargetActivity::TargetIdle && !w.Link.PortOpen && w.ui->ButtonExit1->isEnabled();
 }
 
 std::string Quote(const QString& text)
@@ -237,7 +237,7 @@ Result Bench::Run(int number)
 
     // As a user would: back to the saved projects when the last Read left
     // new data on screen, the image to write set, then the button.
-    if (w.ScreenState != ViewProject && w.ui->ButtonProjectCancel->isEnabled())
+    if (w.ScreenState != ScreenState::ViewProject && w.ui->ButtonProjectCancel->isEnabled())
         w.ui->ButtonProjectCancel->click();
     if (plan.Write) {
         w.SetupImage = plan.Image;

@@ -37,7 +37,7 @@ void RestorePrintControls(TMVQ40Setup& w)
     if (w.ui->NotebookStatus->currentWidget() == w.ui->Print)
         w.ui->NotebookStatus->setCurrentWidget(w.ui->Status);
     w.TimerPrint->stop();
-    if (w.ScreenState == ViewProject && w.TargetActivity == TargetIdle)
+    if (w.ScreenState == ScreenState::ViewProject && w.TargetActivity == TargetActivity::TargetIdle)
         w.ui->ButtonProjectPrint->setEnabled(true);
 }
 

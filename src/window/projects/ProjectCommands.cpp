@@ -48,7 +48,7 @@ QString NewProjectFileName(TMVQ40Setup& w)
 // New and Edit: the settings shown become changeable, the description box
 // a field for typing, and the description shown is kept to find the
 // project again.
-void BeginChange(TMVQ40Setup& w, uint8_t state, const QString& status)
+void BeginChange(TMVQ40Setup& w, ScreenState state, const QString& status)
 {
     w.ScreenState = state;
     ShowStatus(*w.ui, status);
@@ -86,20 +86,20 @@ void TMVQ40Setup::CmbBoxDescriptionChange()
 
 void TMVQ40Setup::ButtonProjectNewClick()
 {
-    BeginChange(*this, NewProject, QStringLiteral("New project"));
+    BeginChange(*this, ScreenState::NewProject, QStringLiteral("New project"));
     ui->CmbBoxDescription->setFocus();
 }
 
 void TMVQ40Setup::ButtonProjectEditClick()
 {
-    BeginChange(*this, EditProject, QStringLiteral("Edit project"));
+    BeginChange(*this, ScreenState::EditProject, QStringLiteral("Edit project"));
     ui->CmbBoxVoltNom->setFocus();
 }
 
 void TMVQ40Setup::ButtonProjectCancelClick()
 {
     DescriptionComboBox* box = ui->CmbBoxDescription;
-    ScreenState = CancellingEdit;
+    ScreenState = ScreenState::CancellingEdit;
     ShowStatus(*ui, QString());
     UpdateControlStates();
     box->setMode(DescriptionComboBox::ListMode);
@@ -107,7 +107,7 @@ void TMVQ40Setup::ButtonProjectCancelClick()
         box->setCurrentIndex(FindProject(SavedDescription));
     if (box->currentIndex() < 0 && box->count() > 0)
         box->setCurrentIndex(0);
-    ScreenState = ViewProject;
+    ScreenState = ScreenState::ViewProject;
     UpdateControlStates();
     CmbBoxDescriptionChange();
     ControlsMasterChange();
@@ -123,7 +123,7 @@ void TMVQ40Setup::ButtonProjectSaveClick()
     CmbBoxDescriptionChange();
     CheckSettings();
 
-    const bool editing = ScreenState == EditProject;
+    const bool editing = ScreenState == ScreenState::EditProject;
     const int edited = editing ? FindProject(SavedDescription) : -1;
     switch (ProjectNames::CheckSave(text.toStdU16String(), FindProject(text), edited, SettingsInvalid)) {
     case ProjectNames::SaveCheck::NoDescription:
@@ -140,8 +140,8 @@ void TMVQ40Setup::ButtonProjectSaveClick()
     }
 
     ShowStatus(*ui, QStringLiteral("Saving project to file"));
-    const uint8_t before = ScreenState;
-    ScreenState = SavingProject;
+    const ::ScreenState before = ScreenState;
+    ScreenState = ScreenState::SavingProject;
     UpdateControlStates();
     // A save that writes nothing leaves the window as it was before Save,
     // so that the user can fix what stood in the way and save again.
@@ -151,7 +151,8 @@ void TMVQ40Setup::ButtonProjectSaveClick()
         CurrentProjectFile.clear();
         HighestProjectNumber = highestBefore;
         RefreshTitle();
-        ShowStatus(*ui, before == EditProject ? QStringLiteral("Edit project") : QStringLiteral("New project"));
+        ShowStatus(*ui,
+                   before == ScreenState::EditProject ? QStringLiteral("Edit project") : QStringLiteral("New project"));
         UpdateControlStates();
         box->setFocus();
     };
@@ -195,7 +196,7 @@ void TMVQ40Setup::ButtonProjectSaveClick()
     box->setCurrentIndex(FindProject(text));
     if (box->currentIndex() < 0 && box->count() > 0)
         box->setCurrentIndex(0);
-    ScreenState = ViewProject;
+    ScreenState = ScreenState::ViewProject;
     UpdateControlStates();
     ShowStatus(*ui, QString());
     CmbBoxDescriptionChange();

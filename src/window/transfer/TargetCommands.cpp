@@ -63,12 +63,12 @@ void TMVQ40Setup::RestoreAfterRead()
         box->setCurrentIndex(FindProject(SavedDescription));
     if (box->currentIndex() < 0)
         box->setCurrentIndex(0);
-    ScreenState = ViewProject;
+    ScreenState = ScreenState::ViewProject;
 }
 
 void TMVQ40Setup::ButtonReadClick()
 {
-    TargetActivity = TargetReading;
+    TargetActivity = TargetActivity::TargetReading;
     UpdateControlStates();
     ClearDifferenceMarks(*this);
     SavedDescription = ui->CmbBoxDescription->currentText().left(MaxDescriptionLength);
@@ -114,7 +114,7 @@ void TMVQ40Setup::ButtonReadClick()
 
     ClosePort();
     ui->NotebookStatus->setCurrentWidget(ui->Status);
-    TargetActivity = TargetIdle;
+    TargetActivity = TargetActivity::TargetIdle;
     UpdateControlStates();
     ControlsMasterChange();
     RefreshTitle();
@@ -131,13 +131,13 @@ void TMVQ40Setup::ShowReadVerdict()
     const Session::ReadFindings findings =
         Session::JudgeRead(SetupImage, SettingsInvalid, saved ? &ProjectImage : nullptr);
     if (!saved) {
-        ScreenState = NewProject;
+        ScreenState = ScreenState::NewProject;
     } else if (!findings.differsFromProject) {
-        ScreenState = ViewProject;
+        ScreenState = ScreenState::ViewProject;
     } else {
         // What was read is not that project any more: a new one under its
         // description.
-        ScreenState = NewProject;
+        ScreenState = ScreenState::NewProject;
         box->setMode(DescriptionComboBox::EntryMode);
         CurrentProjectFile.clear();
         SavedDescription = box->currentText();
@@ -164,13 +164,13 @@ void TMVQ40Setup::ShowReadVerdict()
                                           "the same Desciption")
                      : ReadOutOfRange,
                  details);
-        ScreenState = NewProject;
+        ScreenState = ScreenState::NewProject;
         break;
     case ReadVerdict::Different:
         ErrorBox(QStringLiteral("All data is read from target\r\n\r\nBut some data is different from   \r\n"
                                 "another saved Project with\r\nthe same Desciption"),
                  details);
-        ScreenState = NewProject;
+        ScreenState = ScreenState::NewProject;
         break;
     case ReadVerdict::Same:
     case ReadVerdict::Unknown:
@@ -181,13 +181,13 @@ void TMVQ40Setup::ShowReadVerdict()
 
 void TMVQ40Setup::ButtonWriteClick()
 {
-    TargetActivity = TargetWriting;
+    TargetActivity = TargetActivity::TargetWriting;
     UpdateControlStates();
     CheckSettings();
     if (SettingsInvalid) {
         // Refused before the port is touched; the status line keeps its page.
         ErrorBox(SettingsErrorText);
-        TargetActivity = TargetIdle;
+        TargetActivity = TargetActivity::TargetIdle;
         UpdateControlStates();
         return;
     }
@@ -217,6 +217,6 @@ void TMVQ40Setup::ButtonWriteClick()
     ui->NotebookStatus->setCurrentWidget(ui->Status);
     RefreshDataView();
 
-    TargetActivity = TargetIdle;
+    TargetActivity = TargetActivity::TargetIdle;
     UpdateControlStates();
 }

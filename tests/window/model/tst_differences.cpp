@@ -256,7 +256,7 @@ void DifferencesTest::readNamesChangedSettings()
     QCOMPARE(box.Text, Different);
     QCOMPARE(box.Details, ChangedDetails);
     // What the Read decides is unchanged.
-    QCOMPARE(w.ScreenState, uint8_t(NewProject));
+    QCOMPARE(w.ScreenState, ScreenState::NewProject);
     QCOMPARE(w.SavedDescription, QStringLiteral("Plant A"));
     QVERIFY(w.CurrentProjectFile.isEmpty());
 
@@ -354,7 +354,7 @@ void DifferencesTest::marksGo()
         QCOMPARE(Marked(w).size(), 2);
         w.ui->CmbBoxDescription->setEditText("Plant A, as found");
         w.ButtonProjectSaveClick();
-        QCOMPARE(w.ScreenState, uint8_t(ViewProject));
+        QCOMPARE(w.ScreenState, ScreenState::ViewProject);
         QVERIFY(QFileInfo::exists(bench.Folder.Dir() + "0009.DHX"));
     } else if (how == "cancel") {
         w.ButtonProjectCancelClick();

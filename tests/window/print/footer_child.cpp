@@ -34,7 +34,7 @@ int main(int argc, char** argv)
     };
     TMVQ40Setup w(env);
     w.CurrentProjectFile = project;
-    w.ScreenState = ViewProject;
+    w.ScreenState = ScreenState::ViewProject;
     w.UpdateControlStates();
     w.ui->ButtonProjectPrint->click();
 

@@ -80,8 +80,8 @@ void SetChecked(QCheckBox* box, bool checked)
 std::unique_ptr<TMVQ40Setup> OpenViewing(const TestFolder& folder, const Environment& env)
 {
     auto w = folder.Open(env);
-    w->ScreenState = ViewProject;
-    w->TargetActivity = TargetIdle;
+    w->ScreenState = ScreenState::ViewProject;
+    w->TargetActivity = TargetActivity::TargetIdle;
     w->UpdateControlStates();
     return w;
 }
@@ -147,17 +147,18 @@ class PrintJobTest : public QObject
 
 void PrintJobTest::cancel_data()
 {
-    QTest::addColumn<uint8_t>("stateDuringDialog");
+    QTest::addColumn<int>("stateDuringDialog");
     QTest::addColumn<bool>("buttonAfter");
-    QTest::newRow("viewing") << uint8_t(ViewProject) << true;
+    QTest::newRow("viewing") << int(ScreenState::ViewProject) << true;
     // The user cannot leave ViewProject while the dialog is up; should the
     // state change all the same, the button stays as that state wants it.
-    QTest::newRow("state left ViewProject") << uint8_t(EditProject) << false;
+    QTest::newRow("state left ViewProject") << int(ScreenState::EditProject) << false;
 }
 
 void PrintJobTest::cancel()
 {
-    QFETCH(uint8_t, stateDuringDialog);
+    QFETCH(int, stateDuringDialog);
+    const auto state = ScreenState(stateDuringDialog);
     QFETCH(bool, buttonAfter);
     TestFolder folder;
     Environment env = folder.Env();
@@ -165,8 +166,8 @@ void PrintJobTest::cancel()
     TMVQ40Setup* window = nullptr;
     env.RunPrintDialog = [&](QPrinter&, QWidget*) {
         Look(sight, *window);
-        window->ScreenState = stateDuringDialog;
-        if (stateDuringDialog != ViewProject)
+        window->ScreenState = state;
+        if (state != ScreenState::ViewProject)
             window->ui->ButtonProjectPrint->setEnabled(false); // as the state rules would
         return false;
     };
@@ -184,7 +185,7 @@ void PrintJobTest::cancel()
     QCOMPARE(w->ui->ButtonProjectPrint->isEnabled(), buttonAfter);
     QVERIFY(!w->TimerPrint->isActive());
     QVERIFY(folder.Dialogs->Boxes.isEmpty());
-    QCOMPARE(w->ScreenState, stateDuringDialog);
+    QCOMPARE(w->ScreenState, state);
 }
 
 void PrintJobTest::printToPdf_data()

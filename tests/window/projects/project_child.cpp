@@ -73,7 +73,7 @@ int main(int argc, char** argv)
         return dialogs->Count == 0 ? 0 : 1;
     }
     if (added) {
-        if (w.ScreenState != NewProject)
+        if (w.ScreenState != ScreenState::NewProject)
             w.ButtonProjectNewClick();
         w.ui->CmbBoxDescription->lineEdit()->setText(QString::fromUtf8(argv[3]));
     } else {

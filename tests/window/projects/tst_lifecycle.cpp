@@ -76,7 +76,7 @@ void LifecycleTest::startWithoutProjects()
     folder.WriteIni("[Setup]\r\nDescription=Pump Station\r\n");
     auto w = folder.Open();
     QVERIFY(w->isVisible());
-    QCOMPARE(w->ScreenState, NewProject);
+    QCOMPARE(w->ScreenState, ScreenState::NewProject);
     QCOMPARE(w->ui->CmbBoxDescription->mode(), DescriptionComboBox::EntryMode);
     QCOMPARE(ShownDescription(*w), QString());
     QCOMPARE(w->SetupImage, DefaultImage());
@@ -108,7 +108,7 @@ void LifecycleTest::startSelectsTheLastDescription()
         folder.WriteIni(ini);
     auto w = folder.Open();
     const bool pump = shown == QLatin1String("Pump Station");
-    QCOMPARE(w->ScreenState, ViewProject);
+    QCOMPARE(w->ScreenState, ScreenState::ViewProject);
     QCOMPARE(w->ui->CmbBoxDescription->mode(), DescriptionComboBox::ListMode);
     QCOMPARE(ShownDescription(*w), shown);
     QCOMPARE(w->SetupImage, ProjectWith(shown, pump ? 5 : 10));
@@ -162,7 +162,7 @@ void LifecycleTest::closeWaitsHidden()
     QVERIFY(clock.elapsed() >= 500);
     QVERIFY(ranWhileWaiting);
     QVERIFY(hiddenWhileWaiting);
-    QCOMPARE(w->ScreenState, Exiting);
+    QCOMPARE(w->ScreenState, ScreenState::Exiting);
     // Closing again does nothing more.
     clock.restart();
     w->close();
@@ -370,7 +370,7 @@ void LifecycleTest::restartShowsTheLastProject()
     auto again = folder.Open();
     // With no description selected at the close, the first one is shown.
     QCOMPARE(ShownDescription(*again), entryMode ? QStringLiteral("Alpha") : QStringLiteral("Beta"));
-    QCOMPARE(again->ScreenState, ViewProject);
+    QCOMPARE(again->ScreenState, ScreenState::ViewProject);
 }
 
 QTEST_MAIN(LifecycleTest)

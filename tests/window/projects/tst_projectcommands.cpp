@@ -131,7 +131,7 @@ void CommandsTest::pickingShowsTheProject()
     QCOMPARE(w->ui->CmbBoxVoltMin->currentText(), QStringLiteral("-5 %"));
     QCOMPARE(w->CurrentProjectFile, QStringLiteral("0001.DHX"));
     QCOMPARE(w->windowTitle(), QStringLiteral("0001.DHX - MVQ40 Setup - 1.20"));
-    QCOMPARE(w->ScreenState, ViewProject);
+    QCOMPARE(w->ScreenState, ScreenState::ViewProject);
     PickProject(*w, QStringLiteral("Mill"));
     QCOMPARE(w->ui->CmbBoxVoltMin->currentText(), QStringLiteral("-10 %"));
     QCOMPARE(w->CurrentProjectFile, QStringLiteral("0002.DHX"));
@@ -166,7 +166,7 @@ void CommandsTest::newProjectIsSavedAndShown()
 {
     TestFolder folder;
     auto w = folder.Open();
-    QCOMPARE(w->ScreenState, NewProject);
+    QCOMPARE(w->ScreenState, ScreenState::NewProject);
     QCOMPARE(w->ui->CmbBoxDescription->mode(), Mode::EntryMode);
     Type(*w, QStringLiteral("Pump Station 3"));
     Pick(w->ui->CmbBoxVoltMin, QStringLiteral("-5 %"));
@@ -181,7 +181,7 @@ void CommandsTest::newProjectIsSavedAndShown()
     QCOMPARE(w->ui->CmbBoxDescription->mode(), Mode::ListMode);
     QCOMPARE(w->ui->CmbBoxDescription->currentIndex(), 0);
     QCOMPARE(ShownDescription(*w), QStringLiteral("Pump Station 3"));
-    QCOMPARE(w->ScreenState, ViewProject);
+    QCOMPARE(w->ScreenState, ScreenState::ViewProject);
     QCOMPARE(w->CurrentProjectFile, QStringLiteral("0001.DHX"));
     QCOMPARE(w->windowTitle(), QStringLiteral("0001.DHX - MVQ40 Setup - 1.20"));
     QCOMPARE(w->ui->NotebookStatus->currentWidget(), w->ui->Status);
@@ -248,7 +248,7 @@ void CommandsTest::saveRefused()
     w->ButtonProjectSaveClick();
     QCOMPARE(folder.Dialogs->Texts(), QStringList{message});
     QCOMPARE(folder.Dialogs->Boxes[0].Kind, IDialogs::Kind::Error);
-    QCOMPARE(w->ScreenState, edit ? EditProject : NewProject);
+    QCOMPARE(w->ScreenState, edit ? ScreenState::EditProject : ScreenState::NewProject);
     QCOMPARE(w->ui->CmbBoxDescription->mode(), Mode::EntryMode);
     QCOMPARE(Entries(folder), (QStringList{"0001.DHX", "0002.DHX"}));
     QCOMPARE(TestFolder::ReadFile(folder.Dir() + QStringLiteral("0001.DHX")), one);
@@ -260,7 +260,7 @@ void CommandsTest::editRewritesItsOwnFile()
     TestFolder folder;
     auto w = OpenTwoProjects(folder, QStringLiteral("Pump Station"));
     w->ButtonProjectEditClick();
-    QCOMPARE(w->ScreenState, EditProject);
+    QCOMPARE(w->ScreenState, ScreenState::EditProject);
     QCOMPARE(w->ui->LabelStatTxtChange->text(), QStringLiteral("Edit project"));
     QCOMPARE(w->ui->NotebookStatus->currentWidget(), w->ui->Change);
     QCOMPARE(w->SavedDescription, QStringLiteral("Pump Station"));
@@ -277,7 +277,7 @@ void CommandsTest::editRewritesItsOwnFile()
     QCOMPARE(w->ProjectFileOf(w->ui->CmbBoxDescription->currentIndex()), QStringLiteral("0001.DHX"));
     QCOMPARE(w->ui->CmbBoxVoltMin->currentText(), QStringLiteral("-10 %"));
     QCOMPARE(w->CurrentProjectFile, QStringLiteral("0001.DHX"));
-    QCOMPARE(w->ScreenState, ViewProject);
+    QCOMPARE(w->ScreenState, ScreenState::ViewProject);
 }
 
 void CommandsTest::editRenamesInSortedPlace_data()
@@ -372,7 +372,7 @@ void CommandsTest::cancelRestoresTheEarlierProject()
 
     w->ButtonProjectCancelClick();
     QCOMPARE(folder.Dialogs->Texts(), QStringList{});
-    QCOMPARE(w->ScreenState, ViewProject);
+    QCOMPARE(w->ScreenState, ScreenState::ViewProject);
     QCOMPARE(w->ui->CmbBoxDescription->mode(), Mode::ListMode);
     QCOMPARE(ShownDescription(*w), QStringLiteral("Pump Station"));
     QCOMPARE(w->SetupImage, ProjectWith(QStringLiteral("Pump Station"), 5));
@@ -519,7 +519,7 @@ void CommandsTest::failedSaveLeavesTheWindowAsItWas()
     QCOMPARE(folder.Dialogs->Texts(), QStringList{FailedSave(head, path, reason, edit ? OldKept : NotSaved)});
     QCOMPARE(folder.Dialogs->Boxes[0].Kind, IDialogs::Kind::Error);
     // Everything as it was before Save, ready for another try.
-    QCOMPARE(w->ScreenState, edit ? EditProject : NewProject);
+    QCOMPARE(w->ScreenState, edit ? ScreenState::EditProject : ScreenState::NewProject);
     QCOMPARE(w->ui->CmbBoxDescription->mode(), Mode::EntryMode);
     QCOMPARE(ShownDescription(*w), typed);
     QCOMPARE(w->SetupImage, shown);
@@ -543,7 +543,7 @@ void CommandsTest::failedSaveLeavesTheWindowAsItWas()
     folder.Dialogs->Boxes.clear();
     w->ButtonProjectSaveClick();
     QCOMPARE(folder.Dialogs->Texts(), QStringList{Written});
-    QCOMPARE(w->ScreenState, ViewProject);
+    QCOMPARE(w->ScreenState, ScreenState::ViewProject);
     QCOMPARE(ShownDescription(*w), typed);
     QCOMPARE(w->CurrentProjectFile, FileNamePart(path));
     QCOMPARE(TestFolder::ReadFile(path), HexFile(shown));
@@ -576,7 +576,7 @@ void CommandsTest::editInAReadOnlyFolder()
     QCOMPARE(TestFolder::ReadFile(folder.Dir() + QStringLiteral("0002.DHX")),
              HexFile(ProjectWith(QStringLiteral("Mill, renamed"), 5)));
     QCOMPARE(Descriptions(*w), (QStringList{"Mill, renamed", "Pump Station"}));
-    QCOMPARE(w->ScreenState, ViewProject);
+    QCOMPARE(w->ScreenState, ScreenState::ViewProject);
 }
 
 // A program folder whose name is not UTF-8: projects are made, shown and
@@ -630,7 +630,7 @@ void CommandsTest::anotherCopySavedTheDescription()
                          QStringLiteral("\r\nwas saved by another program meanwhile. Nothing is written.\r\n")});
     QCOMPARE(Entries(folder), (QStringList{"0001.DHX", "0002.DHX", "0003.DHX"}));
     QCOMPARE(TestFolder::ReadFile(theirs), theirBytes);
-    QCOMPARE(w->ScreenState, NewProject);
+    QCOMPARE(w->ScreenState, ScreenState::NewProject);
     QCOMPARE(w->ui->CmbBoxDescription->mode(), Mode::EntryMode);
     QCOMPARE(ShownDescription(*w), QStringLiteral("pump house"));
     QCOMPARE(w->SetupImage, shown);
@@ -681,7 +681,7 @@ void CommandsTest::anotherCopyChangedTheFile()
                                         "written.\r\n\r\nCancel shows the project as the file holds it now; Save "
                                         "replaces it with the settings shown.\r\n")});
     QCOMPARE(TestFolder::ReadFile(path), theirBytes);
-    QCOMPARE(w->ScreenState, EditProject);
+    QCOMPARE(w->ScreenState, ScreenState::EditProject);
     QCOMPARE(ShownDescription(*w), QStringLiteral("Mill"));
     QCOMPARE(w->SetupImage, shown);
     QCOMPARE(Descriptions(*w), (QStringList{"Mill north", "Pump Station"}));
@@ -699,7 +699,7 @@ void CommandsTest::anotherCopyChangedTheFile()
         QCOMPARE(w->ui->CmbBoxVoltMin->currentText(), QStringLiteral("-5 %"));
         QCOMPARE(TestFolder::ReadFile(path), theirBytes);
     }
-    QCOMPARE(w->ScreenState, ViewProject);
+    QCOMPARE(w->ScreenState, ScreenState::ViewProject);
     QCOMPARE(Entries(folder), (QStringList{"0001.DHX", "0002.DHX"}));
 }
 

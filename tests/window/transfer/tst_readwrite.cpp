@@ -135,8 +135,8 @@ void ReadWriteTest::readSavedProject()
     QCOMPARE(w.ui->CmbBoxDescription->currentText(), QStringLiteral("Plant B"));
     QCOMPARE(w.CurrentProjectFile, QStringLiteral("0002.DHX"));
     QCOMPARE(w.windowTitle(), QStringLiteral("0002.DHX - MVQ40 Setup - 1.20"));
-    QCOMPARE(w.ScreenState, uint8_t(ViewProject));
-    QCOMPARE(w.TargetActivity, uint8_t(TargetIdle));
+    QCOMPARE(w.ScreenState, ScreenState::ViewProject);
+    QCOMPARE(w.TargetActivity, TargetActivity::TargetIdle);
     QVERIFY(!w.Link.PortOpen);
     QCOMPARE(w.ui->NotebookStatus->currentWidget(), w.ui->Status);
     QCOMPARE(w.ui->LabelStatTxtTarget->text(), QStringLiteral("ZQT52"));
@@ -180,7 +180,7 @@ void ReadWriteTest::readChangedProject()
     QCOMPARE(w.ui->CmbBoxDescription->currentText(), QStringLiteral("Plant A"));
     QVERIFY(w.CurrentProjectFile.isEmpty());
     QCOMPARE(w.windowTitle(), w.BaseTitle);
-    QCOMPARE(w.ScreenState, uint8_t(NewProject));
+    QCOMPARE(w.ScreenState, ScreenState::NewProject);
     QCOMPARE(w.SavedDescription, QStringLiteral("Plant A"));
     QCOMPARE(w.ui->CmbBoxVoltMin->currentText(), QStringLiteral("-5 %"));
     QCOMPARE(w.SetupImage[4], uint16_t(5));
@@ -195,7 +195,7 @@ void ReadWriteTest::readUnknownDescription()
     QCOMPARE(bench.Boxes(), QStringList{ReadOk});
     QCOMPARE(w.ui->CmbBoxDescription->mode(), DescriptionComboBox::EntryMode);
     QCOMPARE(w.ui->CmbBoxDescription->currentText(), QStringLiteral("Substation 7"));
-    QCOMPARE(w.ScreenState, uint8_t(NewProject));
+    QCOMPARE(w.ScreenState, ScreenState::NewProject);
     QVERIFY(w.CurrentProjectFile.isEmpty());
 }
 
@@ -209,7 +209,7 @@ void ReadWriteTest::readOutOfRange()
         bench.Unit.SetMemory(device);
         bench.W().ButtonReadClick();
         QCOMPARE(bench.Boxes(), QStringList{OutOfRange});
-        QCOMPARE(bench.W().ScreenState, uint8_t(NewProject));
+        QCOMPARE(bench.W().ScreenState, ScreenState::NewProject);
         QCOMPARE(bench.W().ui->CmbBoxRel1TimeHold->currentIndex(), -1);
         QCOMPARE(bench.W().SetupImage[14], uint16_t(1500));
     }
@@ -221,7 +221,7 @@ void ReadWriteTest::readOutOfRange()
         bench.Unit.SetMemory(device);
         bench.W().ButtonReadClick();
         QCOMPARE(bench.Boxes(), QStringList{OutOfRangeAndDifferent});
-        QCOMPARE(bench.W().ScreenState, uint8_t(NewProject));
+        QCOMPARE(bench.W().ScreenState, ScreenState::NewProject);
     }
 }
 
@@ -240,7 +240,7 @@ void ReadWriteTest::readErasedDevice()
         QCOMPARE(bench.Boxes(), QStringList{Blank});
         QCOMPARE(w.ui->CmbBoxDescription->mode(), DescriptionComboBox::ListMode);
         QCOMPARE(w.ui->CmbBoxDescription->currentText(), QStringLiteral("Plant B"));
-        QCOMPARE(w.ScreenState, uint8_t(ViewProject));
+        QCOMPARE(w.ScreenState, ScreenState::ViewProject);
         QCOMPARE(w.SetupImage, Project("Plant B"));
         QCOMPARE(w.ui->CmbBoxVoltNom->currentText(), QStringLiteral("400 VAC"));
     }
@@ -292,7 +292,7 @@ void ReadWriteTest::readFallsSilentAt0x40()
     // The earlier project is shown again.
     QCOMPARE(w.SetupImage, Project("Plant A"));
     QCOMPARE(w.ui->CmbBoxDescription->currentText(), QStringLiteral("Plant A"));
-    QCOMPARE(w.ScreenState, uint8_t(ViewProject));
+    QCOMPARE(w.ScreenState, ScreenState::ViewProject);
     QCOMPARE(w.CurrentProjectFile, QStringLiteral("0001.DHX"));
     QVERIFY(!w.Link.PortOpen);
 }
@@ -331,7 +331,7 @@ void ReadWriteTest::writeRefusesInvalidSettings()
     QCOMPARE(bench.Boxes(), QStringList{"Error in settings     \r\n\r\n"});
     QVERIFY(bench.Unit.Requests().empty());
     QCOMPARE(w.ui->NotebookStatus->currentWidget(), page);
-    QCOMPARE(w.TargetActivity, uint8_t(TargetIdle));
+    QCOMPARE(w.TargetActivity, TargetActivity::TargetIdle);
 }
 
 void ReadWriteTest::writeVerifiesClean()
@@ -428,7 +428,7 @@ void ReadWriteTest::portVanishes()
         w.ButtonReadClick();
     QCOMPARE(bench.Boxes(), QStringList{message});
     QVERIFY(!w.Link.PortOpen);
-    QCOMPARE(w.TargetActivity, uint8_t(TargetIdle));
+    QCOMPARE(w.TargetActivity, TargetActivity::TargetIdle);
     QVERIFY(w.ui->ButtonRead->isEnabled());
     QCOMPARE(TestFolder::ReadFile(bench.Folder.Dir() + "0001.DHX"), file);
     QCOMPARE(w.SetupImage, Project("Plant A"));
@@ -559,7 +559,7 @@ void ReadWriteTest::linesDuringPauses()
         w.ButtonReadClick();
         QCOMPARE(bench.Boxes(), QStringList{ReadOk});
         QCOMPARE(w.SetupImage, device);
-        QCOMPARE(w.ScreenState, uint8_t(ViewProject));
+        QCOMPARE(w.ScreenState, ScreenState::ViewProject);
         return;
     }
     QCOMPARE(w.SetupImage, device);

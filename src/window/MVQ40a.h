@@ -25,10 +25,13 @@
 #include "window/ProjectState.h"
 #include "window/Seams.h"
 
+class QCheckBox;
 class QPainter;
+class QPrinter;
 class QStyleOptionViewItem;
 class QModelIndex;
 class ProfileFile;
+struct PrintPage;
 
 // The window's serial link to the programmer unit, with its state.
 using LinkState = Session::SerialLink;
@@ -231,7 +234,50 @@ class TMVQ40Setup : public QWidget
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
+    friend class WindowProbe; // the tests' and tools' view of the window
+
     void ConnectHandlers();
     void ApplyFonts();
     bool Closing = false;
+
+    // ---- parameter model (window/model/) -----------------------------------
+    static constexpr int CheckBoxCount = RelayCount * RelayBoxCount + 2;
+    // The 22 check boxes: relay 1 and relay 2 in bit order, then Calibrate
+    // and Dynamic.
+    std::array<QCheckBox*, CheckBoxCount> AllCheckBoxes() const;
+    // Encodes relay `relay`'s page into its words.
+    void RelayChange(int relay);
+    void PhaseSequenceClick(int relay, RelayBox clicked, RelayBox other);
+    // At the end of a Read, with the device's data in SetupImage: marks
+    // every control whose value differs from the saved project of the
+    // description in ProjectImage (when `same` is false) or is out of range,
+    // and returns the details for the Read's box, one line a setting
+    // ("Master / Voltage / Min. limit: -5 % (project 0007.DHX) -> -7 %
+    // (device)"); empty, and no mark, when the device holds the project
+    // unchanged and every value is valid.
+    QString MarkReadDifferences(bool same);
+    // The details of a verify that found errors: each setting whose words
+    // read back differently from SetupImage, with the value written and the
+    // value read back.
+    QString VerifyDetails(const ImageWords& readBack) const;
+    // Takes every mark off the pages and gives the controls their tooltips
+    // back.
+    void ClearDifferenceMarks();
+
+    // ---- target link (window/transfer/) ------------------------------------
+    // The details for the box of a failed open of port name `index` of the
+    // list: `failure` is the open's code (a Wire::OpenCode, or the port
+    // layer's own number), `reason` the port layer's words for it.
+    QString OpenFailureDetails(int index, int failure, const QString& reason) const;
+    void InstallPortListTips();
+    void RefreshPortListTips();
+
+    // ---- printing (window/print/) ------------------------------------------
+    // The texts of the description and the setting lists and the states of
+    // the check boxes as the window shows them; the footer lines and the
+    // printer's values are left for the job to fill in.
+    PrintPage ShownPrintPage() const;
+    bool RunPrintDialog(QPrinter& printer);
+    void RestorePrintControls();
+    void ReportPrintError(const QPrinter& printer, const QString& details = QString());
 };

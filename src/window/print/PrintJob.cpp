@@ -1,6 +1,7 @@
-#include "window/print/PrintJob.h"
-
+// What a print job takes from the window: the page's texts and check
+// boxes.
 #include "core/printout/PrintFields.h"
+#include "core/printout/PrintLayout.h"
 #include "ui_MVQ40a.h"
 #include "window/MVQ40a.h"
 
@@ -20,16 +21,16 @@ std::string ListText(const QComboBox* box)
 
 } // namespace
 
-PrintPage PrintPageOf(const TMVQ40Setup& window)
+PrintPage TMVQ40Setup::ShownPrintPage() const
 {
-    const Ui::TMVQ40Setup& f = *window.ui;
+    const Ui::TMVQ40Setup& f = *ui;
     PrintPage page;
     page.Description = Utf8(f.CmbBoxDescription->currentText());
     for (int id = 0; id < SettingCount; ++id)
-        PageListText(page, SettingId(id)) = ListText(window.Model.Lists[size_t(id)]);
+        PageListText(page, SettingId(id)) = ListText(Model.Lists[size_t(id)]);
     for (int relay = 0; relay < RelayCount; ++relay)
         for (int box = 0; box < RelayBoxCount; ++box)
-            PageRelayBox(page, relay, RelayBox(box)) = window.Model.RelayBoxes[size_t(relay)][size_t(box)]->isChecked();
+            PageRelayBox(page, relay, RelayBox(box)) = Model.RelayBoxes[size_t(relay)][size_t(box)]->isChecked();
     page.Calibrate = f.ChkBoxCalibrate->isChecked();
     page.DynEnb = f.ChkBoxDynEnb->isChecked();
     return page;

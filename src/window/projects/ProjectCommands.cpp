@@ -7,7 +7,6 @@
 #include "io/SafeFile.h"
 #include "ui_MVQ40a.h"
 #include "window/MVQ40a.h"
-#include "window/model/DifferenceMarks.h"
 #include "window/projects/ProjectFiles.h"
 #include "window/projects/SharedFolder.h"
 
@@ -65,7 +64,7 @@ void TMVQ40Setup::CmbBoxDescriptionChange()
     DescriptionComboBox* box = ui->CmbBoxDescription;
     const int selected = box->mode() == DescriptionComboBox::ListMode ? box->currentIndex() : -1;
     if (!ProjectFileOf(selected).isEmpty()) {
-        ClearDifferenceMarks(*this);
+        ClearDifferenceMarks();
         LoadProjectImage(selected);
         SetupImage = ProjectImage;
         RefreshDataView();

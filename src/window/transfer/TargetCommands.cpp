@@ -5,7 +5,6 @@
 #include "session/ReadVerdict.h"
 #include "ui_MVQ40a.h"
 #include "window/MVQ40a.h"
-#include "window/model/DifferenceMarks.h"
 
 namespace
 {
@@ -70,7 +69,7 @@ void TMVQ40Setup::ButtonReadClick()
 {
     TargetActivity = TargetActivity::TargetReading;
     UpdateControlStates();
-    ClearDifferenceMarks(*this);
+    ClearDifferenceMarks();
     SavedDescription = ui->CmbBoxDescription->currentText().left(MaxDescriptionLength);
     CloseRequests.ReadStartDescription = ui->CmbBoxDescription->mode() == DescriptionComboBox::ListMode
                                              ? ui->CmbBoxDescription->currentText()
@@ -145,7 +144,7 @@ void TMVQ40Setup::ShowReadVerdict()
     RefreshTitle();
     using Session::ReadVerdict;
     const QString details =
-        findings.verdict == ReadVerdict::Blank ? QString() : MarkReadDifferences(*this, !findings.differsFromProject);
+        findings.verdict == ReadVerdict::Blank ? QString() : MarkReadDifferences(!findings.differsFromProject);
     switch (findings.verdict) {
     case ReadVerdict::Blank:
         ErrorBox(QStringLiteral("The Target setup data is blank   \r\n"));
@@ -191,7 +190,7 @@ void TMVQ40Setup::ButtonWriteClick()
         UpdateControlStates();
         return;
     }
-    ClearDifferenceMarks(*this);
+    ClearDifferenceMarks();
     ShowActionPage(*ui);
     ProcessMessages();
 
@@ -209,7 +208,7 @@ void TMVQ40Setup::ButtonWriteClick()
         ClosePort();
         ui->LabelStatTxtAddress->setText(QStringLiteral("100%"));
         if (written.verifyErrors > 0)
-            ErrorBox(Session::Messages::VerifyErrors(written.verifyErrors), VerifyDetails(*this, written.readBack));
+            ErrorBox(Session::Messages::VerifyErrors(written.verifyErrors), VerifyDetails(written.readBack));
         else if (written.portHeld && written.verified)
             InfoBox(QStringLiteral("All data is written to target   \r\n"));
     }

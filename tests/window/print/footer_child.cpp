@@ -10,7 +10,7 @@
 #include <cstdio>
 
 #include "support/TestWindow.h"
-#include "window/print/PrintJob.h"
+#include "support/WindowProbe.h"
 
 int main(int argc, char** argv)
 {

@@ -25,7 +25,7 @@
 
 #include "paint/PainterCanvas.h"
 #include "support/PdfWords.h"
-#include "window/print/PrintJob.h"
+#include "support/WindowProbe.h"
 
 namespace
 {
@@ -416,11 +416,11 @@ void PrintJobTest::pageOfWindow()
             boxes << w->findChild<QCheckBox*>(QStringLiteral("ChkBoxRel%1%2").arg(r).arg(QLatin1String(name)));
     for (QCheckBox* box : boxes)
         SetChecked(box, false);
-    QCOMPARE(flagsOf(PrintPageOf(*w)), QStringList());
+    QCOMPARE(flagsOf(WindowProbe::ShownPrintPage(*w)), QStringList());
     for (QCheckBox* box : boxes) {
         QVERIFY(box);
         SetChecked(box, true);
-        QCOMPARE(flagsOf(PrintPageOf(*w)), QStringList{box->objectName()});
+        QCOMPARE(flagsOf(WindowProbe::ShownPrintPage(*w)), QStringList{box->objectName()});
         SetChecked(box, false);
     }
 
@@ -450,7 +450,7 @@ void PrintJobTest::pageOfWindow()
         box->setCurrentIndex(box->count() - 1);
     f.CmbBoxDescription->addSorted(QStringLiteral("Pumpwerk Ost"), 0);
     f.CmbBoxDescription->setCurrentIndex(0);
-    const PrintPage page = PrintPageOf(*w);
+    const PrintPage page = WindowProbe::ShownPrintPage(*w);
     QCOMPARE(QString::fromStdString(page.Description), QStringLiteral("Pumpwerk Ost"));
     for (const auto& [box, field] : master)
         QCOMPARE(QString::fromStdString(page.*field), box->objectName());

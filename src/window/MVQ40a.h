@@ -31,6 +31,8 @@ class QPrinter;
 class QStyleOptionViewItem;
 class QModelIndex;
 class ProfileFile;
+struct FileReadOutcome;
+struct FolderChange;
 struct PrintPage;
 
 // The window's serial link to the programmer unit, with its state.
@@ -45,9 +47,74 @@ class TMVQ40Setup : public QWidget
 {
     Q_OBJECT
 
+    // Public is what the program and the user's events need: making and
+    // ending the window, and the handlers of its events, each named after
+    // its control or source and the event (Button...Click, ChkBox...Click,
+    // ...Change, Timer...Timer, FormCreate, FormClose, FormKey..., CommNotify
+    // for the port's notifications, StringGridDataDrawCell for a cell of the
+    // data grid), with the close requests from outside the window
+    // (CloseBySignal, HoldClose), and ProcessMessages, which touches no
+    // state of the window. The form, the state and every inner step are
+    // private; tests and tools reach them only through their WindowProbe.
   public:
     explicit TMVQ40Setup(Environment env, QWidget* parent = nullptr);
     ~TMVQ40Setup() override;
+
+    // Lets pending window messages run once.
+    static void ProcessMessages();
+
+    // ---- shell (window/) ---------------------------------------------------
+    void FormCreate(); // first stage (window/MVQ40a.cpp)
+    void TabSetMainChange(int newTab);
+    void ButtonExitClick();
+    void FormClose();
+    // Close requests (window/CloseRequests.cpp). HoldClose: true when a
+    // transfer runs (or the box about its trace is open); the close is then
+    // carried out once it has ended.
+    bool HoldClose();
+    // SIGTERM, SIGHUP or SIGINT: closes as Exit does, after a running
+    // transfer; message boxes are not waited for.
+    void CloseBySignal(int signal);
+    // Key preview; each returns true when the key was set to none.
+    bool FormKeyPress(QChar key, bool shift);
+    bool FormKeyDown(int key, Qt::KeyboardModifiers shift);
+    bool FormKeyUp(int key, Qt::KeyboardModifiers shift);
+
+    // ---- parameter model (window/model/) -----------------------------------
+    void ControlsMasterChange();
+    void ControlsRelay1Change();
+    void ControlsRelay2Change();
+    void ChkBoxRel1PhSeqNormClick();
+    void ChkBoxRel1PhSeqRevClick();
+    void ChkBoxRel2PhSeqNormClick();
+    void ChkBoxRel2PhSeqRevClick();
+    void StringGridDataDrawCell(QPainter* painter, int column, int row, const QRect& rect);
+
+    // ---- target link (window/transfer/) ------------------------------------
+    void TimerReceiveTimer();
+    void TimerTransmitTimer();
+    void ButtonReadClick();
+    void ButtonWriteClick();
+    // The port's notifications (EvRxFlag, EvTxEmpty) for device `device`.
+    void CommNotify(int device, unsigned events);
+
+    // ---- project store (window/projects/) ----------------------------------
+    void CmbBoxDescriptionChange();
+    void ButtonProjectNewClick();
+    void ButtonProjectEditClick();
+    void ButtonProjectCancelClick();
+    void ButtonProjectSaveClick();
+
+    // ---- printing (window/print/) ------------------------------------------
+    void ButtonProjectPrintClick();
+    void TimerPrintTimer();
+
+  protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    friend class WindowProbe; // the tests' and tools' view of the window
 
     // ---- the form and the non-visual components --------------------------
     std::unique_ptr<Ui::TMVQ40Setup> ui;
@@ -71,6 +138,9 @@ class TMVQ40Setup : public QWidget
     ::TargetActivity TargetActivity = ::TargetActivity::TargetIdle;
     QString CurrentProjectFile; // file name only, empty when none
     QString SavedDescription;   // at most 63 characters
+    CloseRequestState CloseRequests;
+    bool LineTraceBoxOpen = false;
+    bool Closing = false;
 
     // ---- parameter model ---------------------------------------------------
     ImageWords SetupImage{};
@@ -96,23 +166,13 @@ class TMVQ40Setup : public QWidget
     PrintState Print;
 
     // ---- shell (window/) ---------------------------------------------------
-    void FormCreate();       // first stage (window/MVQ40a.cpp)
+    void ConnectHandlers();
+    void ApplyFonts();
     void FormCreateFinish(); // second stage (window/Lifecycle.cpp)
     void RefreshTitle();
-    void TabSetMainChange(int newTab);
     void UpdateControlStates();
-    void ButtonExitClick();
-    void FormClose();
-    // Close requests (window/CloseRequests.cpp). HoldClose: true when a
-    // transfer runs (or the box about its trace is open); the close is then
-    // carried out once it has ended.
-    bool HoldClose();
-    // SIGTERM, SIGHUP or SIGINT: closes as Exit does, after a running
-    // transfer; message boxes are not waited for.
-    void CloseBySignal(int signal);
     // The Description written at close.
     QString DescriptionAtClose() const;
-    CloseRequestState CloseRequests;
     // The INI file (window/IniFile.cpp): read at start-up, only a regular
     // file of bounded size; at the close CommPort and Description set in
     // the file as it is then, everything else in it kept.
@@ -125,20 +185,12 @@ class TMVQ40Setup : public QWidget
     // the trace could not be written, with the system's reason.
     void ReportLineTraceFailure();
     void LineTraceBox(const QString& reason, const QString& consequence);
-    bool LineTraceBoxOpen = false;
     void WriteIniKeys(const QString& commPort, const QString& description);
-    // Key preview; each returns true when the key was set to none.
-    bool FormKeyPress(QChar key, bool shift);
-    bool FormKeyDown(int key, Qt::KeyboardModifiers shift);
-    bool FormKeyUp(int key, Qt::KeyboardModifiers shift);
     // Message boxes through the dialog seam; `details` is shown on request.
     void ErrorBox(const QString& text, const QString& details = QString());
     // The box of Save and Write when a setting is out of range.
     static const QString SettingsErrorText;
     void InfoBox(const QString& text, const QString& details = QString());
-    // Lets pending window messages run once.
-    static void ProcessMessages();
-
     // ---- parameter model (window/model/) -----------------------------------
     void InitModel(); // constructor hook, before FormCreate
     void FillPortList();
@@ -150,97 +202,7 @@ class TMVQ40Setup : public QWidget
     void LoadDefaultProjectImage();
     void DecodeSetupImage();
     void CheckSettings();
-    void ControlsMasterChange();
-    void ControlsRelay1Change();
-    void ControlsRelay2Change();
-    void ChkBoxRel1PhSeqNormClick();
-    void ChkBoxRel1PhSeqRevClick();
-    void ChkBoxRel2PhSeqNormClick();
-    void ChkBoxRel2PhSeqRevClick();
     void RefreshDataView();
-    void StringGridDataDrawCell(QPainter* painter, int column, int row, const QRect& rect);
-
-    // ---- target link (window/transfer/) ------------------------------------
-    void InitLink(); // constructor hook, before FormCreate
-    bool OpenPort(bool showErrors);
-    void ClosePort();
-    void SendCommand(const QString& text);
-    void TimerReceiveTimer();
-    void TimerTransmitTimer();
-    void Pause(int ms);
-    void AwaitReply(int ms);
-    void AwaitExchange();
-    bool ConnectTarget(bool showErrors);
-    // The window's part in a connect, a Read or a Write: the status line,
-    // the version shown, the progress and, with showErrors, the boxes.
-    Session::Callbacks LinkCallbacks(bool showErrors);
-    // The COM name of port `index` of the list; empty for none.
-    QString PortName(int index) const;
-    void ShowOpenFailure(int index, const QString& message, int failure, const QString& reason);
-    bool ExchangeBlock(const QString& request, const QString& head, int length, int waitMs);
-    void ShowBlockProgress(const QString& actionWord, int address);
-    void ButtonReadClick();
-    // The boxes and the screen state after a complete Read.
-    void ShowReadVerdict();
-    void ShowImageDescription();
-    // Puts back what the window showed before a Read: the project of
-    // SavedDescription, or the default settings.
-    void RestoreAfterRead();
-    void ButtonWriteClick();
-    // The port's notifications (EvRxFlag, EvTxEmpty) for device `device`.
-    void CommNotify(int device, unsigned events);
-    void ReceiveReply();
-    // The device that port name `index` of the list stands for.
-    // The folder of the INI file, ending with "/": a relative [Ports]
-    // entry is taken from it.
-    QString IniFolder() const;
-    QString PortDevice(int index) const;
-    void ShowPortDevice();
-    // The 16 blocks of one pass in rising order; `accepted` gets each
-    // accepted block's words (read back, or written), `silent` the address
-    // of the block that got no answer. True when all 16 were accepted.
-    bool RunBlockLoop(BlockPass pass, const std::function<void(int address, const Wire::BlockWords& words)>& accepted,
-                      const std::function<void(int address)>& silent);
-
-    // ---- project store (window/projects/) ----------------------------------
-    void InitProjects(); // constructor hook, before FormCreate
-    // Written: on the disk whole. NotWritten: the message is shown and the
-    // file (if any) is as it was. NameTaken: for a new file (newFile), the
-    // name appeared meanwhile; nothing is written and nothing shown.
-    enum class WriteResult { Written, NotWritten, NameTaken };
-    WriteResult WriteProjectFile(const QString& path, bool newFile = false);
-    enum class ReadResult { Loaded, Unreadable, Unparsable };
-    ReadResult ReadProjectFile(const QString& path);
-    void ScanProjects();
-    int FindProject(const QString& description) const;
-    int ProjectCount() const;
-    QString ProjectFileOf(int position) const;
-    void LoadProjectImage(int position);
-    void AddProject(const QString& description, const QString& fileName);
-    void RenameProject(int position, const QString& description);
-    void CmbBoxDescriptionChange();
-    void ButtonProjectNewClick();
-    void ButtonProjectEditClick();
-    void ButtonProjectCancelClick();
-    void ButtonProjectSaveClick();
-
-    // ---- printing (window/print/) ------------------------------------------
-    void InitPrint(); // constructor hook, before FormCreate
-    void ButtonProjectPrintClick();
-    void TimerPrintTimer();
-
-  protected:
-    void closeEvent(QCloseEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
-  private:
-    friend class WindowProbe; // the tests' and tools' view of the window
-
-    void ConnectHandlers();
-    void ApplyFonts();
-    bool Closing = false;
-
-    // ---- parameter model (window/model/) -----------------------------------
     static constexpr int CheckBoxCount = RelayCount * RelayBoxCount + 2;
     // The 22 check boxes: relay 1 and relay 2 in bit order, then Calibrate
     // and Dynamic.
@@ -265,6 +227,40 @@ class TMVQ40Setup : public QWidget
     void ClearDifferenceMarks();
 
     // ---- target link (window/transfer/) ------------------------------------
+    void InitLink(); // constructor hook, before FormCreate
+    bool OpenPort(bool showErrors);
+    void ClosePort();
+    void SendCommand(const QString& text);
+    void Pause(int ms);
+    void AwaitReply(int ms);
+    void AwaitExchange();
+    bool ConnectTarget(bool showErrors);
+    // The window's part in a connect, a Read or a Write: the status line,
+    // the version shown, the progress and, with showErrors, the boxes.
+    Session::Callbacks LinkCallbacks(bool showErrors);
+    // The COM name of port `index` of the list; empty for none.
+    QString PortName(int index) const;
+    void ShowOpenFailure(int index, const QString& message, int failure, const QString& reason);
+    bool ExchangeBlock(const QString& request, const QString& head, int length, int waitMs);
+    void ShowBlockProgress(const QString& actionWord, int address);
+    // The boxes and the screen state after a complete Read.
+    void ShowReadVerdict();
+    void ShowImageDescription();
+    // Puts back what the window showed before a Read: the project of
+    // SavedDescription, or the default settings.
+    void RestoreAfterRead();
+    void ReceiveReply();
+    // The folder of the INI file, ending with "/": a relative [Ports]
+    // entry is taken from it.
+    QString IniFolder() const;
+    // The device that port name `index` of the list stands for.
+    QString PortDevice(int index) const;
+    void ShowPortDevice();
+    // The 16 blocks of one pass in rising order; `accepted` gets each
+    // accepted block's words (read back, or written), `silent` the address
+    // of the block that got no answer. True when all 16 were accepted.
+    bool RunBlockLoop(BlockPass pass, const std::function<void(int address, const Wire::BlockWords& words)>& accepted,
+                      const std::function<void(int address)>& silent);
     // The details for the box of a failed open of port name `index` of the
     // list: `failure` is the open's code (a Wire::OpenCode, or the port
     // layer's own number), `reason` the port layer's words for it.
@@ -272,7 +268,44 @@ class TMVQ40Setup : public QWidget
     void InstallPortListTips();
     void RefreshPortListTips();
 
+    // ---- project store (window/projects/) ----------------------------------
+    void InitProjects(); // constructor hook, before FormCreate
+    // Written: on the disk whole. NotWritten: the message is shown and the
+    // file (if any) is as it was. NameTaken: for a new file (newFile), the
+    // name appeared meanwhile; nothing is written and nothing shown.
+    enum class WriteResult { Written, NotWritten, NameTaken };
+    WriteResult WriteProjectFile(const QString& path, bool newFile = false);
+    enum class ReadResult { Loaded, Unreadable, Unparsable };
+    ReadResult ReadProjectFile(const QString& path);
+    void ScanProjects();
+    int FindProject(const QString& description) const;
+    int ProjectCount() const;
+    QString ProjectFileOf(int position) const;
+    void LoadProjectImage(int position);
+    void AddProject(const QString& description, const QString& fileName);
+    void RenameProject(int position, const QString& description);
+    // The name of a new project's file, with HighestProjectNumber raised
+    // to its number.
+    QString NewProjectFileName();
+    // New and Edit: the settings become changeable and the description box
+    // a field for typing.
+    void BeginChange(::ScreenState state, const QString& status);
+    // The shared folder (window/projects/SharedFolder.cpp). Looks at the
+    // folder before `description` is saved; `edited` is the entry being
+    // saved over, or -1 for a new project.
+    FolderChange CheckFolderBeforeSave(const QString& description, int edited);
+    // The change becomes this copy's knowledge: the catalogue takes up the
+    // description of the newer file (unless another entry has it), and a
+    // save over that file compares with it from now on.
+    void TakeUpFolderChange(const FolderChange& change, int edited);
+    // The description a project file holds, read without a word to the
+    // user; empty when it has none or cannot be read or parsed.
+    QString DescriptionIn(const FileReadOutcome& file) const;
+    // The entry whose file has this name, or -1.
+    int EntryOfFile(const QString& name) const;
+
     // ---- printing (window/print/) ------------------------------------------
+    void InitPrint(); // constructor hook, before FormCreate
     // The texts of the description and the setting lists and the states of
     // the check boxes as the window shows them; the footer lines and the
     // printer's values are left for the job to fill in.

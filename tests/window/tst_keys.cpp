@@ -100,11 +100,11 @@ void KeysTest::Open(ScreenState state, int page, const QByteArray& ini)
         Folder->WriteIni(ini);
     W = Folder->Open();
     QVERIFY(QTest::qWaitForWindowActive(W.get()));
-    W->TargetActivity = TargetActivity::TargetIdle;
-    W->ScreenState = state;
-    W->UpdateControlStates();
-    W->ui->TabSetMain->setCurrentIndex(page);
-    QCOMPARE(W->ui->NotebookMain->currentIndex(), page);
+    WindowProbe::TargetActivity(*W) = TargetActivity::TargetIdle;
+    WindowProbe::ScreenState(*W) = state;
+    WindowProbe::UpdateControlStates(*W);
+    WindowProbe::Form(*W)->TabSetMain->setCurrentIndex(page);
+    QCOMPARE(WindowProbe::Form(*W)->NotebookMain->currentIndex(), page);
     W->installEventFilter(&Spy);
     for (QWidget* child : W->findChildren<QWidget*>())
         child->installEventFilter(&Spy);
@@ -175,7 +175,7 @@ void KeysTest::enterOnRelay1()
     for (const char* name :
          {"ChkBoxRel1VoltMin", "ChkBoxRel1Asym", "ChkBoxRel1FreqMax", "ChkBoxRel1PhSeqNorm", "ChkBoxRel1PhSeqRev"})
         Control(name)->setEnabled(true);
-    Focus(W->ui->CmbBoxRel1Fnc);
+    Focus(WindowProbe::Form(*W)->CmbBoxRel1Fnc);
     W->setAttribute(Qt::WA_KeyboardFocusChange, false);
 
     for (const QString& expected : path) {
@@ -210,10 +210,10 @@ void KeysTest::enterOnMasterInView()
     Open(ScreenState::ViewProject, 0);
     if (QTest::currentTestFailed())
         return;
-    W->ui->CmbBoxDescription->setMode(DescriptionComboBox::ListMode);
-    W->ui->CmbBoxDescription->addSorted(QStringLiteral("Substation North"), 0);
-    W->UpdateControlStates();
-    QVERIFY(W->ui->CmbBoxPort->isEnabled());
+    WindowProbe::Form(*W)->CmbBoxDescription->setMode(DescriptionComboBox::ListMode);
+    WindowProbe::Form(*W)->CmbBoxDescription->addSorted(QStringLiteral("Substation North"), 0);
+    WindowProbe::UpdateControlStates(*W);
+    QVERIFY(WindowProbe::Form(*W)->CmbBoxPort->isEnabled());
     Focus(Control(start));
 
     Press(Qt::Key_Return, shift ? Qt::ShiftModifier : Qt::NoModifier);
@@ -228,7 +228,7 @@ void KeysTest::enterFromTypedDescription()
     Open(ScreenState::NewProject, 0);
     if (QTest::currentTestFailed())
         return;
-    auto* box = W->ui->CmbBoxDescription;
+    auto* box = WindowProbe::Form(*W)->CmbBoxDescription;
     box->setMode(DescriptionComboBox::EntryMode);
     box->addSorted(QStringLiteral("Substation North"), 0);
     Focus(box);
@@ -265,8 +265,8 @@ void KeysTest::enterWhileBusy()
     if (QTest::currentTestFailed())
         return;
     Focus(Control(start));
-    W->TargetActivity = TargetActivity::TargetReading;
-    W->UpdateControlStates();
+    WindowProbe::TargetActivity(*W) = TargetActivity::TargetReading;
+    WindowProbe::UpdateControlStates(*W);
     QWidget* before = QApplication::focusWidget();
 
     for (int i = 0; i < 3; ++i) {
@@ -275,7 +275,7 @@ void KeysTest::enterWhileBusy()
     }
     QCOMPARE(Spy.Count(QEvent::KeyPress, Qt::Key_Return), 0);
     // The tab strip still works.
-    QVERIFY(W->ui->TabSetMain->isEnabled());
+    QVERIFY(WindowProbe::Form(*W)->TabSetMain->isEnabled());
 }
 
 // On the Data page Enter is an ordinary key.
@@ -284,10 +284,10 @@ void KeysTest::enterOnDataPage()
     Open(ScreenState::EditProject, 3, "[Setup]\r\nDebug=1\r\n");
     if (QTest::currentTestFailed())
         return;
-    Focus(W->ui->StringGridData);
+    Focus(WindowProbe::Form(*W)->StringGridData);
     Press(Qt::Key_Return);
     QCOMPARE(NameOf(QApplication::focusWidget()), QStringLiteral("StringGridData"));
-    QVERIFY(Spy.Reached(W->ui->StringGridData, QEvent::KeyPress, Qt::Key_Return));
+    QVERIFY(Spy.Reached(WindowProbe::Form(*W)->StringGridData, QEvent::KeyPress, Qt::Key_Return));
 }
 
 void KeysTest::arrowsBetweenLists_data()
@@ -339,13 +339,13 @@ void KeysTest::arrowsBetweenLists()
     Open(ScreenState(state), page);
     if (QTest::currentTestFailed())
         return;
-    auto* description = W->ui->CmbBoxDescription;
+    auto* description = WindowProbe::Form(*W)->CmbBoxDescription;
     description->setMode(DescriptionComboBox::Mode(mode));
     description->addSorted(QStringLiteral("Substation North"), 0);
     description->addSorted(QStringLiteral("Substation South"), 1);
-    W->UpdateControlStates();
+    WindowProbe::UpdateControlStates(*W);
     // Whatever the setting rules decided, the relay's conditions are on here.
-    for (QCheckBox* box : W->ui->PanelRelay1->findChildren<QCheckBox*>())
+    for (QCheckBox* box : WindowProbe::Form(*W)->PanelRelay1->findChildren<QCheckBox*>())
         box->setEnabled(true);
     QList<QComboBox*> lists;
     for (QComboBox* box : W->findChildren<QComboBox*>()) {
@@ -391,7 +391,7 @@ void KeysTest::upDownInEntryMode()
     Open(ScreenState::NewProject, 0);
     if (QTest::currentTestFailed())
         return;
-    auto* box = W->ui->CmbBoxDescription;
+    auto* box = WindowProbe::Form(*W)->CmbBoxDescription;
     box->setMode(DescriptionComboBox::EntryMode);
     box->addSorted(QStringLiteral("Substation North"), 0);
     box->addSorted(QStringLiteral("Substation South"), 1);
@@ -407,13 +407,13 @@ void KeysTest::upDownInEntryMode()
     QCOMPARE(Spy.Count(QEvent::KeyPress, key), 0);
     QCOMPARE(Spy.Count(QEvent::KeyRelease, key), 0);
 
-    W->ScreenState = ScreenState::ViewProject;
-    W->UpdateControlStates();
-    FillList(W->ui->CmbBoxPort);
-    Focus(W->ui->CmbBoxPort);
+    WindowProbe::ScreenState(*W) = ScreenState::ViewProject;
+    WindowProbe::UpdateControlStates(*W);
+    FillList(WindowProbe::Form(*W)->CmbBoxPort);
+    Focus(WindowProbe::Form(*W)->CmbBoxPort);
     Press(key);
     const bool down = key == Qt::Key_Down || key == Qt::Key_PageDown;
-    QCOMPARE(W->ui->CmbBoxPort->currentIndex(), down ? 2 : 0);
+    QCOMPARE(WindowProbe::Form(*W)->CmbBoxPort->currentIndex(), down ? 2 : 0);
 }
 
 // Alt+letter arrives as a shortcut first; the preview leaves it alone.
@@ -422,14 +422,14 @@ void KeysTest::acceleratorsStillWork()
     Open(ScreenState::EditProject, 0);
     if (QTest::currentTestFailed())
         return;
-    W->ui->CmbBoxDescription->setMode(DescriptionComboBox::EntryMode);
-    Focus(W->ui->CmbBoxDescription);
+    WindowProbe::Form(*W)->CmbBoxDescription->setMode(DescriptionComboBox::EntryMode);
+    Focus(WindowProbe::Form(*W)->CmbBoxDescription);
     QTest::keyClick(Target(), Qt::Key_V, Qt::AltModifier);
     QCOMPARE(NameOf(QApplication::focusWidget()), QStringLiteral("CmbBoxVoltNom"));
     QTest::keyClick(Target(), Qt::Key_D, Qt::AltModifier);
     QCOMPARE(NameOf(QApplication::focusWidget()), QStringLiteral("CmbBoxDescription"));
     QTest::keyClick(Target(), Qt::Key_1, Qt::AltModifier);
-    QCOMPARE(W->ui->NotebookMain->currentWidget(), W->ui->Relay1);
+    QCOMPARE(WindowProbe::Form(*W)->NotebookMain->currentWidget(), WindowProbe::Form(*W)->Relay1);
 }
 
 // An open drop-down list is a window of its own: Enter picks the highlighted
@@ -439,7 +439,7 @@ void KeysTest::keysInOpenList()
     Open(ScreenState::EditProject, 0);
     if (QTest::currentTestFailed())
         return;
-    auto* box = W->ui->CmbBoxVoltNom;
+    auto* box = WindowProbe::Form(*W)->CmbBoxVoltNom;
     FillList(box);
     Focus(box);
     box->showPopup();

@@ -26,38 +26,38 @@ bool AfterBlank(const QString& text)
     return QString::compare(text, QStringLiteral(" "), Qt::CaseSensitive) > 0;
 }
 
+} // namespace
+
 // The name of a new project's file, with HighestProjectNumber raised to its
 // number: above every project number and every number the scan saw in a
 // file name, and never the name of an entry of the folder in any letter
 // case, so that a new project never replaces a file.
-QString NewProjectFileName(TMVQ40Setup& w)
+QString TMVQ40Setup::NewProjectFileName()
 {
-    QStringList present = FolderEntries(w.ProgramDirectory).value_or(QStringList());
-    present += w.ProjectFileNames;
+    QStringList present = FolderEntries(ProgramDirectory).value_or(QStringList());
+    present += ProjectFileNames;
     std::vector<std::u16string> names;
     names.reserve(size_t(present.size()));
     for (const QString& entry : present)
         names.push_back(entry.toStdU16String());
     const ProjectNames::NewFile file =
-        ProjectNames::NewFileName(std::max(w.HighestProjectNumber, w.Projects.HighestFileNumber), names);
-    w.HighestProjectNumber = file.Number;
+        ProjectNames::NewFileName(std::max(HighestProjectNumber, Projects.HighestFileNumber), names);
+    HighestProjectNumber = file.Number;
     return QString::fromStdU16String(file.Name);
 }
 
 // New and Edit: the settings shown become changeable, the description box
 // a field for typing, and the description shown is kept to find the
 // project again.
-void BeginChange(TMVQ40Setup& w, ScreenState state, const QString& status)
+void TMVQ40Setup::BeginChange(::ScreenState state, const QString& status)
 {
-    w.ScreenState = state;
-    ShowStatus(*w.ui, status);
-    w.UpdateControlStates();
-    w.SavedDescription = w.ui->CmbBoxDescription->currentText().left(DescriptionComboBox::MaxDescriptionLength);
-    w.ui->CmbBoxDescription->setMode(DescriptionComboBox::EntryMode);
-    w.CmbBoxDescriptionChange();
+    ScreenState = state;
+    ShowStatus(*ui, status);
+    UpdateControlStates();
+    SavedDescription = ui->CmbBoxDescription->currentText().left(DescriptionComboBox::MaxDescriptionLength);
+    ui->CmbBoxDescription->setMode(DescriptionComboBox::EntryMode);
+    CmbBoxDescriptionChange();
 }
-
-} // namespace
 
 void TMVQ40Setup::CmbBoxDescriptionChange()
 {
@@ -85,13 +85,13 @@ void TMVQ40Setup::CmbBoxDescriptionChange()
 
 void TMVQ40Setup::ButtonProjectNewClick()
 {
-    BeginChange(*this, ScreenState::NewProject, QStringLiteral("New project"));
+    BeginChange(ScreenState::NewProject, QStringLiteral("New project"));
     ui->CmbBoxDescription->setFocus();
 }
 
 void TMVQ40Setup::ButtonProjectEditClick()
 {
-    BeginChange(*this, ScreenState::EditProject, QStringLiteral("Edit project"));
+    BeginChange(ScreenState::EditProject, QStringLiteral("Edit project"));
     ui->CmbBoxVoltNom->setFocus();
 }
 
@@ -155,10 +155,10 @@ void TMVQ40Setup::ButtonProjectSaveClick()
         UpdateControlStates();
         box->setFocus();
     };
-    const FolderChange change = CheckFolderBeforeSave(*this, text, editing ? edited : -1);
+    const FolderChange change = CheckFolderBeforeSave(text, editing ? edited : -1);
     if (change.Result != FolderChange::None) {
         resume();
-        TakeUpFolderChange(*this, change, edited);
+        TakeUpFolderChange(change, edited);
         ErrorBox(FolderChangeText(change, text));
         return;
     }
@@ -174,7 +174,7 @@ void TMVQ40Setup::ButtonProjectSaveClick()
         // the next one is tried.
         QString name;
         for (int attempt = 0; attempt < 1000; ++attempt) {
-            name = NewProjectFileName(*this);
+            name = NewProjectFileName();
             CurrentProjectFile = name;
             written = WriteProjectFile(ProgramDirectory + name, true);
             if (written != WriteResult::NameTaken)

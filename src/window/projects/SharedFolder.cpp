@@ -10,86 +10,81 @@
 #include "window/MVQ40a.h"
 #include "window/projects/ProjectFiles.h"
 
-namespace
-{
-
 // The description a project file holds, read without a word to the user
 // (another program's file may be anything); empty when it has none or
 // cannot be read or parsed.
-QString DescriptionIn(const TMVQ40Setup& w, const FileReadOutcome& file)
+QString TMVQ40Setup::DescriptionIn(const FileReadOutcome& file) const
 {
     if (file.Status != FileReadStatus::Read)
         return {};
-    ImageWords image = DefaultImage(w.Model.Settings);
+    ImageWords image = DefaultImage(Model.Settings);
     if (!IntelHex::ApplyText(std::string_view(file.Bytes.constData(), size_t(file.Bytes.size())), image))
         return {};
     return DescriptionText(image);
 }
 
 // The entry whose file has this name, or -1.
-int EntryOfFile(const TMVQ40Setup& w, const QString& name)
+int TMVQ40Setup::EntryOfFile(const QString& name) const
 {
-    const DescriptionComboBox* box = w.ui->CmbBoxDescription;
+    const DescriptionComboBox* box = ui->CmbBoxDescription;
     for (int i = 0; i < box->count(); ++i)
-        if (w.ProjectFileOf(i) == name)
+        if (ProjectFileOf(i) == name)
             return i;
     return -1;
 }
 
-} // namespace
-
-FolderChange CheckFolderBeforeSave(TMVQ40Setup& w, const QString& description, int edited)
+FolderChange TMVQ40Setup::CheckFolderBeforeSave(const QString& description, int edited)
 {
-    const QString ownFile = edited >= 0 ? w.ProjectFileOf(edited) : QString();
+    const QString ownFile = edited >= 0 ? ProjectFileOf(edited) : QString();
     // The file saved over must still be the one this copy loaded.
     if (!ownFile.isEmpty()) {
-        const QString path = w.ProgramDirectory + ownFile;
-        const auto known = w.Projects.Known.constFind(path);
+        const QString path = ProgramDirectory + ownFile;
+        const auto known = Projects.Known.constFind(path);
         const FileReadOutcome file = ReadRegularFile(path, MaxProjectFileSize);
         const KnownProjectFile now = KnownFileOf(path, file);
-        if (known != w.Projects.Known.cend() && !SameContent(*known, now))
-            return {FolderChange::FileChanged, path, DescriptionIn(w, file), now};
+        if (known != Projects.Known.cend() && !SameContent(*known, now))
+            return {FolderChange::FileChanged, path, DescriptionIn(file), now};
     }
     // A project saved meanwhile under the description: only files this copy
     // has not seen as they are now can hold one.
     const std::u16string wanted = description.toStdU16String();
-    for (const QString& name : FolderEntries(w.ProgramDirectory).value_or(QStringList())) {
+    for (const QString& name : FolderEntries(ProgramDirectory).value_or(QStringList())) {
         if (!IsProjectFileName(name) || name == ownFile)
             continue;
-        const QString path = w.ProgramDirectory + name;
-        const auto known = w.Projects.Known.constFind(path);
-        if (known != w.Projects.Known.cend() && SameFileState(known->Info, InfoOf(path)))
+        const QString path = ProgramDirectory + name;
+        const auto known = Projects.Known.constFind(path);
+        if (known != Projects.Known.cend() && SameFileState(known->Info, InfoOf(path)))
             continue;
         const FileReadOutcome file = ReadRegularFile(path, MaxProjectFileSize);
-        const QString found = DescriptionIn(w, file);
+        const QString found = DescriptionIn(file);
         if (!found.isEmpty() && ProjectNames::SameDescription(found.toStdU16String(), wanted))
             return {FolderChange::SavedMeanwhile, path, found, KnownFileOf(path, file)};
     }
     return {};
 }
 
-void TakeUpFolderChange(TMVQ40Setup& w, const FolderChange& change, int edited)
+void TMVQ40Setup::TakeUpFolderChange(const FolderChange& change, int edited)
 {
     if (change.Result == FolderChange::None)
         return;
-    w.Projects.Known.insert(change.Path, change.Now);
+    Projects.Known.insert(change.Path, change.Now);
     if (change.Description.isEmpty())
         return;
     const QString name = FileNamePart(change.Path);
-    const int entry = change.Result == FolderChange::FileChanged ? edited : EntryOfFile(w, name);
-    const int holder = w.FindProject(change.Description);
+    const int entry = change.Result == FolderChange::FileChanged ? edited : EntryOfFile(name);
+    const int holder = FindProject(change.Description);
     if (holder >= 0 && holder != entry)
         return;
     if (entry >= 0) {
-        w.RenameProject(entry, change.Description);
+        RenameProject(entry, change.Description);
         if (entry == edited)
-            w.SavedDescription = change.Description;
+            SavedDescription = change.Description;
         return;
     }
-    w.AddProject(change.Description, name);
+    AddProject(change.Description, name);
     const int32_t number = ProjectNames::FileNumberOf(name.toStdU16String());
-    w.HighestProjectNumber = std::max(w.HighestProjectNumber, number);
-    w.Projects.HighestFileNumber = std::max(w.Projects.HighestFileNumber, number);
+    HighestProjectNumber = std::max(HighestProjectNumber, number);
+    Projects.HighestFileNumber = std::max(Projects.HighestFileNumber, number);
 }
 
 QString FolderChangeText(const FolderChange& change, const QString& description)

@@ -11,8 +11,6 @@
 
 #include "window/ProjectState.h"
 
-class TMVQ40Setup;
-
 struct FolderChange {
     enum Kind {
         None,
@@ -24,15 +22,6 @@ struct FolderChange {
     QString Description;  // the description it holds, or empty
     KnownProjectFile Now; // the file as it is
 };
-
-// Looks at the folder before `description` is saved; `edited` is the entry
-// being saved over, or -1 for a new project.
-FolderChange CheckFolderBeforeSave(TMVQ40Setup& w, const QString& description, int edited);
-
-// The change becomes this copy's knowledge: the catalogue takes up the
-// description of the newer file (unless another entry has it), and a save
-// over that file compares with it from now on.
-void TakeUpFolderChange(TMVQ40Setup& w, const FolderChange& change, int edited);
 
 // What the user is told; nothing was written.
 QString FolderChangeText(const FolderChange& change, const QString& description);

@@ -57,6 +57,14 @@ class WindowProbe
     MVQ_PROBE_STATE(TimerReceive)
     MVQ_PROBE_STATE(TimerTransmit)
     MVQ_PROBE_STATE(TimerPrint)
+    // Puts the window into a screen state and a device activity as the
+    // window's own commands do: both set, then the enable table applied.
+    static void EnterStates(TMVQ40Setup& w, ::ScreenState screen, ::TargetActivity activity)
+    {
+        w.ScreenState = screen;
+        w.TargetActivity = activity;
+        w.UpdateControlStates();
+    }
     MVQ_PROBE_STEP(RefreshTitle)
     MVQ_PROBE_STEP(UpdateControlStates)
     MVQ_PROBE_STEP(LineTracePath)

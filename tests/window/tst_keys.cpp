@@ -100,9 +100,7 @@ void KeysTest::Open(ScreenState state, int page, const QByteArray& ini)
         Folder->WriteIni(ini);
     W = Folder->Open();
     QVERIFY(QTest::qWaitForWindowActive(W.get()));
-    WindowProbe::TargetActivity(*W) = TargetActivity::TargetIdle;
-    WindowProbe::ScreenState(*W) = state;
-    WindowProbe::UpdateControlStates(*W);
+    WindowProbe::EnterStates(*W, state, TargetActivity::TargetIdle);
     WindowProbe::Form(*W)->TabSetMain->setCurrentIndex(page);
     QCOMPARE(WindowProbe::Form(*W)->NotebookMain->currentIndex(), page);
     W->installEventFilter(&Spy);

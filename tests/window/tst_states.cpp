@@ -213,9 +213,7 @@ void StatesTest::tabStripOnceShown()
     for (int activity :
          {int(TargetActivity::TargetIdle), int(TargetActivity::TargetWriting), int(TargetActivity::TargetReading)})
         for (int state = int(ScreenState::ViewProject); state <= int(ScreenState::Exiting); ++state) {
-            WindowProbe::TargetActivity(*w) = TargetActivity(activity);
-            WindowProbe::ScreenState(*w) = ScreenState(state);
-            WindowProbe::UpdateControlStates(*w);
+            WindowProbe::EnterStates(*w, ScreenState(state), TargetActivity(activity));
             QVERIFY(WindowProbe::Form(*w)->TabSetMain->isEnabled());
         }
     w->hide();

@@ -80,9 +80,7 @@ void SetChecked(QCheckBox* box, bool checked)
 std::unique_ptr<TMVQ40Setup> OpenViewing(const TestFolder& folder, const Environment& env)
 {
     auto w = folder.Open(env);
-    WindowProbe::ScreenState(*w) = ScreenState::ViewProject;
-    WindowProbe::TargetActivity(*w) = TargetActivity::TargetIdle;
-    WindowProbe::UpdateControlStates(*w);
+    WindowProbe::EnterStates(*w, ScreenState::ViewProject, TargetActivity::TargetIdle);
     return w;
 }
 

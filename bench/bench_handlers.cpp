@@ -64,7 +64,7 @@ int main(int argc, char* argv[])
 
     TestFolder folder;
     auto w = folder.Open();
-    Ui::TMVQ40Setup& f = *w->ui;
+    Ui::TMVQ40Setup& f = *WindowProbe::Form(*w);
 
     // Nothing changed since the last run: the rules find every box as
     // they would set it.
@@ -78,9 +78,9 @@ int main(int argc, char* argv[])
 
     // Two images in turn, the defaults and one with every limit and the
     // calibration on, as selecting another project does.
-    w->LoadDefaultSettings();
+    WindowProbe::LoadDefaultSettings(*w);
     w->ControlsMasterChange();
-    const ImageWords defaults = w->SetupImage;
+    const ImageWords defaults = WindowProbe::SetupImage(*w);
     for (auto [list, text] : {std::pair{f.CmbBoxVoltMin, "-5 %"},
                               {f.CmbBoxVoltMax, "+5 %"},
                               {f.CmbBoxVoltAsym, "5 %"},
@@ -92,14 +92,14 @@ int main(int argc, char* argv[])
     f.ChkBoxCalibrate->setChecked(true);
     f.ChkBoxDynEnb->setChecked(true);
     w->ControlsMasterChange();
-    const ImageWords settingsOn = w->SetupImage;
+    const ImageWords settingsOn = WindowProbe::SetupImage(*w);
     if (settingsOn == defaults)
         std::printf("NOTE handlers the second image equals the defaults\n");
     Report("DecodeSetupImage+CheckSettings/alternating",
-           TimeEach([&](int i) { w->SetupImage = i % 2 ? settingsOn : defaults; },
+           TimeEach([&](int i) { WindowProbe::SetupImage(*w) = i % 2 ? settingsOn : defaults; },
                     [&] {
-                        w->DecodeSetupImage();
-                        w->CheckSettings();
+                        WindowProbe::DecodeSetupImage(*w);
+                        WindowProbe::CheckSettings(*w);
                     }));
 
     Bench::ReportBoxes("handlers", "all", *folder.Dialogs);

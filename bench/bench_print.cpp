@@ -22,8 +22,8 @@ int main(int argc, char* argv[])
         return true;
     };
     auto w = folder.Open(env);
-    w->ScreenState = ViewProject;
-    w->UpdateControlStates();
+    WindowProbe::ScreenState(*w) = ScreenState::ViewProject;
+    WindowProbe::UpdateControlStates(*w);
 
     std::vector<double> samples;
     for (int i = -2; i < runs; ++i) {

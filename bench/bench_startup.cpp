@@ -213,7 +213,7 @@ double MeasureSave(int count, int runs)
     std::vector<double> saves;
     for (int i = 0; i < runs; ++i) {
         w->ButtonProjectNewClick();
-        w->ui->CmbBoxDescription->setEditText(QStringLiteral("Saved by the benchmark %1").arg(i));
+        WindowProbe::Form(*w)->CmbBoxDescription->setEditText(QStringLiteral("Saved by the benchmark %1").arg(i));
         folder.Dialogs->Boxes.clear();
         saves.push_back(MillisecondsOf([&] { w->ButtonProjectSaveClick(); }));
         if (folder.Dialogs->Texts() != QStringList{QStringLiteral("All data is written to disk.\r\n")})

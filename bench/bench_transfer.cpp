@@ -274,10 +274,11 @@ int main(int argc, char* argv[])
         folder.WriteIni("[Ports]\r\nCOM3=" + QByteArray::fromStdString(unit.Device) +
                         "\r\n[Setup]\r\nCommPort=COM3\r\nDescription=Bench substation, feeder 1\r\n");
         auto w = folder.Open();
-        if (!Bench::ReportBoxes("transfer", "start-up", *folder.Dialogs) || w->CurrentProjectFile != "0001.DHX")
+        if (!Bench::ReportBoxes("transfer", "start-up", *folder.Dialogs) ||
+            WindowProbe::CurrentProjectFile(*w) != "0001.DHX")
             std::printf("NOTE transfer the window did not start with its project\n");
         unit.TakeTrace();
-        PortTimeline timeline(*w->Link.Port);
+        PortTimeline timeline(*WindowProbe::Link(*w).Port);
 
         for (const bool write : {false, true}) {
             const char* path = write ? "write-verify" : "read";
@@ -365,7 +366,8 @@ int main(int argc, char* argv[])
         qint64 most = 0;
         QTimer watch;
         watch.setInterval(5);
-        QObject::connect(&watch, &QTimer::timeout, [&] { most = std::max(most, w->Link.Port->bytesAvailable()); });
+        QObject::connect(&watch, &QTimer::timeout,
+                         [&] { most = std::max(most, WindowProbe::Link(*w).Port->bytesAvailable()); });
         const long before = Bench::CurrentRssKiB();
         const bool reset = Bench::ResetPeakRss();
         const int reads = std::max(1, runs / 2);

@@ -12,6 +12,7 @@
 #include <cstdlib>
 
 #include "BenchSupport.h"
+#include "support/WindowProbe.h"
 #include "window/MVQ40a.h"
 
 namespace
@@ -50,9 +51,10 @@ int main(int argc, char* argv[])
     const bool exposed = window.windowHandle() && window.windowHandle()->isExposed();
 
     std::printf("SHOWN since_spawn_ns=%lld exposed=%d projects=%d file=%s state=%d boxes=%d peak_rss_kib=%ld\n",
-                (long long)(shown - spawned), exposed ? 1 : 0, window.ProjectCount(),
-                window.CurrentProjectFile.isEmpty() ? "-" : qPrintable(window.CurrentProjectFile),
-                int(window.ScreenState), dialogs->Count, Bench::PeakRssKiB());
+                (long long)(shown - spawned), exposed ? 1 : 0, WindowProbe::ProjectCount(window),
+                WindowProbe::CurrentProjectFile(window).isEmpty() ? "-"
+                                                                  : qPrintable(WindowProbe::CurrentProjectFile(window)),
+                int(WindowProbe::ScreenState(window)), dialogs->Count, Bench::PeakRssKiB());
     std::fflush(stdout);
     return 0;
 }

@@ -15,6 +15,7 @@
 
 #include "FuzzInput.h"
 #include "ReceptionModel.h"
+#include "support/WindowProbe.h"
 #include "window/MVQ40a.h"
 
 namespace
@@ -73,7 +74,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
     TheBench->Window = std::make_unique<TMVQ40Setup>(env);
     auto port = std::make_unique<FeedPort>();
     TheBench->Port = port.get();
-    TheBench->Window->Link.Port = std::move(port);
+    WindowProbe::Link(*TheBench->Window).Port = std::move(port);
     return 0;
 }
 
@@ -84,7 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!port.Start())
         std::abort();
     port.Waiting.clear();
-    LinkState& link = w.Link;
+    LinkState& link = WindowProbe::Link(w);
     link.PortOpen = true;
     link.PortHandle = Device;
     link.ReceiveBusy = false;

@@ -38,16 +38,16 @@ class BoxAnswerer final : public QObject
 
 bool TMVQ40Setup::HoldClose()
 {
-    if (TargetActivity == TargetIdle && !LineTraceBoxOpen)
+    if (TargetActivity == TargetActivity::TargetIdle && !LineTraceBoxOpen)
         return false;
     CloseRequestState& c = CloseRequests;
-    if (TargetActivity == TargetReading)
+    if (TargetActivity == TargetActivity::TargetReading)
         c.DuringRead = true;
     if (!c.Watch) {
         c.Watch = std::make_unique<QTimer>();
         c.Watch->setInterval(WatchMs);
         connect(c.Watch.get(), &QTimer::timeout, this, [this] {
-            if (TargetActivity != TargetIdle || LineTraceBoxOpen)
+            if (TargetActivity != TargetActivity::TargetIdle || LineTraceBoxOpen)
                 return;
             CloseRequests.Watch->stop();
             ButtonExitClick();

@@ -46,7 +46,7 @@ void TMVQ40Setup::FormCreateFinish()
         const int last = FindProject(FromProfileText(Ini->GetString("Setup", "Description", "")));
         box->setCurrentIndex(last >= 0 ? last : 0);
     } else {
-        ScreenState = NewProject;
+        ScreenState = ScreenState::NewProject;
         box->setMode(DescriptionComboBox::EntryMode);
     }
     // The commands of that state, and the settings of the selected (or the
@@ -58,7 +58,7 @@ void TMVQ40Setup::FormCreateFinish()
 
 void TMVQ40Setup::ButtonExitClick()
 {
-    ScreenState = Exiting;
+    ScreenState = ScreenState::Exiting;
     UpdateControlStates();
     close();
 }

@@ -143,7 +143,10 @@ void TMVQ40Setup::ApplyFonts()
 void TMVQ40Setup::ConnectHandlers()
 {
     Ui::TMVQ40Setup& f = *ui;
-    SettingControls::ConnectSettingControls(*this, f);
+    for (const SettingControls::ListControl& list : SettingControls::Lists)
+        connect(f.*list.Control, &QComboBox::activated, this, list.Change);
+    for (const SettingControls::BoxControl& box : SettingControls::Boxes)
+        connect(f.*box.Control, &QCheckBox::toggled, this, box.Change);
 
     connect(f.CmbBoxDescription, &DescriptionComboBox::descriptionChanged, this, &TMVQ40Setup::CmbBoxDescriptionChange);
     connect(f.ButtonWrite, &QPushButton::clicked, this, &TMVQ40Setup::ButtonWriteClick);

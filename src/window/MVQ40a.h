@@ -25,10 +25,15 @@
 #include "window/ProjectState.h"
 #include "window/Seams.h"
 
+class QCheckBox;
 class QPainter;
+class QPrinter;
 class QStyleOptionViewItem;
 class QModelIndex;
 class ProfileFile;
+struct FileReadOutcome;
+struct FolderChange;
+struct PrintPage;
 
 // The window's serial link to the programmer unit, with its state.
 using LinkState = Session::SerialLink;
@@ -42,9 +47,74 @@ class TMVQ40Setup : public QWidget
 {
     Q_OBJECT
 
+    // Public is what the program and the user's events need: making and
+    // ending the window, and the handlers of its events, each named after
+    // its control or source and the event (Button...Click, ChkBox...Click,
+    // ...Change, Timer...Timer, FormCreate, FormClose, FormKey..., CommNotify
+    // for the port's notifications, StringGridDataDrawCell for a cell of the
+    // data grid), with the close requests from outside the window
+    // (CloseBySignal, HoldClose), and ProcessMessages, which touches no
+    // state of the window. The form, the state and every inner step are
+    // private; tests and tools reach them only through their WindowProbe.
   public:
     explicit TMVQ40Setup(Environment env, QWidget* parent = nullptr);
     ~TMVQ40Setup() override;
+
+    // Lets pending window messages run once.
+    static void ProcessMessages();
+
+    // ---- shell (window/) ---------------------------------------------------
+    void FormCreate(); // first stage (window/MVQ40a.cpp)
+    void TabSetMainChange(int newTab);
+    void ButtonExitClick();
+    void FormClose();
+    // Close requests (window/CloseRequests.cpp). HoldClose: true when a
+    // transfer runs (or the box about its trace is open); the close is then
+    // carried out once it has ended.
+    bool HoldClose();
+    // SIGTERM, SIGHUP or SIGINT: closes as Exit does, after a running
+    // transfer; message boxes are not waited for.
+    void CloseBySignal(int signal);
+    // Key preview; each returns true when the key was set to none.
+    bool FormKeyPress(QChar key, bool shift);
+    bool FormKeyDown(int key, Qt::KeyboardModifiers shift);
+    bool FormKeyUp(int key, Qt::KeyboardModifiers shift);
+
+    // ---- parameter model (window/model/) -----------------------------------
+    void ControlsMasterChange();
+    void ControlsRelay1Change();
+    void ControlsRelay2Change();
+    void ChkBoxRel1PhSeqNormClick();
+    void ChkBoxRel1PhSeqRevClick();
+    void ChkBoxRel2PhSeqNormClick();
+    void ChkBoxRel2PhSeqRevClick();
+    void StringGridDataDrawCell(QPainter* painter, int column, int row, const QRect& rect);
+
+    // ---- target link (window/transfer/) ------------------------------------
+    void TimerReceiveTimer();
+    void TimerTransmitTimer();
+    void ButtonReadClick();
+    void ButtonWriteClick();
+    // The port's notifications (EvRxFlag, EvTxEmpty) for device `device`.
+    void CommNotify(int device, unsigned events);
+
+    // ---- project store (window/projects/) ----------------------------------
+    void CmbBoxDescriptionChange();
+    void ButtonProjectNewClick();
+    void ButtonProjectEditClick();
+    void ButtonProjectCancelClick();
+    void ButtonProjectSaveClick();
+
+    // ---- printing (window/print/) ------------------------------------------
+    void ButtonProjectPrintClick();
+    void TimerPrintTimer();
+
+  protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    friend class WindowProbe; // the tests' and tools' view of the window
 
     // ---- the form and the non-visual components --------------------------
     std::unique_ptr<Ui::TMVQ40Setup> ui;
@@ -64,10 +134,13 @@ class TMVQ40Setup : public QWidget
     // The INI file is there but could not be read at start-up: the close
     // never replaces it.
     bool IniUnreadable = false;
-    uint8_t ScreenState = ViewProject;
-    uint8_t TargetActivity = TargetIdle;
+    ::ScreenState ScreenState = ::ScreenState::ViewProject;
+    ::TargetActivity TargetActivity = ::TargetActivity::TargetIdle;
     QString CurrentProjectFile; // file name only, empty when none
     QString SavedDescription;   // at most 63 characters
+    CloseRequestState CloseRequests;
+    bool LineTraceBoxOpen = false;
+    bool Closing = false;
 
     // ---- parameter model ---------------------------------------------------
     ImageWords SetupImage{};
@@ -93,23 +166,13 @@ class TMVQ40Setup : public QWidget
     PrintState Print;
 
     // ---- shell (window/) ---------------------------------------------------
-    void FormCreate();       // first stage (window/MVQ40a.cpp)
+    void ConnectHandlers();
+    void ApplyFonts();
     void FormCreateFinish(); // second stage (window/Lifecycle.cpp)
     void RefreshTitle();
-    void TabSetMainChange(int newTab);
     void UpdateControlStates();
-    void ButtonExitClick();
-    void FormClose();
-    // Close requests (window/CloseRequests.cpp). HoldClose: true when a
-    // transfer runs (or the box about its trace is open); the close is then
-    // carried out once it has ended.
-    bool HoldClose();
-    // SIGTERM, SIGHUP or SIGINT: closes as Exit does, after a running
-    // transfer; message boxes are not waited for.
-    void CloseBySignal(int signal);
     // The Description written at close.
     QString DescriptionAtClose() const;
-    CloseRequestState CloseRequests;
     // The INI file (window/IniFile.cpp): read at start-up, only a regular
     // file of bounded size; at the close CommPort and Description set in
     // the file as it is then, everything else in it kept.
@@ -122,20 +185,12 @@ class TMVQ40Setup : public QWidget
     // the trace could not be written, with the system's reason.
     void ReportLineTraceFailure();
     void LineTraceBox(const QString& reason, const QString& consequence);
-    bool LineTraceBoxOpen = false;
     void WriteIniKeys(const QString& commPort, const QString& description);
-    // Key preview; each returns true when the key was set to none.
-    bool FormKeyPress(QChar key, bool shift);
-    bool FormKeyDown(int key, Qt::KeyboardModifiers shift);
-    bool FormKeyUp(int key, Qt::KeyboardModifiers shift);
     // Message boxes through the dialog seam; `details` is shown on request.
     void ErrorBox(const QString& text, const QString& details = QString());
     // The box of Save and Write when a setting is out of range.
     static const QString SettingsErrorText;
     void InfoBox(const QString& text, const QString& details = QString());
-    // Lets pending window messages run once.
-    static void ProcessMessages();
-
     // ---- parameter model (window/model/) -----------------------------------
     void InitModel(); // constructor hook, before FormCreate
     void FillPortList();
@@ -147,23 +202,35 @@ class TMVQ40Setup : public QWidget
     void LoadDefaultProjectImage();
     void DecodeSetupImage();
     void CheckSettings();
-    void ControlsMasterChange();
-    void ControlsRelay1Change();
-    void ControlsRelay2Change();
-    void ChkBoxRel1PhSeqNormClick();
-    void ChkBoxRel1PhSeqRevClick();
-    void ChkBoxRel2PhSeqNormClick();
-    void ChkBoxRel2PhSeqRevClick();
     void RefreshDataView();
-    void StringGridDataDrawCell(QPainter* painter, int column, int row, const QRect& rect);
+    static constexpr int CheckBoxCount = RelayCount * RelayBoxCount + 2;
+    // The 22 check boxes: relay 1 and relay 2 in bit order, then Calibrate
+    // and Dynamic.
+    std::array<QCheckBox*, CheckBoxCount> AllCheckBoxes() const;
+    // Encodes relay `relay`'s page into its words.
+    void RelayChange(int relay);
+    void PhaseSequenceClick(int relay, RelayBox clicked, RelayBox other);
+    // At the end of a Read, with the device's data in SetupImage: marks
+    // every control whose value differs from the saved project of the
+    // description in ProjectImage (when `same` is false) or is out of range,
+    // and returns the details for the Read's box, one line a setting
+    // ("Master / Voltage / Min. limit: -5 % (project 0007.DHX) -> -7 %
+    // (device)"); empty, and no mark, when the device holds the project
+    // unchanged and every value is valid.
+    QString MarkReadDifferences(bool same);
+    // The details of a verify that found errors: each setting whose words
+    // read back differently from SetupImage, with the value written and the
+    // value read back.
+    QString VerifyDetails(const ImageWords& readBack) const;
+    // Takes every mark off the pages and gives the controls their tooltips
+    // back.
+    void ClearDifferenceMarks();
 
     // ---- target link (window/transfer/) ------------------------------------
     void InitLink(); // constructor hook, before FormCreate
     bool OpenPort(bool showErrors);
     void ClosePort();
     void SendCommand(const QString& text);
-    void TimerReceiveTimer();
-    void TimerTransmitTimer();
     void Pause(int ms);
     void AwaitReply(int ms);
     void AwaitExchange();
@@ -176,21 +243,17 @@ class TMVQ40Setup : public QWidget
     void ShowOpenFailure(int index, const QString& message, int failure, const QString& reason);
     bool ExchangeBlock(const QString& request, const QString& head, int length, int waitMs);
     void ShowBlockProgress(const QString& actionWord, int address);
-    void ButtonReadClick();
     // The boxes and the screen state after a complete Read.
     void ShowReadVerdict();
     void ShowImageDescription();
     // Puts back what the window showed before a Read: the project of
     // SavedDescription, or the default settings.
     void RestoreAfterRead();
-    void ButtonWriteClick();
-    // The port's notifications (EvRxFlag, EvTxEmpty) for device `device`.
-    void CommNotify(int device, unsigned events);
     void ReceiveReply();
-    // The device that port name `index` of the list stands for.
     // The folder of the INI file, ending with "/": a relative [Ports]
     // entry is taken from it.
     QString IniFolder() const;
+    // The device that port name `index` of the list stands for.
     QString PortDevice(int index) const;
     void ShowPortDevice();
     // The 16 blocks of one pass in rising order; `accepted` gets each
@@ -198,6 +261,12 @@ class TMVQ40Setup : public QWidget
     // of the block that got no answer. True when all 16 were accepted.
     bool RunBlockLoop(BlockPass pass, const std::function<void(int address, const Wire::BlockWords& words)>& accepted,
                       const std::function<void(int address)>& silent);
+    // The details for the box of a failed open of port name `index` of the
+    // list: `failure` is the open's code (a Wire::OpenCode, or the port
+    // layer's own number), `reason` the port layer's words for it.
+    QString OpenFailureDetails(int index, int failure, const QString& reason) const;
+    void InstallPortListTips();
+    void RefreshPortListTips();
 
     // ---- project store (window/projects/) ----------------------------------
     void InitProjects(); // constructor hook, before FormCreate
@@ -215,33 +284,21 @@ class TMVQ40Setup : public QWidget
     void LoadProjectImage(int position);
     void AddProject(const QString& description, const QString& fileName);
     void RenameProject(int position, const QString& description);
-    void CmbBoxDescriptionChange();
-    void ButtonProjectNewClick();
-    void ButtonProjectEditClick();
-    void ButtonProjectCancelClick();
-    void ButtonProjectSaveClick();
-
-  private:
     // The steps of New, Edit and Save: a change begun, the next new file's
     // name (HighestProjectNumber raised to its number), the entry of a file,
     // and what Save's look at the folder found, taken up by the catalogue.
-    void BeginChange(uint8_t state, const QString& status);
+    void BeginChange(::ScreenState state, const QString& status);
     QString NewProjectFileName();
     int EntryOfFile(const QString& name) const;
-    void TakeUpFolderChange(const struct FolderChange& change, int edited);
+    void TakeUpFolderChange(const FolderChange& change, int edited);
 
-  public:
     // ---- printing (window/print/) ------------------------------------------
     void InitPrint(); // constructor hook, before FormCreate
-    void ButtonProjectPrintClick();
-    void TimerPrintTimer();
-
-  protected:
-    void closeEvent(QCloseEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
-  private:
-    void ConnectHandlers();
-    void ApplyFonts();
-    bool Closing = false;
+    // The texts of the description and the setting lists and the states of
+    // the check boxes as the window shows them; the footer lines and the
+    // printer's values are left for the job to fill in.
+    PrintPage ShownPrintPage() const;
+    bool RunPrintDialog(QPrinter& printer);
+    void RestorePrintControls();
+    void ReportPrintError(const QPrinter& printer, const QString& details = QString());
 };

@@ -83,13 +83,4 @@ inline const std::array<BoxControl, RelayCount* RelayBoxCount + 2> Boxes = {{
     {&F::ChkBoxDynEnb, -1, RelayBoxCount, &W::ControlsMasterChange},
 }};
 
-// Connects every setting control to its handler.
-inline void ConnectSettingControls(TMVQ40Setup& window, Ui::TMVQ40Setup& form)
-{
-    for (const ListControl& list : Lists)
-        QObject::connect(form.*list.Control, &QComboBox::activated, &window, list.Change);
-    for (const BoxControl& box : Boxes)
-        QObject::connect(form.*box.Control, &QCheckBox::toggled, &window, box.Change);
-}
-
 } // namespace SettingControls

@@ -11,13 +11,14 @@ namespace
 // The columns of the table: what a pair of states amounts to.
 enum class Column { Busy, Locked, View, Change };
 
-Column ColumnOf(int state, int activity)
+Column ColumnOf(int storedState, int storedActivity)
 {
-    if (activity != TargetIdle)
+    const auto state = ScreenState(storedState);
+    if (TargetActivity(storedActivity) != TargetActivity::TargetIdle)
         return Column::Busy;
-    if (state == ViewProject)
+    if (state == ScreenState::ViewProject)
         return Column::View;
-    if (state == EditProject || state == NewProject)
+    if (state == ScreenState::EditProject || state == ScreenState::NewProject)
         return Column::Change;
     return Column::Locked;
 }
@@ -111,8 +112,8 @@ void ControlStatesTest::everyPair()
     QFETCH(int, activity);
     QFETCH(int, projects);
     ControlInputs in;
-    in.ScreenState = uint8_t(state);
-    in.TargetActivity = uint8_t(activity);
+    in.ScreenState = ScreenState(state);
+    in.TargetActivity = TargetActivity(activity);
     in.ProjectCount = projects;
     QCOMPARE(Describe(ControlStatesOf(in)), Describe(Expected(ColumnOf(state, activity), projects)));
 }
@@ -133,8 +134,8 @@ void ControlStatesTest::calibration()
     QFETCH(int, state);
     QFETCH(int, activity);
     ControlInputs in;
-    in.ScreenState = uint8_t(state);
-    in.TargetActivity = uint8_t(activity);
+    in.ScreenState = ScreenState(state);
+    in.TargetActivity = TargetActivity(activity);
     in.ProjectCount = 2;
     QVERIFY(!ControlStatesOf(in).Calibration);
     for (auto tick : {&ControlInputs::CalibrateChecked, &ControlInputs::DynamicChecked}) {
@@ -158,8 +159,8 @@ void ControlStatesTest::printJob()
     for (int state = 0; state <= 6; ++state)
         for (int activity = 0; activity <= 3; ++activity) {
             ControlInputs in;
-            in.ScreenState = uint8_t(state);
-            in.TargetActivity = uint8_t(activity);
+            in.ScreenState = ScreenState(state);
+            in.TargetActivity = TargetActivity(activity);
             in.ProjectCount = 1;
             ControlStates expected = ControlStatesOf(in);
             expected.ProjectPrint = false;

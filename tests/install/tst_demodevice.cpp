@@ -40,12 +40,12 @@ void DemoDeviceTest::fileIsWhatTheWindowSaves()
 {
     TestFolder folder;
     auto w = folder.Open();
-    QCOMPARE(w->ScreenState, NewProject);
-    QLineEdit* edit = w->ui->CmbBoxDescription->lineEdit();
+    QCOMPARE(WindowProbe::ScreenState(*w), ScreenState::NewProject);
+    QLineEdit* edit = WindowProbe::Form(*w)->CmbBoxDescription->lineEdit();
     QVERIFY(edit);
     edit->selectAll();
     QTest::keyClicks(edit, DemoDescription);
-    const auto& ui = *w->ui;
+    const auto& ui = *WindowProbe::Form(*w);
     // Master page: 230 V with limits of -10 % / +10 % and 5 % asymmetry;
     // 50 Hz with -2 Hz / +1 Hz and 1 Hz/s; no phase-shift limit.
     const QList<QPair<QComboBox*, QString>> master = {
@@ -83,7 +83,7 @@ void DemoDeviceTest::fileIsWhatTheWindowSaves()
         QVERIFY2(box->isChecked() == checked, qPrintable(box->objectName()));
     w->ButtonProjectSaveClick();
     QCOMPARE(folder.Dialogs->Texts(), QStringList{"All data is written to disk.\r\n"});
-    QVERIFY(!w->SettingsInvalid);
+    QVERIFY(!WindowProbe::SettingsInvalid(*w));
 
     const QByteArray saved = TestFolder::ReadFile(folder.Dir() + "0001.DHX");
     QVERIFY(!saved.isEmpty());
@@ -111,29 +111,29 @@ void DemoDeviceTest::walkThrough()
 
     w.ButtonReadClick();
     QCOMPARE(boxes.Texts(), QStringList{"All data is read from Target   \r\n"});
-    QCOMPARE(w.SetupImage, memory);
-    QVERIFY(!w.SettingsInvalid);
-    QCOMPARE(w.ui->CmbBoxDescription->currentText(), DemoDescription);
-    QCOMPARE(w.ui->CmbBoxVoltNom->currentText(), QStringLiteral("230 VAC"));
-    QCOMPARE(w.ui->CmbBoxRel2Fnc->currentText(), QStringLiteral("Latch"));
+    QCOMPARE(WindowProbe::SetupImage(w), memory);
+    QVERIFY(!WindowProbe::SettingsInvalid(w));
+    QCOMPARE(WindowProbe::Form(w)->CmbBoxDescription->currentText(), DemoDescription);
+    QCOMPARE(WindowProbe::Form(w)->CmbBoxVoltNom->currentText(), QStringLiteral("230 VAC"));
+    QCOMPARE(WindowProbe::Form(w)->CmbBoxRel2Fnc->currentText(), QStringLiteral("Latch"));
     // Not yet a project: Write waits for Save.
-    QCOMPARE(w.ScreenState, NewProject);
-    QVERIFY(!w.ui->ButtonWrite->isEnabledTo(&w));
+    QCOMPARE(WindowProbe::ScreenState(w), ScreenState::NewProject);
+    QVERIFY(!WindowProbe::Form(w)->ButtonWrite->isEnabledTo(&w));
 
     boxes.Boxes.clear();
     w.ButtonProjectSaveClick();
     QCOMPARE(boxes.Texts(), QStringList{"All data is written to disk.\r\n"});
-    QCOMPARE(w.ScreenState, ViewProject);
-    QVERIFY(w.ui->ButtonWrite->isEnabledTo(&w));
+    QCOMPARE(WindowProbe::ScreenState(w), ScreenState::ViewProject);
+    QVERIFY(WindowProbe::Form(w)->ButtonWrite->isEnabledTo(&w));
 
     // A change, saved, then written to the device.
     w.ButtonProjectEditClick();
-    Pick(w.ui->CmbBoxRel1TimeHold, "2 Min.");
+    Pick(WindowProbe::Form(w)->CmbBoxRel1TimeHold, "2 Min.");
     w.ButtonProjectSaveClick();
     boxes.Boxes.clear();
     w.ButtonWriteClick();
     QCOMPARE(boxes.Texts(), QStringList{"All data is written to target   \r\n"});
-    QCOMPARE(bench.Unit.Memory(), w.SetupImage);
+    QCOMPARE(bench.Unit.Memory(), WindowProbe::SetupImage(w));
     QCOMPARE(bench.Unit.Memory()[14], uint16_t(12000));
 }
 

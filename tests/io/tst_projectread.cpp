@@ -113,8 +113,8 @@ void ProjectReadTest::outcome()
     QCOMPARE(image, read ? project : untouched);
 
     // The window: the result and its box, the reason as the box's details.
-    using R = TMVQ40Setup::ReadResult;
-    const R result = w->ReadProjectFile(path);
+    using R = WindowProbe::ReadResult;
+    const R result = WindowProbe::ReadProjectFile(*w, path);
     QCOMPARE(int(result), int(read                                           ? R::Loaded
                               : status == int(ProjectReadStatus::Unparsable) ? R::Unparsable
                                                                              : R::Unreadable));

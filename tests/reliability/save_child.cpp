@@ -15,6 +15,7 @@
 
 #include "KilledSave.h"
 #include "core/profile/ProfileFile.h"
+#include "support/WindowProbe.h"
 #include "ui_MVQ40a.h"
 #include "window/MVQ40a.h"
 
@@ -66,20 +67,23 @@ int main(int argc, char** argv)
         const ImageWords images[2] = {KilledSave::Image(1), KilledSave::Image(2)};
         // Every save changes the file: the first one writes the image that
         // the file does not hold.
-        const unsigned first = window.SetupImage == images[0] ? 1 : 0;
+        const unsigned first = WindowProbe::SetupImage(window) == images[0] ? 1 : 0;
         Say("ready");
         for (unsigned i = first;; ++i) {
-            window.SetupImage = images[i % 2];
-            window.WriteProjectFile(path);
+            WindowProbe::SetupImage(window) = images[i % 2];
+            WindowProbe::WriteProjectFile(window, path);
         }
     }
     for (;;) {
         TMVQ40Setup window(env);
         // Every close changes the file: the other port and project.
-        const bool second = window.Ini->GetString("Setup", "CommPort", "") == KilledSave::Choices[0].Port.toStdString();
+        const bool second =
+            WindowProbe::Ini(window)->GetString("Setup", "CommPort", "") == KilledSave::Choices[0].Port.toStdString();
         const KilledSave::Choice& choice = KilledSave::Choices[second ? 1 : 0];
-        window.ui->CmbBoxPort->setCurrentIndex(window.ui->CmbBoxPort->findText(choice.Port));
-        window.ui->CmbBoxDescription->setCurrentIndex(window.FindProject(choice.Description));
+        WindowProbe::Form(window)->CmbBoxPort->setCurrentIndex(
+            WindowProbe::Form(window)->CmbBoxPort->findText(choice.Port));
+        WindowProbe::Form(window)->CmbBoxDescription->setCurrentIndex(
+            WindowProbe::FindProject(window, choice.Description));
         Say("closing");
         window.close();
     }

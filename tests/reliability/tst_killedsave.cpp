@@ -110,9 +110,9 @@ void KilledSaveTest::projectSaveKilled()
         QCOMPARE(projects, QStringList{KilledSave::ProjectName});
         folder.Dialogs->Boxes.clear();
         auto window = folder.Open();
-        QCOMPARE(window->ProjectCount(), 1);
+        QCOMPARE(WindowProbe::ProjectCount(*window), 1);
         QVERIFY2(folder.Dialogs->Boxes.isEmpty(), qPrintable(folder.Dialogs->Texts().join(" | ")));
-        QCOMPARE(window->ProjectImage, KilledSave::Image(which));
+        QCOMPARE(WindowProbe::ProjectImage(*window), KilledSave::Image(which));
         window->close();
     }
     const QStringList left = Others(folder.Dir(), {KilledSave::ProjectName, QFileInfo(folder.Ini()).fileName()});

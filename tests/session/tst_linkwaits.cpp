@@ -94,16 +94,16 @@ void LinkWaitsTest::unansweredAttempts()
     LinkBench bench(options);
     TMVQ40Setup& w = bench.W();
     if (pass == "identify") {
-        QVERIFY(!w.ConnectTarget(false));
+        QVERIFY(!WindowProbe::ConnectTarget(w, false));
         QCOMPARE(CountOf(bench, prefix), 9);
     } else {
-        QVERIFY(w.ConnectTarget(false));
+        QVERIFY(WindowProbe::ConnectTarget(w, false));
         if (pass == "verify")
-            QVERIFY(w.RunBlockLoop(BlockPass::Writing, {}, {}));
+            QVERIFY(WindowProbe::RunBlockLoop(w, BlockPass::Writing, {}, {}));
         const BlockPass loop = pass == "read"    ? BlockPass::Reading
                                : pass == "write" ? BlockPass::Writing
                                                  : BlockPass::Verifying;
-        QVERIFY(!w.RunBlockLoop(loop, {}, {}));
+        QVERIFY(!WindowProbe::RunBlockLoop(w, loop, {}, {}));
         QCOMPARE(CountOf(bench, prefix + "0008"), 8);
     }
     const double median = MedianGap(bench, prefix, skip);
@@ -141,14 +141,14 @@ void LinkWaitsTest::replyWindows()
     };
     LinkBench bench(options);
     TMVQ40Setup& w = bench.W();
-    QVERIFY(w.ConnectTarget(false));
+    QVERIFY(WindowProbe::ConnectTarget(w, false));
     BlockPass loop = pass == "read" ? BlockPass::Reading : BlockPass::Writing;
     if (pass == "verify") {
-        QVERIFY(w.RunBlockLoop(BlockPass::Writing, {}, {}));
+        QVERIFY(WindowProbe::RunBlockLoop(w, BlockPass::Writing, {}, {}));
         armed = true;
         loop = BlockPass::Verifying;
     }
-    QVERIFY(w.RunBlockLoop(loop, {}, {}));
+    QVERIFY(WindowProbe::RunBlockLoop(w, loop, {}, {}));
     const int requests = CountOf(bench, delayed);
     if (inTime)
         QCOMPARE(requests, 1);

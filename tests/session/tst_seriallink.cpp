@@ -88,7 +88,7 @@ void SerialLinkTest::portDevices()
     if (defaultSeam)
         env.DefaultPortDevice = [](const QString& name) { return "/dev/tnt-" + name; };
     auto w = folder.Open(env);
-    QCOMPARE(w->PortDevice(index), device);
+    QCOMPARE(WindowProbe::PortDevice(*w, index), device);
 }
 
 void SerialLinkTest::tooltipNamesTheDevice()
@@ -96,39 +96,39 @@ void SerialLinkTest::tooltipNamesTheDevice()
     TestFolder folder;
     folder.WriteIni("[Ports]\r\nCOM3=/dev/ttyUSB0\r\n[Setup]\r\nCommPort=com3\r\n");
     auto w = folder.Open();
-    QCOMPARE(w->ui->CmbBoxPort->currentIndex(), 2);
-    QCOMPARE(w->ui->CmbBoxPort->toolTip(), QStringLiteral("/dev/ttyUSB0"));
-    w->ui->CmbBoxPort->setCurrentIndex(0);
-    QCOMPARE(w->ui->CmbBoxPort->toolTip(), QStringLiteral("/dev/ttyS0"));
-    w->ui->CmbBoxPort->setCurrentIndex(-1);
-    QCOMPARE(w->ui->CmbBoxPort->toolTip(), QStringLiteral("No port selected"));
+    QCOMPARE(WindowProbe::Form(*w)->CmbBoxPort->currentIndex(), 2);
+    QCOMPARE(WindowProbe::Form(*w)->CmbBoxPort->toolTip(), QStringLiteral("/dev/ttyUSB0"));
+    WindowProbe::Form(*w)->CmbBoxPort->setCurrentIndex(0);
+    QCOMPARE(WindowProbe::Form(*w)->CmbBoxPort->toolTip(), QStringLiteral("/dev/ttyS0"));
+    WindowProbe::Form(*w)->CmbBoxPort->setCurrentIndex(-1);
+    QCOMPARE(WindowProbe::Form(*w)->CmbBoxPort->toolTip(), QStringLiteral("No port selected"));
 }
 
 void SerialLinkTest::openConfiguresOnce()
 {
     LinkBench bench;
     TMVQ40Setup& w = bench.W();
-    QCOMPARE(w.Link.PortHandle, -1);
-    QVERIFY(w.OpenPort(true));
-    QVERIFY(w.Link.PortOpen);
-    QVERIFY(w.Link.PortHandle >= 0);
-    QSerialPort& port = *w.Link.Port;
+    QCOMPARE(WindowProbe::Link(w).PortHandle, -1);
+    QVERIFY(WindowProbe::OpenPort(w, true));
+    QVERIFY(WindowProbe::Link(w).PortOpen);
+    QVERIFY(WindowProbe::Link(w).PortHandle >= 0);
+    QSerialPort& port = *WindowProbe::Link(w).Port;
     QCOMPARE(port.baudRate(), 19200);
     QCOMPARE(port.dataBits(), QSerialPort::Data8);
     QCOMPARE(port.parity(), QSerialPort::NoParity);
     QCOMPARE(port.stopBits(), QSerialPort::OneStop);
     QCOMPARE(port.flowControl(), QSerialPort::NoFlowControl);
-    const int handle = w.Link.PortHandle;
-    QVERIFY(w.OpenPort(true));
-    QCOMPARE(w.Link.PortHandle, handle);
-    w.ClosePort();
-    QVERIFY(!w.Link.PortOpen);
-    QCOMPARE(w.Link.PortHandle, -1);
+    const int handle = WindowProbe::Link(w).PortHandle;
+    QVERIFY(WindowProbe::OpenPort(w, true));
+    QCOMPARE(WindowProbe::Link(w).PortHandle, handle);
+    WindowProbe::ClosePort(w);
+    QVERIFY(!WindowProbe::Link(w).PortOpen);
+    QCOMPARE(WindowProbe::Link(w).PortHandle, -1);
     QVERIFY(!port.isOpen());
-    w.ClosePort();
+    WindowProbe::ClosePort(w);
     QVERIFY(bench.Folder.Dialogs->Boxes.isEmpty());
     // Open again after a close: the port is used for each Read and Write.
-    QVERIFY(w.OpenPort(true));
+    QVERIFY(WindowProbe::OpenPort(w, true));
 }
 
 void SerialLinkTest::openFailures_data()
@@ -165,20 +165,20 @@ void SerialLinkTest::openFailures()
     bench.Window = folder.Open();
     TMVQ40Setup& w = bench.W();
     if (kind == QLatin1String("none"))
-        w.ui->CmbBoxPort->setCurrentIndex(-1);
+        WindowProbe::Form(w)->CmbBoxPort->setCurrentIndex(-1);
 
-    QVERIFY(!w.OpenPort(false));
+    QVERIFY(!WindowProbe::OpenPort(w, false));
     QVERIFY(folder.Dialogs->Boxes.isEmpty());
-    QVERIFY(!w.OpenPort(true));
-    QVERIFY(!w.Link.PortOpen);
-    QCOMPARE(w.Link.PortHandle, -1);
+    QVERIFY(!WindowProbe::OpenPort(w, true));
+    QVERIFY(!WindowProbe::Link(w).PortOpen);
+    QCOMPARE(WindowProbe::Link(w).PortHandle, -1);
     QCOMPARE(folder.Dialogs->Texts(), QStringList{message});
     QCOMPARE(folder.Dialogs->Boxes.first().Kind, IDialogs::Kind::Error);
     // Nothing is left half open.
-    QVERIFY(!w.Link.Port->isOpen());
+    QVERIFY(!WindowProbe::Link(w).Port->isOpen());
     if (kind == QLatin1String("busy")) {
         other.close();
-        QVERIFY(w.OpenPort(true));
+        QVERIFY(WindowProbe::OpenPort(w, true));
     }
 }
 
@@ -188,7 +188,7 @@ void SerialLinkTest::noRights()
     TMVQ40Setup& w = bench.W();
     QVERIFY(::chmod(bench.Device().constData(), geteuid() == 0 ? 0600 : 0) == 0);
     bool opened = true;
-    if (!AsOrdinaryUser([&] { opened = w.OpenPort(true); }))
+    if (!AsOrdinaryUser([&] { opened = WindowProbe::OpenPort(w, true); }))
         QSKIP("cannot take the rights of an ordinary user");
     QVERIFY(!opened);
     QCOMPARE(bench.Folder.Dialogs->Texts(), QStringList{"Can't open COM3 port"});
@@ -198,99 +198,99 @@ void SerialLinkTest::twoAnswersInOneRead()
 {
     LinkBench bench;
     TMVQ40Setup& w = bench.W();
-    QVERIFY(w.OpenPort(true));
+    QVERIFY(WindowProbe::OpenPort(w, true));
     bench.Unit.Inject("W000803\rW080826\r");
-    QTRY_VERIFY(w.Link.ReplyReady);
-    QCOMPARE(w.Link.ReplyLine, QStringLiteral("W080826"));
-    QCOMPARE(w.Link.Port->bytesAvailable(), 0);
+    QTRY_VERIFY(WindowProbe::Link(w).ReplyReady);
+    QCOMPARE(WindowProbe::Link(w).ReplyLine, QStringLiteral("W080826"));
+    QCOMPARE(WindowProbe::Link(w).Port->bytesAvailable(), 0);
 }
 
 void SerialLinkTest::loneCarriageReturnDropped()
 {
     LinkBench bench;
     TMVQ40Setup& w = bench.W();
-    QVERIFY(w.OpenPort(true));
+    QVERIFY(WindowProbe::OpenPort(w, true));
     bench.Unit.Inject("W000803\r");
-    QTRY_VERIFY(w.Link.ReplyReady);
-    w.Link.ReplyReady = false;
-    QSignalSpy arrived(w.Link.Port.get(), &QSerialPort::readyRead);
+    QTRY_VERIFY(WindowProbe::Link(w).ReplyReady);
+    WindowProbe::Link(w).ReplyReady = false;
+    QSignalSpy arrived(WindowProbe::Link(w).Port.get(), &QSerialPort::readyRead);
     bench.Unit.Inject("\r");
     QTRY_VERIFY(!arrived.isEmpty());
-    QCOMPARE(w.Link.Port->bytesAvailable(), 0);
-    QVERIFY(!w.Link.ReplyReady);
-    QVERIFY(w.Link.ReplyLine.isEmpty());
+    QCOMPARE(WindowProbe::Link(w).Port->bytesAvailable(), 0);
+    QVERIFY(!WindowProbe::Link(w).ReplyReady);
+    QVERIFY(WindowProbe::Link(w).ReplyLine.isEmpty());
 }
 
 void SerialLinkTest::textWithoutCarriageReturnJoinsNextLine()
 {
     LinkBench bench;
     TMVQ40Setup& w = bench.W();
-    QVERIFY(w.OpenPort(true));
-    QSignalSpy arrived(w.Link.Port.get(), &QSerialPort::readyRead);
+    QVERIFY(WindowProbe::OpenPort(w, true));
+    QSignalSpy arrived(WindowProbe::Link(w).Port.get(), &QSerialPort::readyRead);
     bench.Unit.Inject("W0");
     QTRY_VERIFY(!arrived.isEmpty());
-    QVERIFY(!w.Link.ReplyReady);
-    QCOMPARE(w.Link.Port->bytesAvailable(), 2);
+    QVERIFY(!WindowProbe::Link(w).ReplyReady);
+    QCOMPARE(WindowProbe::Link(w).Port->bytesAvailable(), 2);
     bench.Unit.Inject("W000803\r");
-    QTRY_VERIFY(w.Link.ReplyReady);
-    QCOMPARE(w.Link.ReplyLine, QStringLiteral("W0W000803"));
-    QVERIFY(!Wire::IsBlockReply(w.Link.ReplyLine.toStdString(), "W0008", 7));
+    QTRY_VERIFY(WindowProbe::Link(w).ReplyReady);
+    QCOMPARE(WindowProbe::Link(w).ReplyLine, QStringLiteral("W0W000803"));
+    QVERIFY(!Wire::IsBlockReply(WindowProbe::Link(w).ReplyLine.toStdString(), "W0008", 7));
 }
 
 void SerialLinkTest::moreThanOneQueueWaiting()
 {
     LinkBench bench;
     TMVQ40Setup& w = bench.W();
-    QVERIFY(w.OpenPort(true));
+    QVERIFY(WindowProbe::OpenPort(w, true));
     // 300 bytes: one read takes the first 256, up to five of the B's.
     const std::string bytes = std::string(250, 'A') + "\r" + std::string(10, 'B') + "\rW000803\r" +
                               std::string(300 - 250 - 1 - 10 - 1 - 8, 'C');
     QCOMPARE(int(bytes.size()), 300);
     bench.Unit.Inject(bytes);
-    QTRY_VERIFY(w.Link.ReplyReady);
-    QCOMPARE(w.Link.ReplyLine, QString(250, QLatin1Char('A')));
-    QCOMPARE(w.Link.Port->bytesAvailable(), 300 - 256);
+    QTRY_VERIFY(WindowProbe::Link(w).ReplyReady);
+    QCOMPARE(WindowProbe::Link(w).ReplyLine, QString(250, QLatin1Char('A')));
+    QCOMPARE(WindowProbe::Link(w).Port->bytesAvailable(), 300 - 256);
     // The rest waits for the next carriage return to arrive.
-    w.Link.ReplyReady = false;
+    WindowProbe::Link(w).ReplyReady = false;
     bench.Unit.Inject("W080826\r");
-    QTRY_VERIFY(w.Link.ReplyReady);
-    QCOMPARE(w.Link.ReplyLine, QString(30, QLatin1Char('C')) + QStringLiteral("W080826"));
-    QCOMPARE(w.Link.Port->bytesAvailable(), 0);
+    QTRY_VERIFY(WindowProbe::Link(w).ReplyReady);
+    QCOMPARE(WindowProbe::Link(w).ReplyLine, QString(30, QLatin1Char('C')) + QStringLiteral("W080826"));
+    QCOMPARE(WindowProbe::Link(w).Port->bytesAvailable(), 0);
 }
 
 void SerialLinkTest::notificationsForOtherDevicesChangeNothing()
 {
     LinkBench bench;
     TMVQ40Setup& w = bench.W();
-    QVERIFY(w.OpenPort(true));
-    const int handle = w.Link.PortHandle;
-    w.TimerReceive->stop();
-    w.Link.ReplyReady = true;
-    w.Link.ExchangePending = true;
+    QVERIFY(WindowProbe::OpenPort(w, true));
+    const int handle = WindowProbe::Link(w).PortHandle;
+    WindowProbe::TimerReceive(w)->stop();
+    WindowProbe::Link(w).ReplyReady = true;
+    WindowProbe::Link(w).ExchangePending = true;
     w.CommNotify(handle + 1, EvRxFlag | EvTxEmpty);
-    QVERIFY(w.Link.ReplyReady && w.Link.ExchangePending);
-    QVERIFY(!w.TimerReceive->isActive());
+    QVERIFY(WindowProbe::Link(w).ReplyReady && WindowProbe::Link(w).ExchangePending);
+    QVERIFY(!WindowProbe::TimerReceive(w)->isActive());
 
-    w.ClosePort();
+    WindowProbe::ClosePort(w);
     bench.Unit.Inject("W000803\r");
     w.CommNotify(handle, EvRxFlag | EvTxEmpty);
     w.CommNotify(-1, EvRxFlag | EvTxEmpty);
-    QVERIFY(w.Link.ReplyReady && w.Link.ExchangePending);
-    QVERIFY(!w.TimerReceive->isActive());
-    QCOMPARE(w.Link.ReplyLine, QString());
+    QVERIFY(WindowProbe::Link(w).ReplyReady && WindowProbe::Link(w).ExchangePending);
+    QVERIFY(!WindowProbe::TimerReceive(w)->isActive());
+    QCOMPARE(WindowProbe::Link(w).ReplyLine, QString());
 }
 
 void SerialLinkTest::sendWithoutPort()
 {
     LinkBench bench;
     TMVQ40Setup& w = bench.W();
-    w.Link.ReplyReady = true;
-    w.SendCommand(QStringLiteral("s"));
-    QVERIFY(!w.Link.ExchangePending);
-    QVERIFY(w.Link.ReplyReady);
-    w.AwaitExchange();
-    QVERIFY(w.Link.Port->bytesToWrite() == 0);
-    w.Pause(50);
+    WindowProbe::Link(w).ReplyReady = true;
+    WindowProbe::SendCommand(w, QStringLiteral("s"));
+    QVERIFY(!WindowProbe::Link(w).ExchangePending);
+    QVERIFY(WindowProbe::Link(w).ReplyReady);
+    WindowProbe::AwaitExchange(w);
+    QVERIFY(WindowProbe::Link(w).Port->bytesToWrite() == 0);
+    WindowProbe::Pause(w, 50);
     QVERIFY(bench.Unit.Requests().empty());
 }
 
@@ -298,17 +298,17 @@ void SerialLinkTest::exchangeEndsWithReply()
 {
     LinkBench bench;
     TMVQ40Setup& w = bench.W();
-    QVERIFY(w.OpenPort(true));
-    w.SendCommand(QStringLiteral("s"));
-    QVERIFY(w.Link.ExchangePending);
-    QVERIFY(!w.Link.ReplyReady);
-    QVERIFY(w.TimerTransmit->isActive());
-    w.AwaitExchange();
-    QVERIFY(!w.Link.ExchangePending);
-    QVERIFY(w.Link.ReplyReady);
-    QCOMPARE(w.Link.ReplyLine, QStringLiteral("S15013A"));
-    QVERIFY(!w.TimerReceive->isActive());
-    QVERIFY(!w.TimerTransmit->isActive());
+    QVERIFY(WindowProbe::OpenPort(w, true));
+    WindowProbe::SendCommand(w, QStringLiteral("s"));
+    QVERIFY(WindowProbe::Link(w).ExchangePending);
+    QVERIFY(!WindowProbe::Link(w).ReplyReady);
+    QVERIFY(WindowProbe::TimerTransmit(w)->isActive());
+    WindowProbe::AwaitExchange(w);
+    QVERIFY(!WindowProbe::Link(w).ExchangePending);
+    QVERIFY(WindowProbe::Link(w).ReplyReady);
+    QCOMPARE(WindowProbe::Link(w).ReplyLine, QStringLiteral("S15013A"));
+    QVERIFY(!WindowProbe::TimerReceive(w)->isActive());
+    QVERIFY(!WindowProbe::TimerTransmit(w)->isActive());
     QCOMPARE(bench.Requests(), QStringList{"s1A"});
 }
 
@@ -318,19 +318,19 @@ void SerialLinkTest::exchangeEndsWithoutReply()
     silent.ButtonAfterMs = -1;
     LinkBench bench(silent);
     TMVQ40Setup& w = bench.W();
-    QVERIFY(w.OpenPort(true));
+    QVERIFY(WindowProbe::OpenPort(w, true));
     QElapsedTimer clock;
     clock.start();
-    w.SendCommand(QStringLiteral("r0008"));
-    w.AwaitExchange();
+    WindowProbe::SendCommand(w, QStringLiteral("r0008"));
+    WindowProbe::AwaitExchange(w);
     // The unit had 200 ms from the end of the transmission.
     QVERIFY(clock.elapsed() >= 200);
-    QVERIFY(!w.Link.ExchangePending);
-    QVERIFY(!w.Link.ReplyReady);
-    QVERIFY(!w.TimerReceive->isActive());
+    QVERIFY(!WindowProbe::Link(w).ExchangePending);
+    QVERIFY(!WindowProbe::Link(w).ReplyReady);
+    QVERIFY(!WindowProbe::TimerReceive(w)->isActive());
     QCOMPARE(bench.Requests(), QStringList{"r000829"});
     clock.restart();
-    w.AwaitReply(100);
+    WindowProbe::AwaitReply(w, 100);
     QVERIFY(clock.elapsed() >= 100);
 }
 
@@ -342,13 +342,13 @@ void SerialLinkTest::waitsBlockInTheEventLoop()
     QSignalSpy blocked(dispatcher, &QAbstractEventDispatcher::aboutToBlock);
     QElapsedTimer clock;
     clock.start();
-    w.Pause(60);
+    WindowProbe::Pause(w, 60);
     QVERIFY(clock.elapsed() >= 60);
     QVERIFY(!blocked.isEmpty());
     // A timer tick comes through while the window waits.
     bool ticked = false;
     QTimer::singleShot(10, [&] { ticked = true; });
-    w.Pause(40);
+    WindowProbe::Pause(w, 40);
     QVERIFY(ticked);
 }
 
@@ -358,27 +358,27 @@ void SerialLinkTest::farEndHangsUp()
     options.HangUpAfter = 1;
     LinkBench bench(options);
     TMVQ40Setup& w = bench.W();
-    QVERIFY(w.OpenPort(true));
-    QSignalSpy errors(w.Link.Port.get(), &QSerialPort::errorOccurred);
-    w.SendCommand(QStringLiteral("s"));
-    w.AwaitExchange();
-    QVERIFY(w.Link.ReplyReady);
+    QVERIFY(WindowProbe::OpenPort(w, true));
+    QSignalSpy errors(WindowProbe::Link(w).Port.get(), &QSerialPort::errorOccurred);
+    WindowProbe::SendCommand(w, QStringLiteral("s"));
+    WindowProbe::AwaitExchange(w);
+    QVERIFY(WindowProbe::Link(w).ReplyReady);
     // The second request makes the unit hang up in the middle of the exchange.
-    w.SendCommand(QStringLiteral("r0008"));
-    w.AwaitExchange();
-    w.AwaitReply(100);
-    QVERIFY(!w.Link.ReplyReady);
-    QTRY_VERIFY(!w.Link.PortOpen);
-    QCOMPARE(w.Link.PortHandle, -1);
-    QVERIFY(!w.Link.Port->isOpen());
+    WindowProbe::SendCommand(w, QStringLiteral("r0008"));
+    WindowProbe::AwaitExchange(w);
+    WindowProbe::AwaitReply(w, 100);
+    QVERIFY(!WindowProbe::Link(w).ReplyReady);
+    QTRY_VERIFY(!WindowProbe::Link(w).PortOpen);
+    QCOMPARE(WindowProbe::Link(w).PortHandle, -1);
+    QVERIFY(!WindowProbe::Link(w).Port->isOpen());
     // Closed on the first error, not after a storm of them.
     QVERIFY2(errors.count() <= 3, qPrintable(QString::number(errors.count())));
-    w.Pause(100);
+    WindowProbe::Pause(w, 100);
     QVERIFY(errors.count() <= 3);
     // Later commands send nothing and their waits end.
-    w.SendCommand(QStringLiteral("r0008"));
-    w.AwaitExchange();
-    QVERIFY(!w.Link.ExchangePending);
+    WindowProbe::SendCommand(w, QStringLiteral("r0008"));
+    WindowProbe::AwaitExchange(w);
+    QVERIFY(!WindowProbe::Link(w).ExchangePending);
     QVERIFY(bench.Folder.Dialogs->Boxes.isEmpty());
 }
 
@@ -406,9 +406,10 @@ void SerialLinkTest::textWithoutCarriageReturnStreamed()
     qint64 most = 0;
     QTimer watch;
     watch.setInterval(2);
-    QObject::connect(&watch, &QTimer::timeout, [&] { most = std::max(most, w.Link.Port->bytesAvailable()); });
+    QObject::connect(&watch, &QTimer::timeout,
+                     [&] { most = std::max(most, WindowProbe::Link(w).Port->bytesAvailable()); });
     watch.start();
-    QCOMPARE(w.ConnectTarget(true), identified);
+    QCOMPARE(WindowProbe::ConnectTarget(w, true), identified);
     watch.stop();
     QVERIFY2(most <= Wire::QueueSize, qPrintable(QString::number(most)));
     // The stream did run: several times what the queue holds was sent.

@@ -20,8 +20,8 @@ struct Labels {
 
 Labels LabelsOf(TMVQ40Setup& w)
 {
-    return {w.ui->LabelStatTxtTarget->text(), w.ui->LabelStatTxtSoft->text(), w.ui->LabelStatTxtAction->text(),
-            w.ui->LabelStatTxtAddress->text()};
+    return {WindowProbe::Form(w)->LabelStatTxtTarget->text(), WindowProbe::Form(w)->LabelStatTxtSoft->text(),
+            WindowProbe::Form(w)->LabelStatTxtAction->text(), WindowProbe::Form(w)->LabelStatTxtAddress->text()};
 }
 
 ImageWords Pattern()
@@ -120,16 +120,16 @@ void TargetSessionTest::identification()
     QFETCH(QString, box);
     LinkBench bench(options);
     TMVQ40Setup& w = bench.W();
-    w.TargetVersion = 7;
-    QCOMPARE(w.ConnectTarget(true), identified);
-    QCOMPARE(int(w.TargetVersion), version);
+    WindowProbe::TargetVersion(w) = 7;
+    QCOMPARE(WindowProbe::ConnectTarget(w, true), identified);
+    QCOMPARE(int(WindowProbe::TargetVersion(w)), version);
     const Labels labels = LabelsOf(w);
     QCOMPARE(labels.Target, target);
     QCOMPARE(labels.Soft, soft);
     QCOMPARE(labels.Action, QStringLiteral("Press target button"));
     // The port stays open for the caller after an identification; after a
     // failure nothing more is exchanged, and it is closed before the box.
-    QCOMPARE(w.Link.PortOpen, identified);
+    QCOMPARE(WindowProbe::Link(w).PortOpen, identified);
     QCOMPARE(bench.Folder.Dialogs->Texts(), box.isEmpty() ? QStringList() : QStringList{box});
     if (!identified) {
         // Eight attempts, each with one or two requests.
@@ -144,7 +144,7 @@ void TargetSessionTest::firstAttemptWaitsForAFreshAnswer()
     TMVQ40Setup& w = bench.W();
     QElapsedTimer clock;
     clock.start();
-    QVERIFY(w.ConnectTarget(true));
+    QVERIFY(WindowProbe::ConnectTarget(w, true));
     // The answer to the first request is not evaluated: the attempt waits
     // 100 ms for another, then asks again.
     QVERIFY(clock.elapsed() >= 100);
@@ -159,9 +159,9 @@ void TargetSessionTest::targetButtonPressedLate()
     TMVQ40Setup& w = bench.W();
     QElapsedTimer clock;
     clock.start();
-    QVERIFY(w.ConnectTarget(true));
+    QVERIFY(WindowProbe::ConnectTarget(w, true));
     QVERIFY(clock.elapsed() >= 700);
-    QCOMPARE(w.TargetVersion, 1);
+    QCOMPARE(WindowProbe::TargetVersion(w), 1);
     QVERIFY(bench.Requests().size() >= 3);
     QVERIFY(bench.Folder.Dialogs->Boxes.isEmpty());
 }
@@ -172,10 +172,10 @@ void TargetSessionTest::longerIdentificationAsksOnceMore()
     options.IdentifyText = "S1501AB";
     LinkBench bench(options);
     TMVQ40Setup& w = bench.W();
-    QVERIFY(w.ConnectTarget(true));
+    QVERIFY(WindowProbe::ConnectTarget(w, true));
     QCOMPARE(bench.Requests(), (QStringList{"s1A", "s1A", "s1A"}));
-    QCOMPARE(w.TargetVersion, 1);
-    QCOMPARE(w.ui->LabelStatTxtSoft->text(), QStringLiteral("1"));
+    QCOMPARE(WindowProbe::TargetVersion(w), 1);
+    QCOMPARE(WindowProbe::Form(w)->LabelStatTxtSoft->text(), QStringLiteral("1"));
 }
 
 void TargetSessionTest::portFailsToOpen()
@@ -183,14 +183,14 @@ void TargetSessionTest::portFailsToOpen()
     TestFolder folder;
     folder.WriteIni(PortsIni(QFile::encodeName(folder.Dir()) + "gone"));
     auto w = folder.Open();
-    w->TargetVersion = 1;
-    QVERIFY(!w->ConnectTarget(true));
-    QCOMPARE(w->TargetVersion, 0);
-    QCOMPARE(w->ui->LabelStatTxtTarget->text(), QStringLiteral("Not found"));
-    QCOMPARE(w->ui->LabelStatTxtSoft->text(), QStringLiteral("?"));
-    QCOMPARE(w->ui->LabelStatTxtAction->text(), QStringLiteral("Opening port"));
+    WindowProbe::TargetVersion(*w) = 1;
+    QVERIFY(!WindowProbe::ConnectTarget(*w, true));
+    QCOMPARE(WindowProbe::TargetVersion(*w), 0);
+    QCOMPARE(WindowProbe::Form(*w)->LabelStatTxtTarget->text(), QStringLiteral("Not found"));
+    QCOMPARE(WindowProbe::Form(*w)->LabelStatTxtSoft->text(), QStringLiteral("?"));
+    QCOMPARE(WindowProbe::Form(*w)->LabelStatTxtAction->text(), QStringLiteral("Opening port"));
     QCOMPARE(folder.Dialogs->Texts(), QStringList{"Can't find COM3 port"});
-    QVERIFY(!w->ConnectTarget(false));
+    QVERIFY(!WindowProbe::ConnectTarget(*w, false));
     QCOMPARE(folder.Dialogs->Boxes.size(), 1);
 }
 
@@ -220,9 +220,9 @@ void TargetSessionTest::linesDuringTheIdentification()
     options.Trailers = {trailer};
     LinkBench bench(options);
     TMVQ40Setup& w = bench.W();
-    QVERIFY(w.ConnectTarget(true));
-    QCOMPARE(w.TargetVersion, 1);
-    QCOMPARE(w.ui->LabelStatTxtSoft->text(), QStringLiteral("1"));
+    QVERIFY(WindowProbe::ConnectTarget(w, true));
+    QCOMPARE(WindowProbe::TargetVersion(w), 1);
+    QCOMPARE(WindowProbe::Form(w)->LabelStatTxtSoft->text(), QStringLiteral("1"));
     QVERIFY(bench.Folder.Dialogs->Boxes.isEmpty());
 }
 
@@ -251,9 +251,9 @@ void TargetSessionTest::versionOfTheRepeatedAnswer()
     };
     LinkBench bench(options);
     TMVQ40Setup& w = bench.W();
-    QVERIFY(w.ConnectTarget(true));
+    QVERIFY(WindowProbe::ConnectTarget(w, true));
     QCOMPARE(bench.Requests().size(), 3);
-    QCOMPARE(int(w.TargetVersion), version);
+    QCOMPARE(int(WindowProbe::TargetVersion(w)), version);
 }
 
 // The adapter pulled during the identification: no more attempts on a
@@ -266,12 +266,12 @@ void TargetSessionTest::portGoneDuringTheIdentification()
     TMVQ40Setup& w = bench.W();
     QElapsedTimer clock;
     clock.start();
-    QVERIFY(!w.ConnectTarget(true));
+    QVERIFY(!WindowProbe::ConnectTarget(w, true));
     // Eight attempts take at least 8 x (100 + 25) ms whatever the machine;
     // ending with the attempt under way takes a fraction of it.
     QVERIFY2(clock.elapsed() < 8 * 125, qPrintable(QString::number(clock.elapsed())));
-    QVERIFY(!w.Link.PortOpen);
-    QCOMPARE(w.ui->LabelStatTxtTarget->text(), QStringLiteral("Not found"));
+    QVERIFY(!WindowProbe::Link(w).PortOpen);
+    QCOMPARE(WindowProbe::Form(w)->LabelStatTxtTarget->text(), QStringLiteral("Not found"));
     QCOMPARE(bench.Folder.Dialogs->Texts(), QStringList{NoResponse});
 }
 
@@ -326,17 +326,17 @@ void TargetSessionTest::exchangeBlock()
     LinkBench bench(options);
     bench.Unit.SetMemory(memory);
     TMVQ40Setup& w = bench.W();
-    QVERIFY(w.OpenPort(true));
+    QVERIFY(WindowProbe::OpenPort(w, true));
     QElapsedTimer clock;
     clock.start();
-    QCOMPARE(w.ExchangeBlock(QStringLiteral("r0008"), QStringLiteral("R0008"), 39, 100), accepted);
+    QCOMPARE(WindowProbe::ExchangeBlock(w, QStringLiteral("r0008"), QStringLiteral("R0008"), 39, 100), accepted);
     QCOMPARE(bench.Requests().size(), requests);
     QVERIFY(bench.Requests().first() == QStringLiteral("r000829"));
     // Every attempt ends with a 25 ms pause.
     QVERIFY(clock.elapsed() >= 25 * requests);
     if (accepted) {
-        QVERIFY(w.Link.ReplyLine.startsWith(QStringLiteral("R0008ABCDABCD")));
-        QCOMPARE(w.Link.ReplyLine.size(), 39);
+        QVERIFY(WindowProbe::Link(w).ReplyLine.startsWith(QStringLiteral("R0008ABCDABCD")));
+        QCOMPARE(WindowProbe::Link(w).ReplyLine.size(), 39);
     }
 }
 
@@ -355,9 +355,9 @@ void TargetSessionTest::progressTexts()
     QFETCH(QString, text);
     TestFolder folder;
     auto w = folder.Open();
-    w->ShowBlockProgress(QStringLiteral("Verifying"), address);
-    QCOMPARE(w->ui->LabelStatTxtAction->text(), QStringLiteral("Verifying"));
-    QCOMPARE(w->ui->LabelStatTxtAddress->text(), text);
+    WindowProbe::ShowBlockProgress(*w, QStringLiteral("Verifying"), address);
+    QCOMPARE(WindowProbe::Form(*w)->LabelStatTxtAction->text(), QStringLiteral("Verifying"));
+    QCOMPARE(WindowProbe::Form(*w)->LabelStatTxtAddress->text(), text);
 }
 
 void TargetSessionTest::readAllBlocks()
@@ -365,20 +365,20 @@ void TargetSessionTest::readAllBlocks()
     LinkBench bench;
     bench.Unit.SetMemory(Pattern());
     TMVQ40Setup& w = bench.W();
-    QVERIFY(w.ConnectTarget(true));
-    w.ui->LabelStatTxtAddress->clear();
+    QVERIFY(WindowProbe::ConnectTarget(w, true));
+    WindowProbe::Form(w)->LabelStatTxtAddress->clear();
     ImageWords read;
     read.fill(0);
     QStringList shown;
     QList<int> addresses;
-    const bool complete = w.RunBlockLoop(
-        BlockPass::Reading,
+    const bool complete = WindowProbe::RunBlockLoop(
+        w, BlockPass::Reading,
         [&](int address, const Wire::BlockWords& words) {
             addresses << address;
             for (size_t i = 0; i < words.size(); ++i)
                 read[size_t(address) + i] = words[i];
             // The text as the block before left it.
-            const QString text = w.ui->LabelStatTxtAddress->text();
+            const QString text = WindowProbe::Form(w)->LabelStatTxtAddress->text();
             if (shown.isEmpty() || shown.last() != text)
                 shown << text;
         },
@@ -387,10 +387,10 @@ void TargetSessionTest::readAllBlocks()
     QVERIFY(read == Pattern());
     QCOMPARE(addresses.size(), 16);
     QCOMPARE(addresses.last(), 0x78);
-    QCOMPARE(w.ui->LabelStatTxtAddress->text(), QStringLiteral("87%"));
+    QCOMPARE(WindowProbe::Form(w)->LabelStatTxtAddress->text(), QStringLiteral("87%"));
     QCOMPARE(shown.takeFirst(), QString());
     QCOMPARE(shown, (QStringList{"0%", "12%", "25%", "37%", "50%", "62%", "75%", "87%"}));
-    QCOMPARE(w.ui->LabelStatTxtAction->text(), QStringLiteral("Reading"));
+    QCOMPARE(WindowProbe::Form(w)->LabelStatTxtAction->text(), QStringLiteral("Reading"));
     QStringList expected{"s1A", "s1A"};
     for (int a = 0; a < 128; a += 8)
         expected << QString::fromStdString(Framed(Wire::ReadRequest(a))).chopped(1);
@@ -403,16 +403,16 @@ void TargetSessionTest::silentFromBlock0x40()
     options.SilentReadFrom = 0x40;
     LinkBench bench(options);
     TMVQ40Setup& w = bench.W();
-    QVERIFY(w.OpenPort(true));
+    QVERIFY(WindowProbe::OpenPort(w, true));
     QList<int> accepted, silent;
     QElapsedTimer clock;
     clock.start();
-    QVERIFY(!w.RunBlockLoop(
-        BlockPass::Reading, [&](int address, const Wire::BlockWords&) { accepted << address; },
+    QVERIFY(!WindowProbe::RunBlockLoop(
+        w, BlockPass::Reading, [&](int address, const Wire::BlockWords&) { accepted << address; },
         [&](int address) { silent << address; }));
     QCOMPARE(accepted, (QList<int>{0x00, 0x08, 0x10, 0x18, 0x20, 0x28, 0x30, 0x38}));
     QCOMPARE(silent, QList<int>{0x40});
-    QCOMPARE(w.ui->LabelStatTxtAddress->text(), QStringLiteral("37%"));
+    QCOMPARE(WindowProbe::Form(w)->LabelStatTxtAddress->text(), QStringLiteral("37%"));
     QCOMPARE(bench.Requests().count(QString::fromStdString(Framed(Wire::ReadRequest(0x40))).chopped(1)), 8);
     QVERIFY(!bench.Requests().contains(QString::fromStdString(Framed(Wire::ReadRequest(0x48))).chopped(1)));
     // Eight unanswered requests: each the 200 ms of the receive timer, the
@@ -426,40 +426,40 @@ void TargetSessionTest::writeThenVerify()
     options.ChangedWords[0x23] = std::nullopt;
     LinkBench bench(options);
     TMVQ40Setup& w = bench.W();
-    w.SetupImage = Pattern();
-    w.SetupImage[0] = 0x0016;
-    w.SetupImage[1] = 0x0001;
-    w.SetupImage[2] = 0xFFFF;
-    QVERIFY(w.OpenPort(true));
+    WindowProbe::SetupImage(w) = Pattern();
+    WindowProbe::SetupImage(w)[0] = 0x0016;
+    WindowProbe::SetupImage(w)[1] = 0x0001;
+    WindowProbe::SetupImage(w)[2] = 0xFFFF;
+    QVERIFY(WindowProbe::OpenPort(w, true));
     QList<int> written;
-    QVERIFY(w.RunBlockLoop(
-        BlockPass::Writing,
+    QVERIFY(WindowProbe::RunBlockLoop(
+        w, BlockPass::Writing,
         [&](int address, const Wire::BlockWords& words) {
             written << address;
             for (size_t i = 0; i < words.size(); ++i)
-                QCOMPARE(words[i], w.SetupImage[size_t(address) + i]);
+                QCOMPARE(words[i], WindowProbe::SetupImage(w)[size_t(address) + i]);
         },
         nullptr));
     QCOMPARE(written.size(), 16);
-    QCOMPARE(w.ui->LabelStatTxtAction->text(), QStringLiteral("Writing"));
+    QCOMPARE(WindowProbe::Form(w)->LabelStatTxtAction->text(), QStringLiteral("Writing"));
     const QString first = bench.Requests().first();
     QVERIFY(first.startsWith(QStringLiteral("w000800160001FFFF")));
     QCOMPARE(first.size(), 39);
     ImageWords device = bench.Unit.Memory();
     for (size_t i = 0; i < device.size(); ++i)
-        QCOMPARE(device[i], i == 0x23 ? uint16_t(w.SetupImage[i] ^ 1) : w.SetupImage[i]);
+        QCOMPARE(device[i], i == 0x23 ? uint16_t(WindowProbe::SetupImage(w)[i] ^ 1) : WindowProbe::SetupImage(w)[i]);
 
     QList<int> differing;
-    QVERIFY(w.RunBlockLoop(
-        BlockPass::Verifying,
+    QVERIFY(WindowProbe::RunBlockLoop(
+        w, BlockPass::Verifying,
         [&](int address, const Wire::BlockWords& words) {
             for (size_t i = 0; i < words.size(); ++i)
-                if (words[i] != w.SetupImage[size_t(address) + i])
+                if (words[i] != WindowProbe::SetupImage(w)[size_t(address) + i])
                     differing << address + int(i);
         },
         nullptr));
     QCOMPARE(differing, QList<int>{0x23});
-    QCOMPARE(w.ui->LabelStatTxtAction->text(), QStringLiteral("Verifying"));
+    QCOMPARE(WindowProbe::Form(w)->LabelStatTxtAction->text(), QStringLiteral("Verifying"));
 }
 
 void TargetSessionTest::hangUpMidTransfer()
@@ -468,14 +468,14 @@ void TargetSessionTest::hangUpMidTransfer()
     options.HangUpAfter = 4; // two identify requests, two blocks
     LinkBench bench(options);
     TMVQ40Setup& w = bench.W();
-    QVERIFY(w.ConnectTarget(true));
+    QVERIFY(WindowProbe::ConnectTarget(w, true));
     QList<int> accepted, silent;
-    QVERIFY(!w.RunBlockLoop(
-        BlockPass::Reading, [&](int address, const Wire::BlockWords&) { accepted << address; },
+    QVERIFY(!WindowProbe::RunBlockLoop(
+        w, BlockPass::Reading, [&](int address, const Wire::BlockWords&) { accepted << address; },
         [&](int address) { silent << address; }));
     QCOMPARE(accepted, (QList<int>{0x00, 0x08}));
     QCOMPARE(silent, QList<int>{0x10});
-    QVERIFY(!w.Link.PortOpen);
+    QVERIFY(!WindowProbe::Link(w).PortOpen);
     QVERIFY(bench.Folder.Dialogs->Boxes.isEmpty());
 }
 

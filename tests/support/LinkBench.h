@@ -53,7 +53,7 @@ class LinkBench
     ~LinkBench()
     {
         if (Window)
-            Window->ClosePort();
+            WindowProbe::ClosePort(*Window);
         Window.reset();
         Unit.Stop();
     }

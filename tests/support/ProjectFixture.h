@@ -65,8 +65,8 @@ inline QStringList Entries(const TestFolder& folder)
 inline QStringList Descriptions(TMVQ40Setup& w)
 {
     QStringList items;
-    for (int i = 0; i < w.ui->CmbBoxDescription->count(); ++i)
-        items << w.ui->CmbBoxDescription->itemText(i);
+    for (int i = 0; i < WindowProbe::Form(w)->CmbBoxDescription->count(); ++i)
+        items << WindowProbe::Form(w)->CmbBoxDescription->itemText(i);
     return items;
 }
 
@@ -74,7 +74,7 @@ inline QStringList Descriptions(TMVQ40Setup& w)
 // list, or the typed text.
 inline QString ShownDescription(TMVQ40Setup& w)
 {
-    return w.ui->CmbBoxDescription->currentText();
+    return WindowProbe::Form(w)->CmbBoxDescription->currentText();
 }
 
 #ifdef PROJECT_CHILD

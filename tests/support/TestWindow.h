@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 
+#include "support/WindowProbe.h"
 #include "ui_MVQ40a.h"
 #include "window/MVQ40a.h"
 

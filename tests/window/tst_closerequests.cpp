@@ -94,7 +94,7 @@ void CloseRequestsTest::closeDuringWrite()
     Bench bench({}, {{"0001.DHX", Project("Plant A")}});
     bench.Unit.SetMemory(other);
     TMVQ40Setup& w = bench.W();
-    const ImageWords image = w.SetupImage;
+    const ImageWords image = WindowProbe::SetupImage(w);
     QCOMPARE(image, Project("Plant A"));
     bool visibleAtEnd = false;
     QTimer::singleShot(atMs, [&] { bench.AskToClose(ask); });
@@ -109,7 +109,7 @@ void CloseRequestsTest::closeDuringWrite()
     QVERIFY(visibleAtEnd);
     // Then it closes as Exit does.
     QTRY_VERIFY(!w.isVisible());
-    QCOMPARE(w.ScreenState, uint8_t(Exiting));
+    QCOMPARE(WindowProbe::ScreenState(w), ScreenState::Exiting);
     const QByteArray ini = bench.Ini();
     QVERIFY2(ini.contains("CommPort=COM3\r\n"), ini.constData());
     QVERIFY2(ini.contains("Description=Plant A\r\n"), ini.constData());
@@ -136,12 +136,12 @@ void CloseRequestsTest::closeDuringRead()
     Bench bench({}, {{"0001.DHX", Project("Plant A")}, {"0002.DHX", Project("Plant B")}});
     bench.Unit.SetMemory(Project(deviceHolds.toLatin1().constData()));
     TMVQ40Setup& w = bench.W();
-    QCOMPARE(w.ui->CmbBoxDescription->currentText(), QStringLiteral("Plant A"));
+    QCOMPARE(WindowProbe::Form(w)->CmbBoxDescription->currentText(), QStringLiteral("Plant A"));
     QTimer::singleShot(500, [&] { bench.AskToClose(ask); });
     w.ButtonReadClick();
     QVERIFY(w.isVisible());
     QCOMPARE(bench.Folder.Dialogs->Texts(), QStringList{ReadOk});
-    QCOMPARE(w.SetupImage, Project(deviceHolds.toLatin1().constData()));
+    QCOMPARE(WindowProbe::SetupImage(w), Project(deviceHolds.toLatin1().constData()));
     QTRY_VERIFY(!w.isVisible());
     const QByteArray ini = bench.Ini();
     QVERIFY2(ini.contains("Description=" + description + "\r\n"), ini.constData());
@@ -161,7 +161,7 @@ void CloseRequestsTest::closeWhenIdle()
     QFETCH(Ask, ask);
     Bench bench({}, {{"0001.DHX", Project("Plant A")}, {"0002.DHX", Project("Plant B")}});
     TMVQ40Setup& w = bench.W();
-    w.ui->CmbBoxDescription->setCurrentIndex(1);
+    WindowProbe::Form(w)->CmbBoxDescription->setCurrentIndex(1);
     w.CmbBoxDescriptionChange();
     bench.AskToClose(ask);
     QTRY_VERIFY(!w.isVisible());

@@ -73,7 +73,7 @@ class KeysTest : public QObject
     void keysInOpenList();
 
   private:
-    void Open(uint8_t state, int page, const QByteArray& ini = {});
+    void Open(ScreenState state, int page, const QByteArray& ini = {});
     void Focus(QWidget* widget);
     QWidget* Control(const QString& name) const;
     void FillList(QComboBox* box);
@@ -93,18 +93,16 @@ void KeysTest::cleanup()
     Spy.Events.clear();
 }
 
-void KeysTest::Open(uint8_t state, int page, const QByteArray& ini)
+void KeysTest::Open(ScreenState state, int page, const QByteArray& ini)
 {
     Folder = std::make_unique<TestFolder>();
     if (!ini.isEmpty())
         Folder->WriteIni(ini);
     W = Folder->Open();
     QVERIFY(QTest::qWaitForWindowActive(W.get()));
-    W->TargetActivity = TargetIdle;
-    W->ScreenState = state;
-    W->UpdateControlStates();
-    W->ui->TabSetMain->setCurrentIndex(page);
-    QCOMPARE(W->ui->NotebookMain->currentIndex(), page);
+    WindowProbe::EnterStates(*W, state, TargetActivity::TargetIdle);
+    WindowProbe::Form(*W)->TabSetMain->setCurrentIndex(page);
+    QCOMPARE(WindowProbe::Form(*W)->NotebookMain->currentIndex(), page);
     W->installEventFilter(&Spy);
     for (QWidget* child : W->findChildren<QWidget*>())
         child->installEventFilter(&Spy);
@@ -166,7 +164,7 @@ void KeysTest::enterOnRelay1()
 {
     QFETCH(bool, shift);
     QFETCH(QStringList, path);
-    Open(EditProject, 1);
+    Open(ScreenState::EditProject, 1);
     if (QTest::currentTestFailed())
         return;
     for (const char* name :
@@ -175,7 +173,7 @@ void KeysTest::enterOnRelay1()
     for (const char* name :
          {"ChkBoxRel1VoltMin", "ChkBoxRel1Asym", "ChkBoxRel1FreqMax", "ChkBoxRel1PhSeqNorm", "ChkBoxRel1PhSeqRev"})
         Control(name)->setEnabled(true);
-    Focus(W->ui->CmbBoxRel1Fnc);
+    Focus(WindowProbe::Form(*W)->CmbBoxRel1Fnc);
     W->setAttribute(Qt::WA_KeyboardFocusChange, false);
 
     for (const QString& expected : path) {
@@ -207,13 +205,13 @@ void KeysTest::enterOnMasterInView()
 {
     QFETCH(QString, start);
     QFETCH(bool, shift);
-    Open(ViewProject, 0);
+    Open(ScreenState::ViewProject, 0);
     if (QTest::currentTestFailed())
         return;
-    W->ui->CmbBoxDescription->setMode(DescriptionComboBox::ListMode);
-    W->ui->CmbBoxDescription->addSorted(QStringLiteral("Substation North"), 0);
-    W->UpdateControlStates();
-    QVERIFY(W->ui->CmbBoxPort->isEnabled());
+    WindowProbe::Form(*W)->CmbBoxDescription->setMode(DescriptionComboBox::ListMode);
+    WindowProbe::Form(*W)->CmbBoxDescription->addSorted(QStringLiteral("Substation North"), 0);
+    WindowProbe::UpdateControlStates(*W);
+    QVERIFY(WindowProbe::Form(*W)->CmbBoxPort->isEnabled());
     Focus(Control(start));
 
     Press(Qt::Key_Return, shift ? Qt::ShiftModifier : Qt::NoModifier);
@@ -225,10 +223,10 @@ void KeysTest::enterOnMasterInView()
 // entry field never sees it.
 void KeysTest::enterFromTypedDescription()
 {
-    Open(NewProject, 0);
+    Open(ScreenState::NewProject, 0);
     if (QTest::currentTestFailed())
         return;
-    auto* box = W->ui->CmbBoxDescription;
+    auto* box = WindowProbe::Form(*W)->CmbBoxDescription;
     box->setMode(DescriptionComboBox::EntryMode);
     box->addSorted(QStringLiteral("Substation North"), 0);
     Focus(box);
@@ -261,12 +259,12 @@ void KeysTest::enterWhileBusy()
     QFETCH(int, page);
     QFETCH(QString, start);
     QFETCH(bool, shift);
-    Open(EditProject, page);
+    Open(ScreenState::EditProject, page);
     if (QTest::currentTestFailed())
         return;
     Focus(Control(start));
-    W->TargetActivity = TargetReading;
-    W->UpdateControlStates();
+    WindowProbe::TargetActivity(*W) = TargetActivity::TargetReading;
+    WindowProbe::UpdateControlStates(*W);
     QWidget* before = QApplication::focusWidget();
 
     for (int i = 0; i < 3; ++i) {
@@ -275,19 +273,19 @@ void KeysTest::enterWhileBusy()
     }
     QCOMPARE(Spy.Count(QEvent::KeyPress, Qt::Key_Return), 0);
     // The tab strip still works.
-    QVERIFY(W->ui->TabSetMain->isEnabled());
+    QVERIFY(WindowProbe::Form(*W)->TabSetMain->isEnabled());
 }
 
 // On the Data page Enter is an ordinary key.
 void KeysTest::enterOnDataPage()
 {
-    Open(EditProject, 3, "[Setup]\r\nDebug=1\r\n");
+    Open(ScreenState::EditProject, 3, "[Setup]\r\nDebug=1\r\n");
     if (QTest::currentTestFailed())
         return;
-    Focus(W->ui->StringGridData);
+    Focus(WindowProbe::Form(*W)->StringGridData);
     Press(Qt::Key_Return);
     QCOMPARE(NameOf(QApplication::focusWidget()), QStringLiteral("StringGridData"));
-    QVERIFY(Spy.Reached(W->ui->StringGridData, QEvent::KeyPress, Qt::Key_Return));
+    QVERIFY(Spy.Reached(WindowProbe::Form(*W)->StringGridData, QEvent::KeyPress, Qt::Key_Return));
 }
 
 void KeysTest::arrowsBetweenLists_data()
@@ -300,24 +298,29 @@ void KeysTest::arrowsBetweenLists_data()
     QTest::addColumn<QString>("focus");
     QTest::addColumn<bool>("swallowed");
     const int list = DescriptionComboBox::ListMode, entry = DescriptionComboBox::EntryMode;
-    QTest::newRow("Right in the nominal voltage")
-        << int(EditProject) << 0 << entry << "CmbBoxVoltNom" << int(Qt::Key_Right) << "CmbBoxVoltAsym" << true;
-    QTest::newRow("Left in the asymmetry")
-        << int(EditProject) << 0 << entry << "CmbBoxVoltAsym" << int(Qt::Key_Left) << "CmbBoxVoltNom" << true;
+    QTest::newRow("Right in the nominal voltage") << int(ScreenState::EditProject) << 0 << entry << "CmbBoxVoltNom"
+                                                  << int(Qt::Key_Right) << "CmbBoxVoltAsym" << true;
+    QTest::newRow("Left in the asymmetry") << int(ScreenState::EditProject) << 0 << entry << "CmbBoxVoltAsym"
+                                           << int(Qt::Key_Left) << "CmbBoxVoltNom" << true;
     QTest::newRow("Left in the nominal voltage to the typed description")
-        << int(EditProject) << 0 << entry << "CmbBoxVoltNom" << int(Qt::Key_Left) << "CmbBoxDescription" << true;
+        << int(ScreenState::EditProject) << 0 << entry << "CmbBoxVoltNom" << int(Qt::Key_Left) << "CmbBoxDescription"
+        << true;
     QTest::newRow("Left in the typed description moves the cursor")
-        << int(EditProject) << 0 << entry << "CmbBoxDescription" << int(Qt::Key_Left) << "CmbBoxDescription" << false;
+        << int(ScreenState::EditProject) << 0 << entry << "CmbBoxDescription" << int(Qt::Key_Left)
+        << "CmbBoxDescription" << false;
     QTest::newRow("Right in the description list to Write")
-        << int(ViewProject) << 0 << list << "CmbBoxDescription" << int(Qt::Key_Right) << "ButtonWrite" << true;
-    QTest::newRow("Right in the port list to New")
-        << int(ViewProject) << 0 << list << "CmbBoxPort" << int(Qt::Key_Right) << "ButtonProjectNew" << true;
+        << int(ScreenState::ViewProject) << 0 << list << "CmbBoxDescription" << int(Qt::Key_Right) << "ButtonWrite"
+        << true;
+    QTest::newRow("Right in the port list to New") << int(ScreenState::ViewProject) << 0 << list << "CmbBoxPort"
+                                                   << int(Qt::Key_Right) << "ButtonProjectNew" << true;
     QTest::newRow("Left in the port list to Read")
-        << int(ViewProject) << 0 << list << "CmbBoxPort" << int(Qt::Key_Left) << "ButtonRead" << true;
+        << int(ScreenState::ViewProject) << 0 << list << "CmbBoxPort" << int(Qt::Key_Left) << "ButtonRead" << true;
     QTest::newRow("Right in the start timer to Exit")
-        << int(EditProject) << 1 << entry << "CmbBoxRel1TimeStart" << int(Qt::Key_Right) << "ButtonExit2" << true;
+        << int(ScreenState::EditProject) << 1 << entry << "CmbBoxRel1TimeStart" << int(Qt::Key_Right) << "ButtonExit2"
+        << true;
     QTest::newRow("Right on a check box is the toolkit's")
-        << int(EditProject) << 1 << entry << "ChkBoxRel1VoltMin" << int(Qt::Key_Right) << "ChkBoxRel1VoltMax" << false;
+        << int(ScreenState::EditProject) << 1 << entry << "ChkBoxRel1VoltMin" << int(Qt::Key_Right)
+        << "ChkBoxRel1VoltMax" << false;
 }
 
 // Left and Right in a list move like Shift+Tab and Tab; no list changes its
@@ -331,16 +334,16 @@ void KeysTest::arrowsBetweenLists()
     QFETCH(int, key);
     QFETCH(QString, focus);
     QFETCH(bool, swallowed);
-    Open(uint8_t(state), page);
+    Open(ScreenState(state), page);
     if (QTest::currentTestFailed())
         return;
-    auto* description = W->ui->CmbBoxDescription;
+    auto* description = WindowProbe::Form(*W)->CmbBoxDescription;
     description->setMode(DescriptionComboBox::Mode(mode));
     description->addSorted(QStringLiteral("Substation North"), 0);
     description->addSorted(QStringLiteral("Substation South"), 1);
-    W->UpdateControlStates();
+    WindowProbe::UpdateControlStates(*W);
     // Whatever the setting rules decided, the relay's conditions are on here.
-    for (QCheckBox* box : W->ui->PanelRelay1->findChildren<QCheckBox*>())
+    for (QCheckBox* box : WindowProbe::Form(*W)->PanelRelay1->findChildren<QCheckBox*>())
         box->setEnabled(true);
     QList<QComboBox*> lists;
     for (QComboBox* box : W->findChildren<QComboBox*>()) {
@@ -383,10 +386,10 @@ void KeysTest::upDownInEntryMode_data()
 void KeysTest::upDownInEntryMode()
 {
     QFETCH(int, key);
-    Open(NewProject, 0);
+    Open(ScreenState::NewProject, 0);
     if (QTest::currentTestFailed())
         return;
-    auto* box = W->ui->CmbBoxDescription;
+    auto* box = WindowProbe::Form(*W)->CmbBoxDescription;
     box->setMode(DescriptionComboBox::EntryMode);
     box->addSorted(QStringLiteral("Substation North"), 0);
     box->addSorted(QStringLiteral("Substation South"), 1);
@@ -402,39 +405,39 @@ void KeysTest::upDownInEntryMode()
     QCOMPARE(Spy.Count(QEvent::KeyPress, key), 0);
     QCOMPARE(Spy.Count(QEvent::KeyRelease, key), 0);
 
-    W->ScreenState = ViewProject;
-    W->UpdateControlStates();
-    FillList(W->ui->CmbBoxPort);
-    Focus(W->ui->CmbBoxPort);
+    WindowProbe::ScreenState(*W) = ScreenState::ViewProject;
+    WindowProbe::UpdateControlStates(*W);
+    FillList(WindowProbe::Form(*W)->CmbBoxPort);
+    Focus(WindowProbe::Form(*W)->CmbBoxPort);
     Press(key);
     const bool down = key == Qt::Key_Down || key == Qt::Key_PageDown;
-    QCOMPARE(W->ui->CmbBoxPort->currentIndex(), down ? 2 : 0);
+    QCOMPARE(WindowProbe::Form(*W)->CmbBoxPort->currentIndex(), down ? 2 : 0);
 }
 
 // Alt+letter arrives as a shortcut first; the preview leaves it alone.
 void KeysTest::acceleratorsStillWork()
 {
-    Open(EditProject, 0);
+    Open(ScreenState::EditProject, 0);
     if (QTest::currentTestFailed())
         return;
-    W->ui->CmbBoxDescription->setMode(DescriptionComboBox::EntryMode);
-    Focus(W->ui->CmbBoxDescription);
+    WindowProbe::Form(*W)->CmbBoxDescription->setMode(DescriptionComboBox::EntryMode);
+    Focus(WindowProbe::Form(*W)->CmbBoxDescription);
     QTest::keyClick(Target(), Qt::Key_V, Qt::AltModifier);
     QCOMPARE(NameOf(QApplication::focusWidget()), QStringLiteral("CmbBoxVoltNom"));
     QTest::keyClick(Target(), Qt::Key_D, Qt::AltModifier);
     QCOMPARE(NameOf(QApplication::focusWidget()), QStringLiteral("CmbBoxDescription"));
     QTest::keyClick(Target(), Qt::Key_1, Qt::AltModifier);
-    QCOMPARE(W->ui->NotebookMain->currentWidget(), W->ui->Relay1);
+    QCOMPARE(WindowProbe::Form(*W)->NotebookMain->currentWidget(), WindowProbe::Form(*W)->Relay1);
 }
 
 // An open drop-down list is a window of its own: Enter picks the highlighted
 // item there, as the toolkit does.
 void KeysTest::keysInOpenList()
 {
-    Open(EditProject, 0);
+    Open(ScreenState::EditProject, 0);
     if (QTest::currentTestFailed())
         return;
-    auto* box = W->ui->CmbBoxVoltNom;
+    auto* box = WindowProbe::Form(*W)->CmbBoxVoltNom;
     FillList(box);
     Focus(box);
     box->showPopup();

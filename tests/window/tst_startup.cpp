@@ -24,9 +24,9 @@ void StartupTest::titleWithoutProject()
     TestFolder folder;
     auto w = folder.Open();
     QCOMPARE(w->windowTitle(), QStringLiteral("MVQ40 Setup - 1.20"));
-    QCOMPARE(w->BaseTitle, QStringLiteral("MVQ40 Setup - 1.20"));
+    QCOMPARE(WindowProbe::BaseTitle(*w), QStringLiteral("MVQ40 Setup - 1.20"));
     QCOMPARE(w->size(), QSize(645, 466));
-    QCOMPARE(w->ui->PanelMain->geometry(), QRect(5, 5, 636, 456));
+    QCOMPARE(WindowProbe::Form(*w)->PanelMain->geometry(), QRect(5, 5, 636, 456));
 }
 
 void StartupTest::dataTabFollowsDebug_data()
@@ -49,7 +49,7 @@ void StartupTest::dataTabFollowsDebug()
     if (!ini.isEmpty())
         folder.WriteIni(ini);
     auto w = folder.Open();
-    QCOMPARE(w->ui->TabSetMain->count(), tabs);
+    QCOMPARE(WindowProbe::Form(*w)->TabSetMain->count(), tabs);
 }
 
 void StartupTest::titleWithProjectFile_data()
@@ -68,10 +68,10 @@ void StartupTest::titleWithProjectFile()
     QFETCH(QString, title);
     TestFolder folder;
     auto w = folder.Open();
-    w->CurrentProjectFile = file;
-    w->RefreshTitle();
+    WindowProbe::CurrentProjectFile(*w) = file;
+    WindowProbe::RefreshTitle(*w);
     QCOMPARE(w->windowTitle(), title);
-    QCOMPARE(w->ApplicationTitle, title);
+    QCOMPARE(WindowProbe::ApplicationTitle(*w), title);
 }
 
 void StartupTest::commPortSelection_data()
@@ -93,9 +93,9 @@ void StartupTest::commPortSelection()
     if (!ini.isEmpty())
         folder.WriteIni(ini);
     auto w = folder.Open();
-    QCOMPARE(w->ui->CmbBoxPort->count(), 9);
-    QCOMPARE(w->ui->CmbBoxPort->currentText(), port);
-    QCOMPARE(w->ui->CmbBoxPort->currentIndex() < 0, port.isEmpty());
+    QCOMPARE(WindowProbe::Form(*w)->CmbBoxPort->count(), 9);
+    QCOMPARE(WindowProbe::Form(*w)->CmbBoxPort->currentText(), port);
+    QCOMPARE(WindowProbe::Form(*w)->CmbBoxPort->currentIndex() < 0, port.isEmpty());
 }
 
 // Tab order on the Master page: the description, the master settings, then
@@ -105,10 +105,10 @@ void StartupTest::masterTabOrder()
     TestFolder folder;
     auto w = folder.Open();
     QStringList order;
-    QWidget* start = w->ui->CmbBoxDescription;
+    QWidget* start = WindowProbe::Form(*w)->CmbBoxDescription;
     QWidget* at = start;
     do {
-        if ((at->focusPolicy() & Qt::TabFocus) && w->ui->Master->isAncestorOf(at))
+        if ((at->focusPolicy() & Qt::TabFocus) && WindowProbe::Form(*w)->Master->isAncestorOf(at))
             order << at->objectName();
         at = at->nextInFocusChain();
     } while (at != start);

@@ -43,13 +43,14 @@ const QList<Column>& Columns()
     return columns;
 }
 
-const Column& ColumnOf(int activity, int state)
+const Column& ColumnOf(int storedActivity, int storedState)
 {
-    if (activity != TargetIdle)
+    const auto state = ScreenState(storedState);
+    if (TargetActivity(storedActivity) != TargetActivity::TargetIdle)
         return Columns()[0];
-    if (state == ViewProject)
+    if (state == ScreenState::ViewProject)
         return Columns()[2];
-    if (state == EditProject || state == NewProject)
+    if (state == ScreenState::EditProject || state == ScreenState::NewProject)
         return Columns()[3];
     return Columns()[1];
 }
@@ -73,7 +74,11 @@ class StatesTest : public QObject
     void Invert(const QStringList& enabled, bool calibration);
     void Verify(const QStringList& enabled, bool calibration);
     // A control of each setting panel.
-    QList<QWidget*> Inside() const { return {W->ui->CmbBoxVoltNom, W->ui->ChkBoxRel1Asym, W->ui->CmbBoxRel2TimeStart}; }
+    QList<QWidget*> Inside() const
+    {
+        return {WindowProbe::Form(*W)->CmbBoxVoltNom, WindowProbe::Form(*W)->ChkBoxRel1Asym,
+                WindowProbe::Form(*W)->CmbBoxRel2TimeStart};
+    }
     std::unique_ptr<TestFolder> Folder;
     std::unique_ptr<TMVQ40Setup> W;
 };
@@ -93,11 +98,11 @@ void StatesTest::cleanupTestCase()
 
 void StatesTest::SetProjects(int n)
 {
-    auto* box = W->ui->CmbBoxDescription;
+    auto* box = WindowProbe::Form(*W)->CmbBoxDescription;
     box->clear();
     for (int i = 0; i < n; ++i)
         box->addSorted(QStringLiteral("Project %1").arg(n - i), i);
-    QCOMPARE(W->ProjectCount(), n);
+    QCOMPARE(WindowProbe::ProjectCount(*W), n);
 }
 
 // Puts every control into the opposite of the expected state, so that a rule
@@ -125,8 +130,8 @@ void StatesTest::Verify(const QStringList& enabled, bool calibration)
         QVERIFY(inside->isEnabledTo(inside->parentWidget()));
         QCOMPARE(inside->isEnabledTo(W.get()), inside->parentWidget()->isEnabledTo(W.get()));
     }
-    QVERIFY(!W->ui->PanelStatus->isEnabledTo(W->ui->PanelStatus->parentWidget()));
-    QVERIFY(W->ui->TabSetMain->isEnabled());
+    QVERIFY(!WindowProbe::Form(*W)->PanelStatus->isEnabledTo(WindowProbe::Form(*W)->PanelStatus->parentWidget()));
+    QVERIFY(WindowProbe::Form(*W)->TabSetMain->isEnabled());
 }
 
 void StatesTest::controlStates_data()
@@ -139,8 +144,9 @@ void StatesTest::controlStates_data()
     QTest::addColumn<bool>("k");
     QTest::addColumn<QStringList>("enabled");
     QTest::addColumn<bool>("calibration");
-    for (int activity : {TargetIdle, TargetWriting, TargetReading})
-        for (int state = ViewProject; state <= Exiting; ++state)
+    for (int activity :
+         {int(TargetActivity::TargetIdle), int(TargetActivity::TargetWriting), int(TargetActivity::TargetReading)})
+        for (int state = int(ScreenState::ViewProject); state <= int(ScreenState::Exiting); ++state)
             for (int n : {0, 3})
                 for (int switches = 0; switches < 8; ++switches) {
                     const bool c = switches & 1, d = switches & 2, k = switches & 4;
@@ -164,25 +170,25 @@ void StatesTest::controlStates()
 
     SetProjects(n);
     {
-        const QSignalBlocker calibrate(W->ui->ChkBoxCalibrate);
-        const QSignalBlocker dynamic(W->ui->ChkBoxDynEnb);
-        W->ui->ChkBoxCalibrate->setChecked(c);
-        W->ui->ChkBoxDynEnb->setChecked(d);
+        const QSignalBlocker calibrate(WindowProbe::Form(*W)->ChkBoxCalibrate);
+        const QSignalBlocker dynamic(WindowProbe::Form(*W)->ChkBoxDynEnb);
+        WindowProbe::Form(*W)->ChkBoxCalibrate->setChecked(c);
+        WindowProbe::Form(*W)->ChkBoxDynEnb->setChecked(d);
     }
-    W->Calibrate = k;
+    WindowProbe::Calibrate(*W) = k;
     // The setting rules may have disabled these; here they are on.
     for (QWidget* inside : Inside())
         inside->setEnabled(true);
-    W->ScreenState = uint8_t(state);
-    W->TargetActivity = uint8_t(activity);
+    WindowProbe::ScreenState(*W) = ScreenState(state);
+    WindowProbe::TargetActivity(*W) = TargetActivity(activity);
     Invert(enabled, calibration);
 
-    W->UpdateControlStates();
+    WindowProbe::UpdateControlStates(*W);
     Verify(enabled, calibration);
     if (QTest::currentTestFailed())
         return;
     // Idempotent.
-    W->UpdateControlStates();
+    WindowProbe::UpdateControlStates(*W);
     Verify(enabled, calibration);
 }
 
@@ -193,42 +199,41 @@ void StatesTest::tabStripOnceShown()
     TestFolder folder;
     auto w = folder.Open();
     QVERIFY(w->isVisible());
-    QVERIFY(w->ui->TabSetMain->isEnabled());
+    QVERIFY(WindowProbe::Form(*w)->TabSetMain->isEnabled());
 
     w->hide();
-    w->ui->TabSetMain->setEnabled(false);
-    w->UpdateControlStates();
-    QVERIFY(!w->ui->TabSetMain->isEnabledTo(w.get()));
+    WindowProbe::Form(*w)->TabSetMain->setEnabled(false);
+    WindowProbe::UpdateControlStates(*w);
+    QVERIFY(!WindowProbe::Form(*w)->TabSetMain->isEnabledTo(w.get()));
 
     w->show();
-    w->UpdateControlStates();
-    QVERIFY(w->ui->TabSetMain->isEnabled());
+    WindowProbe::UpdateControlStates(*w);
+    QVERIFY(WindowProbe::Form(*w)->TabSetMain->isEnabled());
 
-    for (int activity : {TargetIdle, TargetWriting, TargetReading})
-        for (int state = ViewProject; state <= Exiting; ++state) {
-            w->TargetActivity = uint8_t(activity);
-            w->ScreenState = uint8_t(state);
-            w->UpdateControlStates();
-            QVERIFY(w->ui->TabSetMain->isEnabled());
+    for (int activity :
+         {int(TargetActivity::TargetIdle), int(TargetActivity::TargetWriting), int(TargetActivity::TargetReading)})
+        for (int state = int(ScreenState::ViewProject); state <= int(ScreenState::Exiting); ++state) {
+            WindowProbe::EnterStates(*w, ScreenState(state), TargetActivity(activity));
+            QVERIFY(WindowProbe::Form(*w)->TabSetMain->isEnabled());
         }
     w->hide();
-    w->UpdateControlStates();
-    QVERIFY(w->ui->TabSetMain->isEnabledTo(w.get()));
+    WindowProbe::UpdateControlStates(*w);
+    QVERIFY(WindowProbe::Form(*w)->TabSetMain->isEnabledTo(w.get()));
 }
 
 // A call made while a print job runs leaves the Print button to the job.
 void StatesTest::printButtonDuringPrintJob()
 {
     SetProjects(1);
-    W->TargetActivity = TargetIdle;
-    W->ScreenState = ViewProject;
-    W->Print.JobRunning = true;
-    W->UpdateControlStates();
-    QVERIFY(!W->ui->ButtonProjectPrint->isEnabled());
-    QVERIFY(W->ui->ButtonProjectNew->isEnabled());
-    W->Print.JobRunning = false;
-    W->UpdateControlStates();
-    QVERIFY(W->ui->ButtonProjectPrint->isEnabled());
+    WindowProbe::TargetActivity(*W) = TargetActivity::TargetIdle;
+    WindowProbe::ScreenState(*W) = ScreenState::ViewProject;
+    WindowProbe::Print(*W).JobRunning = true;
+    WindowProbe::UpdateControlStates(*W);
+    QVERIFY(!WindowProbe::Form(*W)->ButtonProjectPrint->isEnabled());
+    QVERIFY(WindowProbe::Form(*W)->ButtonProjectNew->isEnabled());
+    WindowProbe::Print(*W).JobRunning = false;
+    WindowProbe::UpdateControlStates(*W);
+    QVERIFY(WindowProbe::Form(*W)->ButtonProjectPrint->isEnabled());
 }
 
 QTEST_MAIN(StatesTest)

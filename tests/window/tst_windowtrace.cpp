@@ -71,10 +71,10 @@ void WindowTraceTest::switchedByTheIni()
     TestFolder folder;
     folder.WriteIni(Ini(unit.Device(), section));
     auto w = folder.Open();
-    QVERIFY(w->ConnectTarget(false));
-    w->ClosePort();
+    QVERIFY(WindowProbe::ConnectTarget(*w, false));
+    WindowProbe::ClosePort(*w);
     const QString path = folder.Dir() + QStringLiteral("mvq40-setup.trace");
-    QCOMPARE(w->LineTracePath(), QFileInfo(path).absoluteFilePath());
+    QCOMPARE(WindowProbe::LineTracePath(*w), QFileInfo(path).absoluteFilePath());
     QCOMPARE(QFileInfo::exists(path), traced);
     if (traced)
         QCOMPARE(Records(TestFolder::ReadFile(path), '>'), unit.Requests());
@@ -133,8 +133,8 @@ void WindowTraceTest::traceThatCannotBeWritten()
     QVERIFY(folder.Dialogs->Boxes[0].Text.startsWith(QStringLiteral("Unable to write the trace file ")));
     QVERIFY(folder.Dialogs->Boxes[0].Details.contains(QStringLiteral("without a trace")));
     // The program works without it.
-    QVERIFY(w->ConnectTarget(false));
-    w->ClosePort();
+    QVERIFY(WindowProbe::ConnectTarget(*w, false));
+    WindowProbe::ClosePort(*w);
 }
 
 // Records that cannot be written never stop a transfer: each Read and
@@ -154,32 +154,33 @@ void WindowTraceTest::traceThatFailsDuringTransfers()
     folder.WriteIni(Ini(unit.Device(), "[Trace]\r\nEnabled=1\r\n"));
     auto w = folder.Open();
     QVERIFY(folder.Dialogs->Boxes.isEmpty());
-    QList<uint8_t> activities;
+    QList<TargetActivity> activities;
     std::optional<bool> closedUnderTheBox;
     folder.Dialogs->Shown = [&](const RecordedBox&) {
-        activities << w->TargetActivity;
+        activities << WindowProbe::TargetActivity(*w);
         // The window manager's close, while the last box waits for its OK.
         if (folder.Dialogs->Boxes.size() == 4)
             closedUnderTheBox = w->close();
     };
 
     // Through the buttons, as the user starts them.
-    emit w->ui->ButtonWrite->clicked();
-    emit w->ui->ButtonRead->clicked();
+    emit WindowProbe::Form(*w)->ButtonWrite->clicked();
+    emit WindowProbe::Form(*w)->ButtonRead->clicked();
 
     const QString traceBox = TraceBoxText + path;
     QCOMPARE(folder.Dialogs->Texts(), (QStringList{QStringLiteral("All data is written to target   \r\n"), traceBox,
                                                    QStringLiteral("All data is read from Target   \r\n"), traceBox}));
-    QCOMPARE(activities, (QList<uint8_t>{TargetWriting, TargetIdle, TargetReading, TargetIdle}));
+    QCOMPARE(activities, (QList<TargetActivity>{TargetActivity::TargetWriting, TargetActivity::TargetIdle,
+                                                TargetActivity::TargetReading, TargetActivity::TargetIdle}));
     for (const int i : {1, 3}) {
         const RecordedBox& box = folder.Dialogs->Boxes[i];
         QCOMPARE(box.Kind, IDialogs::Kind::Error);
         QVERIFY2(box.Details.startsWith(reason + QStringLiteral(".\n")), qPrintable(box.Details));
     }
     // The Write went through whole, verified, and the Read brought it back.
-    QCOMPARE(unit.Sim.Memory(), w->SetupImage);
+    QCOMPARE(unit.Sim.Memory(), WindowProbe::SetupImage(*w));
     QCOMPARE(unit.Requests().filter(QRegularExpression(QStringLiteral("^r"))).size(), 32);
-    QVERIFY(!w->Link.PortOpen);
+    QVERIFY(!WindowProbe::Link(*w).PortOpen);
     // The close waited for the trace's box as for a transfer's, then came.
     QCOMPARE(closedUnderTheBox, std::optional<bool>(false));
     QTRY_VERIFY_WITH_TIMEOUT(!w->isVisible(), 10000);
@@ -214,7 +215,7 @@ void WindowTraceTest::hangUpClosesThePortAtOnce()
             w->ButtonWriteClick();
         else
             w->ButtonReadClick();
-        QVERIFY(!w->Link.PortOpen);
+        QVERIFY(!WindowProbe::Link(*w).PortOpen);
     }
     const QByteArray trace = TestFolder::ReadFile(path);
     const QStringList notes = Records(trace, '!');

@@ -17,7 +17,7 @@
 
 #include "DhxFile.h"
 #include "Simulator.h"
-#include "ui_MVQ40a.h"
+#include "support/WindowProbe.h"
 #include "window/CloseSignals.h"
 #include "window/MVQ40a.h"
 
@@ -48,7 +48,7 @@ class SoakDialogs final : public IDialogs
     QList<Box> Boxes;
 
   private:
-    ImageWords Image() const { return Window ? Window->SetupImage : ImageWords{}; }
+    ImageWords Image() const { return Window ? WindowProbe::SetupImage(*Window) : ImageWords{}; }
 };
 
 QMap<QString, QByteArray> FilesOf(const QString& folder)
@@ -72,7 +72,8 @@ bool Responds(TMVQ40Setup& w)
     waited.start();
     while (!ran && waited.elapsed() < 2000)
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
-    return ran && w.TargetActivity == TargetIdle && !w.Link.PortOpen && w.ui->ButtonExit1->isEnabled();
+    return ran && WindowProbe::TargetActivity(w) == TargetActivity::TargetIdle && !WindowProbe::Link(w).PortOpen &&
+           WindowProbe::Form(w)->ButtonExit1->isEnabled();
 }
 
 std::string Quote(const QString& text)
@@ -160,7 +161,7 @@ Bench::Bench(uint64_t seed, bool trace) : P(std::make_unique<Parts>()), Seed(see
 Bench::~Bench()
 {
     if (P->Window)
-        P->Window->ClosePort();
+        WindowProbe::ClosePort(*P->Window);
     P->Dialogs->Window = nullptr;
 }
 
@@ -237,12 +238,13 @@ Result Bench::Run(int number)
 
     // As a user would: back to the saved projects when the last Read left
     // new data on screen, the image to write set, then the button.
-    if (w.ScreenState != ViewProject && w.ui->ButtonProjectCancel->isEnabled())
-        w.ui->ButtonProjectCancel->click();
+    if (WindowProbe::ScreenState(w) != ScreenState::ViewProject &&
+        WindowProbe::Form(w)->ButtonProjectCancel->isEnabled())
+        WindowProbe::Form(w)->ButtonProjectCancel->click();
     if (plan.Write) {
-        w.SetupImage = plan.Image;
-        w.DecodeSetupImage();
-        w.CheckSettings();
+        WindowProbe::SetupImage(w) = plan.Image;
+        WindowProbe::DecodeSetupImage(w);
+        WindowProbe::CheckSettings(w);
     }
     const QMap<QString, QByteArray> filesBefore = FilesOf(P->Folder.path());
     P->Dialogs->Boxes.clear();
@@ -256,7 +258,7 @@ Result Bench::Run(int number)
         result.FilesChanged = FilesOf(P->Folder.path()) != filesBefore;
         return result;
     }
-    QPushButton* button = plan.Write ? w.ui->ButtonWrite : w.ui->ButtonRead;
+    QPushButton* button = plan.Write ? WindowProbe::Form(w)->ButtonWrite : WindowProbe::Form(w)->ButtonRead;
     const bool usable = button->isEnabled();
     const bool close = plan.Kind == Fault::Close;
     if (close)
@@ -282,7 +284,7 @@ Result Bench::Run(int number)
         waited.start();
         while (w.isVisible() && waited.elapsed() < 5000)
             QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
-        responds = usable && !w.isVisible() && !w.Link.PortOpen;
+        responds = usable && !w.isVisible() && !WindowProbe::Link(w).PortOpen;
         int verified = 0;
         for (const std::string& line : unit.Requests())
             verified += line.rfind('r', 0) == 0;

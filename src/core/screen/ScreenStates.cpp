@@ -4,9 +4,9 @@ ControlStates ControlStatesOf(const ControlInputs& in)
 {
     // A transfer keeps window messages running while it waits, so any
     // activity locks the window, not only the two known ones.
-    const bool busy = in.TargetActivity != TargetIdle;
-    const bool viewing = in.ScreenState == ViewProject;
-    const bool editing = in.ScreenState == EditProject || in.ScreenState == NewProject;
+    const bool busy = in.TargetActivity != TargetActivity::TargetIdle;
+    const bool viewing = in.ScreenState == ScreenState::ViewProject;
+    const bool editing = in.ScreenState == ScreenState::EditProject || in.ScreenState == ScreenState::NewProject;
     const bool locked = busy || !(viewing || editing);
     const int n = in.ProjectCount;
 

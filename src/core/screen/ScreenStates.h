@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-// ScreenState values.
-enum : uint8_t {
+// The window's editing state; its values are the stored ones.
+enum class ScreenState : uint8_t {
     ViewProject = 0,
     EditProject = 1,
     NewProject = 2,
@@ -14,8 +14,8 @@ enum : uint8_t {
     Exiting = 5,
 };
 
-// TargetActivity values.
-enum : uint8_t {
+// What the device link is doing; its values are the stored ones.
+enum class TargetActivity : uint8_t {
     TargetIdle = 0,
     TargetWriting = 1,
     TargetReading = 2,
@@ -23,8 +23,8 @@ enum : uint8_t {
 
 // What the enable table looks at besides the two states.
 struct ControlInputs {
-    uint8_t ScreenState = ViewProject;
-    uint8_t TargetActivity = TargetIdle;
+    ::ScreenState ScreenState = ::ScreenState::ViewProject;
+    ::TargetActivity TargetActivity = ::TargetActivity::TargetIdle;
     int ProjectCount = 0;
     bool CalibrateChecked = false; // the Calibrate box is ticked
     bool DynamicChecked = false;   // the Dynamic enable box is ticked

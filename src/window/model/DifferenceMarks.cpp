@@ -1,7 +1,7 @@
-// The settings a Read or a verify found different: the details of the
-// boxes, and the marks on the controls.
-#include "window/model/DifferenceMarks.h"
-
+// Which settings a Read or a verify found different, by name: the details
+// of their message boxes, and marks on the controls of the pages (a frame
+// and a tooltip with the saved project's value) until the settings are
+// saved, another project is loaded or the next Read or Write begins.
 #include <QAbstractButton>
 #include <QEvent>
 #include <QPainter>
@@ -113,43 +113,42 @@ struct Marks {
     }
 };
 
-void Show(TMVQ40Setup& w, const Marks& marks)
+void Show(QWidget& window, QTabBar* tabs, const Marks& marks)
 {
-    QTabBar* tabs = w.ui->TabSetMain;
     for (const auto& [setting, lines] : marks.Controls) {
-        QWidget* control = w.findChild<QWidget*>(QString::fromStdString(setting.Control));
+        QWidget* control = window.findChild<QWidget*>(QString::fromStdString(setting.Control));
         if (!control)
             continue;
         new DifferenceMark(control, lines.join(QLatin1Char('\n')));
         const int tab = int(setting.Page);
         if (tab < tabs->count())
-            tabs->setTabTextColor(tab, MarkColour(w.palette()));
+            tabs->setTabTextColor(tab, MarkColour(window.palette()));
     }
 }
 
 } // namespace
 
-QString MarkReadDifferences(TMVQ40Setup& w, bool same)
+QString TMVQ40Setup::MarkReadDifferences(bool same)
 {
-    ClearDifferenceMarks(w);
+    ClearDifferenceMarks();
     const bool calibration =
-        CalibrationShown(w.Calibrate, w.SetupImage) || (!same && CalibrationShown(w.Calibrate, w.ProjectImage));
-    const ImageNames names(w.Model.Settings, calibration);
+        CalibrationShown(Calibrate, SetupImage) || (!same && CalibrationShown(Calibrate, ProjectImage));
+    const ImageNames names(Model.Settings, calibration);
     QStringList lines;
     Marks marks;
     // The device's value of each setting named by a difference line.
     std::vector<std::pair<std::string, std::u16string>> deviceValues;
     if (!same) {
-        const QString file = w.ProjectFileOf(w.FindProject(w.SavedDescription));
+        const QString file = ProjectFileOf(FindProject(SavedDescription));
         const std::u16string project = (QStringLiteral("project ") + file).trimmed().toStdU16String();
-        for (const SettingDifference& difference : names.Differences(w.ProjectImage, w.SetupImage)) {
+        for (const SettingDifference& difference : names.Differences(ProjectImage, SetupImage)) {
             lines << Text(DifferenceLine(difference, project, u"device"));
             deviceValues.push_back({difference.Setting.Control, difference.Second});
             if (QStringList* tip = marks.Of(difference.Setting))
                 *tip << QStringLiteral("In %1: %2").arg(Text(project), Text(difference.First));
         }
     }
-    for (const SettingValue& invalid : names.InvalidSettings(w.SetupImage)) {
+    for (const SettingValue& invalid : names.InvalidSettings(SetupImage)) {
         const bool listed = std::find(deviceValues.begin(), deviceValues.end(),
                                       std::pair{invalid.Setting.Control, invalid.Value}) != deviceValues.end();
         if (!listed)
@@ -157,24 +156,24 @@ QString MarkReadDifferences(TMVQ40Setup& w, bool same)
         if (QStringList* tip = marks.Of(invalid.Setting))
             *tip << QStringLiteral("In device: %1").arg(Text(invalid.Value));
     }
-    Show(w, marks);
+    Show(*this, ui->TabSetMain, marks);
     return lines.join(QLatin1Char('\n'));
 }
 
-QString VerifyDetails(const TMVQ40Setup& w, const ImageWords& readBack)
+QString TMVQ40Setup::VerifyDetails(const ImageWords& readBack) const
 {
-    const bool calibration = CalibrationShown(w.Calibrate, w.SetupImage) || CalibrationShown(w.Calibrate, readBack);
+    const bool calibration = CalibrationShown(Calibrate, SetupImage) || CalibrationShown(Calibrate, readBack);
     QStringList lines;
     for (const SettingDifference& difference :
-         ImageNames(w.Model.Settings, calibration).Differences(w.SetupImage, readBack))
+         ImageNames(Model.Settings, calibration).Differences(SetupImage, readBack))
         lines << Text(DifferenceLine(difference, u"written", u"read back"));
     return lines.join(QLatin1Char('\n'));
 }
 
-void ClearDifferenceMarks(TMVQ40Setup& w)
+void TMVQ40Setup::ClearDifferenceMarks()
 {
-    qDeleteAll(w.findChildren<DifferenceMark*>());
-    QTabBar* tabs = w.ui->TabSetMain;
+    qDeleteAll(findChildren<DifferenceMark*>());
+    QTabBar* tabs = ui->TabSetMain;
     for (int tab = 0; tab < tabs->count(); ++tab)
         tabs->setTabTextColor(tab, QColor());
 }

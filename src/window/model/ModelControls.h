@@ -8,8 +8,7 @@
 #include <array>
 
 #include "core/model/ParameterCatalogue.h"
-#include "ui_MVQ40a.h"
-#include "window/MVQ40a.h"
+#include "window/ModelState.h"
 
 namespace ModelControls
 {
@@ -20,10 +19,10 @@ inline QString Text(const std::u16string& text)
 }
 
 // The selected choice of a setting list, -1 when it has no selection.
-inline int SelectedChoice(const TMVQ40Setup& w, int setting)
+inline int SelectedChoice(const ModelState& model, int setting)
 {
-    const int index = w.Model.Lists[size_t(setting)]->currentIndex();
-    const int choices = int(w.Model.Settings[size_t(setting)].Choices.size());
+    const int index = model.Lists[size_t(setting)]->currentIndex();
+    const int choices = int(model.Settings[size_t(setting)].Choices.size());
     return index >= 0 && index < choices ? index : -1;
 }
 
@@ -39,22 +38,6 @@ inline bool SelectText(QComboBox* list, const QString& text)
     }
     list->setCurrentIndex(-1);
     return false;
-}
-
-inline constexpr int CheckBoxCount = RelayCount * RelayBoxCount + 2;
-
-// The 22 check boxes: relay 1 and relay 2 in bit order, then Calibrate and
-// Dynamic.
-inline std::array<QCheckBox*, CheckBoxCount> AllCheckBoxes(const TMVQ40Setup& w)
-{
-    std::array<QCheckBox*, CheckBoxCount> boxes{};
-    size_t n = 0;
-    for (const auto& relay : w.Model.RelayBoxes)
-        for (QCheckBox* box : relay)
-            boxes[n++] = box;
-    boxes[n++] = w.ui->ChkBoxCalibrate;
-    boxes[n++] = w.ui->ChkBoxDynEnb;
-    return boxes;
 }
 
 } // namespace ModelControls

@@ -14,6 +14,18 @@
 
 using namespace ModelControls;
 
+std::array<QCheckBox*, TMVQ40Setup::CheckBoxCount> TMVQ40Setup::AllCheckBoxes() const
+{
+    std::array<QCheckBox*, CheckBoxCount> boxes{};
+    size_t n = 0;
+    for (const auto& relay : Model.RelayBoxes)
+        for (QCheckBox* box : relay)
+            boxes[n++] = box;
+    boxes[n++] = ui->ChkBoxCalibrate;
+    boxes[n++] = ui->ChkBoxDynEnb;
+    return boxes;
+}
+
 void TMVQ40Setup::InitModel()
 {
     Ui::TMVQ40Setup& f = *ui;
@@ -67,7 +79,7 @@ void TMVQ40Setup::SelectDefaultChoices()
 void TMVQ40Setup::ClearCheckBoxes()
 {
     // Each box that changes runs its click handler, which re-encodes its page.
-    for (QCheckBox* box : AllCheckBoxes(*this))
+    for (QCheckBox* box : AllCheckBoxes())
         box->setChecked(false);
 }
 
@@ -103,7 +115,7 @@ void TMVQ40Setup::DecodeSetupImage()
     suspended.reserve(Model.Lists.size() + CheckBoxCount);
     for (QComboBox* list : Model.Lists)
         suspended.emplace_back(list);
-    for (QCheckBox* box : AllCheckBoxes(*this))
+    for (QCheckBox* box : AllCheckBoxes())
         suspended.emplace_back(box);
 
     auto decodeList = [this](int id) {

@@ -3,6 +3,8 @@
 // trigger options by the master limits.
 #include "core/model/SettingRules.h"
 #include "core/model/SetupImage.h"
+#include "ui_MVQ40a.h"
+#include "window/MVQ40a.h"
 #include "window/model/ModelControls.h"
 
 using namespace ModelControls;
@@ -10,9 +12,9 @@ using namespace ModelControls;
 namespace
 {
 
-bool LimitOn(const TMVQ40Setup& w, SettingId id)
+bool LimitOn(const ModelState& model, SettingId id)
 {
-    const QComboBox* list = w.Model.Lists[size_t(id)];
+    const QComboBox* list = model.Lists[size_t(id)];
     return LimitIsOn(list->currentIndex() >= 0, list->currentText().toStdU16String());
 }
 
@@ -29,50 +31,50 @@ void ApplyRule(QCheckBox* box, QWidget* panel, bool on)
         box->setChecked(false);
 }
 
-void RelayChange(TMVQ40Setup& w, int relay)
+} // namespace
+
+void TMVQ40Setup::RelayChange(int relay)
 {
     const int function = RelayFunctionSetting(relay);
-    const int choice = SelectedChoice(w, function);
-    const int code = choice >= 0 ? w.Model.Settings[size_t(function)].Choices[size_t(choice)].Code : -1;
+    const int choice = SelectedChoice(Model, function);
+    const int code = choice >= 0 ? Model.Settings[size_t(function)].Choices[size_t(choice)].Code : -1;
     for (int timer = function + 1; timer <= function + 3; ++timer) {
-        const int selected = SelectedChoice(w, timer);
+        const int selected = SelectedChoice(Model, timer);
         if (selected >= 0)
-            StoreChoice(w.Model.Settings[size_t(timer)], selected, w.SetupImage);
+            StoreChoice(Model.Settings[size_t(timer)], selected, SetupImage);
     }
     uint16_t checked = 0;
     for (int box = 0; box < RelayBoxCount; ++box)
-        if (w.Model.RelayBoxes[size_t(relay)][size_t(box)]->isChecked())
+        if (Model.RelayBoxes[size_t(relay)][size_t(box)]->isChecked())
             checked |= RelayBoxMask(box);
-    uint16_t& word = w.SetupImage[size_t(RelayWord(relay))];
+    uint16_t& word = SetupImage[size_t(RelayWord(relay))];
     word = EncodeRelayWord(word, code, checked);
-    w.RefreshDataView();
+    RefreshDataView();
 }
 
 // Normal and Revers exclude each other: checking one unchecks the other
 // (whose own handler then only re-encodes).
-void PhaseSequenceClick(TMVQ40Setup& w, int relay, RelayBox clicked, RelayBox other)
+void TMVQ40Setup::PhaseSequenceClick(int relay, RelayBox clicked, RelayBox other)
 {
-    const auto& boxes = w.Model.RelayBoxes[size_t(relay)];
+    const auto& boxes = Model.RelayBoxes[size_t(relay)];
     if (boxes[size_t(clicked)]->isChecked())
         boxes[size_t(other)]->setChecked(false);
     if (relay == 0)
-        w.ControlsRelay1Change();
+        ControlsRelay1Change();
     else
-        w.ControlsRelay2Change();
+        ControlsRelay2Change();
 }
-
-} // namespace
 
 void TMVQ40Setup::ControlsMasterChange()
 {
     for (int id = 0; id < MasterSettingCount; ++id) {
-        const int choice = SelectedChoice(*this, id);
+        const int choice = SelectedChoice(Model, id);
         if (choice >= 0)
             StoreChoice(Model.Settings[size_t(id)], choice, SetupImage);
         for (const MasterRule& rule : MasterRules) {
             if (rule.AppliesAfter() != id)
                 continue;
-            const bool on = LimitOn(*this, rule.Limit) && LimitOn(*this, rule.OtherLimit);
+            const bool on = LimitOn(Model, rule.Limit) && LimitOn(Model, rule.OtherLimit);
             for (int relay = 0; relay < RelayCount; ++relay)
                 ApplyRule(Model.RelayBoxes[size_t(relay)][size_t(rule.Box)], Model.RelayPanels[size_t(relay)], on);
         }
@@ -94,30 +96,30 @@ void TMVQ40Setup::ControlsMasterChange()
 
 void TMVQ40Setup::ControlsRelay1Change()
 {
-    RelayChange(*this, 0);
+    RelayChange(0);
 }
 
 void TMVQ40Setup::ControlsRelay2Change()
 {
-    RelayChange(*this, 1);
+    RelayChange(1);
 }
 
 void TMVQ40Setup::ChkBoxRel1PhSeqNormClick()
 {
-    PhaseSequenceClick(*this, 0, BoxPhSeqNorm, BoxPhSeqRev);
+    PhaseSequenceClick(0, BoxPhSeqNorm, BoxPhSeqRev);
 }
 
 void TMVQ40Setup::ChkBoxRel1PhSeqRevClick()
 {
-    PhaseSequenceClick(*this, 0, BoxPhSeqRev, BoxPhSeqNorm);
+    PhaseSequenceClick(0, BoxPhSeqRev, BoxPhSeqNorm);
 }
 
 void TMVQ40Setup::ChkBoxRel2PhSeqNormClick()
 {
-    PhaseSequenceClick(*this, 1, BoxPhSeqNorm, BoxPhSeqRev);
+    PhaseSequenceClick(1, BoxPhSeqNorm, BoxPhSeqRev);
 }
 
 void TMVQ40Setup::ChkBoxRel2PhSeqRevClick()
 {
-    PhaseSequenceClick(*this, 1, BoxPhSeqRev, BoxPhSeqNorm);
+    PhaseSequenceClick(1, BoxPhSeqRev, BoxPhSeqNorm);
 }

@@ -3,21 +3,13 @@
 #include <QPrintDialog>
 #include <QPrinter>
 
+#include "core/printout/PrintLayout.h"
 #include "paint/PagePainting.h"
 #include "ui_MVQ40a.h"
 #include "window/MVQ40a.h"
-#include "window/print/PrintJob.h"
 
 namespace
 {
-
-bool RunPrintDialog(TMVQ40Setup& w, QPrinter& printer)
-{
-    if (w.Env.RunPrintDialog)
-        return w.Env.RunPrintDialog(printer, &w);
-    QPrintDialog dialog(&printer, &w);
-    return dialog.exec() == QDialog::Accepted;
-}
 
 // Where the job was going, for the error box: the printer's name, or the
 // file when printing to a file.
@@ -28,25 +20,33 @@ QString TargetName(const QPrinter& printer)
     return printer.printerName();
 }
 
+} // namespace
+
+bool TMVQ40Setup::RunPrintDialog(QPrinter& printer)
+{
+    if (Env.RunPrintDialog)
+        return Env.RunPrintDialog(printer, this);
+    QPrintDialog dialog(&printer, this);
+    return dialog.exec() == QDialog::Accepted;
+}
+
 // Ends a job: the status page returns to "Status" unless another page has
 // taken its place, and the Print button comes back, unless the window has
 // left ViewProject or started a device transfer meanwhile, in which case
 // the screen-state rules have already set the button as that state wants.
-void RestorePrintControls(TMVQ40Setup& w)
+void TMVQ40Setup::RestorePrintControls()
 {
-    if (w.ui->NotebookStatus->currentWidget() == w.ui->Print)
-        w.ui->NotebookStatus->setCurrentWidget(w.ui->Status);
-    w.TimerPrint->stop();
-    if (w.ScreenState == ViewProject && w.TargetActivity == TargetIdle)
-        w.ui->ButtonProjectPrint->setEnabled(true);
+    if (ui->NotebookStatus->currentWidget() == ui->Print)
+        ui->NotebookStatus->setCurrentWidget(ui->Status);
+    TimerPrint->stop();
+    if (ScreenState == ScreenState::ViewProject && TargetActivity == TargetActivity::TargetIdle)
+        ui->ButtonProjectPrint->setEnabled(true);
 }
 
-void ReportPrintError(TMVQ40Setup& w, const QPrinter& printer, const QString& details = QString())
+void TMVQ40Setup::ReportPrintError(const QPrinter& printer, const QString& details)
 {
-    w.ErrorBox(QStringLiteral("Error printing to ") + TargetName(printer) + QStringLiteral("   \r\n"), details);
+    ErrorBox(QStringLiteral("Error printing to ") + TargetName(printer) + QStringLiteral("   \r\n"), details);
 }
-
-} // namespace
 
 void TMVQ40Setup::InitPrint()
 {
@@ -68,16 +68,16 @@ void TMVQ40Setup::ButtonProjectPrintClick()
     ProcessMessages();
 
     QPrinter printer(QPrinter::HighResolution);
-    if (!RunPrintDialog(*this, printer)) {
+    if (!RunPrintDialog(printer)) {
         Print.JobRunning = false;
-        RestorePrintControls(*this);
+        RestorePrintControls();
         return;
     }
 
     ProcessMessages();
     // The page shows the window as it was when the dialog closed, whatever
     // the user does while the job lets window messages run.
-    PrintPage page = PrintPageOf(*this);
+    PrintPage page = ShownPrintPage();
     SetFooterTexts(page, ProgramDirectory, CurrentProjectFile, QDateTime::currentDateTime(), Print.Formats);
 
     printer.setPageOrientation(QPageLayout::Portrait);
@@ -105,8 +105,8 @@ void TMVQ40Setup::ButtonProjectPrintClick()
     }
     Print.JobRunning = false;
     if (!printed) {
-        ReportPrintError(*this, printer, notWhole);
-        RestorePrintControls(*this);
+        ReportPrintError(printer, notWhole);
+        RestorePrintControls();
         return;
     }
 
@@ -116,5 +116,5 @@ void TMVQ40Setup::ButtonProjectPrintClick()
 
 void TMVQ40Setup::TimerPrintTimer()
 {
-    RestorePrintControls(*this);
+    RestorePrintControls();
 }

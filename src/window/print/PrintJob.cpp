@@ -1,6 +1,7 @@
-#include "window/print/PrintJob.h"
-
+// What a print job takes from the window: the page's texts and check
+// boxes.
 #include "core/printout/PrintFields.h"
+#include "core/printout/PrintLayout.h"
 #include "ui_MVQ40a.h"
 #include "window/MVQ40a.h"
 
@@ -20,12 +21,11 @@ std::string ListText(const QComboBox* box)
 
 } // namespace
 
-PrintPage PrintPageOf(const TMVQ40Setup& window)
+PrintPage TMVQ40Setup::ShownPrintPage() const
 {
-    const Ui::TMVQ40Setup& f = *window.ui;
+    const Ui::TMVQ40Setup& f = *ui;
     return FilledPrintPage(
-        Utf8(f.CmbBoxDescription->currentText()),
-        [&](SettingId id) { return ListText(window.Model.Lists[size_t(id)]); },
-        [&](int relay, RelayBox box) { return window.Model.RelayBoxes[size_t(relay)][size_t(box)]->isChecked(); },
+        Utf8(f.CmbBoxDescription->currentText()), [&](SettingId id) { return ListText(Model.Lists[size_t(id)]); },
+        [&](int relay, RelayBox box) { return Model.RelayBoxes[size_t(relay)][size_t(box)]->isChecked(); },
         f.ChkBoxCalibrate->isChecked(), f.ChkBoxDynEnb->isChecked());
 }

@@ -7,7 +7,6 @@
 #include "io/SafeFile.h"
 #include "ui_MVQ40a.h"
 #include "window/MVQ40a.h"
-#include "window/model/DifferenceMarks.h"
 #include "window/projects/ProjectFiles.h"
 #include "window/projects/SharedFolder.h"
 
@@ -50,7 +49,7 @@ QString TMVQ40Setup::NewProjectFileName()
 // New and Edit: the settings shown become changeable, the description box
 // a field for typing, and the description shown is kept to find the
 // project again.
-void TMVQ40Setup::BeginChange(uint8_t state, const QString& status)
+void TMVQ40Setup::BeginChange(::ScreenState state, const QString& status)
 {
     ScreenState = state;
     ShowStatus(*ui, status);
@@ -65,7 +64,7 @@ void TMVQ40Setup::CmbBoxDescriptionChange()
     DescriptionComboBox* box = ui->CmbBoxDescription;
     const int selected = box->mode() == DescriptionComboBox::ListMode ? box->currentIndex() : -1;
     if (!ProjectFileOf(selected).isEmpty()) {
-        ClearDifferenceMarks(*this);
+        ClearDifferenceMarks();
         LoadProjectImage(selected);
         SetupImage = ProjectImage;
         RefreshDataView();
@@ -86,20 +85,20 @@ void TMVQ40Setup::CmbBoxDescriptionChange()
 
 void TMVQ40Setup::ButtonProjectNewClick()
 {
-    BeginChange(NewProject, QStringLiteral("New project"));
+    BeginChange(ScreenState::NewProject, QStringLiteral("New project"));
     ui->CmbBoxDescription->setFocus();
 }
 
 void TMVQ40Setup::ButtonProjectEditClick()
 {
-    BeginChange(EditProject, QStringLiteral("Edit project"));
+    BeginChange(ScreenState::EditProject, QStringLiteral("Edit project"));
     ui->CmbBoxVoltNom->setFocus();
 }
 
 void TMVQ40Setup::ButtonProjectCancelClick()
 {
     DescriptionComboBox* box = ui->CmbBoxDescription;
-    ScreenState = CancellingEdit;
+    ScreenState = ScreenState::CancellingEdit;
     ShowStatus(*ui, QString());
     UpdateControlStates();
     box->setMode(DescriptionComboBox::ListMode);
@@ -107,7 +106,7 @@ void TMVQ40Setup::ButtonProjectCancelClick()
         box->setCurrentIndex(FindProject(SavedDescription));
     if (box->currentIndex() < 0 && box->count() > 0)
         box->setCurrentIndex(0);
-    ScreenState = ViewProject;
+    ScreenState = ScreenState::ViewProject;
     UpdateControlStates();
     CmbBoxDescriptionChange();
     ControlsMasterChange();
@@ -123,7 +122,7 @@ void TMVQ40Setup::ButtonProjectSaveClick()
     CmbBoxDescriptionChange();
     CheckSettings();
 
-    const bool editing = ScreenState == EditProject;
+    const bool editing = ScreenState == ScreenState::EditProject;
     const int edited = editing ? FindProject(SavedDescription) : -1;
     switch (ProjectNames::CheckSave(text.toStdU16String(), FindProject(text), edited, SettingsInvalid)) {
     case ProjectNames::SaveCheck::NoDescription:
@@ -140,8 +139,8 @@ void TMVQ40Setup::ButtonProjectSaveClick()
     }
 
     ShowStatus(*ui, QStringLiteral("Saving project to file"));
-    const uint8_t before = ScreenState;
-    ScreenState = SavingProject;
+    const ::ScreenState before = ScreenState;
+    ScreenState = ScreenState::SavingProject;
     UpdateControlStates();
     // A save that writes nothing leaves the window as it was before Save,
     // so that the user can fix what stood in the way and save again.
@@ -151,7 +150,8 @@ void TMVQ40Setup::ButtonProjectSaveClick()
         CurrentProjectFile.clear();
         HighestProjectNumber = highestBefore;
         RefreshTitle();
-        ShowStatus(*ui, before == EditProject ? QStringLiteral("Edit project") : QStringLiteral("New project"));
+        ShowStatus(*ui,
+                   before == ScreenState::EditProject ? QStringLiteral("Edit project") : QStringLiteral("New project"));
         UpdateControlStates();
         box->setFocus();
     };
@@ -196,7 +196,7 @@ void TMVQ40Setup::ButtonProjectSaveClick()
     box->setCurrentIndex(FindProject(text));
     if (box->currentIndex() < 0 && box->count() > 0)
         box->setCurrentIndex(0);
-    ScreenState = ViewProject;
+    ScreenState = ScreenState::ViewProject;
     UpdateControlStates();
     ShowStatus(*ui, QString());
     CmbBoxDescriptionChange();

@@ -7,7 +7,6 @@
 #include "session/Messages.h"
 #include "session/PortNames.h"
 #include "ui_MVQ40a.h"
-#include "window/transfer/PortHelpWindow.h"
 
 namespace
 {
@@ -23,7 +22,7 @@ void TMVQ40Setup::InitLink()
 {
     connect(ui->CmbBoxPort, &QComboBox::currentIndexChanged, this, &TMVQ40Setup::ShowPortDevice);
     ShowPortDevice();
-    InstallPortListTips(*this);
+    InstallPortListTips();
 }
 
 QString TMVQ40Setup::IniFolder() const
@@ -73,7 +72,7 @@ QString TMVQ40Setup::PortName(int index) const
 
 void TMVQ40Setup::ShowOpenFailure(int index, const QString& message, int failure, const QString& reason)
 {
-    ErrorBox(message, OpenFailureDetails(*this, index, failure, reason));
+    ErrorBox(message, OpenFailureDetails(index, failure, reason));
 }
 
 void TMVQ40Setup::ClosePort()

@@ -1,8 +1,10 @@
-#include "window/transfer/PortHelpWindow.h"
-
+// The port help in the window: the details shown with the message box of a
+// port that cannot be opened, and a tooltip on each item of the port list.
 #include <QAbstractItemView>
 #include <QEvent>
 #include <QFile>
+
+#include <functional>
 
 #include "core/ports/PortHelp.h"
 #include "session/PortNames.h"
@@ -26,49 +28,47 @@ QString Text(const std::string& text)
 class PopupWatch final : public QObject
 {
   public:
-    PopupWatch(TMVQ40Setup& window, QObject* parent) : QObject(parent), Window(window) {}
+    PopupWatch(std::function<void()> shown, QObject* parent) : QObject(parent), Shown(std::move(shown)) {}
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         if (event->type() == QEvent::Show)
-            RefreshPortListTips(Window);
+            Shown();
         return QObject::eventFilter(watched, event);
     }
 
   private:
-    TMVQ40Setup& Window;
+    std::function<void()> Shown;
 };
 
 } // namespace
 
-QString OpenFailureDetails(const TMVQ40Setup& window, int index, int failure, const QString& reason)
+QString TMVQ40Setup::OpenFailureDetails(int index, int failure, const QString& reason) const
 {
     if (index < 0 || index >= int(Wire::PortNames.size()))
         return {};
-    PortHelp::OpenFailure open;
-    open.PortName = std::string(Wire::PortNames[size_t(index)]);
-    open.Device = Bytes(window.PortDevice(index));
-    open.Mapped = !Session::MappedPortDevice(open.PortName, window.Ini.get(), window.IniFolder()).isEmpty();
-    open.IniPath = Bytes(window.IniPath);
-    open.Kind = PortHelp::FailureOfOpenCode(failure);
-    open.Reason = reason.toStdString();
-    return Text(PortHelp::Details(open));
+    const std::string portName(Wire::PortNames[size_t(index)]);
+    const bool mapped = !Session::MappedPortDevice(portName, Ini.get(), IniFolder()).isEmpty();
+    return Text(PortHelp::OpenDetails(portName, Bytes(PortDevice(index)), mapped, Bytes(IniPath), failure,
+                                      reason.toStdString()));
 }
 
-void InstallPortListTips(TMVQ40Setup& window)
+// Gives each item of CmbBoxPort a tooltip with the device it stands for and
+// whether that device is present, brought up to date whenever the list
+// opens.
+void TMVQ40Setup::InstallPortListTips()
 {
-    QComboBox* list = window.ui->CmbBoxPort;
-    list->view()->window()->installEventFilter(new PopupWatch(window, list));
+    QComboBox* list = ui->CmbBoxPort;
+    list->view()->window()->installEventFilter(new PopupWatch([this] { RefreshPortListTips(); }, list));
 }
 
-void RefreshPortListTips(TMVQ40Setup& window)
+void TMVQ40Setup::RefreshPortListTips()
 {
-    QComboBox* list = window.ui->CmbBoxPort;
+    QComboBox* list = ui->CmbBoxPort;
     for (int i = 0; i < list->count(); ++i) {
-        const QString device = window.PortDevice(i);
-        const QString tip = device.isEmpty()
-                                ? QString()
-                                : device + QStringLiteral(" (") +
-                                      Text(PortHelp::Presence(PortHelp::FactsOf(Bytes(device)))) + QLatin1Char(')');
+        const QString device = PortDevice(i);
+        const QString tip = device.isEmpty() ? QString()
+                                             : device + QStringLiteral(" (") +
+                                                   Text(PortHelp::PresenceOf(Bytes(device))) + QLatin1Char(')');
         list->setItemData(i, tip, Qt::ToolTipRole);
     }
 }

@@ -5,7 +5,6 @@
 #include "session/ReadVerdict.h"
 #include "ui_MVQ40a.h"
 #include "window/MVQ40a.h"
-#include "window/model/DifferenceMarks.h"
 
 namespace
 {
@@ -63,14 +62,14 @@ void TMVQ40Setup::RestoreAfterRead()
         box->setCurrentIndex(FindProject(SavedDescription));
     if (box->currentIndex() < 0)
         box->setCurrentIndex(0);
-    ScreenState = ViewProject;
+    ScreenState = ScreenState::ViewProject;
 }
 
 void TMVQ40Setup::ButtonReadClick()
 {
-    TargetActivity = TargetReading;
+    TargetActivity = TargetActivity::TargetReading;
     UpdateControlStates();
-    ClearDifferenceMarks(*this);
+    ClearDifferenceMarks();
     SavedDescription = ui->CmbBoxDescription->currentText().left(MaxDescriptionLength);
     CloseRequests.ReadStartDescription = ui->CmbBoxDescription->mode() == DescriptionComboBox::ListMode
                                              ? ui->CmbBoxDescription->currentText()
@@ -114,7 +113,7 @@ void TMVQ40Setup::ButtonReadClick()
 
     ClosePort();
     ui->NotebookStatus->setCurrentWidget(ui->Status);
-    TargetActivity = TargetIdle;
+    TargetActivity = TargetActivity::TargetIdle;
     UpdateControlStates();
     ControlsMasterChange();
     RefreshTitle();
@@ -131,13 +130,13 @@ void TMVQ40Setup::ShowReadVerdict()
     const Session::ReadFindings findings =
         Session::JudgeRead(SetupImage, SettingsInvalid, saved ? &ProjectImage : nullptr);
     if (!saved) {
-        ScreenState = NewProject;
+        ScreenState = ScreenState::NewProject;
     } else if (!findings.differsFromProject) {
-        ScreenState = ViewProject;
+        ScreenState = ScreenState::ViewProject;
     } else {
         // What was read is not that project any more: a new one under its
         // description.
-        ScreenState = NewProject;
+        ScreenState = ScreenState::NewProject;
         box->setMode(DescriptionComboBox::EntryMode);
         CurrentProjectFile.clear();
         SavedDescription = box->currentText();
@@ -145,7 +144,7 @@ void TMVQ40Setup::ShowReadVerdict()
     RefreshTitle();
     using Session::ReadVerdict;
     const QString details =
-        findings.verdict == ReadVerdict::Blank ? QString() : MarkReadDifferences(*this, !findings.differsFromProject);
+        findings.verdict == ReadVerdict::Blank ? QString() : MarkReadDifferences(!findings.differsFromProject);
     switch (findings.verdict) {
     case ReadVerdict::Blank:
         ErrorBox(QStringLiteral("The Target setup data is blank   \r\n"));
@@ -164,13 +163,13 @@ void TMVQ40Setup::ShowReadVerdict()
                                           "the same Desciption")
                      : ReadOutOfRange,
                  details);
-        ScreenState = NewProject;
+        ScreenState = ScreenState::NewProject;
         break;
     case ReadVerdict::Different:
         ErrorBox(QStringLiteral("All data is read from target\r\n\r\nBut some data is different from   \r\n"
                                 "another saved Project with\r\nthe same Desciption"),
                  details);
-        ScreenState = NewProject;
+        ScreenState = ScreenState::NewProject;
         break;
     case ReadVerdict::Same:
     case ReadVerdict::Unknown:
@@ -181,17 +180,17 @@ void TMVQ40Setup::ShowReadVerdict()
 
 void TMVQ40Setup::ButtonWriteClick()
 {
-    TargetActivity = TargetWriting;
+    TargetActivity = TargetActivity::TargetWriting;
     UpdateControlStates();
     CheckSettings();
     if (SettingsInvalid) {
         // Refused before the port is touched; the status line keeps its page.
         ErrorBox(SettingsErrorText);
-        TargetActivity = TargetIdle;
+        TargetActivity = TargetActivity::TargetIdle;
         UpdateControlStates();
         return;
     }
-    ClearDifferenceMarks(*this);
+    ClearDifferenceMarks();
     ShowActionPage(*ui);
     ProcessMessages();
 
@@ -209,7 +208,7 @@ void TMVQ40Setup::ButtonWriteClick()
         ClosePort();
         ui->LabelStatTxtAddress->setText(QStringLiteral("100%"));
         if (written.verifyErrors > 0)
-            ErrorBox(Session::Messages::VerifyErrors(written.verifyErrors), VerifyDetails(*this, written.readBack));
+            ErrorBox(Session::Messages::VerifyErrors(written.verifyErrors), VerifyDetails(written.readBack));
         else if (written.portHeld && written.verified)
             InfoBox(QStringLiteral("All data is written to target   \r\n"));
     }
@@ -217,6 +216,6 @@ void TMVQ40Setup::ButtonWriteClick()
     ui->NotebookStatus->setCurrentWidget(ui->Status);
     RefreshDataView();
 
-    TargetActivity = TargetIdle;
+    TargetActivity = TargetActivity::TargetIdle;
     UpdateControlStates();
 }

@@ -70,8 +70,8 @@ QMap<QString, QString> Marked(TMVQ40Setup& w)
 QList<bool> MarkedTabs(TMVQ40Setup& w)
 {
     QList<bool> tabs;
-    for (int tab = 0; tab < w.ui->TabSetMain->count(); ++tab)
-        tabs << w.ui->TabSetMain->tabTextColor(tab).isValid();
+    for (int tab = 0; tab < WindowProbe::Form(w)->TabSetMain->count(); ++tab)
+        tabs << WindowProbe::Form(w)->TabSetMain->tabTextColor(tab).isValid();
     return tabs;
 }
 
@@ -84,7 +84,7 @@ bool MarkedWhile(TMVQ40Setup& w, const QString& action, const std::function<void
     QTimer poll;
     poll.setInterval(2);
     QObject::connect(&poll, &QTimer::timeout, [&] {
-        if (!seen && w.ui->LabelStatTxtAction->text() == action) {
+        if (!seen && WindowProbe::Form(w)->LabelStatTxtAction->text() == action) {
             seen = true;
             marked = !Marked(w).isEmpty() || MarkedTabs(w).contains(true);
         }
@@ -193,7 +193,7 @@ void DifferencesTest::namesAreTheFormsCaptions()
 {
     TestFolder folder;
     auto w = folder.Open();
-    const ImageNames names(w->Model.Settings, true);
+    const ImageNames names(WindowProbe::Model(*w).Settings, true);
     for (const NamedSetting& setting : names.Settings()) {
         if (setting.Kind == NamedKind::Word)
             continue;
@@ -204,8 +204,8 @@ void DifferencesTest::namesAreTheFormsCaptions()
         QString group;
         if (auto* box = qobject_cast<QCheckBox*>(control)) {
             caption = box->text().trimmed();
-            if (box == w->ui->ChkBoxDynEnb)
-                caption += " " + w->ui->LabelDynEnb->text();
+            if (box == WindowProbe::Form(*w)->ChkBoxDynEnb)
+                caption += " " + WindowProbe::Form(*w)->LabelDynEnb->text();
             // The calibration boxes stand apart, at the right of the page,
             // under no group label.
             if (setting.Kind == NamedKind::RelayBox)
@@ -220,9 +220,9 @@ void DifferencesTest::namesAreTheFormsCaptions()
         QCOMPARE(QString::fromStdU16String(setting.Caption), caption);
         QCOMPARE(QString::fromStdU16String(setting.Group), group);
         const int tab = int(setting.Page);
-        QVERIFY(w->ui->NotebookMain->widget(tab)->isAncestorOf(control));
+        QVERIFY(WindowProbe::Form(*w)->NotebookMain->widget(tab)->isAncestorOf(control));
         QCOMPARE(QString::fromStdU16String(std::u16string(PageName(setting.Page))),
-                 w->ui->TabSetMain->tabText(tab).remove('&').trimmed());
+                 WindowProbe::Form(*w)->TabSetMain->tabText(tab).remove('&').trimmed());
     }
 }
 
@@ -230,13 +230,13 @@ void DifferencesTest::namesFollowTheTabOrder()
 {
     TestFolder folder;
     auto w = folder.Open();
-    const ImageNames names(w->Model.Settings, true);
+    const ImageNames names(WindowProbe::Model(*w).Settings, true);
     QStringList named;
     for (const NamedSetting& setting : names.Settings())
         if (!setting.Control.empty())
             named << QString::fromStdString(setting.Control);
     QStringList chain;
-    QWidget* first = w->ui->CmbBoxDescription;
+    QWidget* first = WindowProbe::Form(*w)->CmbBoxDescription;
     QWidget* widget = first;
     do {
         if (named.contains(widget->objectName()) && !chain.contains(widget->objectName()))
@@ -256,9 +256,9 @@ void DifferencesTest::readNamesChangedSettings()
     QCOMPARE(box.Text, Different);
     QCOMPARE(box.Details, ChangedDetails);
     // What the Read decides is unchanged.
-    QCOMPARE(w.ScreenState, uint8_t(NewProject));
-    QCOMPARE(w.SavedDescription, QStringLiteral("Plant A"));
-    QVERIFY(w.CurrentProjectFile.isEmpty());
+    QCOMPARE(WindowProbe::ScreenState(w), ScreenState::NewProject);
+    QCOMPARE(WindowProbe::SavedDescription(w), QStringLiteral("Plant A"));
+    QVERIFY(WindowProbe::CurrentProjectFile(w).isEmpty());
 
     const QMap<QString, QString> expected = {{"CmbBoxVoltMin", "In project 0007.DHX: -5 %"},
                                              {"ChkBoxRel1PhSeqNorm", "In project 0007.DHX: off"}};
@@ -283,7 +283,7 @@ void DifferencesTest::valuesInTheUsersDecimalPoint()
     bench.Folder.Dialogs->Boxes.clear();
     TMVQ40Setup& w = bench.W();
     w.ButtonReadClick();
-    QCOMPARE(w.ui->CmbBoxFreqMin->currentText(), QStringLiteral("-0,3 Hz"));
+    QCOMPARE(WindowProbe::Form(w)->CmbBoxFreqMin->currentText(), QStringLiteral("-0,3 Hz"));
     QCOMPARE(bench.OnlyBox().Details,
              QStringLiteral("Master / Frequency / Min. limit: -0,2 Hz (project 0007.DHX) -> -0,3 Hz (device)"));
     QCOMPARE(Marked(w).value("CmbBoxFreqMin"), QStringLiteral("In project 0007.DHX: -0,2 Hz"));
@@ -312,13 +312,13 @@ void DifferencesTest::marksAreSeenInLightAndDark()
         w.setPalette(palette);
     }
     w.ButtonReadClick();
-    QWidget* list = w.ui->CmbBoxVoltMin;
+    QWidget* list = WindowProbe::Form(w)->CmbBoxVoltMin;
     const QImage image = list->parentWidget()->grab().toImage();
     // The frame's left edge half-way down the list, and the page beside it.
     const int y = list->geometry().center().y();
     const QColor frame = image.pixelColor(QPoint(list->x() - 2, y) * image.devicePixelRatio());
     const QColor background = image.pixelColor(QPoint(list->x() - 7, y) * image.devicePixelRatio());
-    const QColor tabText = w.ui->TabSetMain->tabTextColor(0);
+    const QColor tabText = WindowProbe::Form(w)->TabSetMain->tabTextColor(0);
     QCOMPARE(frame, tabText);
     // Far from the page's own colour, and orange: red well above blue.
     const int distance = std::abs(frame.red() - background.red()) + std::abs(frame.green() - background.green()) +
@@ -326,7 +326,8 @@ void DifferencesTest::marksAreSeenInLightAndDark()
     QVERIFY2(distance > 200, qPrintable(QString("frame %1 on %2").arg(frame.name(), background.name())));
     QVERIFY2(frame.red() - frame.blue() > 100, qPrintable(frame.name()));
     // Nothing drawn where no control is marked.
-    const QPoint unmarked(w.ui->CmbBoxVoltMax->x() - 2, w.ui->CmbBoxVoltMax->geometry().center().y());
+    const QPoint unmarked(WindowProbe::Form(w)->CmbBoxVoltMax->x() - 2,
+                          WindowProbe::Form(w)->CmbBoxVoltMax->geometry().center().y());
     QVERIFY(image.pixelColor(unmarked * image.devicePixelRatio()) != frame);
 }
 
@@ -352,20 +353,20 @@ void DifferencesTest::marksGo()
         QCOMPARE(bench.Folder.Dialogs->Texts(),
                  QStringList{"Description \"Plant A\" is used by another project   \r\n"});
         QCOMPARE(Marked(w).size(), 2);
-        w.ui->CmbBoxDescription->setEditText("Plant A, as found");
+        WindowProbe::Form(w)->CmbBoxDescription->setEditText("Plant A, as found");
         w.ButtonProjectSaveClick();
-        QCOMPARE(w.ScreenState, uint8_t(ViewProject));
+        QCOMPARE(WindowProbe::ScreenState(w), ScreenState::ViewProject);
         QVERIFY(QFileInfo::exists(bench.Folder.Dir() + "0009.DHX"));
     } else if (how == "cancel") {
         w.ButtonProjectCancelClick();
-        QCOMPARE(w.CurrentProjectFile, QStringLiteral("0007.DHX"));
+        QCOMPARE(WindowProbe::CurrentProjectFile(w), QStringLiteral("0007.DHX"));
     } else {
         QVERIFY(!MarkedWhile(w, "Writing", [&] { w.ButtonWriteClick(); }));
     }
     QVERIFY(Marked(w).isEmpty());
     QCOMPARE(MarkedTabs(w), (QList<bool>{false, false, false}));
-    QVERIFY(w.ui->CmbBoxVoltMin->toolTip().isEmpty());
-    QVERIFY(w.ui->ChkBoxRel1PhSeqNorm->toolTip().isEmpty());
+    QVERIFY(WindowProbe::Form(w)->CmbBoxVoltMin->toolTip().isEmpty());
+    QVERIFY(WindowProbe::Form(w)->ChkBoxRel1PhSeqNorm->toolTip().isEmpty());
 }
 
 void DifferencesTest::readOutOfRange_data()
@@ -394,7 +395,7 @@ void DifferencesTest::readOutOfRange()
     const RecordedBox& box = bench.OnlyBox();
     QTEST(box.Text, "message");
     QTEST(box.Details, "details");
-    QCOMPARE(w.ui->CmbBoxRel1TimeHold->currentIndex(), -1);
+    QCOMPARE(WindowProbe::Form(w)->CmbBoxRel1TimeHold->currentIndex(), -1);
     QCOMPARE(Marked(w).keys(), QStringList{"CmbBoxRel1TimeHold"});
     QTEST(Marked(w).value("CmbBoxRel1TimeHold"), "toolTip");
 }
@@ -413,7 +414,7 @@ void DifferencesTest::nextReadReplacesMarks()
                                                      "Relay 2 / Timer / Start: out of range (0x0000)"));
     QCOMPARE(Marked(w).keys(), (QStringList{"CmbBoxRel2TimeStart", "CmbBoxVoltAsym"}));
     QCOMPARE(MarkedTabs(w), (QList<bool>{true, false, true}));
-    QVERIFY(w.ui->ButtonRead->isEnabled());
+    QVERIFY(WindowProbe::Form(w)->ButtonRead->isEnabled());
 
     device[6] = 5;
     bench.Unit.SetMemory(device);
@@ -475,7 +476,7 @@ void DifferencesTest::verifyNamesTheSetting()
     QCOMPARE(box.Kind, IDialogs::Kind::Error);
     QCOMPARE(box.Text, QStringLiteral("Found 1 errors verifying data in target   \r\n"));
     QTEST(box.Details, "details");
-    QCOMPARE(w.VerifyErrors[size_t(word)], uint8_t(1));
+    QCOMPARE(WindowProbe::VerifyErrors(w)[size_t(word)], uint8_t(1));
     // The verify names the words in its box only; the pages get no marks.
     QVERIFY(Marked(w).isEmpty());
 }

@@ -118,15 +118,15 @@ void ModelWindowTest::controlsByCatalogue()
     TestFolder folder;
     auto w = folder.Open();
     for (int id = 0; id < SettingCount; ++id) {
-        const std::string_view control = w->Model.Settings[size_t(id)].Control;
-        QCOMPARE(w->Model.Lists[size_t(id)]->objectName(),
+        const std::string_view control = WindowProbe::Model(*w).Settings[size_t(id)].Control;
+        QCOMPARE(WindowProbe::Model(*w).Lists[size_t(id)]->objectName(),
                  QString::fromLatin1(control.data(), qsizetype(control.size())));
     }
     const QStringList boxes = {"VoltMin", "VoltMax",  "Asym",    "NeutrDet",  "FreqMin",
                                "FreqMax", "FreqDfDt", "PhShift", "PhSeqNorm", "PhSeqRev"};
     for (int relay = 0; relay < RelayCount; ++relay)
         for (int box = 0; box < RelayBoxCount; ++box)
-            QCOMPARE(w->Model.RelayBoxes[size_t(relay)][size_t(box)]->objectName(),
+            QCOMPARE(WindowProbe::Model(*w).RelayBoxes[size_t(relay)][size_t(box)]->objectName(),
                      QString("ChkBoxRel%1%2").arg(relay + 1).arg(boxes[box]));
 }
 
@@ -136,21 +136,21 @@ void ModelWindowTest::startUpDefaults()
     auto w = folder.Open();
     const Catalogue& catalogue = BuiltInCatalogue();
     for (int id = 0; id < SettingCount; ++id) {
-        const QComboBox* list = w->Model.Lists[size_t(id)];
+        const QComboBox* list = WindowProbe::Model(*w).Lists[size_t(id)];
         QStringList texts;
         for (const Choice& choice : catalogue[size_t(id)].Choices)
             texts << QString::fromStdU16String(choice.Text);
         QCOMPARE(Items(list), texts);
         QCOMPARE(list->currentText(), QString::fromStdU16String(catalogue[size_t(id)].Default));
     }
-    QCOMPARE(w->ui->CmbBoxRel1TimeHold->currentIndex(), 3);
+    QCOMPARE(WindowProbe::Form(*w)->CmbBoxRel1TimeHold->currentIndex(), 3);
     for (QCheckBox* box : w->findChildren<QCheckBox*>())
         QVERIFY2(!box->isChecked(), qPrintable(box->objectName()));
     QCOMPARE(w->findChildren<QCheckBox*>().size(), 22);
-    QVERIFY(w->SetupImage == DefaultImage());
-    QVERIFY(!w->SettingsInvalid);
-    QCOMPARE(Items(w->ui->CmbBoxPort).size(), 9);
-    QCOMPARE(w->ui->CmbBoxPort->itemText(8), QString("COM9"));
+    QVERIFY(WindowProbe::SetupImage(*w) == DefaultImage());
+    QVERIFY(!WindowProbe::SettingsInvalid(*w));
+    QCOMPARE(Items(WindowProbe::Form(*w)->CmbBoxPort).size(), 9);
+    QCOMPARE(WindowProbe::Form(*w)->CmbBoxPort->itemText(8), QString("COM9"));
 }
 
 void ModelWindowTest::localizedLists()
@@ -159,59 +159,59 @@ void ModelWindowTest::localizedLists()
     Environment env = folder.Env();
     env.DecimalSeparator = QLatin1Char(',');
     auto w = folder.Open(env);
-    Ui::TMVQ40Setup& f = *w->ui;
+    Ui::TMVQ40Setup& f = *WindowProbe::Form(*w);
     QCOMPARE(Items(f.CmbBoxFreqMin).mid(0, 4), (QStringList{"-0,2 Hz", "-0,3 Hz", "-0,5 Hz", "-1 Hz"}));
     QCOMPARE(f.CmbBoxFreqNom->itemText(0), QString("50..60 Hz"));
     QCOMPARE(f.CmbBoxFreqDfDt->itemText(1), QString("1,0 Hz / S"));
     QCOMPARE(f.CmbBoxRel2TimeReact->itemText(4), QString("0,7 Sec."));
     QCOMPARE(f.CmbBoxRel1TimeHold->itemText(15), QString("10 Min."));
     QCOMPARE(f.CmbBoxPhShift->itemText(0), QString("5 deg."));
-    QVERIFY(w->SetupImage == DefaultImage());
+    QVERIFY(WindowProbe::SetupImage(*w) == DefaultImage());
 
     // Lookups use the localized texts both ways.
-    w->SetupImage[8] = 3;
-    w->SetupImage[13] = 70;
-    w->DecodeSetupImage();
+    WindowProbe::SetupImage(*w)[8] = 3;
+    WindowProbe::SetupImage(*w)[13] = 70;
+    WindowProbe::DecodeSetupImage(*w);
     QCOMPARE(f.CmbBoxFreqMin->currentText(), QString("-0,3 Hz"));
     QCOMPARE(f.CmbBoxRel1TimeReact->currentText(), QString("0,7 Sec."));
-    QVERIFY(!w->SettingsInvalid);
+    QVERIFY(!WindowProbe::SettingsInvalid(*w));
     Choose(f.CmbBoxFreqMax, "+0,5 Hz");
-    QCOMPARE(w->SetupImage[9], uint16_t(5));
+    QCOMPARE(WindowProbe::SetupImage(*w)[9], uint16_t(5));
 
     // Calibration without the dynamic option refuses df / dt.
     f.ChkBoxCalibrate->setChecked(true);
     Choose(f.CmbBoxFreqDfDt, "0,5 Hz / S");
-    w->CheckSettings();
-    QVERIFY(w->SettingsInvalid);
+    WindowProbe::CheckSettings(*w);
+    QVERIFY(WindowProbe::SettingsInvalid(*w));
     f.ChkBoxDynEnb->setChecked(true);
-    w->CheckSettings();
-    QVERIFY(!w->SettingsInvalid);
+    WindowProbe::CheckSettings(*w);
+    QVERIFY(!WindowProbe::SettingsInvalid(*w));
 }
 
 void ModelWindowTest::decodeErasedImage()
 {
     TestFolder folder;
     auto w = OpenWithRules(folder);
-    w->SetupImage.fill(ErasedWord);
-    w->DecodeSetupImage();
-    for (QComboBox* list : w->Model.Lists)
+    WindowProbe::SetupImage(*w).fill(ErasedWord);
+    WindowProbe::DecodeSetupImage(*w);
+    for (QComboBox* list : WindowProbe::Model(*w).Lists)
         QVERIFY2(list->currentIndex() == -1, qPrintable(list->objectName()));
-    QVERIFY(w->SettingsInvalid);
-    for (const auto& relay : w->Model.RelayBoxes)
+    QVERIFY(WindowProbe::SettingsInvalid(*w));
+    for (const auto& relay : WindowProbe::Model(*w).RelayBoxes)
         for (QCheckBox* box : relay)
             QVERIFY2(box->isChecked(), qPrintable(box->objectName()));
-    QVERIFY(!w->ui->ChkBoxCalibrate->isChecked());
-    QVERIFY(!w->ui->ChkBoxDynEnb->isChecked());
+    QVERIFY(!WindowProbe::Form(*w)->ChkBoxCalibrate->isChecked());
+    QVERIFY(!WindowProbe::Form(*w)->ChkBoxDynEnb->isChecked());
     // No handler ran: the image is untouched and the rules' enabled states
     // stay as they were.
-    for (uint16_t word : w->SetupImage)
+    for (uint16_t word : WindowProbe::SetupImage(*w))
         QCOMPARE(word, ErasedWord);
-    QVERIFY(!OwnEnabled(w->ui->ChkBoxRel1VoltMin));
-    QVERIFY(OwnEnabled(w->ui->ChkBoxRel1PhSeqNorm));
+    QVERIFY(!OwnEnabled(WindowProbe::Form(*w)->ChkBoxRel1VoltMin));
+    QVERIFY(OwnEnabled(WindowProbe::Form(*w)->ChkBoxRel1PhSeqNorm));
 
     // The handlers are connected again afterwards.
-    w->ui->ChkBoxRel2PhSeqRev->setChecked(false);
-    QCOMPARE(w->SetupImage[16], uint16_t(0x7FFF));
+    WindowProbe::Form(*w)->ChkBoxRel2PhSeqRev->setChecked(false);
+    QCOMPARE(WindowProbe::SetupImage(*w)[16], uint16_t(0x7FFF));
 }
 
 void ModelWindowTest::decodeNoMatch_data()
@@ -243,15 +243,15 @@ void ModelWindowTest::decodeNoMatch()
     QFETCH(int, index);
     TestFolder folder;
     auto w = OpenWithRules(folder);
-    w->SetupImage[size_t(word)] = uint16_t(value);
-    w->SetupImage[size_t(word2)] = uint16_t(value2);
-    const ImageWords before = w->SetupImage;
-    w->DecodeSetupImage();
+    WindowProbe::SetupImage(*w)[size_t(word)] = uint16_t(value);
+    WindowProbe::SetupImage(*w)[size_t(word2)] = uint16_t(value2);
+    const ImageWords before = WindowProbe::SetupImage(*w);
+    WindowProbe::DecodeSetupImage(*w);
     QCOMPARE(w->findChild<QComboBox*>(list)->currentIndex(), index);
-    QCOMPARE(w->SettingsInvalid, index < 0);
-    w->CheckSettings();
-    QCOMPARE(w->SettingsInvalid, index < 0);
-    QVERIFY(w->SetupImage == before);
+    QCOMPARE(WindowProbe::SettingsInvalid(*w), index < 0);
+    WindowProbe::CheckSettings(*w);
+    QCOMPARE(WindowProbe::SettingsInvalid(*w), index < 0);
+    QVERIFY(WindowProbe::SetupImage(*w) == before);
 }
 
 void ModelWindowTest::blankSettings_data()
@@ -269,21 +269,21 @@ void ModelWindowTest::blankSettings()
     TestFolder folder;
     auto w = folder.Open();
     if (boxChecked) {
-        w->ui->ChkBoxRel1FreqMin->setChecked(true);
-        QCOMPARE(w->SetupImage[12], uint16_t(0x0400));
+        WindowProbe::Form(*w)->ChkBoxRel1FreqMin->setChecked(true);
+        QCOMPARE(WindowProbe::SetupImage(*w)[12], uint16_t(0x0400));
     }
-    w->BlankSettings();
-    QCOMPARE(int(w->SetupImage[12]), word12);
-    QCOMPARE(w->SetupImage[13], ErasedWord);
-    QCOMPARE(w->SetupImage[16], ErasedWord);
-    for (QComboBox* list : w->Model.Lists)
+    WindowProbe::BlankSettings(*w);
+    QCOMPARE(int(WindowProbe::SetupImage(*w)[12]), word12);
+    QCOMPARE(WindowProbe::SetupImage(*w)[13], ErasedWord);
+    QCOMPARE(WindowProbe::SetupImage(*w)[16], ErasedWord);
+    for (QComboBox* list : WindowProbe::Model(*w).Lists)
         QCOMPARE(list->currentIndex(), -1);
     for (QCheckBox* box : w->findChildren<QCheckBox*>())
         QVERIFY(!box->isChecked());
-    QVERIFY(w->SettingsInvalid);
+    QVERIFY(WindowProbe::SettingsInvalid(*w));
     // The marks stay all set until a handler refreshes the view.
-    QCOMPARE(int(w->DataCellMarks[0][0]), boxChecked ? 0 : 1);
-    QCOMPARE(int(w->DataCellMarks[9][16]), 1);
+    QCOMPARE(int(WindowProbe::DataCellMarks(*w)[0][0]), boxChecked ? 0 : 1);
+    QCOMPARE(int(WindowProbe::DataCellMarks(*w)[9][16]), 1);
 }
 
 void ModelWindowTest::limitTransitions_data()
@@ -316,44 +316,44 @@ void ModelWindowTest::limitTransitions()
     TestFolder folder;
     auto w = OpenWithRules(folder);
     QComboBox* limit = w->findChild<QComboBox*>(list);
-    QCheckBox* box1 = w->Model.RelayBoxes[0][size_t(box)];
-    QCheckBox* box2 = w->Model.RelayBoxes[1][size_t(box)];
+    QCheckBox* box1 = WindowProbe::Model(*w).RelayBoxes[0][size_t(box)];
+    QCheckBox* box2 = WindowProbe::Model(*w).RelayBoxes[1][size_t(box)];
 
     // A selection made by code alone runs no handler.
     limit->setCurrentIndex(0);
-    QCOMPARE(int(w->SetupImage[size_t(word)]), 0);
+    QCOMPARE(int(WindowProbe::SetupImage(*w)[size_t(word)]), 0);
     QVERIFY(!OwnEnabled(box1));
 
     Choose(limit, first);
-    QCOMPARE(int(w->SetupImage[size_t(word)]), firstCode);
+    QCOMPARE(int(WindowProbe::SetupImage(*w)[size_t(word)]), firstCode);
     for (QCheckBox* b : {box1, box2}) {
         QVERIFY(OwnEnabled(b));
         QVERIFY(b->isChecked());
     }
-    QVERIFY(Bit(w->SetupImage[12], box));
-    QVERIFY(Bit(w->SetupImage[16], box));
+    QVERIFY(Bit(WindowProbe::SetupImage(*w)[12], box));
+    QVERIFY(Bit(WindowProbe::SetupImage(*w)[16], box));
 
     // The user unchecks relay 1's box; a new limit value keeps that.
     box1->setChecked(false);
-    QVERIFY(!Bit(w->SetupImage[12], box));
+    QVERIFY(!Bit(WindowProbe::SetupImage(*w)[12], box));
     Choose(limit, second);
-    QCOMPARE(int(w->SetupImage[size_t(word)]), secondCode);
+    QCOMPARE(int(WindowProbe::SetupImage(*w)[size_t(word)]), secondCode);
     QVERIFY(OwnEnabled(box1));
     QVERIFY(!box1->isChecked());
     QVERIFY(box2->isChecked());
-    QVERIFY(!Bit(w->SetupImage[12], box));
-    QVERIFY(Bit(w->SetupImage[16], box));
+    QVERIFY(!Bit(WindowProbe::SetupImage(*w)[12], box));
+    QVERIFY(Bit(WindowProbe::SetupImage(*w)[16], box));
 
     Choose(limit, "OFF");
-    QCOMPARE(int(w->SetupImage[size_t(word)]), 0);
+    QCOMPARE(int(WindowProbe::SetupImage(*w)[size_t(word)]), 0);
     for (QCheckBox* b : {box1, box2}) {
         QVERIFY(!OwnEnabled(b));
         QVERIFY(!b->isChecked());
     }
-    QVERIFY(!Bit(w->SetupImage[12], box));
-    QVERIFY(!Bit(w->SetupImage[16], box));
+    QVERIFY(!Bit(WindowProbe::SetupImage(*w)[12], box));
+    QVERIFY(!Bit(WindowProbe::SetupImage(*w)[16], box));
     // The data view follows at once.
-    QCOMPARE(w->ui->StringGridData->item(word / 8, word % 8 + 1)->text(), QString(" 0000"));
+    QCOMPARE(WindowProbe::Form(*w)->StringGridData->item(word / 8, word % 8 + 1)->text(), QString(" 0000"));
 }
 
 void ModelWindowTest::allLimitsOff()
@@ -363,52 +363,52 @@ void ModelWindowTest::allLimitsOff()
     // Start from boxes that a user could touch, one of them checked.
     for (int relay = 0; relay < RelayCount; ++relay)
         for (int box = 0; box < RelayBoxCount; ++box)
-            w->Model.RelayBoxes[size_t(relay)][size_t(box)]->setEnabled(true);
-    w->ui->ChkBoxRel1PhShift->setChecked(true);
-    w->ui->ChkBoxRel2PhSeqNorm->setChecked(true);
+            WindowProbe::Model(*w).RelayBoxes[size_t(relay)][size_t(box)]->setEnabled(true);
+    WindowProbe::Form(*w)->ChkBoxRel1PhShift->setChecked(true);
+    WindowProbe::Form(*w)->ChkBoxRel2PhSeqNorm->setChecked(true);
     w->ControlsMasterChange();
     for (int relay = 0; relay < RelayCount; ++relay) {
         for (int box = 0; box < RelayBoxCount; ++box) {
-            QCheckBox* b = w->Model.RelayBoxes[size_t(relay)][size_t(box)];
+            QCheckBox* b = WindowProbe::Model(*w).RelayBoxes[size_t(relay)][size_t(box)];
             const bool phaseSequence = box == BoxPhSeqNorm || box == BoxPhSeqRev;
             QCOMPARE(OwnEnabled(b), phaseSequence);
             if (!phaseSequence)
                 QVERIFY(!b->isChecked());
         }
-        QCOMPARE(w->SetupImage[size_t(RelayWord(relay))] & 0x3FC0, 0);
+        QCOMPARE(WindowProbe::SetupImage(*w)[size_t(RelayWord(relay))] & 0x3FC0, 0);
     }
-    QCOMPARE(w->SetupImage[16], uint16_t(0x4000));
-    QVERIFY(w->ui->ChkBoxRel2PhSeqNorm->isChecked());
+    QCOMPARE(WindowProbe::SetupImage(*w)[16], uint16_t(0x4000));
+    QVERIFY(WindowProbe::Form(*w)->ChkBoxRel2PhSeqNorm->isChecked());
 }
 
 void ModelWindowTest::neutralDetectFollowsBothLimits()
 {
     TestFolder folder;
     auto w = OpenWithRules(folder);
-    Ui::TMVQ40Setup& f = *w->ui;
+    Ui::TMVQ40Setup& f = *WindowProbe::Form(*w);
     Choose(f.CmbBoxVoltMin, "-7 %");
     QVERIFY(!OwnEnabled(f.ChkBoxRel1NeutrDet));
     QVERIFY(!OwnEnabled(f.ChkBoxRel2NeutrDet));
-    QVERIFY(!Bit(w->SetupImage[12], BoxNeutrDet));
+    QVERIFY(!Bit(WindowProbe::SetupImage(*w)[12], BoxNeutrDet));
 
     Choose(f.CmbBoxVoltMax, "+10 %");
     for (QCheckBox* b : {f.ChkBoxRel1NeutrDet, f.ChkBoxRel2NeutrDet, f.ChkBoxRel1VoltMax, f.ChkBoxRel2VoltMax}) {
         QVERIFY2(OwnEnabled(b) && b->isChecked(), qPrintable(b->objectName()));
     }
-    QCOMPARE(w->SetupImage[12], uint16_t(0x02C0));
-    QCOMPARE(w->SetupImage[16], uint16_t(0x02C0));
+    QCOMPARE(WindowProbe::SetupImage(*w)[12], uint16_t(0x02C0));
+    QCOMPARE(WindowProbe::SetupImage(*w)[16], uint16_t(0x02C0));
 
     // Either limit off withdraws neutral detect.
     Choose(f.CmbBoxVoltMin, "OFF");
     QVERIFY(!OwnEnabled(f.ChkBoxRel1NeutrDet) && !f.ChkBoxRel1NeutrDet->isChecked());
     QVERIFY(!OwnEnabled(f.ChkBoxRel2NeutrDet) && !f.ChkBoxRel2NeutrDet->isChecked());
     QVERIFY(OwnEnabled(f.ChkBoxRel1VoltMax) && f.ChkBoxRel1VoltMax->isChecked());
-    QCOMPARE(w->SetupImage[12], uint16_t(0x0080));
+    QCOMPARE(WindowProbe::SetupImage(*w)[12], uint16_t(0x0080));
     Choose(f.CmbBoxVoltMin, "-3 %");
     QVERIFY(f.ChkBoxRel1NeutrDet->isChecked() && f.ChkBoxRel2NeutrDet->isChecked());
     Choose(f.CmbBoxVoltMax, "OFF");
     QVERIFY(!OwnEnabled(f.ChkBoxRel2NeutrDet) && !f.ChkBoxRel2NeutrDet->isChecked());
-    QCOMPARE(w->SetupImage[16], uint16_t(0x0040));
+    QCOMPARE(WindowProbe::SetupImage(*w)[16], uint16_t(0x0040));
 }
 
 void ModelWindowTest::rulesWhilePanelDisabled()
@@ -417,7 +417,7 @@ void ModelWindowTest::rulesWhilePanelDisabled()
     // rules still see and keep each box's own state.
     TestFolder folder;
     auto w = OpenWithRules(folder);
-    Ui::TMVQ40Setup& f = *w->ui;
+    Ui::TMVQ40Setup& f = *WindowProbe::Form(*w);
     Choose(f.CmbBoxFreqMin, "-1 Hz");
     f.ChkBoxRel1FreqMin->setChecked(false);
     f.PanelRelay1->setEnabled(false);
@@ -431,7 +431,7 @@ void ModelWindowTest::rulesWhilePanelDisabled()
     f.PanelRelay1->setEnabled(true);
     QVERIFY(!f.ChkBoxRel1FreqMin->isEnabled());
     QVERIFY(f.ChkBoxRel1PhShift->isEnabled());
-    QCOMPARE(w->SetupImage[12], uint16_t(0x2000));
+    QCOMPARE(WindowProbe::SetupImage(*w)[12], uint16_t(0x2000));
 }
 
 void ModelWindowTest::projectAfterLimitOff_data()
@@ -448,46 +448,46 @@ void ModelWindowTest::projectAfterLimitOff()
     QFETCH(bool, checked);
     TestFolder folder;
     auto w = OpenWithRules(folder);
-    Choose(w->ui->CmbBoxFreqMax, before);
+    Choose(WindowProbe::Form(*w)->CmbBoxFreqMax, before);
 
     // A project with max frequency on, but neither relay triggering on it.
     ImageWords project = DefaultImage();
     project[9] = 5;
     project[12] = 0x4001;
     project[16] = 0x0002;
-    w->SetupImage = project;
-    w->DecodeSetupImage();
-    w->CheckSettings();
-    QVERIFY(!w->SettingsInvalid);
-    QVERIFY(!w->ui->ChkBoxRel1FreqMax->isChecked());
+    WindowProbe::SetupImage(*w) = project;
+    WindowProbe::DecodeSetupImage(*w);
+    WindowProbe::CheckSettings(*w);
+    QVERIFY(!WindowProbe::SettingsInvalid(*w));
+    QVERIFY(!WindowProbe::Form(*w)->ChkBoxRel1FreqMax->isChecked());
     w->ControlsMasterChange();
-    QCOMPARE(w->ui->ChkBoxRel1FreqMax->isChecked(), checked);
-    QCOMPARE(w->ui->ChkBoxRel2FreqMax->isChecked(), checked);
-    QCOMPARE(Bit(w->SetupImage[12], BoxFreqMax), checked);
-    QCOMPARE(Bit(w->SetupImage[16], BoxFreqMax), checked);
-    QCOMPARE(w->SetupImage[12] & ~RelayBoxMask(BoxFreqMax), 0x4001);
-    QCOMPARE(w->SetupImage[16] & ~RelayBoxMask(BoxFreqMax), 0x0002);
+    QCOMPARE(WindowProbe::Form(*w)->ChkBoxRel1FreqMax->isChecked(), checked);
+    QCOMPARE(WindowProbe::Form(*w)->ChkBoxRel2FreqMax->isChecked(), checked);
+    QCOMPARE(Bit(WindowProbe::SetupImage(*w)[12], BoxFreqMax), checked);
+    QCOMPARE(Bit(WindowProbe::SetupImage(*w)[16], BoxFreqMax), checked);
+    QCOMPARE(WindowProbe::SetupImage(*w)[12] & ~RelayBoxMask(BoxFreqMax), 0x4001);
+    QCOMPARE(WindowProbe::SetupImage(*w)[16] & ~RelayBoxMask(BoxFreqMax), 0x0002);
 }
 
 void ModelWindowTest::relayFunctionKeepsBoxes()
 {
     TestFolder folder;
     auto w = OpenWithRules(folder);
-    Ui::TMVQ40Setup& f = *w->ui;
+    Ui::TMVQ40Setup& f = *WindowProbe::Form(*w);
     Choose(f.CmbBoxVoltMin, "-5 %");
     f.ChkBoxRel1PhSeqRev->setChecked(true);
-    QCOMPARE(w->SetupImage[12], uint16_t(0x8040));
+    QCOMPARE(WindowProbe::SetupImage(*w)[12], uint16_t(0x8040));
     Choose(f.CmbBoxRel1Fnc, "Latch");
-    QCOMPARE(w->SetupImage[12], uint16_t(0x8044));
+    QCOMPARE(WindowProbe::SetupImage(*w)[12], uint16_t(0x8044));
     Choose(f.CmbBoxRel1TimeHold, "10 Sec.");
-    QCOMPARE(w->SetupImage[14], uint16_t(1000));
+    QCOMPARE(WindowProbe::SetupImage(*w)[14], uint16_t(1000));
     f.CmbBoxRel1TimeHold->setCurrentIndex(6);
     emit f.CmbBoxRel1TimeHold->activated(6);
-    QCOMPARE(w->SetupImage[14], uint16_t(1000));
+    QCOMPARE(WindowProbe::SetupImage(*w)[14], uint16_t(1000));
     Choose(f.CmbBoxRel2TimeStart, "7 Sec.");
-    QCOMPARE(w->SetupImage[19], uint16_t(700));
-    QCOMPARE(w->SetupImage[15], uint16_t(200));
-    QCOMPARE(w->SetupImage[16], uint16_t(0x0040));
+    QCOMPARE(WindowProbe::SetupImage(*w)[19], uint16_t(700));
+    QCOMPARE(WindowProbe::SetupImage(*w)[15], uint16_t(200));
+    QCOMPARE(WindowProbe::SetupImage(*w)[16], uint16_t(0x0040));
 }
 
 void ModelWindowTest::phaseSequenceExcludes_data()
@@ -502,10 +502,10 @@ void ModelWindowTest::phaseSequenceExcludes()
     QFETCH(int, relay);
     TestFolder folder;
     auto w = OpenWithRules(folder);
-    QCheckBox* normal = w->Model.RelayBoxes[size_t(relay)][BoxPhSeqNorm];
-    QCheckBox* revers = w->Model.RelayBoxes[size_t(relay)][BoxPhSeqRev];
-    const uint16_t& word = w->SetupImage[size_t(RelayWord(relay))];
-    const uint16_t& other = w->SetupImage[size_t(RelayWord(1 - relay))];
+    QCheckBox* normal = WindowProbe::Model(*w).RelayBoxes[size_t(relay)][BoxPhSeqNorm];
+    QCheckBox* revers = WindowProbe::Model(*w).RelayBoxes[size_t(relay)][BoxPhSeqRev];
+    const uint16_t& word = WindowProbe::SetupImage(*w)[size_t(RelayWord(relay))];
+    const uint16_t& other = WindowProbe::SetupImage(*w)[size_t(RelayWord(1 - relay))];
 
     QTest::mouseClick(revers, Qt::LeftButton, {}, QPoint(4, revers->height() / 2));
     QVERIFY(revers->isChecked());
@@ -538,40 +538,40 @@ void ModelWindowTest::calibration()
     if (option)
         folder.WriteIni("[Setup]\r\nCalibrate=1\r\n");
     auto w = OpenWithRules(folder);
-    Ui::TMVQ40Setup& f = *w->ui;
-    QCOMPARE(w->Calibrate, option);
+    Ui::TMVQ40Setup& f = *WindowProbe::Form(*w);
+    QCOMPARE(WindowProbe::Calibrate(*w), option);
     QVERIFY(f.ChkBoxDynEnb->isHidden());
     QVERIFY(f.LabelDynEnb->isHidden());
-    QCOMPARE(w->SetupImage[30], ErasedWord);
-    QCOMPARE(w->SetupImage[31], uint16_t(0));
+    QCOMPARE(WindowProbe::SetupImage(*w)[30], ErasedWord);
+    QCOMPARE(WindowProbe::SetupImage(*w)[31], uint16_t(0));
 
     f.ChkBoxCalibrate->setChecked(true);
     QVERIFY(!f.ChkBoxDynEnb->isHidden());
     QVERIFY(!f.LabelDynEnb->isHidden());
-    QCOMPARE(w->SetupImage[31], CalibrationMarker);
-    QCOMPARE(w->SetupImage[30], option ? uint16_t(0) : ErasedWord);
+    QCOMPARE(WindowProbe::SetupImage(*w)[31], CalibrationMarker);
+    QCOMPARE(WindowProbe::SetupImage(*w)[30], option ? uint16_t(0) : ErasedWord);
 
     f.ChkBoxDynEnb->setChecked(true);
-    QCOMPARE(w->SetupImage[30], CalibrationMarker);
-    QCOMPARE(w->ui->StringGridData->item(3, 7)->text(), QString(" A55A"));
+    QCOMPARE(WindowProbe::SetupImage(*w)[30], CalibrationMarker);
+    QCOMPARE(WindowProbe::Form(*w)->StringGridData->item(3, 7)->text(), QString(" A55A"));
 
     // Unchecking Calibrate withdraws Dynamic (its handler runs nested).
     f.ChkBoxCalibrate->setChecked(false);
     QVERIFY(f.ChkBoxDynEnb->isHidden());
     QVERIFY(f.LabelDynEnb->isHidden());
     QVERIFY(!f.ChkBoxDynEnb->isChecked());
-    QCOMPARE(w->SetupImage[31], uint16_t(0));
-    QCOMPARE(w->SetupImage[30], ErasedWord);
+    QCOMPARE(WindowProbe::SetupImage(*w)[31], uint16_t(0));
+    QCOMPARE(WindowProbe::SetupImage(*w)[30], ErasedWord);
 
     // Decoding shows the words as they are: calibration on, dynamic off.
-    w->SetupImage[31] = CalibrationMarker;
-    w->SetupImage[30] = 0;
-    w->DecodeSetupImage();
+    WindowProbe::SetupImage(*w)[31] = CalibrationMarker;
+    WindowProbe::SetupImage(*w)[30] = 0;
+    WindowProbe::DecodeSetupImage(*w);
     QVERIFY(f.ChkBoxCalibrate->isChecked());
     QVERIFY(!f.ChkBoxDynEnb->isChecked());
-    QCOMPARE(w->SetupImage[30], uint16_t(0));
+    QCOMPARE(WindowProbe::SetupImage(*w)[30], uint16_t(0));
     w->ControlsMasterChange();
-    QCOMPARE(w->SetupImage[30], option ? uint16_t(0) : ErasedWord);
+    QCOMPARE(WindowProbe::SetupImage(*w)[30], option ? uint16_t(0) : ErasedWord);
     QVERIFY(!f.ChkBoxDynEnb->isHidden());
 }
 
@@ -579,7 +579,7 @@ void ModelWindowTest::dataViewTexts()
 {
     TestFolder folder;
     auto w = OpenWithRules(folder);
-    const QTableWidget* grid = w->ui->StringGridData;
+    const QTableWidget* grid = WindowProbe::Form(*w)->StringGridData;
     QCOMPARE(grid->columnCount(), 9);
     QCOMPARE(grid->rowCount(), 16);
     QVERIFY(!grid->showGrid());
@@ -598,7 +598,7 @@ void ModelWindowTest::dataViewTexts()
     QCOMPARE(grid->item(12, 1)->text(), QString(" 00FF"));
     QCOMPARE(grid->item(15, 8)->text(), QString(" FFFF"));
 
-    Choose(w->ui->CmbBoxVoltAsym, "10 %");
+    Choose(WindowProbe::Form(*w)->CmbBoxVoltAsym, "10 %");
     QCOMPARE(grid->item(0, 7)->text(), QString(" 000A"));
     QCOMPARE(grid->item(1, 5)->text(), QString(" 0100")); // word 12: asymmetry box of relay 1
 }
@@ -608,9 +608,9 @@ void ModelWindowTest::dataViewPaintsMarkedCellsRed()
     TestFolder folder;
     folder.WriteIni("[Setup]\r\nDebug=1\r\n");
     auto w = OpenWithRules(folder);
-    QTableWidget* grid = w->ui->StringGridData;
-    w->ui->TabSetMain->setCurrentIndex(3);
-    QCOMPARE(w->ui->NotebookMain->currentWidget(), w->ui->Data);
+    QTableWidget* grid = WindowProbe::Form(*w)->StringGridData;
+    WindowProbe::Form(*w)->TabSetMain->setCurrentIndex(3);
+    QCOMPARE(WindowProbe::Form(*w)->NotebookMain->currentWidget(), WindowProbe::Form(*w)->Data);
 
     auto render = [&] {
         QCoreApplication::processEvents();
@@ -642,9 +642,9 @@ void ModelWindowTest::dataViewPaintsMarkedCellsRed()
     grid->viewport()->installEventFilter(&counter);
     QCoreApplication::processEvents();
     counter.Paints = 0;
-    w->VerifyErrors[9] = 1;
-    w->VerifyErrors[10] = 1;
-    w->RefreshDataView();
+    WindowProbe::VerifyErrors(*w)[9] = 1;
+    WindowProbe::VerifyErrors(*w)[10] = 1;
+    WindowProbe::RefreshDataView(*w);
     QTRY_VERIFY(counter.Paints > 0);
     painted = inks(render());
     for (int r = 0; r < 16; ++r)
@@ -655,12 +655,12 @@ void ModelWindowTest::dataViewPaintsMarkedCellsRed()
 
     // A read blanks everything: all red until the next refresh, after which
     // only the verify marks are.
-    w->BlankSettings();
+    WindowProbe::BlankSettings(*w);
     painted = inks(render());
     for (Ink ink : painted)
         QCOMPARE(ink, Ink::Red);
-    w->SetupImage[9] = 0x1234;
-    w->RefreshDataView();
+    WindowProbe::SetupImage(*w)[9] = 0x1234;
+    WindowProbe::RefreshDataView(*w);
     painted = inks(render());
     QCOMPARE(grid->item(1, 2)->text(), QString(" 1234"));
     QCOMPARE(painted[cell(2, 1)], Ink::Red);

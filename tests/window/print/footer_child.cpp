@@ -10,7 +10,7 @@
 #include <cstdio>
 
 #include "support/TestWindow.h"
-#include "window/print/PrintJob.h"
+#include "support/WindowProbe.h"
 
 int main(int argc, char** argv)
 {
@@ -33,12 +33,12 @@ int main(int argc, char** argv)
         return true;
     };
     TMVQ40Setup w(env);
-    w.CurrentProjectFile = project;
-    w.ScreenState = ViewProject;
-    w.UpdateControlStates();
-    w.ui->ButtonProjectPrint->click();
+    WindowProbe::CurrentProjectFile(w) = project;
+    WindowProbe::ScreenState(w) = ScreenState::ViewProject;
+    WindowProbe::UpdateControlStates(w);
+    WindowProbe::Form(w)->ButtonProjectPrint->click();
 
-    std::printf("%s\n", qPrintable(FileLineOf(folder, project, w.Print.Formats)));
+    std::printf("%s\n", qPrintable(FileLineOf(folder, project, WindowProbe::Print(w).Formats)));
     for (const QString& text : dialogs->Texts())
         std::printf("BOX: %s\n", qPrintable(text));
     return dialogs->Boxes.isEmpty() ? 0 : 1;

@@ -25,7 +25,7 @@
 
 #include "paint/PainterCanvas.h"
 #include "support/PdfWords.h"
-#include "window/print/PrintJob.h"
+#include "support/WindowProbe.h"
 
 namespace
 {
@@ -80,9 +80,7 @@ void SetChecked(QCheckBox* box, bool checked)
 std::unique_ptr<TMVQ40Setup> OpenViewing(const TestFolder& folder, const Environment& env)
 {
     auto w = folder.Open(env);
-    w->ScreenState = ViewProject;
-    w->TargetActivity = TargetIdle;
-    w->UpdateControlStates();
+    WindowProbe::EnterStates(*w, ScreenState::ViewProject, TargetActivity::TargetIdle);
     return w;
 }
 
@@ -97,9 +95,9 @@ struct DialogSight {
 void Look(DialogSight& sight, TMVQ40Setup& w)
 {
     ++sight.Runs;
-    sight.Label = w.ui->LabelStatTxtPrint->text();
-    sight.Page = w.ui->NotebookStatus->currentWidget();
-    sight.ButtonEnabled = w.ui->ButtonProjectPrint->isEnabled();
+    sight.Label = WindowProbe::Form(w)->LabelStatTxtPrint->text();
+    sight.Page = WindowProbe::Form(w)->NotebookStatus->currentWidget();
+    sight.ButtonEnabled = WindowProbe::Form(w)->ButtonProjectPrint->isEnabled();
 }
 
 QString Joined(const QList<PdfWord>& words)
@@ -147,17 +145,18 @@ class PrintJobTest : public QObject
 
 void PrintJobTest::cancel_data()
 {
-    QTest::addColumn<uint8_t>("stateDuringDialog");
+    QTest::addColumn<int>("stateDuringDialog");
     QTest::addColumn<bool>("buttonAfter");
-    QTest::newRow("viewing") << uint8_t(ViewProject) << true;
+    QTest::newRow("viewing") << int(ScreenState::ViewProject) << true;
     // The user cannot leave ViewProject while the dialog is up; should the
     // state change all the same, the button stays as that state wants it.
-    QTest::newRow("state left ViewProject") << uint8_t(EditProject) << false;
+    QTest::newRow("state left ViewProject") << int(ScreenState::EditProject) << false;
 }
 
 void PrintJobTest::cancel()
 {
-    QFETCH(uint8_t, stateDuringDialog);
+    QFETCH(int, stateDuringDialog);
+    const auto state = ScreenState(stateDuringDialog);
     QFETCH(bool, buttonAfter);
     TestFolder folder;
     Environment env = folder.Env();
@@ -165,26 +164,26 @@ void PrintJobTest::cancel()
     TMVQ40Setup* window = nullptr;
     env.RunPrintDialog = [&](QPrinter&, QWidget*) {
         Look(sight, *window);
-        window->ScreenState = stateDuringDialog;
-        if (stateDuringDialog != ViewProject)
-            window->ui->ButtonProjectPrint->setEnabled(false); // as the state rules would
+        WindowProbe::ScreenState(*window) = state;
+        if (state != ScreenState::ViewProject)
+            WindowProbe::Form(*window)->ButtonProjectPrint->setEnabled(false); // as the state rules would
         return false;
     };
     auto w = OpenViewing(folder, env);
     window = w.get();
-    QVERIFY(w->ui->ButtonProjectPrint->isEnabled());
-    w->ui->ButtonProjectPrint->click();
+    QVERIFY(WindowProbe::Form(*w)->ButtonProjectPrint->isEnabled());
+    WindowProbe::Form(*w)->ButtonProjectPrint->click();
 
     QCOMPARE(sight.Runs, 1);
     QCOMPARE(sight.Label, QStringLiteral("Initiating Print"));
-    QCOMPARE(sight.Page, w->ui->Print);
+    QCOMPARE(sight.Page, WindowProbe::Form(*w)->Print);
     QVERIFY(!sight.ButtonEnabled);
     // Restored at once, nothing left to do for the timer.
-    QCOMPARE(w->ui->NotebookStatus->currentWidget(), w->ui->Status);
-    QCOMPARE(w->ui->ButtonProjectPrint->isEnabled(), buttonAfter);
-    QVERIFY(!w->TimerPrint->isActive());
+    QCOMPARE(WindowProbe::Form(*w)->NotebookStatus->currentWidget(), WindowProbe::Form(*w)->Status);
+    QCOMPARE(WindowProbe::Form(*w)->ButtonProjectPrint->isEnabled(), buttonAfter);
+    QVERIFY(!WindowProbe::TimerPrint(*w)->isActive());
     QVERIFY(folder.Dialogs->Boxes.isEmpty());
-    QCOMPARE(w->ScreenState, stateDuringDialog);
+    QCOMPARE(WindowProbe::ScreenState(*w), state);
 }
 
 void PrintJobTest::printToPdf_data()
@@ -218,20 +217,20 @@ void PrintJobTest::printToPdf()
     };
     auto w = OpenViewing(folder, env);
     window = w.get();
-    Ui::TMVQ40Setup& f = *w->ui;
+    Ui::TMVQ40Setup& f = *WindowProbe::Form(*w);
 
     const QString fileDate = QStringLiteral("Wednesday, 6 March 2024   17:45:30");
     if (projectFile == QLatin1String("-")) {
-        w->CurrentProjectFile = QStringLiteral("0009.DHX"); // loaded, then deleted
+        WindowProbe::CurrentProjectFile(*w) = QStringLiteral("0009.DHX"); // loaded, then deleted
     } else if (!projectFile.isEmpty()) {
         const QString path = folder.Dir() + projectFile;
         TestFolder::WriteFile(path, ":00000001FF\r\n");
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadWrite));
         QVERIFY(file.setFileTime(QDateTime(QDate(2024, 3, 6), QTime(17, 45, 30)), QFileDevice::FileModificationTime));
-        w->CurrentProjectFile = projectFile;
+        WindowProbe::CurrentProjectFile(*w) = projectFile;
     }
-    w->RefreshTitle();
+    WindowProbe::RefreshTitle(*w);
 
     f.CmbBoxDescription->addSorted(QStringLiteral("Umspannwerk Süd, Feld 3"), 0);
     f.CmbBoxDescription->setCurrentIndex(0);
@@ -264,15 +263,15 @@ void PrintJobTest::printToPdf()
     QCOMPARE(f.LabelStatTxtPrint->text(), QStringLiteral("Printing"));
     QCOMPARE(f.NotebookStatus->currentWidget(), f.Print);
     QVERIFY(!f.ButtonProjectPrint->isEnabled());
-    QVERIFY(w->TimerPrint->isActive());
-    QCOMPARE(w->TimerPrint->interval(), 1000);
+    QVERIFY(WindowProbe::TimerPrint(*w)->isActive());
+    QCOMPARE(WindowProbe::TimerPrint(*w)->interval(), 1000);
     QTRY_VERIFY_WITH_TIMEOUT(f.ButtonProjectPrint->isEnabled(), 5000);
     QVERIFY(clock.elapsed() >= 900);
     QCOMPARE(f.NotebookStatus->currentWidget(), f.Status);
-    QVERIFY(!w->TimerPrint->isActive());
+    QVERIFY(!WindowProbe::TimerPrint(*w)->isActive());
 
     QCOMPARE(PdfInfo(pdf, QStringLiteral("Pages")), QStringLiteral("1"));
-    QCOMPARE(PdfInfo(pdf, QStringLiteral("Title")), w->ApplicationTitle);
+    QCOMPARE(PdfInfo(pdf, QStringLiteral("Title")), WindowProbe::ApplicationTitle(*w));
     // Portrait A4 (595 x 842 points), though the dialog chose landscape.
     const QString size = PdfInfo(pdf, QStringLiteral("Page size"));
     const QRegularExpressionMatch points = QRegularExpression(QStringLiteral("^([\\d.]+) x ([\\d.]+) pts")).match(size);
@@ -361,7 +360,7 @@ void PrintJobTest::unwritableFile()
         std::optional<FileSizeLimit> limit;
         if (disk == QLatin1String("limit"))
             limit.emplace(8192);
-        w->ui->ButtonProjectPrint->click();
+        WindowProbe::Form(*w)->ButtonProjectPrint->click();
     }
     QCOMPARE(folder.Dialogs->Texts(),
              QStringList{QStringLiteral("Error printing to ") + pdf + QStringLiteral("   \r\n")});
@@ -370,17 +369,17 @@ void PrintJobTest::unwritableFile()
         const QString shown = folder.Dialogs->Boxes[0].Details;
         QVERIFY2(shown.contains(QLatin1String("not written whole")) && shown.contains(details), qPrintable(shown));
     }
-    QVERIFY(w->ui->ButtonProjectPrint->isEnabled());
-    QCOMPARE(w->ui->NotebookStatus->currentWidget(), w->ui->Status);
-    QVERIFY(!w->TimerPrint->isActive());
+    QVERIFY(WindowProbe::Form(*w)->ButtonProjectPrint->isEnabled());
+    QCOMPARE(WindowProbe::Form(*w)->NotebookStatus->currentWidget(), WindowProbe::Form(*w)->Status);
+    QVERIFY(!WindowProbe::TimerPrint(*w)->isActive());
     QVERIFY(!QFile::exists(pdf));
 
     // With room, the next job goes through.
     target = folder.Dir() + QStringLiteral("good.pdf");
-    w->ui->ButtonProjectPrint->click();
+    WindowProbe::Form(*w)->ButtonProjectPrint->click();
     QCOMPARE(folder.Dialogs->Boxes.size(), 1);
     QCOMPARE(PdfInfo(target, QStringLiteral("Pages")), QStringLiteral("1"));
-    QTRY_VERIFY_WITH_TIMEOUT(w->ui->ButtonProjectPrint->isEnabled(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(WindowProbe::Form(*w)->ButtonProjectPrint->isEnabled(), 5000);
 }
 
 // Each control lands in its own field of the page: one box checked at a
@@ -389,7 +388,7 @@ void PrintJobTest::pageOfWindow()
 {
     TestFolder folder;
     auto w = folder.Open();
-    Ui::TMVQ40Setup& f = *w->ui;
+    Ui::TMVQ40Setup& f = *WindowProbe::Form(*w);
     using Flag = bool RelayPrint::*;
     const std::pair<const char*, Flag> relayBoxes[] = {
         {"VoltMin", &RelayPrint::VoltMin},   {"VoltMax", &RelayPrint::VoltMax}, {"NeutrDet", &RelayPrint::NeutrDet},
@@ -415,11 +414,11 @@ void PrintJobTest::pageOfWindow()
             boxes << w->findChild<QCheckBox*>(QStringLiteral("ChkBoxRel%1%2").arg(r).arg(QLatin1String(name)));
     for (QCheckBox* box : boxes)
         SetChecked(box, false);
-    QCOMPARE(flagsOf(PrintPageOf(*w)), QStringList());
+    QCOMPARE(flagsOf(WindowProbe::ShownPrintPage(*w)), QStringList());
     for (QCheckBox* box : boxes) {
         QVERIFY(box);
         SetChecked(box, true);
-        QCOMPARE(flagsOf(PrintPageOf(*w)), QStringList{box->objectName()});
+        QCOMPARE(flagsOf(WindowProbe::ShownPrintPage(*w)), QStringList{box->objectName()});
         SetChecked(box, false);
     }
 
@@ -449,7 +448,7 @@ void PrintJobTest::pageOfWindow()
         box->setCurrentIndex(box->count() - 1);
     f.CmbBoxDescription->addSorted(QStringLiteral("Pumpwerk Ost"), 0);
     f.CmbBoxDescription->setCurrentIndex(0);
-    const PrintPage page = PrintPageOf(*w);
+    const PrintPage page = WindowProbe::ShownPrintPage(*w);
     QCOMPARE(QString::fromStdString(page.Description), QStringLiteral("Pumpwerk Ost"));
     for (const auto& [box, field] : master)
         QCOMPARE(QString::fromStdString(page.*field), box->objectName());

@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "support/WindowProbe.h"
 #include "ui_MVQ40a.h"
 #include "window/MVQ40a.h"
 
@@ -68,19 +69,19 @@ int main(int argc, char** argv)
     env.Dialogs = dialogs;
     TMVQ40Setup w(env);
     if (list) {
-        for (int i = 0; i < w.ui->CmbBoxDescription->count(); ++i)
-            std::printf("%s\n", w.ui->CmbBoxDescription->itemText(i).toUtf8().constData());
+        for (int i = 0; i < WindowProbe::Form(w)->CmbBoxDescription->count(); ++i)
+            std::printf("%s\n", WindowProbe::Form(w)->CmbBoxDescription->itemText(i).toUtf8().constData());
         return dialogs->Count == 0 ? 0 : 1;
     }
     if (added) {
-        if (w.ScreenState != NewProject)
+        if (WindowProbe::ScreenState(w) != ScreenState::NewProject)
             w.ButtonProjectNewClick();
-        w.ui->CmbBoxDescription->lineEdit()->setText(QString::fromUtf8(argv[3]));
+        WindowProbe::Form(w)->CmbBoxDescription->lineEdit()->setText(QString::fromUtf8(argv[3]));
     } else {
-        Pick(w.ui->CmbBoxDescription, QString::fromUtf8(argv[3]));
+        Pick(WindowProbe::Form(w)->CmbBoxDescription, QString::fromUtf8(argv[3]));
         w.ButtonProjectEditClick();
-        w.ui->CmbBoxDescription->lineEdit()->setText(QString::fromUtf8(argv[4]));
-        Pick(w.ui->CmbBoxVoltMin, QString::fromUtf8(argv[5]));
+        WindowProbe::Form(w)->CmbBoxDescription->lineEdit()->setText(QString::fromUtf8(argv[4]));
+        Pick(WindowProbe::Form(w)->CmbBoxVoltMin, QString::fromUtf8(argv[5]));
     }
     w.ButtonProjectSaveClick();
     return dialogs->Last == QLatin1String("All data is written to disk.\r\n") ? 0 : 1;

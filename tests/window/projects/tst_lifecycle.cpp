@@ -39,7 +39,7 @@ QString EntryAt(const QString& path)
 
 void PickProject(TMVQ40Setup& w, const QString& description)
 {
-    DescriptionComboBox* box = w.ui->CmbBoxDescription;
+    DescriptionComboBox* box = WindowProbe::Form(w)->CmbBoxDescription;
     const int index = box->findText(description);
     QVERIFY(index >= 0);
     box->setCurrentIndex(index);
@@ -76,14 +76,14 @@ void LifecycleTest::startWithoutProjects()
     folder.WriteIni("[Setup]\r\nDescription=Pump Station\r\n");
     auto w = folder.Open();
     QVERIFY(w->isVisible());
-    QCOMPARE(w->ScreenState, NewProject);
-    QCOMPARE(w->ui->CmbBoxDescription->mode(), DescriptionComboBox::EntryMode);
+    QCOMPARE(WindowProbe::ScreenState(*w), ScreenState::NewProject);
+    QCOMPARE(WindowProbe::Form(*w)->CmbBoxDescription->mode(), DescriptionComboBox::EntryMode);
     QCOMPARE(ShownDescription(*w), QString());
-    QCOMPARE(w->SetupImage, DefaultImage());
-    QCOMPARE(w->ui->CmbBoxVoltNom->currentText(), QStringLiteral("400 VAC"));
-    QCOMPARE(w->windowTitle(), w->BaseTitle);
-    QCOMPARE(w->ui->NotebookStatus->currentWidget(), w->ui->Status);
-    QCOMPARE(w->ui->LabelStatTxtChange->text(), QString());
+    QCOMPARE(WindowProbe::SetupImage(*w), DefaultImage());
+    QCOMPARE(WindowProbe::Form(*w)->CmbBoxVoltNom->currentText(), QStringLiteral("400 VAC"));
+    QCOMPARE(w->windowTitle(), WindowProbe::BaseTitle(*w));
+    QCOMPARE(WindowProbe::Form(*w)->NotebookStatus->currentWidget(), WindowProbe::Form(*w)->Status);
+    QCOMPARE(WindowProbe::Form(*w)->LabelStatTxtChange->text(), QString());
     QCOMPARE(folder.Dialogs->Texts(), QStringList{});
 }
 
@@ -108,13 +108,14 @@ void LifecycleTest::startSelectsTheLastDescription()
         folder.WriteIni(ini);
     auto w = folder.Open();
     const bool pump = shown == QLatin1String("Pump Station");
-    QCOMPARE(w->ScreenState, ViewProject);
-    QCOMPARE(w->ui->CmbBoxDescription->mode(), DescriptionComboBox::ListMode);
+    QCOMPARE(WindowProbe::ScreenState(*w), ScreenState::ViewProject);
+    QCOMPARE(WindowProbe::Form(*w)->CmbBoxDescription->mode(), DescriptionComboBox::ListMode);
     QCOMPARE(ShownDescription(*w), shown);
-    QCOMPARE(w->SetupImage, ProjectWith(shown, pump ? 5 : 10));
-    QCOMPARE(w->ui->CmbBoxVoltMin->currentText(), pump ? QStringLiteral("-5 %") : QStringLiteral("-10 %"));
+    QCOMPARE(WindowProbe::SetupImage(*w), ProjectWith(shown, pump ? 5 : 10));
+    QCOMPARE(WindowProbe::Form(*w)->CmbBoxVoltMin->currentText(),
+             pump ? QStringLiteral("-5 %") : QStringLiteral("-10 %"));
     const QString file = pump ? QStringLiteral("0001.DHX") : QStringLiteral("0002.DHX");
-    QCOMPARE(w->CurrentProjectFile, file);
+    QCOMPARE(WindowProbe::CurrentProjectFile(*w), file);
     QCOMPARE(w->windowTitle(), file + QStringLiteral(" - MVQ40 Setup - 1.20"));
     QCOMPARE(folder.Dialogs->Texts(), QStringList{});
 }
@@ -162,7 +163,7 @@ void LifecycleTest::closeWaitsHidden()
     QVERIFY(clock.elapsed() >= 500);
     QVERIFY(ranWhileWaiting);
     QVERIFY(hiddenWhileWaiting);
-    QCOMPARE(w->ScreenState, Exiting);
+    QCOMPARE(WindowProbe::ScreenState(*w), ScreenState::Exiting);
     // Closing again does nothing more.
     clock.restart();
     w->close();
@@ -220,7 +221,7 @@ void LifecycleTest::iniFileEditedWhileRunning()
     WriteProject(folder, QStringLiteral("0002.DHX"), QStringLiteral("Beta"), 5);
     folder.WriteIni(atStart);
     auto w = folder.Open();
-    QCOMPARE(w->ui->CmbBoxPort->currentText(), QStringLiteral("COM3"));
+    QCOMPARE(WindowProbe::Form(*w)->CmbBoxPort->currentText(), QStringLiteral("COM3"));
     PickProject(*w, QStringLiteral("Beta"));
     // An editor saves as most do: a new file put in place of the old one.
     if (edited.isEmpty() || edited == "/") {
@@ -294,8 +295,8 @@ void LifecycleTest::iniFileThatCannotBeRead()
         }
         w = folder.Open();
         // Defaults, as with no INI file.
-        QCOMPARE(w->ui->CmbBoxPort->currentText(), QStringLiteral("COM2"));
-        QCOMPARE(w->ui->TabSetMain->count(), 3);
+        QCOMPARE(WindowProbe::Form(*w)->CmbBoxPort->currentText(), QStringLiteral("COM2"));
+        QCOMPARE(WindowProbe::Form(*w)->TabSetMain->count(), 3);
         QCOMPARE(folder.Dialogs->Texts(),
                  QStringList{QStringLiteral("Error reading ") + folder.Ini() + QStringLiteral(" from disk\r\n")});
         QCOMPARE(folder.Dialogs->Boxes[0].Kind, IDialogs::Kind::Error);
@@ -370,7 +371,7 @@ void LifecycleTest::restartShowsTheLastProject()
     auto again = folder.Open();
     // With no description selected at the close, the first one is shown.
     QCOMPARE(ShownDescription(*again), entryMode ? QStringLiteral("Alpha") : QStringLiteral("Beta"));
-    QCOMPARE(again->ScreenState, ViewProject);
+    QCOMPARE(WindowProbe::ScreenState(*again), ScreenState::ViewProject);
 }
 
 QTEST_MAIN(LifecycleTest)

@@ -32,7 +32,7 @@ QString NextFileName(TMVQ40Setup& w, const TestFolder& folder)
 {
     const QStringList before = Entries(folder);
     w.ButtonProjectNewClick();
-    w.ui->CmbBoxDescription->setEditText(QStringLiteral("A new project nobody used"));
+    WindowProbe::Form(w)->CmbBoxDescription->setEditText(QStringLiteral("A new project nobody used"));
     w.ButtonProjectSaveClick();
     QStringList added = Entries(folder);
     for (const QString& name : before)
@@ -88,8 +88,8 @@ void CatalogueTest::emptyFolder()
     TestFolder folder;
     TestFolder::WriteFile(folder.Dir() + QStringLiteral("readme.txt"), "not a project");
     auto w = folder.Open();
-    QCOMPARE(w->ProjectCount(), 0);
-    QCOMPARE(w->HighestProjectNumber, 0);
+    QCOMPARE(WindowProbe::ProjectCount(*w), 0);
+    QCOMPARE(WindowProbe::HighestProjectNumber(*w), 0);
     QCOMPARE(folder.Dialogs->Texts(), QStringList{});
     QCOMPARE(NextFileName(*w, folder), QStringLiteral("0001.DHX"));
 }
@@ -105,9 +105,11 @@ void CatalogueTest::numbersAndOrder()
     auto w = folder.Open();
     QCOMPARE(folder.Dialogs->Texts(), QStringList{});
     QCOMPARE(Descriptions(*w), (QStringList{"Alpha feeder", "beta line", "Mill", "zeta substation"}));
-    QCOMPARE(w->HighestProjectNumber, 10);
-    QCOMPARE(w->ProjectFileOf(w->FindProject(QStringLiteral("beta line"))), QStringLiteral("0001.dhx"));
-    QCOMPARE(w->ProjectFileOf(w->FindProject(QStringLiteral("Mill"))), QStringLiteral("NOTES.DHX"));
+    QCOMPARE(WindowProbe::HighestProjectNumber(*w), 10);
+    QCOMPARE(WindowProbe::ProjectFileOf(*w, WindowProbe::FindProject(*w, QStringLiteral("beta line"))),
+             QStringLiteral("0001.dhx"));
+    QCOMPARE(WindowProbe::ProjectFileOf(*w, WindowProbe::FindProject(*w, QStringLiteral("Mill"))),
+             QStringLiteral("NOTES.DHX"));
     QCOMPARE(NextFileName(*w, folder), QStringLiteral("0011.DHX"));
 }
 
@@ -133,13 +135,13 @@ void CatalogueTest::nextNumber()
         WriteProject(folder, name, QStringLiteral("Project ") + name);
     auto w = folder.Open();
     QCOMPARE(folder.Dialogs->Texts(), QStringList{});
-    QCOMPARE(w->ProjectCount(), int(files.size()));
+    QCOMPARE(WindowProbe::ProjectCount(*w), int(files.size()));
     QCOMPARE(NextFileName(*w, folder), next);
     // The project saved last is found again by the next start.
     w->close();
     w.reset();
     auto again = folder.Open();
-    QCOMPARE(again->ProjectCount(), int(files.size()) + 1);
+    QCOMPARE(WindowProbe::ProjectCount(*again), int(files.size()) + 1);
     QCOMPARE(folder.Dialogs->Texts(), QStringList{Written});
 }
 
@@ -156,14 +158,14 @@ void CatalogueTest::conflictInLetterCase()
 
     auto w = folder.Open();
     QCOMPARE(Descriptions(*w), QStringList{kept});
-    QCOMPARE(w->ProjectFileOf(0), first);
+    QCOMPARE(WindowProbe::ProjectFileOf(*w, 0), first);
     QCOMPARE(folder.Dialogs->Texts(),
              QStringList{QStringLiteral("Description \"") + rejected + QStringLiteral("\" conflict in files:\r\n") +
                          folder.Dir() + first + QStringLiteral("\r\n") + folder.Dir() + second +
                          QStringLiteral("\r\n")});
     // The rejected file's number counts for no project, but a new project
     // never takes a name that is there.
-    QCOMPARE(w->HighestProjectNumber, twoFirst ? 2 : 7);
+    QCOMPARE(WindowProbe::HighestProjectNumber(*w), twoFirst ? 2 : 7);
     QCOMPARE(NextFileName(*w, folder), QStringLiteral("0008.DHX"));
 }
 
@@ -193,7 +195,7 @@ void CatalogueTest::rejectedFiles()
     QCOMPARE(folder.Dialogs->Texts(), QStringList{message});
     QCOMPARE(folder.Dialogs->Boxes[0].Kind, IDialogs::Kind::Error);
     QCOMPARE(Descriptions(*w), QStringList{QStringLiteral("Good")});
-    QCOMPARE(w->HighestProjectNumber, 1);
+    QCOMPARE(WindowProbe::HighestProjectNumber(*w), 1);
     // The scan changes no file, and the next project is saved beside it.
     QCOMPARE(TestFolder::ReadFile(path), content);
     QCOMPARE(NextFileName(*w, folder), QStringLiteral("0021.DHX"));
@@ -264,23 +266,24 @@ void CatalogueTest::namesThatAreNotUtf8()
              (QStringList{QStringLiteral("Error reading ") + bad + QStringLiteral(" from disk\r\n"),
                           QStringLiteral("No Description found in file:\r\n") + bad + QStringLiteral("\r\n")}));
     QCOMPARE(Descriptions(*w), (QStringList{"Cafe", "Four", "Two"}));
-    QCOMPARE(PathToBytes(w->ProjectFileOf(w->FindProject(QStringLiteral("Cafe")))), QByteArray("Caf\xe9.DHX"));
+    QCOMPARE(PathToBytes(WindowProbe::ProjectFileOf(*w, WindowProbe::FindProject(*w, QStringLiteral("Cafe")))),
+             QByteArray("Caf\xe9.DHX"));
     // Not all digits: counts as 0.
-    QCOMPARE(w->HighestProjectNumber, 4);
+    QCOMPARE(WindowProbe::HighestProjectNumber(*w), 4);
     QCOMPARE(NextFileName(*w, folder), QStringLiteral("0005.DHX"));
     folder.Dialogs->Boxes.clear();
-    w->ui->CmbBoxDescription->setCurrentIndex(w->FindProject(QStringLiteral("Two")));
+    WindowProbe::Form(*w)->CmbBoxDescription->setCurrentIndex(WindowProbe::FindProject(*w, QStringLiteral("Two")));
     w->CmbBoxDescriptionChange();
     QCOMPARE(folder.Dialogs->Texts(), QStringList{});
-    QCOMPARE(DescriptionText(w->SetupImage), QStringLiteral("Two"));
-    QCOMPARE(PathToBytes(w->CurrentProjectFile), QByteArray("0002\xff.DHX"));
+    QCOMPARE(DescriptionText(WindowProbe::SetupImage(*w)), QStringLiteral("Two"));
+    QCOMPARE(PathToBytes(WindowProbe::CurrentProjectFile(*w)), QByteArray("0002\xff.DHX"));
     // Saved again under the same bytes.
     w->ButtonProjectEditClick();
-    w->ui->CmbBoxDescription->setEditText(QStringLiteral("Two, edited"));
+    WindowProbe::Form(*w)->CmbBoxDescription->setEditText(QStringLiteral("Two, edited"));
     w->ButtonProjectSaveClick();
     QCOMPARE(folder.Dialogs->Texts(), QStringList{Written});
-    QCOMPARE(ReadRegularFile(PathFromBytes(dir + "0002\xff.DHX"), 4096).Bytes, HexFile(w->SetupImage));
-    QCOMPARE(DescriptionText(w->SetupImage), QStringLiteral("Two, edited"));
+    QCOMPARE(ReadRegularFile(PathFromBytes(dir + "0002\xff.DHX"), 4096).Bytes, HexFile(WindowProbe::SetupImage(*w)));
+    QCOMPARE(DescriptionText(WindowProbe::SetupImage(*w)), QStringLiteral("Two, edited"));
     QVERIFY(::rmdir((dir + "Bad\xe9.DHX").constData()) == 0);
     QVERIFY(::unlink((dir + "Caf\xe9.DHX").constData()) == 0);
     QVERIFY(::unlink((dir + "0002\xff.DHX").constData()) == 0);
@@ -364,17 +367,17 @@ void CatalogueTest::equalUnderCollationGoesBehind()
     TestFolder folder;
     auto w = folder.Open();
     for (int i = 0; i < added.size(); ++i)
-        w->AddProject(added[i], QStringLiteral("%1.DHX").arg(i));
+        WindowProbe::AddProject(*w, added[i], QStringLiteral("%1.DHX").arg(i));
     QStringList expected = added;
     expected.removeOne(QStringLiteral("Alpha"));
     expected.prepend(QStringLiteral("Alpha"));
     QCOMPARE(Descriptions(*w), expected);
     for (int i = 0; i < expected.size(); ++i)
-        QCOMPARE(w->ProjectFileOf(i), QStringLiteral("%1.DHX").arg(added.indexOf(expected[i])));
-    w->ui->CmbBoxDescription->setMode(DescriptionComboBox::ListMode);
-    w->ui->CmbBoxDescription->setMode(DescriptionComboBox::EntryMode);
+        QCOMPARE(WindowProbe::ProjectFileOf(*w, i), QStringLiteral("%1.DHX").arg(added.indexOf(expected[i])));
+    WindowProbe::Form(*w)->CmbBoxDescription->setMode(DescriptionComboBox::ListMode);
+    WindowProbe::Form(*w)->CmbBoxDescription->setMode(DescriptionComboBox::EntryMode);
     QCOMPARE(Descriptions(*w), expected);
-    w->ui->CmbBoxDescription->setMode(DescriptionComboBox::ListMode);
+    WindowProbe::Form(*w)->CmbBoxDescription->setMode(DescriptionComboBox::ListMode);
     QCOMPARE(Descriptions(*w), expected);
 }
 
@@ -384,23 +387,25 @@ void CatalogueTest::lookups()
     WriteProject(folder, QStringLiteral("0001.DHX"), QStringLiteral("Pump [north]"));
     WriteProject(folder, QStringLiteral("0002.DHX"), QString::fromUtf8("Größe"));
     auto w = folder.Open();
-    QCOMPARE(w->FindProject(QStringLiteral("pump [NORTH]")), w->FindProject(QStringLiteral("Pump [north]")));
-    QVERIFY(w->FindProject(QStringLiteral("Pump [north]")) >= 0);
-    QCOMPARE(w->FindProject(QStringLiteral("Pump {north}")), -1); // only a to z fold
-    QCOMPARE(w->FindProject(QString::fromUtf8("GRÖSSE")), -1);
-    QCOMPARE(w->FindProject(QString::fromUtf8("GRößE")), w->FindProject(QString::fromUtf8("Größe")));
-    QCOMPARE(w->FindProject(QStringLiteral("Pump")), -1);
-    QCOMPARE(w->ProjectFileOf(-1), QString());
-    QCOMPARE(w->ProjectFileOf(2), QString());
+    QCOMPARE(WindowProbe::FindProject(*w, QStringLiteral("pump [NORTH]")),
+             WindowProbe::FindProject(*w, QStringLiteral("Pump [north]")));
+    QVERIFY(WindowProbe::FindProject(*w, QStringLiteral("Pump [north]")) >= 0);
+    QCOMPARE(WindowProbe::FindProject(*w, QStringLiteral("Pump {north}")), -1); // only a to z fold
+    QCOMPARE(WindowProbe::FindProject(*w, QString::fromUtf8("GRÖSSE")), -1);
+    QCOMPARE(WindowProbe::FindProject(*w, QString::fromUtf8("GRößE")),
+             WindowProbe::FindProject(*w, QString::fromUtf8("Größe")));
+    QCOMPARE(WindowProbe::FindProject(*w, QStringLiteral("Pump")), -1);
+    QCOMPARE(WindowProbe::ProjectFileOf(*w, -1), QString());
+    QCOMPARE(WindowProbe::ProjectFileOf(*w, 2), QString());
     // A new entry takes its sorted place and keeps its file position.
-    w->AddProject(QStringLiteral("Mill"), QStringLiteral("0009.DHX"));
+    WindowProbe::AddProject(*w, QStringLiteral("Mill"), QStringLiteral("0009.DHX"));
     QCOMPARE(Descriptions(*w), (QStringList{QString::fromUtf8("Größe"), "Mill", "Pump [north]"}));
-    QCOMPARE(w->ProjectFileOf(1), QStringLiteral("0009.DHX"));
-    QCOMPARE(w->ProjectFileNames.last(), QStringLiteral("0009.DHX"));
+    QCOMPARE(WindowProbe::ProjectFileOf(*w, 1), QStringLiteral("0009.DHX"));
+    QCOMPARE(WindowProbe::ProjectFileNames(*w).last(), QStringLiteral("0009.DHX"));
     // A renamed entry stays where it stands until the list is rebuilt.
-    w->RenameProject(0, QStringLiteral("Zoo"));
+    WindowProbe::RenameProject(*w, 0, QStringLiteral("Zoo"));
     QCOMPARE(Descriptions(*w), (QStringList{"Zoo", "Mill", "Pump [north]"}));
-    QCOMPARE(w->ProjectFileOf(0), QStringLiteral("0002.DHX"));
+    QCOMPARE(WindowProbe::ProjectFileOf(*w, 0), QStringLiteral("0002.DHX"));
 }
 
 QTEST_MAIN(CatalogueTest)

@@ -34,7 +34,7 @@ void Keys(QWidget* widget, const QString& text)
 // Replaces the typed description key by key.
 void Type(TMVQ40Setup& w, const QString& text)
 {
-    QLineEdit* edit = w.ui->CmbBoxDescription->lineEdit();
+    QLineEdit* edit = WindowProbe::Form(w)->CmbBoxDescription->lineEdit();
     QVERIFY(edit);
     edit->selectAll();
     if (text.isEmpty())
@@ -54,7 +54,7 @@ void Pick(QComboBox* list, const QString& text)
 
 void PickProject(TMVQ40Setup& w, const QString& description)
 {
-    Pick(w.ui->CmbBoxDescription, description);
+    Pick(WindowProbe::Form(w)->CmbBoxDescription, description);
 }
 
 // A folder with two saved projects: "Pump Station" (0001, -5 %) and
@@ -127,14 +127,14 @@ void CommandsTest::pickingShowsTheProject()
     auto w = folder.Open();
     QCOMPARE(Descriptions(*w), (QStringList{"Mill", "Pump Station"}));
     PickProject(*w, QStringLiteral("Pump Station"));
-    QCOMPARE(w->SetupImage, ProjectWith(QStringLiteral("Pump Station"), 5));
-    QCOMPARE(w->ui->CmbBoxVoltMin->currentText(), QStringLiteral("-5 %"));
-    QCOMPARE(w->CurrentProjectFile, QStringLiteral("0001.DHX"));
+    QCOMPARE(WindowProbe::SetupImage(*w), ProjectWith(QStringLiteral("Pump Station"), 5));
+    QCOMPARE(WindowProbe::Form(*w)->CmbBoxVoltMin->currentText(), QStringLiteral("-5 %"));
+    QCOMPARE(WindowProbe::CurrentProjectFile(*w), QStringLiteral("0001.DHX"));
     QCOMPARE(w->windowTitle(), QStringLiteral("0001.DHX - MVQ40 Setup - 1.20"));
-    QCOMPARE(w->ScreenState, ViewProject);
+    QCOMPARE(WindowProbe::ScreenState(*w), ScreenState::ViewProject);
     PickProject(*w, QStringLiteral("Mill"));
-    QCOMPARE(w->ui->CmbBoxVoltMin->currentText(), QStringLiteral("-10 %"));
-    QCOMPARE(w->CurrentProjectFile, QStringLiteral("0002.DHX"));
+    QCOMPARE(WindowProbe::Form(*w)->CmbBoxVoltMin->currentText(), QStringLiteral("-10 %"));
+    QCOMPARE(WindowProbe::CurrentProjectFile(*w), QStringLiteral("0002.DHX"));
     QCOMPARE(folder.Dialogs->Texts(), QStringList{});
 }
 
@@ -150,43 +150,43 @@ void CommandsTest::pickingAnEntryWhoseFileWentBad()
     PickProject(*w, QStringLiteral("Pump Station"));
     QCOMPARE(folder.Dialogs->Texts(),
              QStringList{QStringLiteral("Error reading ") + folder.Dir() + QStringLiteral("0001.DHX from disk\r\n")});
-    QCOMPARE(w->SetupImage, DefaultImage());
-    QCOMPARE(w->CurrentProjectFile, QStringLiteral("0001.DHX"));
+    QCOMPARE(WindowProbe::SetupImage(*w), DefaultImage());
+    QCOMPARE(WindowProbe::CurrentProjectFile(*w), QStringLiteral("0001.DHX"));
 
     folder.Dialogs->Boxes.clear();
     PickProject(*w, QStringLiteral("Mill"));
     QCOMPARE(folder.Dialogs->Texts(), QStringList{QStringLiteral("Error parsing data from:\r\n") + folder.Dir() +
                                                   QStringLiteral("0002.DHX\r\n")});
-    QCOMPARE(w->SetupImage, DefaultImage());
-    QCOMPARE(w->ui->CmbBoxVoltMin->currentText(), QStringLiteral("OFF"));
-    QCOMPARE(w->CurrentProjectFile, QString());
+    QCOMPARE(WindowProbe::SetupImage(*w), DefaultImage());
+    QCOMPARE(WindowProbe::Form(*w)->CmbBoxVoltMin->currentText(), QStringLiteral("OFF"));
+    QCOMPARE(WindowProbe::CurrentProjectFile(*w), QString());
 }
 
 void CommandsTest::newProjectIsSavedAndShown()
 {
     TestFolder folder;
     auto w = folder.Open();
-    QCOMPARE(w->ScreenState, NewProject);
-    QCOMPARE(w->ui->CmbBoxDescription->mode(), Mode::EntryMode);
+    QCOMPARE(WindowProbe::ScreenState(*w), ScreenState::NewProject);
+    QCOMPARE(WindowProbe::Form(*w)->CmbBoxDescription->mode(), Mode::EntryMode);
     Type(*w, QStringLiteral("Pump Station 3"));
-    Pick(w->ui->CmbBoxVoltMin, QStringLiteral("-5 %"));
+    Pick(WindowProbe::Form(*w)->CmbBoxVoltMin, QStringLiteral("-5 %"));
     w->ButtonProjectSaveClick();
 
     QCOMPARE(folder.Dialogs->Texts(), QStringList{Written});
     QCOMPARE(Entries(folder), QStringList{QStringLiteral("0001.DHX")});
-    const ImageWords saved = w->SetupImage;
+    const ImageWords saved = WindowProbe::SetupImage(*w);
     QCOMPARE(saved[4], uint16_t(5));
     QCOMPARE(DescriptionText(saved), QStringLiteral("Pump Station 3"));
     QCOMPARE(TestFolder::ReadFile(folder.Dir() + QStringLiteral("0001.DHX")), HexFile(saved));
-    QCOMPARE(w->ui->CmbBoxDescription->mode(), Mode::ListMode);
-    QCOMPARE(w->ui->CmbBoxDescription->currentIndex(), 0);
+    QCOMPARE(WindowProbe::Form(*w)->CmbBoxDescription->mode(), Mode::ListMode);
+    QCOMPARE(WindowProbe::Form(*w)->CmbBoxDescription->currentIndex(), 0);
     QCOMPARE(ShownDescription(*w), QStringLiteral("Pump Station 3"));
-    QCOMPARE(w->ScreenState, ViewProject);
-    QCOMPARE(w->CurrentProjectFile, QStringLiteral("0001.DHX"));
+    QCOMPARE(WindowProbe::ScreenState(*w), ScreenState::ViewProject);
+    QCOMPARE(WindowProbe::CurrentProjectFile(*w), QStringLiteral("0001.DHX"));
     QCOMPARE(w->windowTitle(), QStringLiteral("0001.DHX - MVQ40 Setup - 1.20"));
-    QCOMPARE(w->ui->NotebookStatus->currentWidget(), w->ui->Status);
-    QCOMPARE(w->ui->LabelStatTxtChange->text(), QString());
-    QCOMPARE(w->HighestProjectNumber, 1);
+    QCOMPARE(WindowProbe::Form(*w)->NotebookStatus->currentWidget(), WindowProbe::Form(*w)->Status);
+    QCOMPARE(WindowProbe::Form(*w)->LabelStatTxtChange->text(), QString());
+    QCOMPARE(WindowProbe::HighestProjectNumber(*w), 1);
 }
 
 void CommandsTest::saveCleansTheDescription()
@@ -197,14 +197,14 @@ void CommandsTest::saveCleansTheDescription()
     w->ButtonProjectSaveClick();
     QCOMPARE(Descriptions(*w), QStringList{QStringLiteral("Pump Station 3")});
     QCOMPARE(ShownDescription(*w), QStringLiteral("Pump Station 3"));
-    QCOMPARE(DescriptionText(w->SetupImage), QStringLiteral("Pump Station 3"));
+    QCOMPARE(DescriptionText(WindowProbe::SetupImage(*w)), QStringLiteral("Pump Station 3"));
 
     // A refused save shows the cleaned text too.
     w->ButtonProjectNewClick();
     Type(*w, QStringLiteral(" pump   station 3"));
     w->ButtonProjectSaveClick();
     QCOMPARE(ShownDescription(*w), QStringLiteral("pump station 3"));
-    QCOMPARE(w->ui->CmbBoxDescription->mode(), Mode::EntryMode);
+    QCOMPARE(WindowProbe::Form(*w)->CmbBoxDescription->mode(), Mode::EntryMode);
 }
 
 void CommandsTest::saveRefused_data()
@@ -242,17 +242,18 @@ void CommandsTest::saveRefused()
     if (typed != QLatin1String("*"))
         Type(*w, typed);
     if (invalid)
-        w->ui->CmbBoxVoltNom->setCurrentIndex(-1);
+        WindowProbe::Form(*w)->CmbBoxVoltNom->setCurrentIndex(-1);
     folder.Dialogs->Boxes.clear();
 
     w->ButtonProjectSaveClick();
     QCOMPARE(folder.Dialogs->Texts(), QStringList{message});
     QCOMPARE(folder.Dialogs->Boxes[0].Kind, IDialogs::Kind::Error);
-    QCOMPARE(w->ScreenState, edit ? EditProject : NewProject);
-    QCOMPARE(w->ui->CmbBoxDescription->mode(), Mode::EntryMode);
+    QCOMPARE(WindowProbe::ScreenState(*w), edit ? ScreenState::EditProject : ScreenState::NewProject);
+    QCOMPARE(WindowProbe::Form(*w)->CmbBoxDescription->mode(), Mode::EntryMode);
     QCOMPARE(Entries(folder), (QStringList{"0001.DHX", "0002.DHX"}));
     QCOMPARE(TestFolder::ReadFile(folder.Dir() + QStringLiteral("0001.DHX")), one);
-    QCOMPARE(w->ui->CmbBoxVoltNom->currentIndex(), invalid ? -1 : w->ui->CmbBoxVoltNom->findText("400 VAC"));
+    QCOMPARE(WindowProbe::Form(*w)->CmbBoxVoltNom->currentIndex(),
+             invalid ? -1 : WindowProbe::Form(*w)->CmbBoxVoltNom->findText("400 VAC"));
 }
 
 void CommandsTest::editRewritesItsOwnFile()
@@ -260,12 +261,12 @@ void CommandsTest::editRewritesItsOwnFile()
     TestFolder folder;
     auto w = OpenTwoProjects(folder, QStringLiteral("Pump Station"));
     w->ButtonProjectEditClick();
-    QCOMPARE(w->ScreenState, EditProject);
-    QCOMPARE(w->ui->LabelStatTxtChange->text(), QStringLiteral("Edit project"));
-    QCOMPARE(w->ui->NotebookStatus->currentWidget(), w->ui->Change);
-    QCOMPARE(w->SavedDescription, QStringLiteral("Pump Station"));
-    QCOMPARE(w->CurrentProjectFile, QString());
-    Pick(w->ui->CmbBoxVoltMin, QStringLiteral("-10 %"));
+    QCOMPARE(WindowProbe::ScreenState(*w), ScreenState::EditProject);
+    QCOMPARE(WindowProbe::Form(*w)->LabelStatTxtChange->text(), QStringLiteral("Edit project"));
+    QCOMPARE(WindowProbe::Form(*w)->NotebookStatus->currentWidget(), WindowProbe::Form(*w)->Change);
+    QCOMPARE(WindowProbe::SavedDescription(*w), QStringLiteral("Pump Station"));
+    QCOMPARE(WindowProbe::CurrentProjectFile(*w), QString());
+    Pick(WindowProbe::Form(*w)->CmbBoxVoltMin, QStringLiteral("-10 %"));
     folder.Dialogs->Boxes.clear();
     w->ButtonProjectSaveClick();
 
@@ -274,10 +275,11 @@ void CommandsTest::editRewritesItsOwnFile()
     QCOMPARE(TestFolder::ReadFile(folder.Dir() + QStringLiteral("0001.DHX")),
              HexFile(ProjectWith(QStringLiteral("Pump Station"), 10)));
     QCOMPARE(ShownDescription(*w), QStringLiteral("Pump Station"));
-    QCOMPARE(w->ProjectFileOf(w->ui->CmbBoxDescription->currentIndex()), QStringLiteral("0001.DHX"));
-    QCOMPARE(w->ui->CmbBoxVoltMin->currentText(), QStringLiteral("-10 %"));
-    QCOMPARE(w->CurrentProjectFile, QStringLiteral("0001.DHX"));
-    QCOMPARE(w->ScreenState, ViewProject);
+    QCOMPARE(WindowProbe::ProjectFileOf(*w, WindowProbe::Form(*w)->CmbBoxDescription->currentIndex()),
+             QStringLiteral("0001.DHX"));
+    QCOMPARE(WindowProbe::Form(*w)->CmbBoxVoltMin->currentText(), QStringLiteral("-10 %"));
+    QCOMPARE(WindowProbe::CurrentProjectFile(*w), QStringLiteral("0001.DHX"));
+    QCOMPARE(WindowProbe::ScreenState(*w), ScreenState::ViewProject);
 }
 
 void CommandsTest::editRenamesInSortedPlace_data()
@@ -300,7 +302,7 @@ void CommandsTest::editRenamesInSortedPlace()
     QFETCH(QStringList, list);
     TestFolder folder;
     auto w = OpenTwoProjects(folder, from);
-    const QString file = w->CurrentProjectFile;
+    const QString file = WindowProbe::CurrentProjectFile(*w);
     w->ButtonProjectEditClick();
     Type(*w, to);
     folder.Dialogs->Boxes.clear();
@@ -309,9 +311,9 @@ void CommandsTest::editRenamesInSortedPlace()
     QCOMPARE(folder.Dialogs->Texts(), QStringList{Written});
     QCOMPARE(Descriptions(*w), list);
     QCOMPARE(ShownDescription(*w), to);
-    QCOMPARE(w->ProjectFileOf(w->ui->CmbBoxDescription->currentIndex()), file);
+    QCOMPARE(WindowProbe::ProjectFileOf(*w, WindowProbe::Form(*w)->CmbBoxDescription->currentIndex()), file);
     QCOMPARE(Entries(folder), (QStringList{"0001.DHX", "0002.DHX"}));
-    QCOMPARE(DescriptionText(w->SetupImage), to);
+    QCOMPARE(DescriptionText(WindowProbe::SetupImage(*w)), to);
     // The file carries the new description: the next start finds it.
     w->close();
     w.reset();
@@ -324,12 +326,12 @@ void CommandsTest::numberAfter9999()
     TestFolder folder;
     WriteProject(folder, QStringLiteral("9999.DHX"), QStringLiteral("Last of four digits"));
     auto w = folder.Open();
-    QCOMPARE(w->HighestProjectNumber, 9999);
+    QCOMPARE(WindowProbe::HighestProjectNumber(*w), 9999);
     w->ButtonProjectNewClick();
     Type(*w, QStringLiteral("First of five"));
     w->ButtonProjectSaveClick();
     QCOMPARE(Entries(folder), (QStringList{"10000.DHX", "9999.DHX"}));
-    QCOMPARE(w->CurrentProjectFile, QStringLiteral("10000.DHX"));
+    QCOMPARE(WindowProbe::CurrentProjectFile(*w), QStringLiteral("10000.DHX"));
 }
 
 void CommandsTest::newProjectNeverReplacesAFile()
@@ -344,7 +346,8 @@ void CommandsTest::newProjectNeverReplacesAFile()
     w->ButtonProjectSaveClick();
     QCOMPARE(Entries(folder), (QStringList{"0001.DHX", "0002.dhx", "0003.DHX"}));
     QCOMPARE(TestFolder::ReadFile(folder.Dir() + QStringLiteral("0002.dhx")), QByteArray("not ours\r\n"));
-    QCOMPARE(w->ProjectFileOf(w->FindProject(QStringLiteral("Second"))), QStringLiteral("0003.DHX"));
+    QCOMPARE(WindowProbe::ProjectFileOf(*w, WindowProbe::FindProject(*w, QStringLiteral("Second"))),
+             QStringLiteral("0003.DHX"));
 }
 
 void CommandsTest::cancelRestoresTheEarlierProject_data()
@@ -363,22 +366,22 @@ void CommandsTest::cancelRestoresTheEarlierProject()
         w->ButtonProjectEditClick();
     else
         w->ButtonProjectNewClick();
-    QCOMPARE(w->ui->CmbBoxDescription->mode(), Mode::EntryMode);
+    QCOMPARE(WindowProbe::Form(*w)->CmbBoxDescription->mode(), Mode::EntryMode);
     QCOMPARE(ShownDescription(*w), QStringLiteral("Pump Station"));
     Type(*w, QStringLiteral("Something else"));
-    Pick(w->ui->CmbBoxVoltMin, QStringLiteral("-15 %"));
-    QCOMPARE(w->SetupImage[4], uint16_t(15));
+    Pick(WindowProbe::Form(*w)->CmbBoxVoltMin, QStringLiteral("-15 %"));
+    QCOMPARE(WindowProbe::SetupImage(*w)[4], uint16_t(15));
     folder.Dialogs->Boxes.clear();
 
     w->ButtonProjectCancelClick();
     QCOMPARE(folder.Dialogs->Texts(), QStringList{});
-    QCOMPARE(w->ScreenState, ViewProject);
-    QCOMPARE(w->ui->CmbBoxDescription->mode(), Mode::ListMode);
+    QCOMPARE(WindowProbe::ScreenState(*w), ScreenState::ViewProject);
+    QCOMPARE(WindowProbe::Form(*w)->CmbBoxDescription->mode(), Mode::ListMode);
     QCOMPARE(ShownDescription(*w), QStringLiteral("Pump Station"));
-    QCOMPARE(w->SetupImage, ProjectWith(QStringLiteral("Pump Station"), 5));
-    QCOMPARE(w->ui->CmbBoxVoltMin->currentText(), QStringLiteral("-5 %"));
-    QCOMPARE(w->CurrentProjectFile, QStringLiteral("0001.DHX"));
-    QCOMPARE(w->ui->NotebookStatus->currentWidget(), w->ui->Status);
+    QCOMPARE(WindowProbe::SetupImage(*w), ProjectWith(QStringLiteral("Pump Station"), 5));
+    QCOMPARE(WindowProbe::Form(*w)->CmbBoxVoltMin->currentText(), QStringLiteral("-5 %"));
+    QCOMPARE(WindowProbe::CurrentProjectFile(*w), QStringLiteral("0001.DHX"));
+    QCOMPARE(WindowProbe::Form(*w)->NotebookStatus->currentWidget(), WindowProbe::Form(*w)->Status);
     QCOMPARE(Entries(folder), (QStringList{"0001.DHX", "0002.DHX"}));
 }
 
@@ -387,25 +390,25 @@ void CommandsTest::typingUpdatesTheDescriptionWords()
     TestFolder folder;
     auto w = OpenTwoProjects(folder, QStringLiteral("Mill"));
     w->ButtonProjectNewClick();
-    const ImageWords before = w->SetupImage;
+    const ImageWords before = WindowProbe::SetupImage(*w);
     Type(*w, QStringLiteral("A"));
-    QCOMPARE(w->SetupImage[96], uint16_t(0x0141));
-    QCOMPARE(w->SetupImage[97], uint16_t(0xFFFF));
-    Keys(w->ui->CmbBoxDescription->lineEdit(), QStringLiteral("B"));
-    QCOMPARE(w->SetupImage[96], uint16_t(0x0241));
-    QCOMPARE(w->SetupImage[97], uint16_t(0x42FF));
+    QCOMPARE(WindowProbe::SetupImage(*w)[96], uint16_t(0x0141));
+    QCOMPARE(WindowProbe::SetupImage(*w)[97], uint16_t(0xFFFF));
+    Keys(WindowProbe::Form(*w)->CmbBoxDescription->lineEdit(), QStringLiteral("B"));
+    QCOMPARE(WindowProbe::SetupImage(*w)[96], uint16_t(0x0241));
+    QCOMPARE(WindowProbe::SetupImage(*w)[97], uint16_t(0x42FF));
     for (int i = 98; i < ImageSize; ++i)
-        QCOMPARE(w->SetupImage[size_t(i)], ErasedWord);
+        QCOMPARE(WindowProbe::SetupImage(*w)[size_t(i)], ErasedWord);
     for (int i = 0; i < 96; ++i)
-        QCOMPARE(w->SetupImage[size_t(i)], before[size_t(i)]);
-    QCOMPARE(w->ui->CmbBoxVoltMin->currentText(), QStringLiteral("-10 %"));
-    QCOMPARE(w->CurrentProjectFile, QString());
+        QCOMPARE(WindowProbe::SetupImage(*w)[size_t(i)], before[size_t(i)]);
+    QCOMPARE(WindowProbe::Form(*w)->CmbBoxVoltMin->currentText(), QStringLiteral("-10 %"));
+    QCOMPARE(WindowProbe::CurrentProjectFile(*w), QString());
     QCOMPARE(w->windowTitle(), QStringLiteral("MVQ40 Setup - 1.20"));
     // The data view shows the new words at once.
     bool shown = false;
-    for (int r = 0; r < w->ui->StringGridData->rowCount() && !shown; ++r)
-        for (int c = 0; c < w->ui->StringGridData->columnCount() && !shown; ++c)
-            shown = w->ui->StringGridData->item(r, c)->text().trimmed() == QLatin1String("0241");
+    for (int r = 0; r < WindowProbe::Form(*w)->StringGridData->rowCount() && !shown; ++r)
+        for (int c = 0; c < WindowProbe::Form(*w)->StringGridData->columnCount() && !shown; ++c)
+            shown = WindowProbe::Form(*w)->StringGridData->item(r, c)->text().trimmed() == QLatin1String("0241");
     QVERIFY(shown);
 }
 
@@ -413,26 +416,26 @@ void CommandsTest::entryFieldHoldsWhatTheDeviceCan()
 {
     TestFolder folder;
     auto w = folder.Open();
-    QLineEdit* edit = w->ui->CmbBoxDescription->lineEdit();
+    QLineEdit* edit = WindowProbe::Form(*w)->CmbBoxDescription->lineEdit();
     Keys(edit, QString(70, QLatin1Char('x')));
     QCOMPARE(ShownDescription(*w).size(), 63);
-    QCOMPARE(DescriptionByte(w->SetupImage, 0), uint8_t(63));
-    QCOMPARE(w->SetupImage[127], uint16_t(0x7878));
+    QCOMPARE(DescriptionByte(WindowProbe::SetupImage(*w), 0), uint8_t(63));
+    QCOMPARE(WindowProbe::SetupImage(*w)[127], uint16_t(0x7878));
 
     Type(*w, QString::fromUtf8("Zürich € →Ж✓"));
     QCOMPARE(ShownDescription(*w), QString::fromUtf8("Zürich € "));
-    QCOMPARE(DescriptionByte(w->SetupImage, 0), uint8_t(9));
-    QCOMPARE(DescriptionByte(w->SetupImage, 2), uint8_t(0xFC)); // ü
-    QCOMPARE(DescriptionByte(w->SetupImage, 8), uint8_t(0x80)); // €
+    QCOMPARE(DescriptionByte(WindowProbe::SetupImage(*w), 0), uint8_t(9));
+    QCOMPARE(DescriptionByte(WindowProbe::SetupImage(*w), 2), uint8_t(0xFC)); // ü
+    QCOMPARE(DescriptionByte(WindowProbe::SetupImage(*w), 8), uint8_t(0x80)); // €
 
     // The list's keys and the wheel leave the typed text alone.
     WriteProject(folder, QStringLiteral("0001.DHX"), QStringLiteral("Saved"));
-    w->AddProject(QStringLiteral("Saved"), QStringLiteral("0001.DHX"));
+    WindowProbe::AddProject(*w, QStringLiteral("Saved"), QStringLiteral("0001.DHX"));
     QCOMPARE(ShownDescription(*w), QString::fromUtf8("Zürich € "));
     for (Qt::Key key : {Qt::Key_Down, Qt::Key_Up, Qt::Key_PageDown, Qt::Key_PageUp})
-        QTest::keyClick(w->ui->CmbBoxDescription, key);
+        QTest::keyClick(WindowProbe::Form(*w)->CmbBoxDescription, key);
     QCOMPARE(ShownDescription(*w), QString::fromUtf8("Zürich € "));
-    QCOMPARE(w->ui->CmbBoxDescription->currentIndex(), -1);
+    QCOMPARE(WindowProbe::Form(*w)->CmbBoxDescription->currentIndex(), -1);
 }
 
 void CommandsTest::failedSaveLeavesTheWindowAsItWas_data()
@@ -478,10 +481,10 @@ void CommandsTest::failedSaveLeavesTheWindowAsItWas()
         w->ButtonProjectNewClick();
     const QString typed = edit ? QStringLiteral("Pump Station East") : QStringLiteral("Fresh project");
     Type(*w, typed);
-    Pick(w->ui->CmbBoxVoltMin, QStringLiteral("-15 %"));
-    const ImageWords shown = w->SetupImage;
+    Pick(WindowProbe::Form(*w)->CmbBoxVoltMin, QStringLiteral("-15 %"));
+    const ImageWords shown = WindowProbe::SetupImage(*w);
     const QStringList list = Descriptions(*w);
-    const int32_t highest = w->HighestProjectNumber;
+    const int32_t highest = WindowProbe::HighestProjectNumber(*w);
     const QString path = folder.Dir() + (edit ? QStringLiteral("0001.DHX") : QStringLiteral("0003.DHX"));
     const QByteArray one = TestFolder::ReadFile(folder.Dir() + QStringLiteral("0001.DHX"));
     folder.Dialogs->Boxes.clear();
@@ -519,17 +522,18 @@ void CommandsTest::failedSaveLeavesTheWindowAsItWas()
     QCOMPARE(folder.Dialogs->Texts(), QStringList{FailedSave(head, path, reason, edit ? OldKept : NotSaved)});
     QCOMPARE(folder.Dialogs->Boxes[0].Kind, IDialogs::Kind::Error);
     // Everything as it was before Save, ready for another try.
-    QCOMPARE(w->ScreenState, edit ? EditProject : NewProject);
-    QCOMPARE(w->ui->CmbBoxDescription->mode(), Mode::EntryMode);
+    QCOMPARE(WindowProbe::ScreenState(*w), edit ? ScreenState::EditProject : ScreenState::NewProject);
+    QCOMPARE(WindowProbe::Form(*w)->CmbBoxDescription->mode(), Mode::EntryMode);
     QCOMPARE(ShownDescription(*w), typed);
-    QCOMPARE(w->SetupImage, shown);
-    QCOMPARE(w->ui->CmbBoxVoltMin->currentText(), QStringLiteral("-15 %"));
-    QCOMPARE(w->CurrentProjectFile, QString());
+    QCOMPARE(WindowProbe::SetupImage(*w), shown);
+    QCOMPARE(WindowProbe::Form(*w)->CmbBoxVoltMin->currentText(), QStringLiteral("-15 %"));
+    QCOMPARE(WindowProbe::CurrentProjectFile(*w), QString());
     QCOMPARE(w->windowTitle(), QStringLiteral("MVQ40 Setup - 1.20"));
-    QCOMPARE(w->ui->NotebookStatus->currentWidget(), w->ui->Change);
-    QCOMPARE(w->ui->LabelStatTxtChange->text(), edit ? QStringLiteral("Edit project") : QStringLiteral("New project"));
+    QCOMPARE(WindowProbe::Form(*w)->NotebookStatus->currentWidget(), WindowProbe::Form(*w)->Change);
+    QCOMPARE(WindowProbe::Form(*w)->LabelStatTxtChange->text(),
+             edit ? QStringLiteral("Edit project") : QStringLiteral("New project"));
     QCOMPARE(Descriptions(*w), list);
-    QCOMPARE(w->HighestProjectNumber, highest);
+    QCOMPARE(WindowProbe::HighestProjectNumber(*w), highest);
     QStringList files{"0001.DHX", "0002.DHX"};
     if (disk)
         files.prepend(QStringLiteral(".filler"));
@@ -543,11 +547,11 @@ void CommandsTest::failedSaveLeavesTheWindowAsItWas()
     folder.Dialogs->Boxes.clear();
     w->ButtonProjectSaveClick();
     QCOMPARE(folder.Dialogs->Texts(), QStringList{Written});
-    QCOMPARE(w->ScreenState, ViewProject);
+    QCOMPARE(WindowProbe::ScreenState(*w), ScreenState::ViewProject);
     QCOMPARE(ShownDescription(*w), typed);
-    QCOMPARE(w->CurrentProjectFile, FileNamePart(path));
+    QCOMPARE(WindowProbe::CurrentProjectFile(*w), FileNamePart(path));
     QCOMPARE(TestFolder::ReadFile(path), HexFile(shown));
-    QCOMPARE(w->ProjectFileOf(w->FindProject(typed)), FileNamePart(path));
+    QCOMPARE(WindowProbe::ProjectFileOf(*w, WindowProbe::FindProject(*w, typed)), FileNamePart(path));
 }
 
 // A folder the user may not write to, holding a project file the user may:
@@ -561,7 +565,7 @@ void CommandsTest::editInAReadOnlyFolder()
     auto w = OpenTwoProjects(folder, QStringLiteral("Mill"));
     w->ButtonProjectEditClick();
     Type(*w, QStringLiteral("Mill, renamed"));
-    Pick(w->ui->CmbBoxVoltMin, QStringLiteral("-5 %"));
+    Pick(WindowProbe::Form(*w)->CmbBoxVoltMin, QStringLiteral("-5 %"));
     folder.Dialogs->Boxes.clear();
     QVERIFY(::chmod(dir.constData(), 0555) == 0);
     {
@@ -576,7 +580,7 @@ void CommandsTest::editInAReadOnlyFolder()
     QCOMPARE(TestFolder::ReadFile(folder.Dir() + QStringLiteral("0002.DHX")),
              HexFile(ProjectWith(QStringLiteral("Mill, renamed"), 5)));
     QCOMPARE(Descriptions(*w), (QStringList{"Mill, renamed", "Pump Station"}));
-    QCOMPARE(w->ScreenState, ViewProject);
+    QCOMPARE(WindowProbe::ScreenState(*w), ScreenState::ViewProject);
 }
 
 // A program folder whose name is not UTF-8: projects are made, shown and
@@ -595,16 +599,16 @@ void CommandsTest::folderNameNotUtf8()
         Type(*w, QStringLiteral("First"));
         w->ButtonProjectSaveClick();
         w->ButtonProjectEditClick();
-        Pick(w->ui->CmbBoxVoltMin, QStringLiteral("-10 %"));
+        Pick(WindowProbe::Form(*w)->CmbBoxVoltMin, QStringLiteral("-10 %"));
         w->ButtonProjectSaveClick();
         QCOMPARE(outer.Dialogs->Texts(), (QStringList{Written, Written}));
-        saved = w->SetupImage;
+        saved = WindowProbe::SetupImage(*w);
     }
     QCOMPARE(ReadRegularFile(PathFromBytes(dir + "0001.DHX"), 4096).Bytes, HexFile(saved));
     QCOMPARE(saved[4], uint16_t(10));
     auto again = outer.Open(env);
     QCOMPARE(Descriptions(*again), QStringList{QStringLiteral("First")});
-    QCOMPARE(again->ui->CmbBoxVoltMin->currentText(), QStringLiteral("-10 %"));
+    QCOMPARE(WindowProbe::Form(*again)->CmbBoxVoltMin->currentText(), QStringLiteral("-10 %"));
     QVERIFY(::unlink((dir + "0001.DHX").constData()) == 0 && ::rmdir(dir.constData()) == 0);
 }
 
@@ -616,8 +620,8 @@ void CommandsTest::anotherCopySavedTheDescription()
     auto w = OpenTwoProjects(folder, QStringLiteral("Mill"));
     w->ButtonProjectNewClick();
     Type(*w, QStringLiteral("pump house"));
-    Pick(w->ui->CmbBoxVoltMin, QStringLiteral("-15 %"));
-    const ImageWords shown = w->SetupImage;
+    Pick(WindowProbe::Form(*w)->CmbBoxVoltMin, QStringLiteral("-15 %"));
+    const ImageWords shown = WindowProbe::SetupImage(*w);
     const ChildRun other = RunProjectChild({QStringLiteral("new"), folder.Temp.path(), QStringLiteral("Pump House")});
     QCOMPARE(other.Boxes, QStringList{Written});
     const QString theirs = folder.Dir() + QStringLiteral("0003.DHX");
@@ -630,19 +634,20 @@ void CommandsTest::anotherCopySavedTheDescription()
                          QStringLiteral("\r\nwas saved by another program meanwhile. Nothing is written.\r\n")});
     QCOMPARE(Entries(folder), (QStringList{"0001.DHX", "0002.DHX", "0003.DHX"}));
     QCOMPARE(TestFolder::ReadFile(theirs), theirBytes);
-    QCOMPARE(w->ScreenState, NewProject);
-    QCOMPARE(w->ui->CmbBoxDescription->mode(), Mode::EntryMode);
+    QCOMPARE(WindowProbe::ScreenState(*w), ScreenState::NewProject);
+    QCOMPARE(WindowProbe::Form(*w)->CmbBoxDescription->mode(), Mode::EntryMode);
     QCOMPARE(ShownDescription(*w), QStringLiteral("pump house"));
-    QCOMPARE(w->SetupImage, shown);
+    QCOMPARE(WindowProbe::SetupImage(*w), shown);
     // The catalogue took up the other copy's project.
     QCOMPARE(Descriptions(*w), (QStringList{"Mill", "Pump House", "Pump Station"}));
-    QCOMPARE(w->ProjectFileOf(w->FindProject(QStringLiteral("Pump House"))), QStringLiteral("0003.DHX"));
+    QCOMPARE(WindowProbe::ProjectFileOf(*w, WindowProbe::FindProject(*w, QStringLiteral("Pump House"))),
+             QStringLiteral("0003.DHX"));
 
     Type(*w, QStringLiteral("pump house 2"));
     folder.Dialogs->Boxes.clear();
     w->ButtonProjectSaveClick();
     QCOMPARE(folder.Dialogs->Texts(), QStringList{Written});
-    QCOMPARE(w->CurrentProjectFile, QStringLiteral("0004.DHX"));
+    QCOMPARE(WindowProbe::CurrentProjectFile(*w), QStringLiteral("0004.DHX"));
     w->close();
     w.reset();
     folder.Dialogs->Boxes.clear();
@@ -665,8 +670,8 @@ void CommandsTest::anotherCopyChangedTheFile()
     TestFolder folder;
     auto w = OpenTwoProjects(folder, QStringLiteral("Mill"));
     w->ButtonProjectEditClick();
-    Pick(w->ui->CmbBoxVoltMin, QStringLiteral("-15 %"));
-    const ImageWords shown = w->SetupImage;
+    Pick(WindowProbe::Form(*w)->CmbBoxVoltMin, QStringLiteral("-15 %"));
+    const ImageWords shown = WindowProbe::SetupImage(*w);
     const ChildRun other = RunProjectChild({QStringLiteral("edit"), folder.Temp.path(), QStringLiteral("Mill"),
                                             QStringLiteral("Mill north"), QStringLiteral("-5 %")});
     QCOMPARE(other.Boxes, QStringList{Written});
@@ -681,9 +686,9 @@ void CommandsTest::anotherCopyChangedTheFile()
                                         "written.\r\n\r\nCancel shows the project as the file holds it now; Save "
                                         "replaces it with the settings shown.\r\n")});
     QCOMPARE(TestFolder::ReadFile(path), theirBytes);
-    QCOMPARE(w->ScreenState, EditProject);
+    QCOMPARE(WindowProbe::ScreenState(*w), ScreenState::EditProject);
     QCOMPARE(ShownDescription(*w), QStringLiteral("Mill"));
-    QCOMPARE(w->SetupImage, shown);
+    QCOMPARE(WindowProbe::SetupImage(*w), shown);
     QCOMPARE(Descriptions(*w), (QStringList{"Mill north", "Pump Station"}));
     folder.Dialogs->Boxes.clear();
     if (saveAgain) {
@@ -696,10 +701,10 @@ void CommandsTest::anotherCopyChangedTheFile()
         w->ButtonProjectCancelClick();
         QCOMPARE(folder.Dialogs->Texts(), QStringList{});
         QCOMPARE(ShownDescription(*w), QStringLiteral("Mill north"));
-        QCOMPARE(w->ui->CmbBoxVoltMin->currentText(), QStringLiteral("-5 %"));
+        QCOMPARE(WindowProbe::Form(*w)->CmbBoxVoltMin->currentText(), QStringLiteral("-5 %"));
         QCOMPARE(TestFolder::ReadFile(path), theirBytes);
     }
-    QCOMPARE(w->ScreenState, ViewProject);
+    QCOMPARE(WindowProbe::ScreenState(*w), ScreenState::ViewProject);
     QCOMPARE(Entries(folder), (QStringList{"0001.DHX", "0002.DHX"}));
 }
 
@@ -736,7 +741,7 @@ void CommandsTest::changeAtTheFirstEntry()
     QCOMPARE(Descriptions(*w), (QStringList{"Mill", "Pump Station"}));
     if (editing) {
         w->ButtonProjectEditClick();
-        Pick(w->ui->CmbBoxVoltMin, QStringLiteral("-15 %"));
+        Pick(WindowProbe::Form(*w)->CmbBoxVoltMin, QStringLiteral("-15 %"));
         TestFolder::WriteFile(folder.Dir() + file, HexFile(ProjectWith(theirs, 10)));
     } else {
         w->ButtonProjectNewClick();
@@ -753,8 +758,9 @@ void CommandsTest::changeAtTheFirstEntry()
     QVERIFY2(folder.Dialogs->Texts()[0].startsWith(boxStart), qPrintable(folder.Dialogs->Texts()[0]));
     QCOMPARE(TestFolder::ReadFile(folder.Dir() + file), theirBytes);
     QStringList entries;
-    for (int i = 0; i < w->ProjectCount(); ++i)
-        entries << w->ui->CmbBoxDescription->itemText(i) + QLatin1Char(' ') + w->ProjectFileOf(i);
+    for (int i = 0; i < WindowProbe::ProjectCount(*w); ++i)
+        entries << WindowProbe::Form(*w)->CmbBoxDescription->itemText(i) + QLatin1Char(' ') +
+                       WindowProbe::ProjectFileOf(*w, i);
     entries.sort();
     QCOMPARE(entries, list);
     QCOMPARE(Entries(folder), (QStringList{"0001.DHX", "0002.DHX"}));
@@ -799,7 +805,7 @@ void CommandsTest::bothSaveANewProjectAtOnce()
     ChildRun other;
     QString choosing;
     QTimer::singleShot(0, [&]() {
-        choosing = w->CurrentProjectFile;
+        choosing = WindowProbe::CurrentProjectFile(*w);
         other = RunProjectChild({QStringLiteral("new"), folder.Temp.path(), QStringLiteral("Theirs")});
     });
     w->ButtonProjectSaveClick();
@@ -810,7 +816,7 @@ void CommandsTest::bothSaveANewProjectAtOnce()
     QCOMPARE(Entries(folder), (QStringList{"0001.DHX", "0002.DHX", "0003.DHX"}));
     QCOMPARE(DescriptionText(ReadBack(folder, QStringLiteral("0002.DHX"))), QStringLiteral("Theirs"));
     QCOMPARE(DescriptionText(ReadBack(folder, QStringLiteral("0003.DHX"))), QStringLiteral("Mine"));
-    QCOMPARE(w->CurrentProjectFile, QStringLiteral("0003.DHX"));
+    QCOMPARE(WindowProbe::CurrentProjectFile(*w), QStringLiteral("0003.DHX"));
 }
 
 QTEST_MAIN(CommandsTest)

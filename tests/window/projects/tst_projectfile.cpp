@@ -80,17 +80,17 @@ void ProjectFileTest::writeReportsAndNamesTheProject()
 {
     TestFolder folder;
     auto w = folder.Open();
-    QCOMPARE(w->SetupImage, DefaultImage());
-    SetDescriptionText(w->SetupImage, QStringLiteral("Pump"));
+    QCOMPARE(WindowProbe::SetupImage(*w), DefaultImage());
+    SetDescriptionText(WindowProbe::SetupImage(*w), QStringLiteral("Pump"));
     folder.Dialogs->Boxes.clear();
 
     const QString path = folder.Dir() + QStringLiteral("0007.DHX");
     TestFolder::WriteFile(path, "an older file that is replaced\r\n");
-    w->WriteProjectFile(path);
-    QCOMPARE(TestFolder::ReadFile(path), HexFile(w->SetupImage));
+    WindowProbe::WriteProjectFile(*w, path);
+    QCOMPARE(TestFolder::ReadFile(path), HexFile(WindowProbe::SetupImage(*w)));
     QCOMPARE(folder.Dialogs->Texts(), QStringList{Written});
     QCOMPARE(folder.Dialogs->Boxes[0].Kind, IDialogs::Kind::Information);
-    QCOMPARE(w->CurrentProjectFile, QStringLiteral("0007.DHX"));
+    QCOMPARE(WindowProbe::CurrentProjectFile(*w), QStringLiteral("0007.DHX"));
     QCOMPARE(w->windowTitle(), QStringLiteral("0007.DHX - MVQ40 Setup - 1.20"));
     QCOMPARE(Entries(folder), QStringList{QStringLiteral("0007.DHX")});
 }
@@ -128,32 +128,32 @@ void ProjectFileTest::diskFull()
     const QByteArray before = HexFile(ProjectWith(QStringLiteral("Saved before"), 10));
     if (existing)
         TestFolder::WriteFile(path, before);
-    w->CurrentProjectFile = QStringLiteral("0004.DHX");
-    w->RefreshTitle();
-    w->SetupImage = DefaultImage();
-    QCOMPARE(HexFile(w->SetupImage).size(), 200);
+    WindowProbe::CurrentProjectFile(*w) = QStringLiteral("0004.DHX");
+    WindowProbe::RefreshTitle(*w);
+    WindowProbe::SetupImage(*w) = DefaultImage();
+    QCOMPARE(HexFile(WindowProbe::SetupImage(*w)).size(), 200);
     folder.Dialogs->Boxes.clear();
     disk->Baseline = UsedBytes(folder.Dir());
     disk->Room = room;
     disk->Asked.clear();
 
-    const TMVQ40Setup::WriteResult result = w->WriteProjectFile(path, !existing);
+    const WindowProbe::WriteResult result = WindowProbe::WriteProjectFile(*w, path, !existing);
     QVERIFY(!disk->Asked.isEmpty());
     for (const QString& asked : std::as_const(disk->Asked))
         QCOMPARE(QDir(asked), QDir(folder.Dir()));
     QCOMPARE(Entries(folder), existing || !full ? QStringList{QStringLiteral("0004.DHX")} : QStringList{});
     if (!full) {
-        QCOMPARE(result, TMVQ40Setup::WriteResult::Written);
+        QCOMPARE(result, WindowProbe::WriteResult::Written);
         QCOMPARE(folder.Dialogs->Texts(), QStringList{Written});
         QCOMPARE(TestFolder::ReadFile(path), HexFile(DefaultImage()));
         return;
     }
-    QCOMPARE(result, TMVQ40Setup::WriteResult::NotWritten);
+    QCOMPARE(result, WindowProbe::WriteResult::NotWritten);
     QCOMPARE(folder.Dialogs->Texts(),
              QStringList{FailedSave(DiskFullHead, path, QStringLiteral("Only %1 bytes are free there.").arg(room),
                                     existing ? OldKept : NotSaved)});
     QCOMPARE(folder.Dialogs->Boxes[0].Kind, IDialogs::Kind::Error);
-    QCOMPARE(w->CurrentProjectFile, QStringLiteral("0004.DHX"));
+    QCOMPARE(WindowProbe::CurrentProjectFile(*w), QStringLiteral("0004.DHX"));
     QCOMPARE(w->windowTitle(), QStringLiteral("0004.DHX - MVQ40 Setup - 1.20"));
     // A project saved before is never replaced by a file cut short, and no
     // file holding part of the settings is left under a project's name.
@@ -168,12 +168,12 @@ void ProjectFileTest::unknownFreeSpace()
     Environment env = folder.Env();
     env.FreeSpace = [](const QString&) -> int64_t { return -1; };
     auto w = folder.Open(env);
-    SetDescriptionText(w->SetupImage, QStringLiteral("Pump"));
+    SetDescriptionText(WindowProbe::SetupImage(*w), QStringLiteral("Pump"));
     folder.Dialogs->Boxes.clear();
     const QString path = folder.Dir() + QStringLiteral("0001.DHX");
-    QCOMPARE(w->WriteProjectFile(path, true), TMVQ40Setup::WriteResult::Written);
+    QCOMPARE(WindowProbe::WriteProjectFile(*w, path, true), WindowProbe::WriteResult::Written);
     QCOMPARE(folder.Dialogs->Texts(), QStringList{Written});
-    QCOMPARE(TestFolder::ReadFile(path), HexFile(w->SetupImage));
+    QCOMPARE(TestFolder::ReadFile(path), HexFile(WindowProbe::SetupImage(*w)));
 }
 
 void ProjectFileTest::failedWrites_data()
@@ -198,20 +198,20 @@ void ProjectFileTest::failedWrites()
     if (existing)
         TestFolder::WriteFile(path, before);
     // Every word written: a file of about 2 kB, more than the limit allows.
-    w->SetupImage.fill(0x1234);
+    WindowProbe::SetupImage(*w).fill(0x1234);
     folder.Dialogs->Boxes.clear();
-    TMVQ40Setup::WriteResult result;
+    WindowProbe::WriteResult result;
     {
         FileSizeLimit limit(600);
-        result = w->WriteProjectFile(path, !existing);
+        result = WindowProbe::WriteProjectFile(*w, path, !existing);
     }
-    QCOMPARE(result, TMVQ40Setup::WriteResult::NotWritten);
+    QCOMPARE(result, WindowProbe::WriteResult::NotWritten);
     QCOMPARE(folder.Dialogs->Texts(),
              QStringList{FailedSave(WriteError, path, SystemText(error), existing ? OldKept : NotSaved)});
     QCOMPARE(Entries(folder), existing ? QStringList{name} : QStringList{});
     if (existing)
         QCOMPARE(TestFolder::ReadFile(path), before);
-    QCOMPARE(w->CurrentProjectFile, QString());
+    QCOMPARE(WindowProbe::CurrentProjectFile(*w), QString());
     QCOMPARE(w->windowTitle(), QStringLiteral("MVQ40 Setup - 1.20"));
 }
 
@@ -221,7 +221,7 @@ void ProjectFileTest::read_data()
     QTest::addColumn<int>("result");
     QTest::addColumn<QString>("message"); // %1: the path
     QTest::addColumn<QString>("current"); // CurrentProjectFile afterwards
-    using R = TMVQ40Setup::ReadResult;
+    using R = WindowProbe::ReadResult;
     QTest::newRow("loaded") << "project" << int(R::Loaded) << ""
                             << "0003.DHX";
     QTest::newRow("cut short") << "cut short" << int(R::Loaded) << ""
@@ -290,20 +290,20 @@ void ProjectFileTest::read()
     } else if (kind == QLatin1String("bad lines")) {
         TestFolder::WriteFile(path, HexFile(project).toLower().replace(":", ";"));
     }
-    w->CurrentProjectFile = QStringLiteral("BEFORE.DHX");
-    w->ProjectImage.fill(0x4444);
+    WindowProbe::CurrentProjectFile(*w) = QStringLiteral("BEFORE.DHX");
+    WindowProbe::ProjectImage(*w).fill(0x4444);
     folder.Dialogs->Boxes.clear();
 
-    QCOMPARE(int(w->ReadProjectFile(path)), result);
-    QCOMPARE(w->ProjectImage, expected);
-    QCOMPARE(w->CurrentProjectFile, current);
+    QCOMPARE(int(WindowProbe::ReadProjectFile(*w, path)), result);
+    QCOMPARE(WindowProbe::ProjectImage(*w), expected);
+    QCOMPARE(WindowProbe::CurrentProjectFile(*w), current);
     if (message.isEmpty()) {
         QCOMPARE(folder.Dialogs->Texts(), QStringList{});
     } else {
         QCOMPARE(folder.Dialogs->Texts(), QStringList{message.arg(path)});
         QCOMPARE(folder.Dialogs->Boxes[0].Kind, IDialogs::Kind::Error);
         // Why, on request.
-        if (result == int(TMVQ40Setup::ReadResult::Unreadable))
+        if (result == int(WindowProbe::ReadResult::Unreadable))
             QVERIFY(!folder.Dialogs->Boxes[0].Details.isEmpty());
     }
 }
@@ -318,16 +318,16 @@ void ProjectFileTest::longPathsAndNamesAreUsedWhole()
     const QString path = deep + name;
     QVERIFY(path.size() > 79 && name.size() > 30);
     auto w = folder.Open();
-    SetDescriptionText(w->SetupImage, QStringLiteral("Feeder 12"));
-    w->WriteProjectFile(path);
-    QCOMPARE(w->CurrentProjectFile, name);
-    QCOMPARE(TestFolder::ReadFile(path), HexFile(w->SetupImage));
+    SetDescriptionText(WindowProbe::SetupImage(*w), QStringLiteral("Feeder 12"));
+    WindowProbe::WriteProjectFile(*w, path);
+    QCOMPARE(WindowProbe::CurrentProjectFile(*w), name);
+    QCOMPARE(TestFolder::ReadFile(path), HexFile(WindowProbe::SetupImage(*w)));
     QCOMPARE(QDir(deep).entryList(QDir::Files), QStringList{name});
 
-    w->CurrentProjectFile.clear();
-    QCOMPARE(w->ReadProjectFile(path), TMVQ40Setup::ReadResult::Loaded);
-    QCOMPARE(w->CurrentProjectFile, name);
-    QCOMPARE(DescriptionText(w->ProjectImage), QStringLiteral("Feeder 12"));
+    WindowProbe::CurrentProjectFile(*w).clear();
+    QCOMPARE(WindowProbe::ReadProjectFile(*w, path), WindowProbe::ReadResult::Loaded);
+    QCOMPARE(WindowProbe::CurrentProjectFile(*w), name);
+    QCOMPARE(DescriptionText(WindowProbe::ProjectImage(*w)), QStringLiteral("Feeder 12"));
 }
 
 QTEST_MAIN(ProjectFileTest)

@@ -330,7 +330,7 @@ void PortHelpTest::missingDevice()
     TestFolder folder;
     const QByteArray device = QFile::encodeName(folder.Dir()) + "ttyUSB0";
     auto w = WindowOn(folder, device);
-    QVERIFY(!w->OpenPort(true));
+    QVERIFY(!WindowProbe::OpenPort(*w, true));
     QCOMPARE(folder.Dialogs->Boxes.size(), 1);
     const RecordedBox box = folder.Dialogs->Boxes.first();
     QCOMPARE(box.Kind, IDialogs::Kind::Error);
@@ -348,7 +348,7 @@ void PortHelpTest::missingDevice()
     }
     // Without showing errors there is neither box nor help.
     folder.Dialogs->Boxes.clear();
-    QVERIFY(!w->OpenPort(false));
+    QVERIFY(!WindowProbe::OpenPort(*w, false));
     QVERIFY(folder.Dialogs->Boxes.isEmpty());
 }
 
@@ -361,7 +361,7 @@ void PortHelpTest::defaultDeviceMissing()
     env.DefaultPortDevice = [&](const QString&) { return missing; };
     auto w = folder.Open(env);
     folder.Dialogs->Boxes.clear();
-    QVERIFY(!w->OpenPort(true));
+    QVERIFY(!WindowProbe::OpenPort(*w, true));
     QCOMPARE(folder.Dialogs->Texts(), QStringList{"Can't find COM9 port"});
     QVERIFY2(Plain(folder.Dialogs->Boxes.first().Details)
                  .startsWith("COM9 stands for " + missing + ": the default device of COM9, as the section [Ports] of " +
@@ -409,7 +409,7 @@ void PortHelpTest::noPermission()
     TestFolder folder;
     auto w = WindowOn(folder, pty.Path());
     bool opened = true;
-    QVERIFY2(AsNobody([&] { opened = w->OpenPort(true); }), "cannot take the rights of user nobody");
+    QVERIFY2(AsNobody([&] { opened = WindowProbe::OpenPort(*w, true); }), "cannot take the rights of user nobody");
     QVERIFY(!opened);
     QCOMPARE(folder.Dialogs->Texts(), QStringList{"Can't open COM3 port"});
     const QString details = folder.Dialogs->Boxes.first().Details;
@@ -431,7 +431,7 @@ void PortHelpTest::otherFailuresKeepTheirText()
     other.setPortName(QString::fromLatin1(pty.Path()));
     QVERIFY(other.open(QIODevice::ReadWrite));
     auto w = WindowOn(folder, pty.Path());
-    QVERIFY(!w->OpenPort(true));
+    QVERIFY(!WindowProbe::OpenPort(*w, true));
     QCOMPARE(folder.Dialogs->Texts(), QStringList{"COM3 port is used by other program"});
     QVERIFY2(
         Plain(folder.Dialogs->Boxes.first().Details).contains("Another program holds " + pty.Path() + ": close it"),
@@ -440,7 +440,7 @@ void PortHelpTest::otherFailuresKeepTheirText()
 
     folder.WriteFile(folder.Dir() + "plain-file", "x");
     w = WindowOn(folder, QFile::encodeName(folder.Dir()) + "plain-file");
-    QVERIFY(!w->OpenPort(true));
+    QVERIFY(!WindowProbe::OpenPort(*w, true));
     QCOMPARE(
         folder.Dialogs->Texts(),
         QStringList{QStringLiteral("Opening COM3 returns code: %1").arg(int(QSerialPort::UnsupportedOperationError))});
@@ -461,7 +461,7 @@ void PortHelpTest::itemTooltips()
     env.DefaultPortDevice = [&](const QString& name) { return folder.Dir() + "tty-" + name; };
     auto w = folder.Open(env);
     w->show();
-    QComboBox* list = w->ui->CmbBoxPort;
+    QComboBox* list = WindowProbe::Form(*w)->CmbBoxPort;
     auto tips = [&] {
         QStringList texts;
         for (int i = 0; i < list->count(); ++i)

@@ -131,16 +131,16 @@ void ReadWriteTest::readSavedProject()
     w.ButtonReadClick();
     QCOMPARE(bench.Boxes(), QStringList{ReadOk});
     QVERIFY(!bench.LastBoxIsError());
-    QCOMPARE(w.ui->CmbBoxDescription->mode(), DescriptionComboBox::ListMode);
-    QCOMPARE(w.ui->CmbBoxDescription->currentText(), QStringLiteral("Plant B"));
-    QCOMPARE(w.CurrentProjectFile, QStringLiteral("0002.DHX"));
+    QCOMPARE(WindowProbe::Form(w)->CmbBoxDescription->mode(), DescriptionComboBox::ListMode);
+    QCOMPARE(WindowProbe::Form(w)->CmbBoxDescription->currentText(), QStringLiteral("Plant B"));
+    QCOMPARE(WindowProbe::CurrentProjectFile(w), QStringLiteral("0002.DHX"));
     QCOMPARE(w.windowTitle(), QStringLiteral("0002.DHX - MVQ40 Setup - 1.20"));
-    QCOMPARE(w.ScreenState, uint8_t(ViewProject));
-    QCOMPARE(w.TargetActivity, uint8_t(TargetIdle));
-    QVERIFY(!w.Link.PortOpen);
-    QCOMPARE(w.ui->NotebookStatus->currentWidget(), w.ui->Status);
-    QCOMPARE(w.ui->LabelStatTxtTarget->text(), QStringLiteral("ZQT52"));
-    QCOMPARE(w.ui->LabelStatTxtSoft->text(), QStringLiteral("1"));
+    QCOMPARE(WindowProbe::ScreenState(w), ScreenState::ViewProject);
+    QCOMPARE(WindowProbe::TargetActivity(w), TargetActivity::TargetIdle);
+    QVERIFY(!WindowProbe::Link(w).PortOpen);
+    QCOMPARE(WindowProbe::Form(w)->NotebookStatus->currentWidget(), WindowProbe::Form(w)->Status);
+    QCOMPARE(WindowProbe::Form(w)->LabelStatTxtTarget->text(), QStringLiteral("ZQT52"));
+    QCOMPARE(WindowProbe::Form(w)->LabelStatTxtSoft->text(), QStringLiteral("1"));
 }
 
 // A [Ports] entry with a relative path stands for the device it names
@@ -160,11 +160,11 @@ void ReadWriteTest::relativePortsEntry()
     const QString before = QDir::currentPath();
     QVERIFY(QDir::setCurrent(QDir::tempPath()));
     TMVQ40Setup& w = bench.W();
-    QCOMPARE(w.ui->CmbBoxPort->toolTip(), folder + QStringLiteral("sub/unit"));
+    QCOMPARE(WindowProbe::Form(w)->CmbBoxPort->toolTip(), folder + QStringLiteral("sub/unit"));
     w.ButtonReadClick();
     QDir::setCurrent(before);
     QCOMPARE(bench.Boxes(), QStringList{ReadOk});
-    QCOMPARE(w.ui->CmbBoxDescription->currentText(), QStringLiteral("Plant A"));
+    QCOMPARE(WindowProbe::Form(w)->CmbBoxDescription->currentText(), QStringLiteral("Plant A"));
 }
 
 void ReadWriteTest::readChangedProject()
@@ -176,14 +176,14 @@ void ReadWriteTest::readChangedProject()
     TMVQ40Setup& w = bench.W();
     w.ButtonReadClick();
     QCOMPARE(bench.Boxes(), QStringList{Different});
-    QCOMPARE(w.ui->CmbBoxDescription->mode(), DescriptionComboBox::EntryMode);
-    QCOMPARE(w.ui->CmbBoxDescription->currentText(), QStringLiteral("Plant A"));
-    QVERIFY(w.CurrentProjectFile.isEmpty());
-    QCOMPARE(w.windowTitle(), w.BaseTitle);
-    QCOMPARE(w.ScreenState, uint8_t(NewProject));
-    QCOMPARE(w.SavedDescription, QStringLiteral("Plant A"));
-    QCOMPARE(w.ui->CmbBoxVoltMin->currentText(), QStringLiteral("-5 %"));
-    QCOMPARE(w.SetupImage[4], uint16_t(5));
+    QCOMPARE(WindowProbe::Form(w)->CmbBoxDescription->mode(), DescriptionComboBox::EntryMode);
+    QCOMPARE(WindowProbe::Form(w)->CmbBoxDescription->currentText(), QStringLiteral("Plant A"));
+    QVERIFY(WindowProbe::CurrentProjectFile(w).isEmpty());
+    QCOMPARE(w.windowTitle(), WindowProbe::BaseTitle(w));
+    QCOMPARE(WindowProbe::ScreenState(w), ScreenState::NewProject);
+    QCOMPARE(WindowProbe::SavedDescription(w), QStringLiteral("Plant A"));
+    QCOMPARE(WindowProbe::Form(w)->CmbBoxVoltMin->currentText(), QStringLiteral("-5 %"));
+    QCOMPARE(WindowProbe::SetupImage(w)[4], uint16_t(5));
 }
 
 void ReadWriteTest::readUnknownDescription()
@@ -193,10 +193,10 @@ void ReadWriteTest::readUnknownDescription()
     TMVQ40Setup& w = bench.W();
     w.ButtonReadClick();
     QCOMPARE(bench.Boxes(), QStringList{ReadOk});
-    QCOMPARE(w.ui->CmbBoxDescription->mode(), DescriptionComboBox::EntryMode);
-    QCOMPARE(w.ui->CmbBoxDescription->currentText(), QStringLiteral("Substation 7"));
-    QCOMPARE(w.ScreenState, uint8_t(NewProject));
-    QVERIFY(w.CurrentProjectFile.isEmpty());
+    QCOMPARE(WindowProbe::Form(w)->CmbBoxDescription->mode(), DescriptionComboBox::EntryMode);
+    QCOMPARE(WindowProbe::Form(w)->CmbBoxDescription->currentText(), QStringLiteral("Substation 7"));
+    QCOMPARE(WindowProbe::ScreenState(w), ScreenState::NewProject);
+    QVERIFY(WindowProbe::CurrentProjectFile(w).isEmpty());
 }
 
 void ReadWriteTest::readOutOfRange()
@@ -209,9 +209,9 @@ void ReadWriteTest::readOutOfRange()
         bench.Unit.SetMemory(device);
         bench.W().ButtonReadClick();
         QCOMPARE(bench.Boxes(), QStringList{OutOfRange});
-        QCOMPARE(bench.W().ScreenState, uint8_t(NewProject));
-        QCOMPARE(bench.W().ui->CmbBoxRel1TimeHold->currentIndex(), -1);
-        QCOMPARE(bench.W().SetupImage[14], uint16_t(1500));
+        QCOMPARE(WindowProbe::ScreenState(bench.W()), ScreenState::NewProject);
+        QCOMPARE(WindowProbe::Form(bench.W())->CmbBoxRel1TimeHold->currentIndex(), -1);
+        QCOMPARE(WindowProbe::SetupImage(bench.W())[14], uint16_t(1500));
     }
     // With a difference from the saved project of the same description.
     {
@@ -221,7 +221,7 @@ void ReadWriteTest::readOutOfRange()
         bench.Unit.SetMemory(device);
         bench.W().ButtonReadClick();
         QCOMPARE(bench.Boxes(), QStringList{OutOfRangeAndDifferent});
-        QCOMPARE(bench.W().ScreenState, uint8_t(NewProject));
+        QCOMPARE(WindowProbe::ScreenState(bench.W()), ScreenState::NewProject);
     }
 }
 
@@ -233,16 +233,16 @@ void ReadWriteTest::readErasedDevice()
     {
         Bench bench({}, {{"0001.DHX", Project("Plant A")}, {"0002.DHX", Project("Plant B")}});
         TMVQ40Setup& w = bench.W();
-        w.ui->CmbBoxDescription->setCurrentIndex(1);
+        WindowProbe::Form(w)->CmbBoxDescription->setCurrentIndex(1);
         w.CmbBoxDescriptionChange();
         bench.Unit.SetMemory(erased);
         w.ButtonReadClick();
         QCOMPARE(bench.Boxes(), QStringList{Blank});
-        QCOMPARE(w.ui->CmbBoxDescription->mode(), DescriptionComboBox::ListMode);
-        QCOMPARE(w.ui->CmbBoxDescription->currentText(), QStringLiteral("Plant B"));
-        QCOMPARE(w.ScreenState, uint8_t(ViewProject));
-        QCOMPARE(w.SetupImage, Project("Plant B"));
-        QCOMPARE(w.ui->CmbBoxVoltNom->currentText(), QStringLiteral("400 VAC"));
+        QCOMPARE(WindowProbe::Form(w)->CmbBoxDescription->mode(), DescriptionComboBox::ListMode);
+        QCOMPARE(WindowProbe::Form(w)->CmbBoxDescription->currentText(), QStringLiteral("Plant B"));
+        QCOMPARE(WindowProbe::ScreenState(w), ScreenState::ViewProject);
+        QCOMPARE(WindowProbe::SetupImage(w), Project("Plant B"));
+        QCOMPARE(WindowProbe::Form(w)->CmbBoxVoltNom->currentText(), QStringLiteral("400 VAC"));
     }
     // No project saved: the erased data stays, every list without a choice.
     {
@@ -256,11 +256,11 @@ void ReadWriteTest::readErasedDevice()
         // erased.
         for (int i = 0; i < ImageSize; ++i)
             if (i != 12 && i != 16 && i != 31)
-                QCOMPARE(w.SetupImage[size_t(i)], ErasedWord);
-        QCOMPARE(w.SetupImage[12], uint16_t(0xC03F));
-        QCOMPARE(w.ui->CmbBoxVoltNom->currentIndex(), -1);
-        QCOMPARE(w.ui->CmbBoxRel2TimeStart->currentIndex(), -1);
-        QVERIFY(w.SettingsInvalid);
+                QCOMPARE(WindowProbe::SetupImage(w)[size_t(i)], ErasedWord);
+        QCOMPARE(WindowProbe::SetupImage(w)[12], uint16_t(0xC03F));
+        QCOMPARE(WindowProbe::Form(w)->CmbBoxVoltNom->currentIndex(), -1);
+        QCOMPARE(WindowProbe::Form(w)->CmbBoxRel2TimeStart->currentIndex(), -1);
+        QVERIFY(WindowProbe::SettingsInvalid(w));
     }
 }
 
@@ -273,8 +273,8 @@ void ReadWriteTest::erasedWordsAboveTheSettings()
     bench.Unit.SetMemory(device);
     bench.W().ButtonReadClick();
     QCOMPARE(bench.Boxes(), QStringList{ReadOk});
-    QCOMPARE(bench.W().SetupImage[20], ErasedWord);
-    QCOMPARE(bench.W().SetupImage[45], uint16_t(0x1234));
+    QCOMPARE(WindowProbe::SetupImage(bench.W())[20], ErasedWord);
+    QCOMPARE(WindowProbe::SetupImage(bench.W())[45], uint16_t(0x1234));
 }
 
 void ReadWriteTest::readFallsSilentAt0x40()
@@ -286,15 +286,15 @@ void ReadWriteTest::readFallsSilentAt0x40()
     device[5] = 7;
     bench.Unit.SetMemory(device);
     TMVQ40Setup& w = bench.W();
-    const QStringList progress = TextsWhile(w.ui->LabelStatTxtAddress, [&] { w.ButtonReadClick(); });
+    const QStringList progress = TextsWhile(WindowProbe::Form(w)->LabelStatTxtAddress, [&] { w.ButtonReadClick(); });
     QCOMPARE(bench.Boxes(), QStringList{NotPressed});
     QVERIFY2(progress.contains("37%") && !progress.contains("50%"), qPrintable(progress.join(',')));
     // The earlier project is shown again.
-    QCOMPARE(w.SetupImage, Project("Plant A"));
-    QCOMPARE(w.ui->CmbBoxDescription->currentText(), QStringLiteral("Plant A"));
-    QCOMPARE(w.ScreenState, uint8_t(ViewProject));
-    QCOMPARE(w.CurrentProjectFile, QStringLiteral("0001.DHX"));
-    QVERIFY(!w.Link.PortOpen);
+    QCOMPARE(WindowProbe::SetupImage(w), Project("Plant A"));
+    QCOMPARE(WindowProbe::Form(w)->CmbBoxDescription->currentText(), QStringLiteral("Plant A"));
+    QCOMPARE(WindowProbe::ScreenState(w), ScreenState::ViewProject);
+    QCOMPARE(WindowProbe::CurrentProjectFile(w), QStringLiteral("0001.DHX"));
+    QVERIFY(!WindowProbe::Link(w).PortOpen);
 }
 
 void ReadWriteTest::readRefusesVersion2()
@@ -302,13 +302,13 @@ void ReadWriteTest::readRefusesVersion2()
     Zqt52::Options options;
     options.Version = 2;
     Bench bench(options);
-    const ImageWords before = bench.W().SetupImage;
+    const ImageWords before = WindowProbe::SetupImage(bench.W());
     bench.W().ButtonReadClick();
     QCOMPARE(bench.Boxes(), QStringList{Unsupported});
     QVERIFY(bench.BlockRequests().isEmpty());
-    QCOMPARE(bench.W().SetupImage, before);
-    QCOMPARE(bench.W().ui->LabelStatTxtTarget->text(), QStringLiteral("ZQT52"));
-    QCOMPARE(bench.W().ui->LabelStatTxtSoft->text(), QStringLiteral("2"));
+    QCOMPARE(WindowProbe::SetupImage(bench.W()), before);
+    QCOMPARE(WindowProbe::Form(bench.W())->LabelStatTxtTarget->text(), QStringLiteral("ZQT52"));
+    QCOMPARE(WindowProbe::Form(bench.W())->LabelStatTxtSoft->text(), QStringLiteral("2"));
 }
 
 void ReadWriteTest::readProgress()
@@ -316,7 +316,7 @@ void ReadWriteTest::readProgress()
     Bench bench;
     bench.Unit.SetMemory(Project("Plant A"));
     TMVQ40Setup& w = bench.W();
-    QStringList progress = TextsWhile(w.ui->LabelStatTxtAddress, [&] { w.ButtonReadClick(); });
+    QStringList progress = TextsWhile(WindowProbe::Form(w)->LabelStatTxtAddress, [&] { w.ButtonReadClick(); });
     progress.removeAll(QString());
     QCOMPARE(progress, (QStringList{"0%", "12%", "25%", "37%", "50%", "62%", "75%", "87%", "100%"}));
 }
@@ -325,20 +325,20 @@ void ReadWriteTest::writeRefusesInvalidSettings()
 {
     Bench bench;
     TMVQ40Setup& w = bench.W();
-    w.ui->CmbBoxVoltAsym->setCurrentIndex(-1);
-    QWidget* page = w.ui->NotebookStatus->currentWidget();
+    WindowProbe::Form(w)->CmbBoxVoltAsym->setCurrentIndex(-1);
+    QWidget* page = WindowProbe::Form(w)->NotebookStatus->currentWidget();
     w.ButtonWriteClick();
     QCOMPARE(bench.Boxes(), QStringList{"Error in settings     \r\n\r\n"});
     QVERIFY(bench.Unit.Requests().empty());
-    QCOMPARE(w.ui->NotebookStatus->currentWidget(), page);
-    QCOMPARE(w.TargetActivity, uint8_t(TargetIdle));
+    QCOMPARE(WindowProbe::Form(w)->NotebookStatus->currentWidget(), page);
+    QCOMPARE(WindowProbe::TargetActivity(w), TargetActivity::TargetIdle);
 }
 
 void ReadWriteTest::writeVerifiesClean()
 {
     Bench bench;
     TMVQ40Setup& w = bench.W();
-    w.SetupImage[45] = 0xBEEF;
+    WindowProbe::SetupImage(w)[45] = 0xBEEF;
     w.ButtonWriteClick();
     QCOMPARE(bench.Boxes(), QStringList{WrittenOk});
     QVERIFY(!bench.LastBoxIsError());
@@ -347,10 +347,10 @@ void ReadWriteTest::writeVerifiesClean()
     QVERIFY2(requests.first().startsWith("w000800160001"), qPrintable(requests.first()));
     QCOMPARE(requests.first().size(), 39);
     QVERIFY(requests[16].startsWith("r0008"));
-    QCOMPARE(bench.Unit.Memory(), w.SetupImage);
-    QCOMPARE(w.ui->LabelStatTxtAddress->text(), QStringLiteral("100%"));
-    QCOMPARE(w.ui->NotebookStatus->currentWidget(), w.ui->Status);
-    QVERIFY(!w.Link.PortOpen);
+    QCOMPARE(bench.Unit.Memory(), WindowProbe::SetupImage(w));
+    QCOMPARE(WindowProbe::Form(w)->LabelStatTxtAddress->text(), QStringLiteral("100%"));
+    QCOMPARE(WindowProbe::Form(w)->NotebookStatus->currentWidget(), WindowProbe::Form(w)->Status);
+    QVERIFY(!WindowProbe::Link(w).PortOpen);
 }
 
 void ReadWriteTest::writeFallsSilent_data()
@@ -383,19 +383,20 @@ void ReadWriteTest::verifyFindsChangedWord()
     TMVQ40Setup& w = bench.W();
     w.ButtonWriteClick();
     QCOMPARE(bench.Boxes(), QStringList{"Found 1 errors verifying data in target   \r\n"});
-    QCOMPARE(w.VerifyErrors[9], uint8_t(1));
-    QCOMPARE(std::count(w.VerifyErrors.begin(), w.VerifyErrors.end(), 1), 1);
-    QCOMPARE(w.DataCellMarks[2][1], uint8_t(1)); // word 9: column 2, row 1
-    QCOMPARE(w.DataCellMarks[3][1], uint8_t(0));
+    QCOMPARE(WindowProbe::VerifyErrors(w)[9], uint8_t(1));
+    QCOMPARE(std::count(WindowProbe::VerifyErrors(w).begin(), WindowProbe::VerifyErrors(w).end(), 1), 1);
+    QCOMPARE(WindowProbe::DataCellMarks(w)[2][1], uint8_t(1)); // word 9: column 2, row 1
+    QCOMPARE(WindowProbe::DataCellMarks(w)[3][1], uint8_t(0));
 
     // The device stores right again: a second Write clears the mark.
     bench.Unit.Stop();
     Bench clean;
-    clean.W().VerifyErrors = w.VerifyErrors;
+    WindowProbe::VerifyErrors(clean.W()) = WindowProbe::VerifyErrors(w);
     clean.W().ButtonWriteClick();
     QCOMPARE(clean.Boxes(), QStringList{WrittenOk});
-    QCOMPARE(std::count(clean.W().VerifyErrors.begin(), clean.W().VerifyErrors.end(), 1), 0);
-    QCOMPARE(clean.W().DataCellMarks[2][1], uint8_t(0));
+    QCOMPARE(std::count(WindowProbe::VerifyErrors(clean.W()).begin(), WindowProbe::VerifyErrors(clean.W()).end(), 1),
+             0);
+    QCOMPARE(WindowProbe::DataCellMarks(clean.W())[2][1], uint8_t(0));
 }
 
 void ReadWriteTest::portVanishes_data()
@@ -427,11 +428,11 @@ void ReadWriteTest::portVanishes()
     else
         w.ButtonReadClick();
     QCOMPARE(bench.Boxes(), QStringList{message});
-    QVERIFY(!w.Link.PortOpen);
-    QCOMPARE(w.TargetActivity, uint8_t(TargetIdle));
-    QVERIFY(w.ui->ButtonRead->isEnabled());
+    QVERIFY(!WindowProbe::Link(w).PortOpen);
+    QCOMPARE(WindowProbe::TargetActivity(w), TargetActivity::TargetIdle);
+    QVERIFY(WindowProbe::Form(w)->ButtonRead->isEnabled());
     QCOMPARE(TestFolder::ReadFile(bench.Folder.Dir() + "0001.DHX"), file);
-    QCOMPARE(w.SetupImage, Project("Plant A"));
+    QCOMPARE(WindowProbe::SetupImage(w), Project("Plant A"));
 }
 
 void ReadWriteTest::portErrorEndsTheTransferAtOnce_data()
@@ -470,7 +471,7 @@ void ReadWriteTest::portErrorEndsTheTransferAtOnce()
     bool openAtBox = true;
     bench.Folder.Dialogs->Shown = [&](const RecordedBox&) {
         boxShown = Clock::now();
-        openAtBox = w.Link.PortOpen;
+        openAtBox = WindowProbe::Link(w).PortOpen;
     };
     QTimer watch;
     watch.setInterval(1);
@@ -478,7 +479,7 @@ void ReadWriteTest::portErrorEndsTheTransferAtOnce()
         if (pulled || bench.Requests().filter(QRegularExpression("^" + request)).isEmpty())
             return;
         pulled = Clock::now();
-        emit w.Link.Port->errorOccurred(QSerialPort::ResourceError);
+        emit WindowProbe::Link(w).Port->errorOccurred(QSerialPort::ResourceError);
     });
     watch.start();
     if (pass == "read")
@@ -558,20 +559,20 @@ void ReadWriteTest::linesDuringPauses()
         bench.Unit.SetMemory(device);
         w.ButtonReadClick();
         QCOMPARE(bench.Boxes(), QStringList{ReadOk});
-        QCOMPARE(w.SetupImage, device);
-        QCOMPARE(w.ScreenState, uint8_t(ViewProject));
+        QCOMPARE(WindowProbe::SetupImage(w), device);
+        QCOMPARE(WindowProbe::ScreenState(w), ScreenState::ViewProject);
         return;
     }
-    QCOMPARE(w.SetupImage, device);
+    QCOMPARE(WindowProbe::SetupImage(w), device);
     w.ButtonWriteClick();
     if (changedWord < 0) {
         QCOMPARE(bench.Boxes(), QStringList{WrittenOk});
         QCOMPARE(bench.Unit.Memory(), device);
-        QCOMPARE(std::count(w.VerifyErrors.begin(), w.VerifyErrors.end(), 1), 0);
+        QCOMPARE(std::count(WindowProbe::VerifyErrors(w).begin(), WindowProbe::VerifyErrors(w).end(), 1), 0);
     } else {
         QCOMPARE(bench.Boxes(), QStringList{"Found 1 errors verifying data in target   \r\n"});
-        QCOMPARE(std::count(w.VerifyErrors.begin(), w.VerifyErrors.end(), 1), 1);
-        QCOMPARE(w.VerifyErrors[size_t(changedWord)], uint8_t(1));
+        QCOMPARE(std::count(WindowProbe::VerifyErrors(w).begin(), WindowProbe::VerifyErrors(w).end(), 1), 1);
+        QCOMPARE(WindowProbe::VerifyErrors(w)[size_t(changedWord)], uint8_t(1));
     }
 }
 
@@ -587,7 +588,7 @@ void ReadWriteTest::onlyWord19Erased()
     w.ButtonReadClick();
     QCOMPARE(bench.Boxes(), QStringList{Blank});
     // The project shown before comes back.
-    QCOMPARE(w.SetupImage, Project("Plant A"));
+    QCOMPARE(WindowProbe::SetupImage(w), Project("Plant A"));
 }
 
 void ReadWriteTest::portClosedBehindEveryBox_data()
@@ -626,7 +627,9 @@ void ReadWriteTest::portClosedBehindEveryBox()
     bench.Unit.SetMemory(Project("Plant A"));
     TMVQ40Setup& w = bench.W();
     QList<bool> openAtBox;
-    bench.Folder.Dialogs->Shown = [&](const RecordedBox&) { openAtBox << (w.Link.PortOpen || w.Link.Port->isOpen()); };
+    bench.Folder.Dialogs->Shown = [&](const RecordedBox&) {
+        openAtBox << (WindowProbe::Link(w).PortOpen || WindowProbe::Link(w).Port->isOpen());
+    };
     if (write)
         w.ButtonWriteClick();
     else

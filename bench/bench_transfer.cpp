@@ -277,7 +277,7 @@ int main(int argc, char* argv[])
         if (!Bench::ReportBoxes("transfer", "start-up", *folder.Dialogs) || w->CurrentProjectFile != "0001.DHX")
             std::printf("NOTE transfer the window did not start with its project\n");
         unit.TakeTrace();
-        PortTimeline timeline(*w->Link.Port);
+        PortTimeline timeline(*w->Link.SerialPort());
 
         for (const bool write : {false, true}) {
             const char* path = write ? "write-verify" : "read";
@@ -365,7 +365,8 @@ int main(int argc, char* argv[])
         qint64 most = 0;
         QTimer watch;
         watch.setInterval(5);
-        QObject::connect(&watch, &QTimer::timeout, [&] { most = std::max(most, w->Link.Port->bytesAvailable()); });
+        QObject::connect(&watch, &QTimer::timeout,
+                         [&] { most = std::max(most, w->Link.SerialPort()->bytesAvailable()); });
         const long before = Bench::CurrentRssKiB();
         const bool reset = Bench::ResetPeakRss();
         const int reads = std::max(1, runs / 2);

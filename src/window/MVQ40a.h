@@ -48,9 +48,7 @@ class TMVQ40Setup : public QWidget
 
     // ---- the form and the non-visual components --------------------------
     std::unique_ptr<Ui::TMVQ40Setup> ui;
-    QTimer* TimerReceive = nullptr;  // 200 ms, disabled at start
-    QTimer* TimerTransmit = nullptr; // 200 ms, enabled at start
-    QTimer* TimerPrint = nullptr;    // 500 ms, disabled at start
+    QTimer* TimerPrint = nullptr; // 500 ms, disabled at start
     Environment Env;
 
     // ---- application shell -------------------------------------------------

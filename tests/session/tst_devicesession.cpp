@@ -596,9 +596,9 @@ void DeviceSessionTest::portErrors()
     SimulatedUnit unit;
     Session::SerialLink link;
     QCOMPARE(link.Open(unit.Device()), 0);
-    emit link.Port->errorOccurred(QSerialPort::SerialPortError(error));
+    emit link.SerialPort()->errorOccurred(QSerialPort::SerialPortError(error));
     QCOMPARE(link.IsOpen(), !closes);
-    QCOMPARE(link.Port->isOpen(), !closes);
+    QCOMPARE(link.SerialPort()->isOpen(), !closes);
     link.Close();
 }
 

@@ -108,22 +108,22 @@ void SerialLinkTest::openConfiguresOnce()
 {
     LinkBench bench;
     TMVQ40Setup& w = bench.W();
-    QCOMPARE(w.Link.PortHandle, -1);
+    QCOMPARE(w.Link.Handle(), -1);
     QVERIFY(w.OpenPort(true));
-    QVERIFY(w.Link.PortOpen);
-    QVERIFY(w.Link.PortHandle >= 0);
-    QSerialPort& port = *w.Link.Port;
+    QVERIFY(w.Link.IsOpen());
+    QVERIFY(w.Link.Handle() >= 0);
+    QSerialPort& port = *w.Link.SerialPort();
     QCOMPARE(port.baudRate(), 19200);
     QCOMPARE(port.dataBits(), QSerialPort::Data8);
     QCOMPARE(port.parity(), QSerialPort::NoParity);
     QCOMPARE(port.stopBits(), QSerialPort::OneStop);
     QCOMPARE(port.flowControl(), QSerialPort::NoFlowControl);
-    const int handle = w.Link.PortHandle;
+    const int handle = w.Link.Handle();
     QVERIFY(w.OpenPort(true));
-    QCOMPARE(w.Link.PortHandle, handle);
+    QCOMPARE(w.Link.Handle(), handle);
     w.ClosePort();
-    QVERIFY(!w.Link.PortOpen);
-    QCOMPARE(w.Link.PortHandle, -1);
+    QVERIFY(!w.Link.IsOpen());
+    QCOMPARE(w.Link.Handle(), -1);
     QVERIFY(!port.isOpen());
     w.ClosePort();
     QVERIFY(bench.Folder.Dialogs->Boxes.isEmpty());
@@ -170,12 +170,12 @@ void SerialLinkTest::openFailures()
     QVERIFY(!w.OpenPort(false));
     QVERIFY(folder.Dialogs->Boxes.isEmpty());
     QVERIFY(!w.OpenPort(true));
-    QVERIFY(!w.Link.PortOpen);
-    QCOMPARE(w.Link.PortHandle, -1);
+    QVERIFY(!w.Link.IsOpen());
+    QCOMPARE(w.Link.Handle(), -1);
     QCOMPARE(folder.Dialogs->Texts(), QStringList{message});
     QCOMPARE(folder.Dialogs->Boxes.first().Kind, IDialogs::Kind::Error);
     // Nothing is left half open.
-    QVERIFY(!w.Link.Port->isOpen());
+    QVERIFY(!w.Link.SerialPort()->isOpen());
     if (kind == QLatin1String("busy")) {
         other.close();
         QVERIFY(w.OpenPort(true));
@@ -200,9 +200,9 @@ void SerialLinkTest::twoAnswersInOneRead()
     TMVQ40Setup& w = bench.W();
     QVERIFY(w.OpenPort(true));
     bench.Unit.Inject("W000803\rW080826\r");
-    QTRY_VERIFY(w.Link.ReplyReady);
-    QCOMPARE(w.Link.ReplyLine, QStringLiteral("W080826"));
-    QCOMPARE(w.Link.Port->bytesAvailable(), 0);
+    QTRY_VERIFY(w.Link.HasReply());
+    QCOMPARE(w.Link.Reply(), QStringLiteral("W080826"));
+    QCOMPARE(w.Link.SerialPort()->bytesAvailable(), 0);
 }
 
 void SerialLinkTest::loneCarriageReturnDropped()
@@ -211,14 +211,14 @@ void SerialLinkTest::loneCarriageReturnDropped()
     TMVQ40Setup& w = bench.W();
     QVERIFY(w.OpenPort(true));
     bench.Unit.Inject("W000803\r");
-    QTRY_VERIFY(w.Link.ReplyReady);
-    w.Link.ReplyReady = false;
-    QSignalSpy arrived(w.Link.Port.get(), &QSerialPort::readyRead);
+    QTRY_VERIFY(w.Link.HasReply());
+    w.Link.ForgetReply();
+    QSignalSpy arrived(w.Link.SerialPort(), &QSerialPort::readyRead);
     bench.Unit.Inject("\r");
     QTRY_VERIFY(!arrived.isEmpty());
-    QCOMPARE(w.Link.Port->bytesAvailable(), 0);
-    QVERIFY(!w.Link.ReplyReady);
-    QVERIFY(w.Link.ReplyLine.isEmpty());
+    QCOMPARE(w.Link.SerialPort()->bytesAvailable(), 0);
+    QVERIFY(!w.Link.HasReply());
+    QVERIFY(w.Link.Reply().isEmpty());
 }
 
 void SerialLinkTest::textWithoutCarriageReturnJoinsNextLine()
@@ -226,15 +226,15 @@ void SerialLinkTest::textWithoutCarriageReturnJoinsNextLine()
     LinkBench bench;
     TMVQ40Setup& w = bench.W();
     QVERIFY(w.OpenPort(true));
-    QSignalSpy arrived(w.Link.Port.get(), &QSerialPort::readyRead);
+    QSignalSpy arrived(w.Link.SerialPort(), &QSerialPort::readyRead);
     bench.Unit.Inject("W0");
     QTRY_VERIFY(!arrived.isEmpty());
-    QVERIFY(!w.Link.ReplyReady);
-    QCOMPARE(w.Link.Port->bytesAvailable(), 2);
+    QVERIFY(!w.Link.HasReply());
+    QCOMPARE(w.Link.SerialPort()->bytesAvailable(), 2);
     bench.Unit.Inject("W000803\r");
-    QTRY_VERIFY(w.Link.ReplyReady);
-    QCOMPARE(w.Link.ReplyLine, QStringLiteral("W0W000803"));
-    QVERIFY(!Wire::IsBlockReply(w.Link.ReplyLine.toStdString(), "W0008", 7));
+    QTRY_VERIFY(w.Link.HasReply());
+    QCOMPARE(w.Link.Reply(), QStringLiteral("W0W000803"));
+    QVERIFY(!Wire::IsBlockReply(w.Link.Reply().toStdString(), "W0008", 7));
 }
 
 void SerialLinkTest::moreThanOneQueueWaiting()
@@ -247,51 +247,60 @@ void SerialLinkTest::moreThanOneQueueWaiting()
                               std::string(300 - 250 - 1 - 10 - 1 - 8, 'C');
     QCOMPARE(int(bytes.size()), 300);
     bench.Unit.Inject(bytes);
-    QTRY_VERIFY(w.Link.ReplyReady);
-    QCOMPARE(w.Link.ReplyLine, QString(250, QLatin1Char('A')));
-    QCOMPARE(w.Link.Port->bytesAvailable(), 300 - 256);
+    QTRY_VERIFY(w.Link.HasReply());
+    QCOMPARE(w.Link.Reply(), QString(250, QLatin1Char('A')));
+    QCOMPARE(w.Link.SerialPort()->bytesAvailable(), 300 - 256);
     // The rest waits for the next carriage return to arrive.
-    w.Link.ReplyReady = false;
+    w.Link.ForgetReply();
     bench.Unit.Inject("W080826\r");
-    QTRY_VERIFY(w.Link.ReplyReady);
-    QCOMPARE(w.Link.ReplyLine, QString(30, QLatin1Char('C')) + QStringLiteral("W080826"));
-    QCOMPARE(w.Link.Port->bytesAvailable(), 0);
+    QTRY_VERIFY(w.Link.HasReply());
+    QCOMPARE(w.Link.Reply(), QString(30, QLatin1Char('C')) + QStringLiteral("W080826"));
+    QCOMPARE(w.Link.SerialPort()->bytesAvailable(), 0);
 }
 
 void SerialLinkTest::notificationsForOtherDevicesChangeNothing()
 {
-    LinkBench bench;
+    Zqt52::Options silent;
+    silent.ButtonAfterMs = -1;
+    LinkBench bench(silent);
     TMVQ40Setup& w = bench.W();
     QVERIFY(w.OpenPort(true));
-    const int handle = w.Link.PortHandle;
-    w.TimerReceive->stop();
-    w.Link.ReplyReady = true;
-    w.Link.ExchangePending = true;
+    const int handle = w.Link.Handle();
+    // A command out: its transmission not yet over, no reply.
+    w.SendCommand(QStringLiteral("s"));
+    QVERIFY(w.Link.ExchangeOpen() && !w.Link.HasReply());
     w.CommNotify(handle + 1, EvRxFlag | EvTxEmpty);
-    QVERIFY(w.Link.ReplyReady && w.Link.ExchangePending);
-    QVERIFY(!w.TimerReceive->isActive());
+    QVERIFY(w.Link.ExchangeOpen() && !w.Link.HasReply());
+    QVERIFY(w.Link.TransmitTimer().IsActive());
+    QVERIFY(!w.Link.ReceiveTimer().IsActive());
 
     w.ClosePort();
     bench.Unit.Inject("W000803\r");
     w.CommNotify(handle, EvRxFlag | EvTxEmpty);
     w.CommNotify(-1, EvRxFlag | EvTxEmpty);
-    QVERIFY(w.Link.ReplyReady && w.Link.ExchangePending);
-    QVERIFY(!w.TimerReceive->isActive());
-    QCOMPARE(w.Link.ReplyLine, QString());
+    QVERIFY(w.Link.ExchangeOpen() && !w.Link.HasReply());
+    QVERIFY(!w.Link.ReceiveTimer().IsActive());
+    QCOMPARE(w.Link.Reply(), QString());
 }
 
 void SerialLinkTest::sendWithoutPort()
 {
     LinkBench bench;
     TMVQ40Setup& w = bench.W();
-    w.Link.ReplyReady = true;
+    QVERIFY(w.OpenPort(true));
     w.SendCommand(QStringLiteral("s"));
-    QVERIFY(!w.Link.ExchangePending);
-    QVERIFY(w.Link.ReplyReady);
     w.AwaitExchange();
-    QVERIFY(w.Link.Port->bytesToWrite() == 0);
+    QVERIFY(w.Link.HasReply());
+    w.ClosePort();
+    const int requests = int(bench.Unit.Requests().size());
+    // Without a port nothing is sent and the reply there is kept.
+    w.SendCommand(QStringLiteral("s"));
+    QVERIFY(!w.Link.ExchangeOpen());
+    QVERIFY(w.Link.HasReply());
+    w.AwaitExchange();
+    QVERIFY(w.Link.SerialPort()->bytesToWrite() == 0);
     w.Pause(50);
-    QVERIFY(bench.Unit.Requests().empty());
+    QCOMPARE(int(bench.Unit.Requests().size()), requests);
 }
 
 void SerialLinkTest::exchangeEndsWithReply()
@@ -300,15 +309,15 @@ void SerialLinkTest::exchangeEndsWithReply()
     TMVQ40Setup& w = bench.W();
     QVERIFY(w.OpenPort(true));
     w.SendCommand(QStringLiteral("s"));
-    QVERIFY(w.Link.ExchangePending);
-    QVERIFY(!w.Link.ReplyReady);
-    QVERIFY(w.TimerTransmit->isActive());
+    QVERIFY(w.Link.ExchangeOpen());
+    QVERIFY(!w.Link.HasReply());
+    QVERIFY(w.Link.TransmitTimer().IsActive());
     w.AwaitExchange();
-    QVERIFY(!w.Link.ExchangePending);
-    QVERIFY(w.Link.ReplyReady);
-    QCOMPARE(w.Link.ReplyLine, QStringLiteral("S15013A"));
-    QVERIFY(!w.TimerReceive->isActive());
-    QVERIFY(!w.TimerTransmit->isActive());
+    QVERIFY(!w.Link.ExchangeOpen());
+    QVERIFY(w.Link.HasReply());
+    QCOMPARE(w.Link.Reply(), QStringLiteral("S15013A"));
+    QVERIFY(!w.Link.ReceiveTimer().IsActive());
+    QVERIFY(!w.Link.TransmitTimer().IsActive());
     QCOMPARE(bench.Requests(), QStringList{"s1A"});
 }
 
@@ -325,9 +334,9 @@ void SerialLinkTest::exchangeEndsWithoutReply()
     w.AwaitExchange();
     // The unit had 200 ms from the end of the transmission.
     QVERIFY(clock.elapsed() >= 200);
-    QVERIFY(!w.Link.ExchangePending);
-    QVERIFY(!w.Link.ReplyReady);
-    QVERIFY(!w.TimerReceive->isActive());
+    QVERIFY(!w.Link.ExchangeOpen());
+    QVERIFY(!w.Link.HasReply());
+    QVERIFY(!w.Link.ReceiveTimer().IsActive());
     QCOMPARE(bench.Requests(), QStringList{"r000829"});
     clock.restart();
     w.AwaitReply(100);
@@ -359,18 +368,18 @@ void SerialLinkTest::farEndHangsUp()
     LinkBench bench(options);
     TMVQ40Setup& w = bench.W();
     QVERIFY(w.OpenPort(true));
-    QSignalSpy errors(w.Link.Port.get(), &QSerialPort::errorOccurred);
+    QSignalSpy errors(w.Link.SerialPort(), &QSerialPort::errorOccurred);
     w.SendCommand(QStringLiteral("s"));
     w.AwaitExchange();
-    QVERIFY(w.Link.ReplyReady);
+    QVERIFY(w.Link.HasReply());
     // The second request makes the unit hang up in the middle of the exchange.
     w.SendCommand(QStringLiteral("r0008"));
     w.AwaitExchange();
     w.AwaitReply(100);
-    QVERIFY(!w.Link.ReplyReady);
-    QTRY_VERIFY(!w.Link.PortOpen);
-    QCOMPARE(w.Link.PortHandle, -1);
-    QVERIFY(!w.Link.Port->isOpen());
+    QVERIFY(!w.Link.HasReply());
+    QTRY_VERIFY(!w.Link.IsOpen());
+    QCOMPARE(w.Link.Handle(), -1);
+    QVERIFY(!w.Link.SerialPort()->isOpen());
     // Closed on the first error, not after a storm of them.
     QVERIFY2(errors.count() <= 3, qPrintable(QString::number(errors.count())));
     w.Pause(100);
@@ -378,7 +387,7 @@ void SerialLinkTest::farEndHangsUp()
     // Later commands send nothing and their waits end.
     w.SendCommand(QStringLiteral("r0008"));
     w.AwaitExchange();
-    QVERIFY(!w.Link.ExchangePending);
+    QVERIFY(!w.Link.ExchangeOpen());
     QVERIFY(bench.Folder.Dialogs->Boxes.isEmpty());
 }
 
@@ -406,7 +415,7 @@ void SerialLinkTest::textWithoutCarriageReturnStreamed()
     qint64 most = 0;
     QTimer watch;
     watch.setInterval(2);
-    QObject::connect(&watch, &QTimer::timeout, [&] { most = std::max(most, w.Link.Port->bytesAvailable()); });
+    QObject::connect(&watch, &QTimer::timeout, [&] { most = std::max(most, w.Link.SerialPort()->bytesAvailable()); });
     watch.start();
     QCOMPARE(w.ConnectTarget(true), identified);
     watch.stop();

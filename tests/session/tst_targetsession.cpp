@@ -129,7 +129,7 @@ void TargetSessionTest::identification()
     QCOMPARE(labels.Action, QStringLiteral("Press target button"));
     // The port stays open for the caller after an identification; after a
     // failure nothing more is exchanged, and it is closed before the box.
-    QCOMPARE(w.Link.PortOpen, identified);
+    QCOMPARE(w.Link.IsOpen(), identified);
     QCOMPARE(bench.Folder.Dialogs->Texts(), box.isEmpty() ? QStringList() : QStringList{box});
     if (!identified) {
         // Eight attempts, each with one or two requests.
@@ -270,7 +270,7 @@ void TargetSessionTest::portGoneDuringTheIdentification()
     // Eight attempts take at least 8 x (100 + 25) ms whatever the machine;
     // ending with the attempt under way takes a fraction of it.
     QVERIFY2(clock.elapsed() < 8 * 125, qPrintable(QString::number(clock.elapsed())));
-    QVERIFY(!w.Link.PortOpen);
+    QVERIFY(!w.Link.IsOpen());
     QCOMPARE(w.ui->LabelStatTxtTarget->text(), QStringLiteral("Not found"));
     QCOMPARE(bench.Folder.Dialogs->Texts(), QStringList{NoResponse});
 }
@@ -335,8 +335,8 @@ void TargetSessionTest::exchangeBlock()
     // Every attempt ends with a 25 ms pause.
     QVERIFY(clock.elapsed() >= 25 * requests);
     if (accepted) {
-        QVERIFY(w.Link.ReplyLine.startsWith(QStringLiteral("R0008ABCDABCD")));
-        QCOMPARE(w.Link.ReplyLine.size(), 39);
+        QVERIFY(w.Link.Reply().startsWith(QStringLiteral("R0008ABCDABCD")));
+        QCOMPARE(w.Link.Reply().size(), 39);
     }
 }
 
@@ -475,7 +475,7 @@ void TargetSessionTest::hangUpMidTransfer()
         [&](int address) { silent << address; }));
     QCOMPARE(accepted, (QList<int>{0x00, 0x08}));
     QCOMPARE(silent, QList<int>{0x10});
-    QVERIFY(!w.Link.PortOpen);
+    QVERIFY(!w.Link.IsOpen());
     QVERIFY(bench.Folder.Dialogs->Boxes.isEmpty());
 }
 

@@ -179,7 +179,7 @@ void WindowTraceTest::traceThatFailsDuringTransfers()
     // The Write went through whole, verified, and the Read brought it back.
     QCOMPARE(unit.Sim.Memory(), w->SetupImage);
     QCOMPARE(unit.Requests().filter(QRegularExpression(QStringLiteral("^r"))).size(), 32);
-    QVERIFY(!w->Link.PortOpen);
+    QVERIFY(!w->Link.IsOpen());
     // The close waited for the trace's box as for a transfer's, then came.
     QCOMPARE(closedUnderTheBox, std::optional<bool>(false));
     QTRY_VERIFY_WITH_TIMEOUT(!w->isVisible(), 10000);
@@ -214,7 +214,7 @@ void WindowTraceTest::hangUpClosesThePortAtOnce()
             w->ButtonWriteClick();
         else
             w->ButtonReadClick();
-        QVERIFY(!w->Link.PortOpen);
+        QVERIFY(!w->Link.IsOpen());
     }
     const QByteArray trace = TestFolder::ReadFile(path);
     const QStringList notes = Records(trace, '!');

@@ -72,7 +72,7 @@ bool Responds(TMVQ40Setup& w)
     waited.start();
     while (!ran && waited.elapsed() < 2000)
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
-    return ran && w.TargetActivity == TargetIdle && !w.Link.PortOpen && w.ui->ButtonExit1->isEnabled();
+    return ran && w.TargetActivity == TargetIdle && !w.Link.IsOpen() && w.ui->ButtonExit1->isEnabled();
 }
 
 std::string Quote(const QString& text)
@@ -282,7 +282,7 @@ Result Bench::Run(int number)
         waited.start();
         while (w.isVisible() && waited.elapsed() < 5000)
             QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
-        responds = usable && !w.isVisible() && !w.Link.PortOpen;
+        responds = usable && !w.isVisible() && !w.Link.IsOpen();
         int verified = 0;
         for (const std::string& line : unit.Requests())
             verified += line.rfind('r', 0) == 0;

@@ -137,7 +137,7 @@ void ReadWriteTest::readSavedProject()
     QCOMPARE(w.windowTitle(), QStringLiteral("0002.DHX - MVQ40 Setup - 1.20"));
     QCOMPARE(w.ScreenState, uint8_t(ViewProject));
     QCOMPARE(w.TargetActivity, uint8_t(TargetIdle));
-    QVERIFY(!w.Link.PortOpen);
+    QVERIFY(!w.Link.IsOpen());
     QCOMPARE(w.ui->NotebookStatus->currentWidget(), w.ui->Status);
     QCOMPARE(w.ui->LabelStatTxtTarget->text(), QStringLiteral("ZQT52"));
     QCOMPARE(w.ui->LabelStatTxtSoft->text(), QStringLiteral("1"));
@@ -294,7 +294,7 @@ void ReadWriteTest::readFallsSilentAt0x40()
     QCOMPARE(w.ui->CmbBoxDescription->currentText(), QStringLiteral("Plant A"));
     QCOMPARE(w.ScreenState, uint8_t(ViewProject));
     QCOMPARE(w.CurrentProjectFile, QStringLiteral("0001.DHX"));
-    QVERIFY(!w.Link.PortOpen);
+    QVERIFY(!w.Link.IsOpen());
 }
 
 void ReadWriteTest::readRefusesVersion2()
@@ -350,7 +350,7 @@ void ReadWriteTest::writeVerifiesClean()
     QCOMPARE(bench.Unit.Memory(), w.SetupImage);
     QCOMPARE(w.ui->LabelStatTxtAddress->text(), QStringLiteral("100%"));
     QCOMPARE(w.ui->NotebookStatus->currentWidget(), w.ui->Status);
-    QVERIFY(!w.Link.PortOpen);
+    QVERIFY(!w.Link.IsOpen());
 }
 
 void ReadWriteTest::writeFallsSilent_data()
@@ -427,7 +427,7 @@ void ReadWriteTest::portVanishes()
     else
         w.ButtonReadClick();
     QCOMPARE(bench.Boxes(), QStringList{message});
-    QVERIFY(!w.Link.PortOpen);
+    QVERIFY(!w.Link.IsOpen());
     QCOMPARE(w.TargetActivity, uint8_t(TargetIdle));
     QVERIFY(w.ui->ButtonRead->isEnabled());
     QCOMPARE(TestFolder::ReadFile(bench.Folder.Dir() + "0001.DHX"), file);
@@ -470,7 +470,7 @@ void ReadWriteTest::portErrorEndsTheTransferAtOnce()
     bool openAtBox = true;
     bench.Folder.Dialogs->Shown = [&](const RecordedBox&) {
         boxShown = Clock::now();
-        openAtBox = w.Link.PortOpen;
+        openAtBox = w.Link.IsOpen();
     };
     QTimer watch;
     watch.setInterval(1);
@@ -478,7 +478,7 @@ void ReadWriteTest::portErrorEndsTheTransferAtOnce()
         if (pulled || bench.Requests().filter(QRegularExpression("^" + request)).isEmpty())
             return;
         pulled = Clock::now();
-        emit w.Link.Port->errorOccurred(QSerialPort::ResourceError);
+        emit w.Link.SerialPort()->errorOccurred(QSerialPort::ResourceError);
     });
     watch.start();
     if (pass == "read")
@@ -626,7 +626,9 @@ void ReadWriteTest::portClosedBehindEveryBox()
     bench.Unit.SetMemory(Project("Plant A"));
     TMVQ40Setup& w = bench.W();
     QList<bool> openAtBox;
-    bench.Folder.Dialogs->Shown = [&](const RecordedBox&) { openAtBox << (w.Link.PortOpen || w.Link.Port->isOpen()); };
+    bench.Folder.Dialogs->Shown = [&](const RecordedBox&) {
+        openAtBox << (w.Link.IsOpen() || w.Link.SerialPort()->isOpen());
+    };
     if (write)
         w.ButtonWriteClick();
     else

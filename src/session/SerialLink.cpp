@@ -25,9 +25,10 @@ constexpr LinkClock::TimerKind ExchangeTimer{200, false, true};
 
 } // namespace
 
-SerialLink::SerialLink() : SerialLink(std::make_unique<SerialPortTransport>()) {}
+SerialLink::SerialLink() : SerialLink(nullptr) {}
 
-SerialLink::SerialLink(std::unique_ptr<Transport> line) : Line(std::move(line))
+SerialLink::SerialLink(std::unique_ptr<Transport> line)
+    : Line(line ? std::move(line) : std::make_unique<SerialPortTransport>())
 {
     LinkClock& clock = Line->Clock();
     TimerTransmit = clock.MakeTimer(ExchangeTimer, [this] { TimerTransmitTimer(); });

@@ -42,7 +42,7 @@ class SerialLink : public QObject
   public:
     // On the serial port.
     SerialLink();
-    // On `line` (a test's simulated unit).
+    // On `line` (a test's simulated unit); null: the serial port.
     explicit SerialLink(std::unique_ptr<Transport> line);
     ~SerialLink() override;
 

@@ -78,7 +78,7 @@ class TMVQ40Setup : public QWidget
     // ---- target link -------------------------------------------------------
     // The line trace, when the INI file's [Trace] Enabled is set.
     Session::Trace LineTrace;
-    LinkState Link;
+    LinkState Link{Env.LinkLine ? Env.LinkLine() : nullptr};
     Session::DeviceSession Device{Link};
     uint16_t TargetVersion = 0;
 

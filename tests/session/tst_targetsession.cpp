@@ -1,11 +1,27 @@
 // The conversation with the programmer unit: identification, one block's
-// exchange, and the block loop that Read and Write run.
+// exchange, and the block loop that Read and Write run. The unit answers
+// inside the process, on its line's own clock (one whole block loop runs
+// on a real pseudo-terminal); the waits are measured on the link's clock.
 #include "support/LinkBench.h"
-
-#include <QElapsedTimer>
 
 namespace
 {
+
+// The time the link's own clock has run since the start: real time on a
+// pseudo-terminal, the line's own inside the process.
+class LinkStopwatch
+{
+  public:
+    explicit LinkStopwatch(Session::SerialLink& link) : Clock(link.Clock()), Start(Clock.Now()) {}
+    qint64 elapsed() const
+    {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(Clock.Now() - Start).count();
+    }
+
+  private:
+    Session::LinkClock& Clock;
+    Session::LinkClock::Time Start;
+};
 
 const QString NoResponse = QStringLiteral("No responce from target\r\n\r\nOr the target button was not pressed   ");
 
@@ -118,7 +134,7 @@ void TargetSessionTest::identification()
     QFETCH(QString, target);
     QFETCH(QString, soft);
     QFETCH(QString, box);
-    LinkBench bench(options);
+    LinkBench bench(options, {}, UnitLine::InProcess);
     TMVQ40Setup& w = bench.W();
     w.TargetVersion = 7;
     QCOMPARE(w.ConnectTarget(true), identified);
@@ -140,10 +156,9 @@ void TargetSessionTest::identification()
 
 void TargetSessionTest::firstAttemptWaitsForAFreshAnswer()
 {
-    LinkBench bench;
+    LinkBench bench({}, {}, UnitLine::InProcess);
     TMVQ40Setup& w = bench.W();
-    QElapsedTimer clock;
-    clock.start();
+    const LinkStopwatch clock(w.Link);
     QVERIFY(w.ConnectTarget(true));
     // The answer to the first request is not evaluated: the attempt waits
     // 100 ms for another, then asks again.
@@ -155,10 +170,9 @@ void TargetSessionTest::targetButtonPressedLate()
 {
     Zqt52::Options options;
     options.ButtonAfterMs = 700;
-    LinkBench bench(options);
+    LinkBench bench(options, {}, UnitLine::InProcess);
     TMVQ40Setup& w = bench.W();
-    QElapsedTimer clock;
-    clock.start();
+    const LinkStopwatch clock(w.Link);
     QVERIFY(w.ConnectTarget(true));
     QVERIFY(clock.elapsed() >= 700);
     QCOMPARE(w.TargetVersion, 1);
@@ -170,7 +184,7 @@ void TargetSessionTest::longerIdentificationAsksOnceMore()
 {
     Zqt52::Options options;
     options.IdentifyText = "S1501AB";
-    LinkBench bench(options);
+    LinkBench bench(options, {}, UnitLine::InProcess);
     TMVQ40Setup& w = bench.W();
     QVERIFY(w.ConnectTarget(true));
     QCOMPARE(bench.Requests(), (QStringList{"s1A", "s1A", "s1A"}));
@@ -218,7 +232,7 @@ void TargetSessionTest::linesDuringTheIdentification()
     QFETCH(Zqt52::Trailer, trailer);
     Zqt52::Options options;
     options.Trailers = {trailer};
-    LinkBench bench(options);
+    LinkBench bench(options, {}, UnitLine::InProcess);
     TMVQ40Setup& w = bench.W();
     QVERIFY(w.ConnectTarget(true));
     QCOMPARE(w.TargetVersion, 1);
@@ -249,7 +263,7 @@ void TargetSessionTest::versionOfTheRepeatedAnswer()
             return std::nullopt;
         return ++identifies <= 2 ? std::string("S1501AB") : repeated;
     };
-    LinkBench bench(options);
+    LinkBench bench(options, {}, UnitLine::InProcess);
     TMVQ40Setup& w = bench.W();
     QVERIFY(w.ConnectTarget(true));
     QCOMPARE(bench.Requests().size(), 3);
@@ -262,10 +276,9 @@ void TargetSessionTest::portGoneDuringTheIdentification()
 {
     Zqt52::Options options;
     options.HangUpAfter = 0;
-    LinkBench bench(options);
+    LinkBench bench(options, {}, UnitLine::InProcess);
     TMVQ40Setup& w = bench.W();
-    QElapsedTimer clock;
-    clock.start();
+    const LinkStopwatch clock(w.Link);
     QVERIFY(!w.ConnectTarget(true));
     // Eight attempts take at least 8 x (100 + 25) ms whatever the machine;
     // ending with the attempt under way takes a fraction of it.
@@ -323,12 +336,11 @@ void TargetSessionTest::exchangeBlock()
     // Every word has a letter, so that a lower-case checksum differs too.
     ImageWords memory;
     memory.fill(0xABCD);
-    LinkBench bench(options);
-    bench.Unit.SetMemory(memory);
+    LinkBench bench(options, {}, UnitLine::InProcess);
+    bench.SetMemory(memory);
     TMVQ40Setup& w = bench.W();
     QVERIFY(w.OpenPort(true));
-    QElapsedTimer clock;
-    clock.start();
+    const LinkStopwatch clock(w.Link);
     QCOMPARE(w.ExchangeBlock(QStringLiteral("r0008"), QStringLiteral("R0008"), 39, 100), accepted);
     QCOMPARE(bench.Requests().size(), requests);
     QVERIFY(bench.Requests().first() == QStringLiteral("r000829"));
@@ -363,7 +375,7 @@ void TargetSessionTest::progressTexts()
 void TargetSessionTest::readAllBlocks()
 {
     LinkBench bench;
-    bench.Unit.SetMemory(Pattern());
+    bench.SetMemory(Pattern());
     TMVQ40Setup& w = bench.W();
     QVERIFY(w.ConnectTarget(true));
     w.ui->LabelStatTxtAddress->clear();
@@ -401,12 +413,11 @@ void TargetSessionTest::silentFromBlock0x40()
 {
     Zqt52::Options options;
     options.SilentReadFrom = 0x40;
-    LinkBench bench(options);
+    LinkBench bench(options, {}, UnitLine::InProcess);
     TMVQ40Setup& w = bench.W();
     QVERIFY(w.OpenPort(true));
     QList<int> accepted, silent;
-    QElapsedTimer clock;
-    clock.start();
+    const LinkStopwatch clock(w.Link);
     QVERIFY(!w.RunBlockLoop(
         BlockPass::Reading, [&](int address, const Wire::BlockWords&) { accepted << address; },
         [&](int address) { silent << address; }));
@@ -424,7 +435,7 @@ void TargetSessionTest::writeThenVerify()
 {
     Zqt52::Options options;
     options.ChangedWords[0x23] = std::nullopt;
-    LinkBench bench(options);
+    LinkBench bench(options, {}, UnitLine::InProcess);
     TMVQ40Setup& w = bench.W();
     w.SetupImage = Pattern();
     w.SetupImage[0] = 0x0016;
@@ -445,7 +456,7 @@ void TargetSessionTest::writeThenVerify()
     const QString first = bench.Requests().first();
     QVERIFY(first.startsWith(QStringLiteral("w000800160001FFFF")));
     QCOMPARE(first.size(), 39);
-    ImageWords device = bench.Unit.Memory();
+    ImageWords device = bench.Memory();
     for (size_t i = 0; i < device.size(); ++i)
         QCOMPARE(device[i], i == 0x23 ? uint16_t(w.SetupImage[i] ^ 1) : w.SetupImage[i]);
 
@@ -466,7 +477,7 @@ void TargetSessionTest::hangUpMidTransfer()
 {
     Zqt52::Options options;
     options.HangUpAfter = 4; // two identify requests, two blocks
-    LinkBench bench(options);
+    LinkBench bench(options, {}, UnitLine::InProcess);
     TMVQ40Setup& w = bench.W();
     QVERIFY(w.ConnectTarget(true));
     QList<int> accepted, silent;

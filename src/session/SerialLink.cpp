@@ -49,7 +49,12 @@ SerialLink::SerialLink(std::unique_ptr<Transport> line)
 
 SerialLink::~SerialLink()
 {
-    // The line goes first, before the timers its notifications reach.
+    // Nothing the line reports while it goes reaches the link any more;
+    // the timers go before the line, whose clock runs them.
+    Line->SetEvents({});
+    QueueFull.reset();
+    TimerReceive.reset();
+    TimerTransmit.reset();
     Line.reset();
 }
 

@@ -117,8 +117,8 @@ class SerialLink : public QObject
     QString AcceptedLine;
     std::array<char, Wire::QueueSize + 1> ReceiveBuffer{};
     Trace* LineTrace = nullptr;
-    // The line; the destructor ends it first, before the timers its
-    // notifications reach.
+    // The line; the destructor silences it, then ends the timers its
+    // clock runs, then the line.
     std::unique_ptr<Transport> Line;
     std::unique_ptr<LinkTimer> TimerTransmit;
     std::unique_ptr<LinkTimer> TimerReceive;

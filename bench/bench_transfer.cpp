@@ -278,7 +278,7 @@ int main(int argc, char* argv[])
             WindowProbe::CurrentProjectFile(*w) != "0001.DHX")
             std::printf("NOTE transfer the window did not start with its project\n");
         unit.TakeTrace();
-        PortTimeline timeline(*WindowProbe::Link(*w).Port);
+        PortTimeline timeline(*WindowProbe::Link(*w).SerialPort());
 
         for (const bool write : {false, true}) {
             const char* path = write ? "write-verify" : "read";
@@ -367,7 +367,7 @@ int main(int argc, char* argv[])
         QTimer watch;
         watch.setInterval(5);
         QObject::connect(&watch, &QTimer::timeout,
-                         [&] { most = std::max(most, WindowProbe::Link(*w).Port->bytesAvailable()); });
+                         [&] { most = std::max(most, WindowProbe::Link(*w).SerialPort()->bytesAvailable()); });
         const long before = Bench::CurrentRssKiB();
         const bool reset = Bench::ResetPeakRss();
         const int reads = std::max(1, runs / 2);

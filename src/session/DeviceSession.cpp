@@ -42,7 +42,7 @@ const QString& SilenceMessage(BlockPass pass, int address)
                                                                                       : Messages::NoResponseReleased;
 }
 
-DeviceSession::DeviceSession(SerialLink& link) : Line(link) {}
+DeviceSession::DeviceSession(SerialLink& link) : Link(link) {}
 
 ConnectResult DeviceSession::Identify(const Callbacks& callbacks)
 {
@@ -52,46 +52,46 @@ ConnectResult DeviceSession::Identify(const Callbacks& callbacks)
     bool identified = false;
     unsigned version = 0;
 
-    Line.SendCommand(identify);
-    Line.AwaitExchange();
+    Link.SendCommand(identify);
+    Link.AwaitExchange();
     // The last line that came during the attempts, when one did.
     std::optional<std::string> lastReceived;
     do {
         // The answer to the request before is not evaluated: each attempt
         // waits for a fresh one.
-        Line.ReplyReady = false;
+        Link.ForgetReply();
         Show(callbacks, Status::PressTargetButton);
-        Line.AwaitReply(IdentifyWaitMs);
-        if (!Line.ReplyReady && Line.PortOpen) {
-            Line.SendCommand(identify);
-            Line.AwaitExchange();
-            Line.AwaitReply(IdentifyWaitMs);
+        Link.AwaitReply(IdentifyWaitMs);
+        if (!Link.HasReply() && Link.IsOpen()) {
+            Link.SendCommand(identify);
+            Link.AwaitExchange();
+            Link.AwaitReply(IdentifyWaitMs);
         }
-        if (Line.ReplyReady)
-            lastReceived = Bytes(Line.ReplyLine);
-        if (Line.ReplyReady && Wire::IsIdentification(*lastReceived)) {
+        if (Link.HasReply())
+            lastReceived = Bytes(Link.Reply());
+        if (Link.HasReply() && Wire::IsIdentification(*lastReceived)) {
             identified = true;
             version = Wire::VersionOf(*lastReceived).value_or(0);
             if (lastReceived->size() > size_t(Wire::IdentifyLength)) {
                 // The version comes from the answer to the repeated request
                 // when that is an identification too; whatever else arrives
                 // (noise, a lone carriage return) leaves the one checked.
-                Line.SendCommand(identify);
-                Line.AwaitExchange();
-                Line.AwaitReply(IdentifyWaitMs);
-                const std::string again = Bytes(Line.ReplyLine);
-                if (Line.ReplyReady && Wire::IsIdentification(again))
+                Link.SendCommand(identify);
+                Link.AwaitExchange();
+                Link.AwaitReply(IdentifyWaitMs);
+                const std::string again = Bytes(Link.Reply());
+                if (Link.HasReply() && Wire::IsIdentification(again))
                     version = Wire::VersionOf(again).value_or(version);
             }
         } else {
-            SerialLink::Pause(AttemptPauseMs);
+            Link.Pause(AttemptPauseMs);
         }
         --attemptsLeft;
         // A port that went away (the adapter pulled) cannot answer again:
         // the attempts end at once.
-    } while (!identified && attemptsLeft > 0 && Line.PortOpen);
+    } while (!identified && attemptsLeft > 0 && Link.IsOpen());
 
-    Trace* trace = Line.CurrentTrace();
+    Trace* trace = Link.CurrentTrace();
     if (identified) {
         result.version = uint16_t(version);
         if (trace)
@@ -129,8 +129,8 @@ ConnectResult DeviceSession::Connect(const QString& device, const QString& portN
         Show(callbacks, Status::NotFound);
         return result;
     }
-    if (!Line.PortOpen) {
-        const int code = Line.Open(device, &result.openErrorString);
+    if (!Link.IsOpen()) {
+        const int code = Link.Open(device, &result.openErrorString);
         if (code != 0) {
             result.failure = Failure::OpenFailed;
             result.openFailure = code;
@@ -147,7 +147,7 @@ ConnectResult DeviceSession::Connect(const QString& device, const QString& portN
         return result;
     }
     // Nothing more is exchanged: the port does not stay open behind the box.
-    Line.Close();
+    Link.Close();
     Tell(callbacks, result.failure, result.message, result);
     return result;
 }
@@ -157,20 +157,20 @@ bool DeviceSession::ExchangeBlock(std::string_view request, std::string_view hea
     int attemptsLeft = AttemptCount;
     bool accepted = false;
     do {
-        Line.SendCommand(request);
-        Line.AwaitExchange();
-        Line.AwaitReply(waitMs);
-        accepted = Line.ReplyReady && Wire::IsBlockReply(Bytes(Line.ReplyLine), head, size_t(length));
+        Link.SendCommand(request);
+        Link.AwaitExchange();
+        Link.AwaitReply(waitMs);
+        accepted = Link.HasReply() && Wire::IsBlockReply(Bytes(Link.Reply()), head, size_t(length));
         if (accepted)
-            Line.AcceptedLine = Line.ReplyLine;
-        SerialLink::Pause(AttemptPauseMs);
+            Link.AcceptReply();
+        Link.Pause(AttemptPauseMs);
         --attemptsLeft;
         // A port that went away (the adapter pulled, the far end hung up)
         // cannot answer again: the block ends as silence at once.
-    } while (!accepted && attemptsLeft > 0 && Line.PortOpen);
+    } while (!accepted && attemptsLeft > 0 && Link.IsOpen());
     // Whatever arrived in the pause, the reply is the line accepted.
     if (accepted)
-        Line.ReplyLine = Line.AcceptedLine;
+        Link.RestoreAccepted();
     return accepted;
 }
 
@@ -197,20 +197,20 @@ bool DeviceSession::RunBlockLoop(BlockPass pass, const ImageWords& image, const 
                 waitMs = 200;
         }
         if (!ExchangeBlock(request, head, length, waitMs)) {
-            if (Trace* trace = Line.CurrentTrace())
+            if (Trace* trace = Link.CurrentTrace())
                 trace->Note("no answer for the block at " + std::to_string(address));
             if (silent)
                 silent(address);
-            SerialLink::Pause(AttemptPauseMs);
+            Link.Pause(AttemptPauseMs);
             return false;
         }
         if (pass != BlockPass::Writing)
-            words = Wire::DataWords(Bytes(Line.AcceptedLine));
+            words = Wire::DataWords(Bytes(Link.Accepted()));
         if (accepted)
             accepted(address, words);
         if (callbacks.block)
             callbacks.block(pass, address);
-        SerialLink::Pause(AttemptPauseMs);
+        Link.Pause(AttemptPauseMs);
     }
     return true;
 }
@@ -220,7 +220,7 @@ namespace
 
 // Connected to a unit of the supported version, or why not (the port then
 // closed, and the failure told).
-bool Ready(SerialLink& line, const Callbacks& callbacks, const ConnectResult& connect, Failure& failure,
+bool Ready(SerialLink& link, const Callbacks& callbacks, const ConnectResult& connect, Failure& failure,
            QString& message)
 {
     failure = connect.failure;
@@ -228,7 +228,7 @@ bool Ready(SerialLink& line, const Callbacks& callbacks, const ConnectResult& co
     if (connect.failure != Failure::None)
         return false;
     if (connect.version != SupportedVersion) {
-        line.Close();
+        link.Close();
         failure = Failure::VersionNotSupported;
         message = Messages::VersionNotSupported;
         Tell(callbacks, failure, message, connect);
@@ -238,15 +238,15 @@ bool Ready(SerialLink& line, const Callbacks& callbacks, const ConnectResult& co
 }
 
 // The pause before the first block, with the caller's preparation inside it.
-void PrepareFirstBlock(const Callbacks& callbacks)
+void PrepareFirstBlock(SerialLink& link, const Callbacks& callbacks)
 {
-    const auto start = std::chrono::steady_clock::now();
+    const auto start = link.Clock().Now();
     if (callbacks.prepare)
         callbacks.prepare();
-    const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(link.Clock().Now() - start);
     const int left = StartPauseMs - int(spent.count());
     if (left > 0)
-        SerialLink::Pause(left);
+        link.Pause(left);
 }
 
 } // namespace
@@ -255,7 +255,7 @@ DeviceSession::SilentBlock DeviceSession::Silence(BlockPass pass, const ConnectR
                                                   const Callbacks& callbacks)
 {
     return [this, pass, &connect, &silentAddress, &callbacks](int address) {
-        Line.Close();
+        Link.Close();
         silentAddress = address;
         Tell(callbacks, Failure::Silence, SilenceMessage(pass, address), connect);
     };
@@ -265,9 +265,9 @@ ReadResult DeviceSession::Read(const QString& device, const QString& portName, c
 {
     ReadResult result;
     result.connect = Connect(device, portName, callbacks);
-    if (!Ready(Line, callbacks, result.connect, result.failure, result.message))
+    if (!Ready(Link, callbacks, result.connect, result.failure, result.message))
         return result;
-    PrepareFirstBlock(callbacks);
+    PrepareFirstBlock(Link, callbacks);
     result.complete = RunBlockLoop(
         BlockPass::Reading, {},
         [&](int address, const Wire::BlockWords& words) {
@@ -275,8 +275,8 @@ ReadResult DeviceSession::Read(const QString& device, const QString& portName, c
                 result.words[size_t(address + i)] = words[size_t(i)];
         },
         Silence(BlockPass::Reading, result.connect, result.silentAddress, callbacks), callbacks);
-    result.portHeld = Line.PortOpen;
-    Line.Close();
+    result.portHeld = Link.IsOpen();
+    Link.Close();
     if (!result.complete) {
         result.failure = Failure::Silence;
         result.message = SilenceMessage(BlockPass::Reading, result.silentAddress);
@@ -290,15 +290,15 @@ WriteResult DeviceSession::Write(const QString& device, const QString& portName,
     WriteResult result;
     result.readBack = image;
     result.connect = Connect(device, portName, callbacks);
-    if (!Ready(Line, callbacks, result.connect, result.failure, result.message))
+    if (!Ready(Link, callbacks, result.connect, result.failure, result.message))
         return result;
-    SerialLink::Pause(StartPauseMs);
+    Link.Pause(StartPauseMs);
     result.written =
         RunBlockLoop(BlockPass::Writing, image, {},
                      Silence(BlockPass::Writing, result.connect, result.silentAddress, callbacks), callbacks);
     bool complete = result.written;
     if (result.written) {
-        SerialLink::Pause(StartPauseMs);
+        Link.Pause(StartPauseMs);
         complete = RunBlockLoop(
             BlockPass::Verifying, image,
             [&](int address, const Wire::BlockWords& words) {
@@ -312,8 +312,8 @@ WriteResult DeviceSession::Write(const QString& device, const QString& portName,
             },
             Silence(BlockPass::Verifying, result.connect, result.silentAddress, callbacks), callbacks);
     }
-    result.portHeld = Line.PortOpen;
-    Line.Close();
+    result.portHeld = Link.IsOpen();
+    Link.Close();
     if (!complete) {
         result.failure = Failure::Silence;
         result.message =

@@ -101,7 +101,7 @@ class DeviceSession
     // Up to eight attempts to identify the unit; the port stays as it is.
     ConnectResult Identify(const Callbacks& callbacks = {});
     // One block request with up to eight attempts; true when a reply of
-    // `length` starting `head` was accepted (SerialLink::AcceptedLine).
+    // `length` starting `head` was accepted (SerialLink::Accepted).
     bool ExchangeBlock(std::string_view request, std::string_view head, int length, int waitMs);
     // The 16 blocks of one pass in rising order (Writing sends the words of
     // `image`); `accepted` gets each accepted block's words (read back, or
@@ -112,14 +112,12 @@ class DeviceSession
     bool RunBlockLoop(BlockPass pass, const ImageWords& image, const AcceptedBlock& accepted, const SilentBlock& silent,
                       const Callbacks& callbacks = {});
 
-    SerialLink& Link() { return Line; }
-
   private:
     // What a pass does with a block that got no answer: the port closed,
     // the address kept, the failure told.
     SilentBlock Silence(BlockPass pass, const ConnectResult& connect, int& silentAddress, const Callbacks& callbacks);
 
-    SerialLink& Line;
+    SerialLink& Link;
 };
 
 } // namespace Session

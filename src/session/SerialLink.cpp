@@ -1,20 +1,12 @@
 #include "session/SerialLink.h"
 
 #include <QCoreApplication>
-#include <QFile>
-#include <QSerialPort>
-#include <QSocketNotifier>
-#include <QTimer>
 
-#include <cerrno>
 #include <chrono>
 #include <optional>
 #include <string>
-#include <unistd.h>
-#ifdef __linux__
-#include <sys/timerfd.h>
-#endif
 
+#include "session/SerialPortTransport.h"
 #include "session/Trace.h"
 
 namespace Session
@@ -23,163 +15,53 @@ namespace Session
 namespace
 {
 
-using Clock = std::chrono::steady_clock;
-
 // How long a receive queue full of text without a carriage return is left
 // before it is dropped: the rate at which such a flood is taken.
 constexpr int QueueFullMs = 20;
-// The exchange timers' interval.
-constexpr int ExchangeMs = 200;
-
-// Wakes the event loop at a deadline. A QTimer counts whole milliseconds
-// and the event loop rounds its sleep up to the next one, so that a 25 ms
-// pause would end a third of a millisecond late on average, every pause of
-// a transfer; a timer file descriptor set to the deadline itself wakes the
-// loop within microseconds. Where there is none, the precise QTimer.
-class DeadlineWake
-{
-  public:
-    explicit DeadlineWake(Clock::time_point deadline)
-    {
-#ifdef __linux__
-        // steady_clock is CLOCK_MONOTONIC, so the deadline is absolute there.
-        Fd = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
-        if (Fd >= 0) {
-            const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(deadline.time_since_epoch()).count();
-            itimerspec at{};
-            at.it_value.tv_sec = time_t(ns / 1000000000);
-            at.it_value.tv_nsec = long(ns % 1000000000);
-            if (timerfd_settime(Fd, TFD_TIMER_ABSTIME, &at, nullptr) == 0) {
-                Notifier.emplace(Fd, QSocketNotifier::Read);
-                // Once it has woken the loop it has done its work.
-                QObject::connect(&*Notifier, &QSocketNotifier::activated, [this] { Notifier->setEnabled(false); });
-                return;
-            }
-            close(Fd);
-            Fd = -1;
-        }
-#endif
-        Timer.setSingleShot(true);
-        Timer.setTimerType(Qt::PreciseTimer);
-        Timer.start(std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()));
-    }
-    ~DeadlineWake()
-    {
-        Notifier.reset();
-        if (Fd >= 0)
-            close(Fd);
-    }
-    DeadlineWake(const DeadlineWake&) = delete;
-    DeadlineWake& operator=(const DeadlineWake&) = delete;
-
-  private:
-    int Fd = -1;
-    std::optional<QSocketNotifier> Notifier;
-    QTimer Timer;
-};
-
-// Lets events run until done() holds or the deadline (if any) has passed.
-// Each turn first handles what is pending, then blocks in the event loop
-// until the next event or the deadline: a wait costs no processor time and
-// sees a reply at once.
-template <class Done> void WaitFor(const Done& done, std::optional<Clock::time_point> deadline)
-{
-    std::optional<DeadlineWake> wake;
-    if (deadline)
-        wake.emplace(*deadline);
-    for (;;) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
-        if (done())
-            return;
-        if (deadline && Clock::now() >= *deadline)
-            return;
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    }
-}
-
-Clock::time_point After(int ms)
-{
-    return Clock::now() + std::chrono::milliseconds(ms);
-}
-
-// True unless the device refuses this user access (in which case a
-// permission error means no rights, not another program holding it).
-bool MayAccess(const QString& device)
-{
-    const QByteArray path = QFile::encodeName(device);
-    if (euidaccess(path.constData(), R_OK | W_OK) == 0)
-        return true;
-    return errno != EACCES && errno != EPERM && errno != EROFS;
-}
-
-// The open failure as one of the driver's codes; failures that have none
-// are shown with the port layer's own error number (a positive number, so
-// that it cannot be taken for one of the driver's codes).
-int OpenFailureCode(QSerialPort::SerialPortError error, const QString& device)
-{
-    switch (error) {
-    case QSerialPort::DeviceNotFoundError:
-        return Wire::OpenNotFound;
-    case QSerialPort::PermissionError:
-        return MayAccess(device) ? Wire::OpenInUse : Wire::OpenRefused;
-    default:
-        return int(error);
-    }
-}
-
-bool Configure(QSerialPort& port)
-{
-    return port.setBaudRate(Wire::BaudRate) && port.setDataBits(QSerialPort::Data8) &&
-           port.setParity(QSerialPort::NoParity) && port.setStopBits(QSerialPort::OneStop) &&
-           port.setFlowControl(QSerialPort::NoFlowControl);
-}
-
-std::unique_ptr<QTimer> ExchangeTimer()
-{
-    auto timer = std::make_unique<QTimer>();
-    timer->setInterval(ExchangeMs);
-    // The exchange timers bound the unit's answer time: a coarse timer may
-    // run out up to 5 % early, so they keep to the millisecond.
-    timer->setTimerType(Qt::PreciseTimer);
-    return timer;
-}
+// The exchange timers' interval. They bound the unit's answer time: a
+// coarse timer may run out up to 5 % early, so they keep to the
+// millisecond.
+constexpr LinkClock::TimerKind ExchangeTimer{200, false, true};
 
 } // namespace
 
-SerialLink::SerialLink()
-    : TimerTransmit(ExchangeTimer()), TimerReceive(ExchangeTimer()), QueueFull(std::make_unique<QTimer>()),
-      Port(std::make_unique<QSerialPort>())
+SerialLink::SerialLink() : SerialLink(nullptr) {}
+
+SerialLink::SerialLink(std::unique_ptr<Transport> line)
+    : Line(line ? std::move(line) : std::make_unique<SerialPortTransport>())
 {
-    connect(TimerReceive.get(), &QTimer::timeout, this, &SerialLink::TimerReceiveTimer);
-    connect(TimerTransmit.get(), &QTimer::timeout, this, &SerialLink::TimerTransmitTimer);
-    QSerialPort* port = Port.get();
-    // The receive queue holds what the driver's input queue holds; while it
-    // is full the port reads no more from the line.
-    port->setReadBufferSize(Wire::QueueSize);
-    QueueFull->setSingleShot(true);
-    QueueFull->setInterval(QueueFullMs);
-    connect(QueueFull.get(), &QTimer::timeout, this, &SerialLink::QueueFullTimer);
-    connect(port, &QSerialPort::readyRead, this, &SerialLink::PortReadyRead);
-    connect(port, &QSerialPort::bytesWritten, this, [this, port] {
-        if (port->bytesToWrite() == 0)
-            CommNotify(int(port->handle()), EvTxEmpty);
-    });
+    LinkClock& clock = Line->Clock();
+    TimerTransmit = clock.MakeTimer(ExchangeTimer, [this] { TimerTransmitTimer(); });
+    TimerReceive = clock.MakeTimer(ExchangeTimer, [this] { TimerReceiveTimer(); });
+    QueueFull = clock.MakeTimer({QueueFullMs, true, false}, [this] { QueueFullTimer(); });
+    Transport::Events events;
+    events.arrived = [this] { PortReadyRead(); };
+    events.drained = [this] { CommNotify(Line->Handle(), EvTxEmpty); };
     // A device that went away (the far end hung up, the adapter was pulled)
     // reports errors without end: close it on the first.
-    connect(port, &QSerialPort::errorOccurred, this, [this, port](QSerialPort::SerialPortError error) {
-        if (error == QSerialPort::ReadError || error == QSerialPort::WriteError ||
-            error == QSerialPort::ResourceError) {
-            if (LineTrace && PortOpen)
-                LineTrace->Note(QStringLiteral("port gone: ") + port->errorString());
-            Close();
-        }
-    });
+    events.gone = [this](const QString& reason) {
+        if (LineTrace && PortOpen)
+            LineTrace->Note(QStringLiteral("port gone: ") + reason);
+        Close();
+    };
+    Line->SetEvents(std::move(events));
 }
 
 SerialLink::~SerialLink()
 {
-    // The port goes first, before the timers its signals reach.
-    Port.reset();
+    // Nothing the line reports while it goes reaches the link any more;
+    // the timers go before the line, whose clock runs them.
+    Line->SetEvents({});
+    QueueFull.reset();
+    TimerReceive.reset();
+    TimerTransmit.reset();
+    Line.reset();
+}
+
+QSerialPort* SerialLink::SerialPort() const
+{
+    auto* serial = dynamic_cast<SerialPortTransport*>(Line.get());
+    return serial ? &serial->Port() : nullptr;
 }
 
 int SerialLink::Open(const QString& device, QString* errorString)
@@ -187,21 +69,12 @@ int SerialLink::Open(const QString& device, QString* errorString)
     if (PortOpen)
         return 0;
     PortHandle = 0;
-    QSerialPort& port = *Port;
-    port.setPortName(device);
-    int failure = 0;
-    if (!port.open(QIODevice::ReadWrite)) {
-        failure = OpenFailureCode(port.error(), device);
-    } else if (!Configure(port)) {
-        // Opened but not set up: release it at once rather than hold a
-        // device that cannot be used.
-        failure = int(port.error());
-        port.close();
-    }
+    QString words;
+    const int failure = Line->Open(device, &words);
     if (errorString)
-        *errorString = failure == 0 ? QString() : port.errorString();
+        *errorString = words;
     if (failure == 0) {
-        PortHandle = int(port.handle());
+        PortHandle = Line->Handle();
         PortOpen = true;
         if (LineTrace)
             LineTrace->Note(QStringLiteral("open ") + device);
@@ -209,53 +82,47 @@ int SerialLink::Open(const QString& device, QString* errorString)
         PortHandle = -1;
         PortOpen = false;
         if (LineTrace)
-            LineTrace->Note(
-                QStringLiteral("open %1 failed: code %2, %3").arg(device).arg(failure).arg(port.errorString()));
+            LineTrace->Note(QStringLiteral("open %1 failed: code %2, %3").arg(device).arg(failure).arg(words));
     }
     return failure;
 }
 
 void SerialLink::PortReadyRead()
 {
-    QSerialPort& port = *Port;
-    if (port.peek(Wire::QueueSize).contains(Wire::LineEnd))
-        CommNotify(int(port.handle()), EvRxFlag);
+    if (Line->Peek(Wire::QueueSize).contains(Wire::LineEnd))
+        CommNotify(Line->Handle(), EvRxFlag);
     // Bytes that came in while the receive ran have had no readyRead of
     // their own.
-    if (port.bytesAvailable() >= Wire::QueueSize && !QueueFull->isActive())
-        QueueFull->start();
+    if (Line->Available() >= Wire::QueueSize && !QueueFull->IsActive())
+        QueueFull->Start();
 }
 
 void SerialLink::QueueFullTimer()
 {
-    QSerialPort& port = *Port;
-    if (!PortOpen || port.bytesAvailable() < Wire::QueueSize)
+    if (!PortOpen || Line->Available() < Wire::QueueSize)
         return;
-    if (port.peek(Wire::QueueSize).contains(Wire::LineEnd)) {
+    if (Line->Peek(Wire::QueueSize).contains(Wire::LineEnd)) {
         // A carriage return that came while a receive was running.
         PortReadyRead();
         return;
     }
     // The queue holds nothing but the start of a line too long for it:
-    // that is dropped, with all the line brought meanwhile. A full queue
-    // stopped the port's reading; setting the bound again starts it.
+    // that is dropped, with all the line brought meanwhile.
     if (LineTrace)
         LineTrace->Note(QStringLiteral("receive queue full without a carriage return: dropped"));
-    port.clear(QSerialPort::Input);
-    port.setReadBufferSize(Wire::QueueSize);
+    Line->DropInput();
 }
 
 void SerialLink::Close()
 {
-    QueueFull->stop();
+    QueueFull->Stop();
     if (!PortOpen)
         return;
     // The flags first: closing may report an error, which closes again.
     PortHandle = -1;
     PortOpen = false;
     ReceiveBusy = false;
-    if (Port->isOpen())
-        Port->close();
+    Line->Close();
     if (LineTrace)
         LineTrace->Note("port closed");
 }
@@ -266,8 +133,8 @@ void SerialLink::SendCommand(std::string_view text)
         return;
     ReplyReady = false;
     ExchangePending = true;
-    TimerTransmit->stop();
-    TimerTransmit->start();
+    TimerTransmit->Stop();
+    TimerTransmit->Start();
     const std::string line = Wire::FrameLine(text);
     ProcessMessages();
     // The result is not examined: a line the driver does not take gets no
@@ -275,7 +142,7 @@ void SerialLink::SendCommand(std::string_view text)
     if (PortOpen) {
         if (LineTrace)
             LineTrace->Sent(std::string_view(line).substr(0, line.size() - (line.ends_with(Wire::LineEnd) ? 1 : 0)));
-        Port->write(line.data(), qint64(line.size()));
+        Line->Write(line);
     }
 }
 
@@ -285,8 +152,8 @@ void SerialLink::CommNotify(int device, unsigned events)
         return;
     if (events & EvTxEmpty) {
         // From the end of the transmission the unit has 200 ms to answer.
-        TimerTransmit->stop();
-        TimerReceive->start();
+        TimerTransmit->Stop();
+        TimerReceive->Start();
     }
     if (events & EvRxFlag) {
         ProcessMessages();
@@ -304,11 +171,11 @@ void SerialLink::ReceiveReply()
     ReplyLine.clear();
     if (!PortOpen)
         return;
-    const qint64 n = std::min<qint64>(Port->bytesAvailable(), Wire::QueueSize);
+    const qint64 n = std::min<qint64>(Line->Available(), Wire::QueueSize);
     if (n == 0)
         return;
-    TimerReceive->stop();
-    const qint64 got = Port->read(ReceiveBuffer.data(), n);
+    TimerReceive->Stop();
+    const qint64 got = Line->Read(ReceiveBuffer.data(), n);
     if (got != n || n <= 1)
         return;
     ReceiveBuffer[size_t(n)] = 0;
@@ -335,34 +202,36 @@ void SerialLink::ReceiveReply()
 
 void SerialLink::TimerReceiveTimer()
 {
-    TimerReceive->stop();
+    TimerReceive->Stop();
     ReplyReady = false;
     ExchangePending = false;
 }
 
 void SerialLink::TimerTransmitTimer()
 {
-    TimerTransmit->stop();
+    TimerTransmit->Stop();
     ReplyReady = false;
     ExchangePending = false;
 }
 
 void SerialLink::Pause(int ms)
 {
-    WaitFor([] { return false; }, After(ms));
+    LinkClock& clock = Line->Clock();
+    clock.WaitFor([] { return false; }, clock.Now() + std::chrono::milliseconds(ms));
 }
 
 void SerialLink::AwaitReply(int ms)
 {
-    WaitFor([this] { return ReplyReady; }, After(ms));
+    LinkClock& clock = Line->Clock();
+    clock.WaitFor([this] { return ReplyReady; }, clock.Now() + std::chrono::milliseconds(ms));
 }
 
 void SerialLink::AwaitExchange()
 {
     // The two timers bound every exchange; with neither running nothing
     // could end it any more.
-    WaitFor([this] { return !ExchangePending || (!TimerTransmit->isActive() && !TimerReceive->isActive()); },
-            std::nullopt);
+    Line->Clock().WaitFor(
+        [this] { return !ExchangePending || (!TimerTransmit->IsActive() && !TimerReceive->IsActive()); }, std::nullopt);
 }
 
 void SerialLink::ProcessMessages()

@@ -104,11 +104,6 @@ TMVQ40Setup::TMVQ40Setup(Environment env, QWidget* parent)
         for (int c = 0; c < ui->StringGridData->columnCount(); ++c)
             ui->StringGridData->setItem(r, c, new QTableWidgetItem());
 
-    // The exchange timers are the link's; they run its handlers.
-    TimerReceive = Link.TimerReceive.get();
-    TimerReceive->setObjectName(QStringLiteral("TimerReceive"));
-    TimerTransmit = Link.TimerTransmit.get();
-    TimerTransmit->setObjectName(QStringLiteral("TimerTransmit"));
     TimerPrint = new QTimer(this);
     TimerPrint->setObjectName(QStringLiteral("TimerPrint"));
     TimerPrint->setInterval(500);
@@ -118,7 +113,7 @@ TMVQ40Setup::TMVQ40Setup(Environment env, QWidget* parent)
     InitLink();
     InitProjects();
     InitPrint();
-    TimerTransmit->start();
+    Link.TransmitTimer().Start();
     qApp->installEventFilter(this);
 
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {

@@ -118,9 +118,7 @@ class TMVQ40Setup : public QWidget
 
     // ---- the form and the non-visual components --------------------------
     std::unique_ptr<Ui::TMVQ40Setup> ui;
-    QTimer* TimerReceive = nullptr;  // 200 ms, disabled at start
-    QTimer* TimerTransmit = nullptr; // 200 ms, enabled at start
-    QTimer* TimerPrint = nullptr;    // 500 ms, disabled at start
+    QTimer* TimerPrint = nullptr; // 500 ms, disabled at start
     Environment Env;
 
     // ---- application shell -------------------------------------------------
@@ -153,7 +151,7 @@ class TMVQ40Setup : public QWidget
     // ---- target link -------------------------------------------------------
     // The line trace, when the INI file's [Trace] Enabled is set.
     Session::Trace LineTrace;
-    LinkState Link;
+    LinkState Link{Env.LinkLine ? Env.LinkLine() : nullptr};
     Session::DeviceSession Device{Link};
     uint16_t TargetVersion = 0;
 

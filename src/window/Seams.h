@@ -8,6 +8,8 @@
 #include <functional>
 #include <memory>
 
+#include "session/Transport.h"
+
 class QPrinter;
 class QWidget;
 
@@ -61,4 +63,6 @@ struct Environment {
     // Device paths for port names when the INI file maps none.
     // Null: "COMn" is /dev/ttyS<n-1>.
     std::function<QString(const QString& portName)> DefaultPortDevice;
+    // The line under the serial link. Null: the serial port.
+    std::function<std::unique_ptr<Session::Transport>()> LinkLine;
 };

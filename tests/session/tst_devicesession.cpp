@@ -1,5 +1,8 @@
-// The device session against a simulated unit on a pseudo-terminal, under
-// a QCoreApplication: no window, no widgets.
+// The device session against a simulated unit, under a QCoreApplication:
+// no window, no widgets. The protocol runs against the unit inside the
+// process, on its line's own clock; the opens, the port's errors, the
+// pauses in real time and one whole Read with its trace run against the
+// unit on a pseudo-terminal.
 #include <QCoreApplication>
 #include <QFile>
 #include <QRegularExpression>
@@ -100,6 +103,8 @@ class DeviceSessionTest : public QObject
     void momentsOfTheCallbacks();
     void hangUp();
     void traceOfRead();
+    void sameConversationOnBothLines_data();
+    void sameConversationOnBothLines();
     void traceRecords_data();
     void traceRecords();
     void traceThatCannotOpen();
@@ -143,8 +148,8 @@ void DeviceSessionTest::connect()
     QFETCH(int, version);
     QFETCH(QString, lastTarget);
     QFETCH(QString, message);
-    SimulatedUnit unit(options);
-    Session::SerialLink link;
+    InProcessUnit unit(options);
+    Session::SerialLink& link = unit.Link;
     Session::DeviceSession session(link);
     Seen seen;
     const Session::ConnectResult result = session.Connect(unit.Device(), Com3, seen.Callbacks());
@@ -183,10 +188,10 @@ void DeviceSessionTest::connectWithoutPort()
 
 void DeviceSessionTest::read()
 {
-    SimulatedUnit unit;
+    InProcessUnit unit;
     const ImageWords memory = Pattern(0x1234);
-    unit.Sim.SetMemory(memory);
-    Session::SerialLink link;
+    unit.Line.Engine.Memory = memory;
+    Session::SerialLink& link = unit.Link;
     Session::DeviceSession session(link);
     Seen seen;
     const Session::ReadResult result = session.Read(unit.Device(), Com3, seen.Callbacks());
@@ -206,8 +211,8 @@ void DeviceSessionTest::readOfVersion2()
 {
     Zqt52::Options options;
     options.Version = 2;
-    SimulatedUnit unit(options);
-    Session::SerialLink link;
+    InProcessUnit unit(options);
+    Session::SerialLink& link = unit.Link;
     Session::DeviceSession session(link);
     const Session::ReadResult read = session.Read(unit.Device(), Com3);
     QCOMPARE(read.failure, Failure::VersionNotSupported);
@@ -222,7 +227,7 @@ void DeviceSessionTest::readOfVersion2()
     QVERIFY(!link.IsOpen());
     ImageWords erased{};
     erased.fill(ErasedWord);
-    QCOMPARE(unit.Sim.Memory(), erased);
+    QCOMPARE(unit.Line.Engine.Memory, erased);
 }
 
 void DeviceSessionTest::writeAndVerify_data()
@@ -239,9 +244,9 @@ void DeviceSessionTest::writeAndVerify()
 {
     QFETCH(Zqt52::Options, options);
     QFETCH(QList<int>, wrong);
-    SimulatedUnit unit(options);
+    InProcessUnit unit(options);
     const ImageWords image = Pattern(0x0A0B);
-    Session::SerialLink link;
+    Session::SerialLink& link = unit.Link;
     Session::DeviceSession session(link);
     Seen seen;
     const Session::WriteResult result = session.Write(unit.Device(), Com3, image, seen.Callbacks());
@@ -249,7 +254,7 @@ void DeviceSessionTest::writeAndVerify()
     QVERIFY(result.written);
     QCOMPARE(result.verified, wrong.isEmpty());
     QCOMPARE(result.verifyErrors, int(wrong.size()));
-    ImageWords stored = unit.Sim.Memory();
+    ImageWords stored = unit.Line.Engine.Memory;
     QCOMPARE(result.readBack, stored);
     for (int i = 0; i < ImageSize; ++i) {
         QCOMPARE(result.wrongWords[size_t(i)], wrong.contains(i));
@@ -301,8 +306,8 @@ void DeviceSessionTest::silence()
     QFETCH(Zqt52::Options, options);
     QFETCH(int, silentAddress);
     QFETCH(QString, message);
-    SimulatedUnit unit(options);
-    Session::SerialLink link;
+    InProcessUnit unit(options);
+    Session::SerialLink& link = unit.Link;
     Session::DeviceSession session(link);
     Failure failure = Failure::None;
     int silent = -1;
@@ -369,12 +374,12 @@ void DeviceSessionTest::momentsOfTheCallbacks()
     QFETCH(QString, port);
     QFETCH(Zqt52::Options, options);
     QFETCH(Failure, failure);
-    SimulatedUnit unit(options);
+    InProcessUnit unit(options);
     QTemporaryDir dir;
     const QString device = port == QLatin1String("unit")      ? unit.Device()
                            : port == QLatin1String("missing") ? dir.path() + QStringLiteral("/ttyUSB9")
                                                               : QString();
-    Session::SerialLink link;
+    Session::SerialLink& link = unit.Link;
     Session::DeviceSession session(link);
     QStringList events;
     Session::Callbacks callbacks;
@@ -434,11 +439,11 @@ void DeviceSessionTest::hangUp()
 {
     Zqt52::Options options;
     options.HangUpAfter = 6; // the identification and a few blocks
-    SimulatedUnit unit(options);
+    InProcessUnit unit(options);
     QTemporaryDir dir;
     Session::Trace trace;
     QVERIFY(trace.Open(dir.path() + QStringLiteral("/t.trace"), nullptr));
-    Session::SerialLink link;
+    Session::SerialLink& link = unit.Link;
     link.SetTrace(&trace);
     Session::DeviceSession session(link);
     const Session::ReadResult result = session.Read(unit.Device(), Com3);
@@ -495,6 +500,53 @@ void DeviceSessionTest::traceOfRead()
     QVERIFY(notes.contains(QStringLiteral("identified ZQT52, software version 1")));
     QCOMPARE(notes.last(), QStringLiteral("port closed"));
     QVERIFY(trace.WriteError().isEmpty());
+}
+
+void DeviceSessionTest::sameConversationOnBothLines_data()
+{
+    QTest::addColumn<bool>("write");
+    QTest::addColumn<Zqt52::Options>("options");
+    Zqt52::Options o;
+    QTest::newRow("read") << false << o;
+    QTest::newRow("write and verify") << true << o;
+    o.BadChecksum = 3;
+    o.Noise = 5;
+    QTest::newRow("read, wrong checksums and noise first") << false << o;
+    o = {};
+    o.ButtonAfterMs = 300;
+    o.ChangedWords = {{9, std::nullopt}};
+    QTest::newRow("write, button pressed late, a word stored otherwise") << true << o;
+    o = {};
+    o.SilentReadFrom = 64;
+    QTest::newRow("read, silent from word 64") << false << o;
+    o = {};
+    o.Trailers = {{-1, 8, Zqt52::TrailerKind::Stale, {}}};
+    QTest::newRow("read, the reply before behind each reply") << false << o;
+}
+
+// The unit inside the process is a stand-in for the one on a real line: the
+// same session has the same conversation with both, line by line.
+void DeviceSessionTest::sameConversationOnBothLines()
+{
+    QFETCH(bool, write);
+    QFETCH(Zqt52::Options, options);
+    const ImageWords memory = Pattern(0x2345);
+    const auto converse = [&](auto& unit, Session::SerialLink& link) {
+        Session::DeviceSession session(link);
+        if (write)
+            return session.Write(unit.Device(), Com3, memory).readBack;
+        return session.Read(unit.Device(), Com3).words;
+    };
+    SimulatedUnit pty(options);
+    pty.Sim.SetMemory(memory);
+    Session::SerialLink portLink;
+    const ImageWords onPty = converse(pty, portLink);
+    InProcessUnit inProcess(options);
+    inProcess.Line.Engine.Memory = memory;
+    const ImageWords inside = converse(inProcess, inProcess.Link);
+    QCOMPARE(inProcess.Requests(), pty.Requests());
+    QCOMPARE(inProcess.Replies(), pty.Replies());
+    QCOMPARE(inside, onPty);
 }
 
 void DeviceSessionTest::traceRecords_data()
@@ -596,9 +648,9 @@ void DeviceSessionTest::portErrors()
     SimulatedUnit unit;
     Session::SerialLink link;
     QCOMPARE(link.Open(unit.Device()), 0);
-    emit link.Port->errorOccurred(QSerialPort::SerialPortError(error));
+    emit link.SerialPort()->errorOccurred(QSerialPort::SerialPortError(error));
     QCOMPARE(link.IsOpen(), !closes);
-    QCOMPARE(link.Port->isOpen(), !closes);
+    QCOMPARE(link.SerialPort()->isOpen(), !closes);
     link.Close();
 }
 

@@ -108,22 +108,22 @@ void SerialLinkTest::openConfiguresOnce()
 {
     LinkBench bench;
     TMVQ40Setup& w = bench.W();
-    QCOMPARE(WindowProbe::Link(w).PortHandle, -1);
+    QCOMPARE(WindowProbe::Link(w).Handle(), -1);
     QVERIFY(WindowProbe::OpenPort(w, true));
-    QVERIFY(WindowProbe::Link(w).PortOpen);
-    QVERIFY(WindowProbe::Link(w).PortHandle >= 0);
-    QSerialPort& port = *WindowProbe::Link(w).Port;
+    QVERIFY(WindowProbe::Link(w).IsOpen());
+    QVERIFY(WindowProbe::Link(w).Handle() >= 0);
+    QSerialPort& port = *WindowProbe::Link(w).SerialPort();
     QCOMPARE(port.baudRate(), 19200);
     QCOMPARE(port.dataBits(), QSerialPort::Data8);
     QCOMPARE(port.parity(), QSerialPort::NoParity);
     QCOMPARE(port.stopBits(), QSerialPort::OneStop);
     QCOMPARE(port.flowControl(), QSerialPort::NoFlowControl);
-    const int handle = WindowProbe::Link(w).PortHandle;
+    const int handle = WindowProbe::Link(w).Handle();
     QVERIFY(WindowProbe::OpenPort(w, true));
-    QCOMPARE(WindowProbe::Link(w).PortHandle, handle);
+    QCOMPARE(WindowProbe::Link(w).Handle(), handle);
     WindowProbe::ClosePort(w);
-    QVERIFY(!WindowProbe::Link(w).PortOpen);
-    QCOMPARE(WindowProbe::Link(w).PortHandle, -1);
+    QVERIFY(!WindowProbe::Link(w).IsOpen());
+    QCOMPARE(WindowProbe::Link(w).Handle(), -1);
     QVERIFY(!port.isOpen());
     WindowProbe::ClosePort(w);
     QVERIFY(bench.Folder.Dialogs->Boxes.isEmpty());
@@ -170,12 +170,12 @@ void SerialLinkTest::openFailures()
     QVERIFY(!WindowProbe::OpenPort(w, false));
     QVERIFY(folder.Dialogs->Boxes.isEmpty());
     QVERIFY(!WindowProbe::OpenPort(w, true));
-    QVERIFY(!WindowProbe::Link(w).PortOpen);
-    QCOMPARE(WindowProbe::Link(w).PortHandle, -1);
+    QVERIFY(!WindowProbe::Link(w).IsOpen());
+    QCOMPARE(WindowProbe::Link(w).Handle(), -1);
     QCOMPARE(folder.Dialogs->Texts(), QStringList{message});
     QCOMPARE(folder.Dialogs->Boxes.first().Kind, IDialogs::Kind::Error);
     // Nothing is left half open.
-    QVERIFY(!WindowProbe::Link(w).Port->isOpen());
+    QVERIFY(!WindowProbe::Link(w).SerialPort()->isOpen());
     if (kind == QLatin1String("busy")) {
         other.close();
         QVERIFY(WindowProbe::OpenPort(w, true));
@@ -200,9 +200,9 @@ void SerialLinkTest::twoAnswersInOneRead()
     TMVQ40Setup& w = bench.W();
     QVERIFY(WindowProbe::OpenPort(w, true));
     bench.Unit.Inject("W000803\rW080826\r");
-    QTRY_VERIFY(WindowProbe::Link(w).ReplyReady);
-    QCOMPARE(WindowProbe::Link(w).ReplyLine, QStringLiteral("W080826"));
-    QCOMPARE(WindowProbe::Link(w).Port->bytesAvailable(), 0);
+    QTRY_VERIFY(WindowProbe::Link(w).HasReply());
+    QCOMPARE(WindowProbe::Link(w).Reply(), QStringLiteral("W080826"));
+    QCOMPARE(WindowProbe::Link(w).SerialPort()->bytesAvailable(), 0);
 }
 
 void SerialLinkTest::loneCarriageReturnDropped()
@@ -211,14 +211,14 @@ void SerialLinkTest::loneCarriageReturnDropped()
     TMVQ40Setup& w = bench.W();
     QVERIFY(WindowProbe::OpenPort(w, true));
     bench.Unit.Inject("W000803\r");
-    QTRY_VERIFY(WindowProbe::Link(w).ReplyReady);
-    WindowProbe::Link(w).ReplyReady = false;
-    QSignalSpy arrived(WindowProbe::Link(w).Port.get(), &QSerialPort::readyRead);
+    QTRY_VERIFY(WindowProbe::Link(w).HasReply());
+    WindowProbe::Link(w).ForgetReply();
+    QSignalSpy arrived(WindowProbe::Link(w).SerialPort(), &QSerialPort::readyRead);
     bench.Unit.Inject("\r");
     QTRY_VERIFY(!arrived.isEmpty());
-    QCOMPARE(WindowProbe::Link(w).Port->bytesAvailable(), 0);
-    QVERIFY(!WindowProbe::Link(w).ReplyReady);
-    QVERIFY(WindowProbe::Link(w).ReplyLine.isEmpty());
+    QCOMPARE(WindowProbe::Link(w).SerialPort()->bytesAvailable(), 0);
+    QVERIFY(!WindowProbe::Link(w).HasReply());
+    QVERIFY(WindowProbe::Link(w).Reply().isEmpty());
 }
 
 void SerialLinkTest::textWithoutCarriageReturnJoinsNextLine()
@@ -226,15 +226,15 @@ void SerialLinkTest::textWithoutCarriageReturnJoinsNextLine()
     LinkBench bench;
     TMVQ40Setup& w = bench.W();
     QVERIFY(WindowProbe::OpenPort(w, true));
-    QSignalSpy arrived(WindowProbe::Link(w).Port.get(), &QSerialPort::readyRead);
+    QSignalSpy arrived(WindowProbe::Link(w).SerialPort(), &QSerialPort::readyRead);
     bench.Unit.Inject("W0");
     QTRY_VERIFY(!arrived.isEmpty());
-    QVERIFY(!WindowProbe::Link(w).ReplyReady);
-    QCOMPARE(WindowProbe::Link(w).Port->bytesAvailable(), 2);
+    QVERIFY(!WindowProbe::Link(w).HasReply());
+    QCOMPARE(WindowProbe::Link(w).SerialPort()->bytesAvailable(), 2);
     bench.Unit.Inject("W000803\r");
-    QTRY_VERIFY(WindowProbe::Link(w).ReplyReady);
-    QCOMPARE(WindowProbe::Link(w).ReplyLine, QStringLiteral("W0W000803"));
-    QVERIFY(!Wire::IsBlockReply(WindowProbe::Link(w).ReplyLine.toStdString(), "W0008", 7));
+    QTRY_VERIFY(WindowProbe::Link(w).HasReply());
+    QCOMPARE(WindowProbe::Link(w).Reply(), QStringLiteral("W0W000803"));
+    QVERIFY(!Wire::IsBlockReply(WindowProbe::Link(w).Reply().toStdString(), "W0008", 7));
 }
 
 void SerialLinkTest::moreThanOneQueueWaiting()
@@ -247,51 +247,60 @@ void SerialLinkTest::moreThanOneQueueWaiting()
                               std::string(300 - 250 - 1 - 10 - 1 - 8, 'C');
     QCOMPARE(int(bytes.size()), 300);
     bench.Unit.Inject(bytes);
-    QTRY_VERIFY(WindowProbe::Link(w).ReplyReady);
-    QCOMPARE(WindowProbe::Link(w).ReplyLine, QString(250, QLatin1Char('A')));
-    QCOMPARE(WindowProbe::Link(w).Port->bytesAvailable(), 300 - 256);
+    QTRY_VERIFY(WindowProbe::Link(w).HasReply());
+    QCOMPARE(WindowProbe::Link(w).Reply(), QString(250, QLatin1Char('A')));
+    QCOMPARE(WindowProbe::Link(w).SerialPort()->bytesAvailable(), 300 - 256);
     // The rest waits for the next carriage return to arrive.
-    WindowProbe::Link(w).ReplyReady = false;
+    WindowProbe::Link(w).ForgetReply();
     bench.Unit.Inject("W080826\r");
-    QTRY_VERIFY(WindowProbe::Link(w).ReplyReady);
-    QCOMPARE(WindowProbe::Link(w).ReplyLine, QString(30, QLatin1Char('C')) + QStringLiteral("W080826"));
-    QCOMPARE(WindowProbe::Link(w).Port->bytesAvailable(), 0);
+    QTRY_VERIFY(WindowProbe::Link(w).HasReply());
+    QCOMPARE(WindowProbe::Link(w).Reply(), QString(30, QLatin1Char('C')) + QStringLiteral("W080826"));
+    QCOMPARE(WindowProbe::Link(w).SerialPort()->bytesAvailable(), 0);
 }
 
 void SerialLinkTest::notificationsForOtherDevicesChangeNothing()
 {
-    LinkBench bench;
+    Zqt52::Options silent;
+    silent.ButtonAfterMs = -1;
+    LinkBench bench(silent);
     TMVQ40Setup& w = bench.W();
     QVERIFY(WindowProbe::OpenPort(w, true));
-    const int handle = WindowProbe::Link(w).PortHandle;
-    WindowProbe::TimerReceive(w)->stop();
-    WindowProbe::Link(w).ReplyReady = true;
-    WindowProbe::Link(w).ExchangePending = true;
+    const int handle = WindowProbe::Link(w).Handle();
+    // A command out: its transmission not yet over, no reply.
+    WindowProbe::SendCommand(w, QStringLiteral("s"));
+    QVERIFY(WindowProbe::Link(w).ExchangeOpen() && !WindowProbe::Link(w).HasReply());
     w.CommNotify(handle + 1, EvRxFlag | EvTxEmpty);
-    QVERIFY(WindowProbe::Link(w).ReplyReady && WindowProbe::Link(w).ExchangePending);
-    QVERIFY(!WindowProbe::TimerReceive(w)->isActive());
+    QVERIFY(WindowProbe::Link(w).ExchangeOpen() && !WindowProbe::Link(w).HasReply());
+    QVERIFY(WindowProbe::Link(w).TransmitTimer().IsActive());
+    QVERIFY(!WindowProbe::Link(w).ReceiveTimer().IsActive());
 
     WindowProbe::ClosePort(w);
     bench.Unit.Inject("W000803\r");
     w.CommNotify(handle, EvRxFlag | EvTxEmpty);
     w.CommNotify(-1, EvRxFlag | EvTxEmpty);
-    QVERIFY(WindowProbe::Link(w).ReplyReady && WindowProbe::Link(w).ExchangePending);
-    QVERIFY(!WindowProbe::TimerReceive(w)->isActive());
-    QCOMPARE(WindowProbe::Link(w).ReplyLine, QString());
+    QVERIFY(WindowProbe::Link(w).ExchangeOpen() && !WindowProbe::Link(w).HasReply());
+    QVERIFY(!WindowProbe::Link(w).ReceiveTimer().IsActive());
+    QCOMPARE(WindowProbe::Link(w).Reply(), QString());
 }
 
 void SerialLinkTest::sendWithoutPort()
 {
     LinkBench bench;
     TMVQ40Setup& w = bench.W();
-    WindowProbe::Link(w).ReplyReady = true;
+    QVERIFY(WindowProbe::OpenPort(w, true));
     WindowProbe::SendCommand(w, QStringLiteral("s"));
-    QVERIFY(!WindowProbe::Link(w).ExchangePending);
-    QVERIFY(WindowProbe::Link(w).ReplyReady);
     WindowProbe::AwaitExchange(w);
-    QVERIFY(WindowProbe::Link(w).Port->bytesToWrite() == 0);
+    QVERIFY(WindowProbe::Link(w).HasReply());
+    WindowProbe::ClosePort(w);
+    const int requests = int(bench.Unit.Requests().size());
+    // Without a port nothing is sent and the reply there is kept.
+    WindowProbe::SendCommand(w, QStringLiteral("s"));
+    QVERIFY(!WindowProbe::Link(w).ExchangeOpen());
+    QVERIFY(WindowProbe::Link(w).HasReply());
+    WindowProbe::AwaitExchange(w);
+    QVERIFY(WindowProbe::Link(w).SerialPort()->bytesToWrite() == 0);
     WindowProbe::Pause(w, 50);
-    QVERIFY(bench.Unit.Requests().empty());
+    QCOMPARE(int(bench.Unit.Requests().size()), requests);
 }
 
 void SerialLinkTest::exchangeEndsWithReply()
@@ -300,15 +309,15 @@ void SerialLinkTest::exchangeEndsWithReply()
     TMVQ40Setup& w = bench.W();
     QVERIFY(WindowProbe::OpenPort(w, true));
     WindowProbe::SendCommand(w, QStringLiteral("s"));
-    QVERIFY(WindowProbe::Link(w).ExchangePending);
-    QVERIFY(!WindowProbe::Link(w).ReplyReady);
-    QVERIFY(WindowProbe::TimerTransmit(w)->isActive());
+    QVERIFY(WindowProbe::Link(w).ExchangeOpen());
+    QVERIFY(!WindowProbe::Link(w).HasReply());
+    QVERIFY(WindowProbe::Link(w).TransmitTimer().IsActive());
     WindowProbe::AwaitExchange(w);
-    QVERIFY(!WindowProbe::Link(w).ExchangePending);
-    QVERIFY(WindowProbe::Link(w).ReplyReady);
-    QCOMPARE(WindowProbe::Link(w).ReplyLine, QStringLiteral("S15013A"));
-    QVERIFY(!WindowProbe::TimerReceive(w)->isActive());
-    QVERIFY(!WindowProbe::TimerTransmit(w)->isActive());
+    QVERIFY(!WindowProbe::Link(w).ExchangeOpen());
+    QVERIFY(WindowProbe::Link(w).HasReply());
+    QCOMPARE(WindowProbe::Link(w).Reply(), QStringLiteral("S15013A"));
+    QVERIFY(!WindowProbe::Link(w).ReceiveTimer().IsActive());
+    QVERIFY(!WindowProbe::Link(w).TransmitTimer().IsActive());
     QCOMPARE(bench.Requests(), QStringList{"s1A"});
 }
 
@@ -325,9 +334,9 @@ void SerialLinkTest::exchangeEndsWithoutReply()
     WindowProbe::AwaitExchange(w);
     // The unit had 200 ms from the end of the transmission.
     QVERIFY(clock.elapsed() >= 200);
-    QVERIFY(!WindowProbe::Link(w).ExchangePending);
-    QVERIFY(!WindowProbe::Link(w).ReplyReady);
-    QVERIFY(!WindowProbe::TimerReceive(w)->isActive());
+    QVERIFY(!WindowProbe::Link(w).ExchangeOpen());
+    QVERIFY(!WindowProbe::Link(w).HasReply());
+    QVERIFY(!WindowProbe::Link(w).ReceiveTimer().IsActive());
     QCOMPARE(bench.Requests(), QStringList{"r000829"});
     clock.restart();
     WindowProbe::AwaitReply(w, 100);
@@ -359,18 +368,18 @@ void SerialLinkTest::farEndHangsUp()
     LinkBench bench(options);
     TMVQ40Setup& w = bench.W();
     QVERIFY(WindowProbe::OpenPort(w, true));
-    QSignalSpy errors(WindowProbe::Link(w).Port.get(), &QSerialPort::errorOccurred);
+    QSignalSpy errors(WindowProbe::Link(w).SerialPort(), &QSerialPort::errorOccurred);
     WindowProbe::SendCommand(w, QStringLiteral("s"));
     WindowProbe::AwaitExchange(w);
-    QVERIFY(WindowProbe::Link(w).ReplyReady);
+    QVERIFY(WindowProbe::Link(w).HasReply());
     // The second request makes the unit hang up in the middle of the exchange.
     WindowProbe::SendCommand(w, QStringLiteral("r0008"));
     WindowProbe::AwaitExchange(w);
     WindowProbe::AwaitReply(w, 100);
-    QVERIFY(!WindowProbe::Link(w).ReplyReady);
-    QTRY_VERIFY(!WindowProbe::Link(w).PortOpen);
-    QCOMPARE(WindowProbe::Link(w).PortHandle, -1);
-    QVERIFY(!WindowProbe::Link(w).Port->isOpen());
+    QVERIFY(!WindowProbe::Link(w).HasReply());
+    QTRY_VERIFY(!WindowProbe::Link(w).IsOpen());
+    QCOMPARE(WindowProbe::Link(w).Handle(), -1);
+    QVERIFY(!WindowProbe::Link(w).SerialPort()->isOpen());
     // Closed on the first error, not after a storm of them.
     QVERIFY2(errors.count() <= 3, qPrintable(QString::number(errors.count())));
     WindowProbe::Pause(w, 100);
@@ -378,7 +387,7 @@ void SerialLinkTest::farEndHangsUp()
     // Later commands send nothing and their waits end.
     WindowProbe::SendCommand(w, QStringLiteral("r0008"));
     WindowProbe::AwaitExchange(w);
-    QVERIFY(!WindowProbe::Link(w).ExchangePending);
+    QVERIFY(!WindowProbe::Link(w).ExchangeOpen());
     QVERIFY(bench.Folder.Dialogs->Boxes.isEmpty());
 }
 
@@ -407,7 +416,7 @@ void SerialLinkTest::textWithoutCarriageReturnStreamed()
     QTimer watch;
     watch.setInterval(2);
     QObject::connect(&watch, &QTimer::timeout,
-                     [&] { most = std::max(most, WindowProbe::Link(w).Port->bytesAvailable()); });
+                     [&] { most = std::max(most, WindowProbe::Link(w).SerialPort()->bytesAvailable()); });
     watch.start();
     QCOMPARE(WindowProbe::ConnectTarget(w, true), identified);
     watch.stop();

@@ -1,11 +1,27 @@
 // The conversation with the programmer unit: identification, one block's
-// exchange, and the block loop that Read and Write run.
+// exchange, and the block loop that Read and Write run. The unit answers
+// inside the process, on its line's own clock (one whole block loop runs
+// on a real pseudo-terminal); the waits are measured on the link's clock.
 #include "support/LinkBench.h"
-
-#include <QElapsedTimer>
 
 namespace
 {
+
+// The time the link's own clock has run since the start: real time on a
+// pseudo-terminal, the line's own inside the process.
+class LinkStopwatch
+{
+  public:
+    explicit LinkStopwatch(Session::SerialLink& link) : Clock(link.Clock()), Start(Clock.Now()) {}
+    qint64 elapsed() const
+    {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(Clock.Now() - Start).count();
+    }
+
+  private:
+    Session::LinkClock& Clock;
+    Session::LinkClock::Time Start;
+};
 
 const QString NoResponse = QStringLiteral("No responce from target\r\n\r\nOr the target button was not pressed   ");
 
@@ -118,7 +134,7 @@ void TargetSessionTest::identification()
     QFETCH(QString, target);
     QFETCH(QString, soft);
     QFETCH(QString, box);
-    LinkBench bench(options);
+    LinkBench bench(options, {}, UnitLine::InProcess);
     TMVQ40Setup& w = bench.W();
     WindowProbe::TargetVersion(w) = 7;
     QCOMPARE(WindowProbe::ConnectTarget(w, true), identified);
@@ -129,7 +145,7 @@ void TargetSessionTest::identification()
     QCOMPARE(labels.Action, QStringLiteral("Press target button"));
     // The port stays open for the caller after an identification; after a
     // failure nothing more is exchanged, and it is closed before the box.
-    QCOMPARE(WindowProbe::Link(w).PortOpen, identified);
+    QCOMPARE(WindowProbe::Link(w).IsOpen(), identified);
     QCOMPARE(bench.Folder.Dialogs->Texts(), box.isEmpty() ? QStringList() : QStringList{box});
     if (!identified) {
         // Eight attempts, each with one or two requests.
@@ -140,10 +156,9 @@ void TargetSessionTest::identification()
 
 void TargetSessionTest::firstAttemptWaitsForAFreshAnswer()
 {
-    LinkBench bench;
+    LinkBench bench({}, {}, UnitLine::InProcess);
     TMVQ40Setup& w = bench.W();
-    QElapsedTimer clock;
-    clock.start();
+    const LinkStopwatch clock(WindowProbe::Link(w));
     QVERIFY(WindowProbe::ConnectTarget(w, true));
     // The answer to the first request is not evaluated: the attempt waits
     // 100 ms for another, then asks again.
@@ -155,10 +170,9 @@ void TargetSessionTest::targetButtonPressedLate()
 {
     Zqt52::Options options;
     options.ButtonAfterMs = 700;
-    LinkBench bench(options);
+    LinkBench bench(options, {}, UnitLine::InProcess);
     TMVQ40Setup& w = bench.W();
-    QElapsedTimer clock;
-    clock.start();
+    const LinkStopwatch clock(WindowProbe::Link(w));
     QVERIFY(WindowProbe::ConnectTarget(w, true));
     QVERIFY(clock.elapsed() >= 700);
     QCOMPARE(WindowProbe::TargetVersion(w), 1);
@@ -170,7 +184,7 @@ void TargetSessionTest::longerIdentificationAsksOnceMore()
 {
     Zqt52::Options options;
     options.IdentifyText = "S1501AB";
-    LinkBench bench(options);
+    LinkBench bench(options, {}, UnitLine::InProcess);
     TMVQ40Setup& w = bench.W();
     QVERIFY(WindowProbe::ConnectTarget(w, true));
     QCOMPARE(bench.Requests(), (QStringList{"s1A", "s1A", "s1A"}));
@@ -218,7 +232,7 @@ void TargetSessionTest::linesDuringTheIdentification()
     QFETCH(Zqt52::Trailer, trailer);
     Zqt52::Options options;
     options.Trailers = {trailer};
-    LinkBench bench(options);
+    LinkBench bench(options, {}, UnitLine::InProcess);
     TMVQ40Setup& w = bench.W();
     QVERIFY(WindowProbe::ConnectTarget(w, true));
     QCOMPARE(WindowProbe::TargetVersion(w), 1);
@@ -249,7 +263,7 @@ void TargetSessionTest::versionOfTheRepeatedAnswer()
             return std::nullopt;
         return ++identifies <= 2 ? std::string("S1501AB") : repeated;
     };
-    LinkBench bench(options);
+    LinkBench bench(options, {}, UnitLine::InProcess);
     TMVQ40Setup& w = bench.W();
     QVERIFY(WindowProbe::ConnectTarget(w, true));
     QCOMPARE(bench.Requests().size(), 3);
@@ -262,15 +276,14 @@ void TargetSessionTest::portGoneDuringTheIdentification()
 {
     Zqt52::Options options;
     options.HangUpAfter = 0;
-    LinkBench bench(options);
+    LinkBench bench(options, {}, UnitLine::InProcess);
     TMVQ40Setup& w = bench.W();
-    QElapsedTimer clock;
-    clock.start();
+    const LinkStopwatch clock(WindowProbe::Link(w));
     QVERIFY(!WindowProbe::ConnectTarget(w, true));
     // Eight attempts take at least 8 x (100 + 25) ms whatever the machine;
     // ending with the attempt under way takes a fraction of it.
     QVERIFY2(clock.elapsed() < 8 * 125, qPrintable(QString::number(clock.elapsed())));
-    QVERIFY(!WindowProbe::Link(w).PortOpen);
+    QVERIFY(!WindowProbe::Link(w).IsOpen());
     QCOMPARE(WindowProbe::Form(w)->LabelStatTxtTarget->text(), QStringLiteral("Not found"));
     QCOMPARE(bench.Folder.Dialogs->Texts(), QStringList{NoResponse});
 }
@@ -323,20 +336,19 @@ void TargetSessionTest::exchangeBlock()
     // Every word has a letter, so that a lower-case checksum differs too.
     ImageWords memory;
     memory.fill(0xABCD);
-    LinkBench bench(options);
-    bench.Unit.SetMemory(memory);
+    LinkBench bench(options, {}, UnitLine::InProcess);
+    bench.SetMemory(memory);
     TMVQ40Setup& w = bench.W();
     QVERIFY(WindowProbe::OpenPort(w, true));
-    QElapsedTimer clock;
-    clock.start();
+    const LinkStopwatch clock(WindowProbe::Link(w));
     QCOMPARE(WindowProbe::ExchangeBlock(w, QStringLiteral("r0008"), QStringLiteral("R0008"), 39, 100), accepted);
     QCOMPARE(bench.Requests().size(), requests);
     QVERIFY(bench.Requests().first() == QStringLiteral("r000829"));
     // Every attempt ends with a 25 ms pause.
     QVERIFY(clock.elapsed() >= 25 * requests);
     if (accepted) {
-        QVERIFY(WindowProbe::Link(w).ReplyLine.startsWith(QStringLiteral("R0008ABCDABCD")));
-        QCOMPARE(WindowProbe::Link(w).ReplyLine.size(), 39);
+        QVERIFY(WindowProbe::Link(w).Reply().startsWith(QStringLiteral("R0008ABCDABCD")));
+        QCOMPARE(WindowProbe::Link(w).Reply().size(), 39);
     }
 }
 
@@ -363,7 +375,7 @@ void TargetSessionTest::progressTexts()
 void TargetSessionTest::readAllBlocks()
 {
     LinkBench bench;
-    bench.Unit.SetMemory(Pattern());
+    bench.SetMemory(Pattern());
     TMVQ40Setup& w = bench.W();
     QVERIFY(WindowProbe::ConnectTarget(w, true));
     WindowProbe::Form(w)->LabelStatTxtAddress->clear();
@@ -401,12 +413,11 @@ void TargetSessionTest::silentFromBlock0x40()
 {
     Zqt52::Options options;
     options.SilentReadFrom = 0x40;
-    LinkBench bench(options);
+    LinkBench bench(options, {}, UnitLine::InProcess);
     TMVQ40Setup& w = bench.W();
     QVERIFY(WindowProbe::OpenPort(w, true));
     QList<int> accepted, silent;
-    QElapsedTimer clock;
-    clock.start();
+    const LinkStopwatch clock(WindowProbe::Link(w));
     QVERIFY(!WindowProbe::RunBlockLoop(
         w, BlockPass::Reading, [&](int address, const Wire::BlockWords&) { accepted << address; },
         [&](int address) { silent << address; }));
@@ -424,7 +435,7 @@ void TargetSessionTest::writeThenVerify()
 {
     Zqt52::Options options;
     options.ChangedWords[0x23] = std::nullopt;
-    LinkBench bench(options);
+    LinkBench bench(options, {}, UnitLine::InProcess);
     TMVQ40Setup& w = bench.W();
     WindowProbe::SetupImage(w) = Pattern();
     WindowProbe::SetupImage(w)[0] = 0x0016;
@@ -445,7 +456,7 @@ void TargetSessionTest::writeThenVerify()
     const QString first = bench.Requests().first();
     QVERIFY(first.startsWith(QStringLiteral("w000800160001FFFF")));
     QCOMPARE(first.size(), 39);
-    ImageWords device = bench.Unit.Memory();
+    ImageWords device = bench.Memory();
     for (size_t i = 0; i < device.size(); ++i)
         QCOMPARE(device[i], i == 0x23 ? uint16_t(WindowProbe::SetupImage(w)[i] ^ 1) : WindowProbe::SetupImage(w)[i]);
 
@@ -466,7 +477,7 @@ void TargetSessionTest::hangUpMidTransfer()
 {
     Zqt52::Options options;
     options.HangUpAfter = 4; // two identify requests, two blocks
-    LinkBench bench(options);
+    LinkBench bench(options, {}, UnitLine::InProcess);
     TMVQ40Setup& w = bench.W();
     QVERIFY(WindowProbe::ConnectTarget(w, true));
     QList<int> accepted, silent;
@@ -475,7 +486,7 @@ void TargetSessionTest::hangUpMidTransfer()
         [&](int address) { silent << address; }));
     QCOMPARE(accepted, (QList<int>{0x00, 0x08}));
     QCOMPARE(silent, QList<int>{0x10});
-    QVERIFY(!WindowProbe::Link(w).PortOpen);
+    QVERIFY(!WindowProbe::Link(w).IsOpen());
     QVERIFY(bench.Folder.Dialogs->Boxes.isEmpty());
 }
 

@@ -1,5 +1,6 @@
-// A simulated programmer unit on a real pseudo-terminal, for the session
-// without any window.
+// A simulated programmer unit for the session without any window: on a real
+// pseudo-terminal (SimulatedUnit), or as the line of a serial link inside
+// the test's process, on the line's own clock (InProcessUnit).
 #pragma once
 
 #include <QString>
@@ -7,7 +8,9 @@
 
 #include <vector>
 
+#include "SimulatedLine.h"
 #include "Simulator.h"
+#include "session/SerialLink.h"
 
 class SimulatedUnit
 {
@@ -32,4 +35,25 @@ class SimulatedUnit
     QStringList Replies() const { return Lines(Sim.Replies()); }
 
     Zqt52::Simulator Sim;
+};
+
+// The unit as the line of `Link`: the protocol runs without a
+// pseudo-terminal, and the link's waits and timers take no real time.
+class InProcessUnit
+{
+  public:
+    explicit InProcessUnit(Zqt52::Options options = {})
+        : Owned(std::make_unique<Zqt52::SimulatedLine>(std::move(options))), Line(*Owned), Link(std::move(Owned))
+    {
+    }
+    static QString Device() { return QString::fromLatin1(Zqt52::SimulatedLine::DeviceName); }
+    QStringList Requests() const { return SimulatedUnit::Lines(Line.Engine.Requests); }
+    QStringList Replies() const { return SimulatedUnit::Lines(Line.Engine.Replies); }
+
+  private:
+    std::unique_ptr<Zqt52::SimulatedLine> Owned;
+
+  public:
+    Zqt52::SimulatedLine& Line;
+    Session::SerialLink Link;
 };

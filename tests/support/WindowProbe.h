@@ -54,8 +54,6 @@ class WindowProbe
     MVQ_PROBE_STATE(TargetActivity)
     MVQ_PROBE_STATE(CurrentProjectFile)
     MVQ_PROBE_STATE(SavedDescription)
-    MVQ_PROBE_STATE(TimerReceive)
-    MVQ_PROBE_STATE(TimerTransmit)
     MVQ_PROBE_STATE(TimerPrint)
     // Puts the window into a screen state and a device activity as the
     // window's own commands do: both set, then the enable table applied.
@@ -98,6 +96,7 @@ class WindowProbe
     MVQ_PROBE_STEP(AwaitExchange)
     MVQ_PROBE_STEP(ConnectTarget)
     MVQ_PROBE_STEP(ExchangeBlock)
+    MVQ_PROBE_STEP(RunBlockLoop)
     MVQ_PROBE_STEP(ShowBlockProgress)
     static bool RunBlockLoop(TMVQ40Setup& w, BlockPass pass,
                              const std::function<void(int address, const Wire::BlockWords& words)>& accepted,

@@ -180,7 +180,7 @@ void WindowTraceTest::traceThatFailsDuringTransfers()
     // The Write went through whole, verified, and the Read brought it back.
     QCOMPARE(unit.Sim.Memory(), WindowProbe::SetupImage(*w));
     QCOMPARE(unit.Requests().filter(QRegularExpression(QStringLiteral("^r"))).size(), 32);
-    QVERIFY(!WindowProbe::Link(*w).PortOpen);
+    QVERIFY(!WindowProbe::Link(*w).IsOpen());
     // The close waited for the trace's box as for a transfer's, then came.
     QCOMPARE(closedUnderTheBox, std::optional<bool>(false));
     QTRY_VERIFY_WITH_TIMEOUT(!w->isVisible(), 10000);
@@ -215,7 +215,7 @@ void WindowTraceTest::hangUpClosesThePortAtOnce()
             w->ButtonWriteClick();
         else
             w->ButtonReadClick();
-        QVERIFY(!WindowProbe::Link(*w).PortOpen);
+        QVERIFY(!WindowProbe::Link(*w).IsOpen());
     }
     const QByteArray trace = TestFolder::ReadFile(path);
     const QStringList notes = Records(trace, '!');

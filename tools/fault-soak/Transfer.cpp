@@ -72,7 +72,7 @@ bool Responds(TMVQ40Setup& w)
     waited.start();
     while (!ran && waited.elapsed() < 2000)
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
-    return ran && WindowProbe::TargetActivity(w) == TargetActivity::TargetIdle && !WindowProbe::Link(w).PortOpen &&
+    return ran && WindowProbe::TargetActivity(w) == TargetActivity::TargetIdle && !WindowProbe::Link(w).IsOpen() &&
            WindowProbe::Form(w)->ButtonExit1->isEnabled();
 }
 
@@ -284,7 +284,7 @@ Result Bench::Run(int number)
         waited.start();
         while (w.isVisible() && waited.elapsed() < 5000)
             QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
-        responds = usable && !w.isVisible() && !WindowProbe::Link(w).PortOpen;
+        responds = usable && !w.isVisible() && !WindowProbe::Link(w).IsOpen();
         int verified = 0;
         for (const std::string& line : unit.Requests())
             verified += line.rfind('r', 0) == 0;

@@ -45,12 +45,11 @@ void TMVQ40Setup::ShowPortDevice()
 
 bool TMVQ40Setup::OpenPort(bool showErrors)
 {
-    if (Link.PortOpen)
+    if (Link.IsOpen())
         return true;
     const int index = ui->CmbBoxPort->currentIndex();
     const QString device = PortDevice(index);
     if (device.isEmpty()) {
-        Link.PortHandle = -1;
         if (showErrors)
             ErrorBox(Session::Messages::NoPortSelected);
         return false;
@@ -60,7 +59,7 @@ bool TMVQ40Setup::OpenPort(bool showErrors)
     if (failure != 0 && showErrors)
         ShowOpenFailure(index, QString::fromStdString(Wire::OpenFailureMessage(Bytes(PortName(index)), failure)),
                         failure, reason);
-    return Link.PortOpen;
+    return Link.IsOpen();
 }
 
 QString TMVQ40Setup::PortName(int index) const
@@ -107,7 +106,7 @@ void TMVQ40Setup::TimerTransmitTimer()
 
 void TMVQ40Setup::Pause(int ms)
 {
-    Session::SerialLink::Pause(ms);
+    Link.Pause(ms);
 }
 
 void TMVQ40Setup::AwaitReply(int ms)

@@ -1,7 +1,9 @@
 // Which settings differ, by name, in the window: the details of the Read's
 // and the verify's boxes and the marks on the controls, against a simulated
-// programmer unit on a real pseudo-terminal; and the names against the form
-// the user sees.
+// programmer unit (inside the process, on its line's own clock; on a real
+// pseudo-terminal where the marks are watched while a transfer runs, and
+// for a window opened again); and the names against the form the user
+// sees.
 #include "support/LinkBench.h"
 
 #include <QCheckBox>
@@ -101,10 +103,11 @@ class Bench : public LinkBench
 {
   public:
     explicit Bench(const ImageWords& device, Zqt52::Options options = {},
-                   const QList<QPair<QString, QByteArray>>& files = {File("0007.DHX", Project())})
-        : LinkBench(std::move(options), files)
+                   const QList<QPair<QString, QByteArray>>& files = {File("0007.DHX", Project())},
+                   UnitLine where = UnitLine::InProcess)
+        : LinkBench(std::move(options), files, where)
     {
-        Unit.SetMemory(device);
+        SetMemory(device);
     }
     const RecordedBox& OnlyBox() const
     {
@@ -275,7 +278,7 @@ void DifferencesTest::valuesInTheUsersDecimalPoint()
     project[16] |= 0x0400;
     ImageWords device = project;
     device[8] = 3;
-    Bench bench(device, {}, {File("0007.DHX", project)});
+    Bench bench(device, {}, {File("0007.DHX", project)}, UnitLine::Pty);
     Environment env = bench.Folder.Env();
     env.DecimalSeparator = QLatin1Char(',');
     bench.Window.reset();
@@ -342,7 +345,11 @@ void DifferencesTest::marksGo_data()
 void DifferencesTest::marksGo()
 {
     QFETCH(QString, how);
-    Bench bench(ChangedDevice(), {}, {File("0007.DHX", Project()), File("0008.DHX", Project("Plant B"))});
+    // The marks while a Write runs are watched in real time, on the unit on
+    // a pseudo-terminal.
+    const bool writes = how != "save" && how != "cancel";
+    Bench bench(ChangedDevice(), {}, {File("0007.DHX", Project()), File("0008.DHX", Project("Plant B"))},
+                writes ? UnitLine::Pty : UnitLine::InProcess);
     TMVQ40Setup& w = bench.W();
     w.ButtonReadClick();
     QCOMPARE(Marked(w).size(), 2);
@@ -407,7 +414,9 @@ void DifferencesTest::nextReadReplacesMarks()
     ImageWords device = Project("Substation 7");
     device[6] = 6;  // no Asymmetry choice
     device[19] = 0; // no Start choice
-    Bench bench(device, {}, {});
+    // The marks while the next Read runs are watched in real time, on the
+    // unit on a pseudo-terminal.
+    Bench bench(device, {}, {}, UnitLine::Pty);
     TMVQ40Setup& w = bench.W();
     w.ButtonReadClick();
     QCOMPARE(bench.OnlyBox().Details, QStringLiteral("Master / Voltage / Asymmetry: out of range (0x0006)\n"
@@ -417,7 +426,7 @@ void DifferencesTest::nextReadReplacesMarks()
     QVERIFY(WindowProbe::Form(w)->ButtonRead->isEnabled());
 
     device[6] = 5;
-    bench.Unit.SetMemory(device);
+    bench.SetMemory(device);
     bench.Folder.Dialogs->Boxes.clear();
     QVERIFY(!MarkedWhile(w, "Reading", [&] { w.ButtonReadClick(); }));
     QCOMPARE(bench.OnlyBox().Details, QStringLiteral("Relay 2 / Timer / Start: out of range (0x0000)"));

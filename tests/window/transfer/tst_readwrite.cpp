@@ -1,6 +1,8 @@
-// Read and Write against a simulated programmer unit on a real
-// pseudo-terminal: what the user sees, what the window ends in, and what
-// the device holds afterwards.
+// Read and Write against a simulated programmer unit: what the user sees,
+// what the window ends in, and what the device holds afterwards. The unit
+// answers inside the process, on its line's own clock; the progress shown
+// while a Read runs, a relative [Ports] entry and the port's errors are
+// seen on a real pseudo-terminal.
 #include "support/LinkBench.h"
 
 #include <QDir>
@@ -54,8 +56,9 @@ ImageWords Patterned(const char* description)
 class Bench : public LinkBench
 {
   public:
-    explicit Bench(Zqt52::Options options = {}, const QList<QPair<QString, ImageWords>>& projects = {})
-        : LinkBench(std::move(options), ProjectFiles(projects))
+    explicit Bench(Zqt52::Options options = {}, const QList<QPair<QString, ImageWords>>& projects = {},
+                   UnitLine where = UnitLine::InProcess)
+        : LinkBench(std::move(options), ProjectFiles(projects), where)
     {
     }
     QStringList Boxes() const { return Folder.Dialogs->Texts(); }
@@ -126,7 +129,7 @@ void ReadWriteTest::readSavedProject()
 {
     Zqt52::Options options;
     Bench bench(options, {{"0001.DHX", Project("Plant A")}, {"0002.DHX", Project("Plant B")}});
-    bench.Unit.SetMemory(Project("Plant B"));
+    bench.SetMemory(Project("Plant B"));
     TMVQ40Setup& w = bench.W();
     w.ButtonReadClick();
     QCOMPARE(bench.Boxes(), QStringList{ReadOk});
@@ -137,7 +140,7 @@ void ReadWriteTest::readSavedProject()
     QCOMPARE(w.windowTitle(), QStringLiteral("0002.DHX - MVQ40 Setup - 1.20"));
     QCOMPARE(WindowProbe::ScreenState(w), ScreenState::ViewProject);
     QCOMPARE(WindowProbe::TargetActivity(w), TargetActivity::TargetIdle);
-    QVERIFY(!WindowProbe::Link(w).PortOpen);
+    QVERIFY(!WindowProbe::Link(w).IsOpen());
     QCOMPARE(WindowProbe::Form(w)->NotebookStatus->currentWidget(), WindowProbe::Form(w)->Status);
     QCOMPARE(WindowProbe::Form(w)->LabelStatTxtTarget->text(), QStringLiteral("ZQT52"));
     QCOMPARE(WindowProbe::Form(w)->LabelStatTxtSoft->text(), QStringLiteral("1"));
@@ -148,8 +151,8 @@ void ReadWriteTest::readSavedProject()
 // port list's tooltip names that device.
 void ReadWriteTest::relativePortsEntry()
 {
-    Bench bench({}, {{"0001.DHX", Project("Plant A")}});
-    bench.Unit.SetMemory(Project("Plant A"));
+    Bench bench({}, {{"0001.DHX", Project("Plant A")}}, UnitLine::Pty);
+    bench.SetMemory(Project("Plant A"));
     const QString folder = bench.Folder.Dir();
     QVERIFY(QDir(folder).mkdir(QStringLiteral("sub")));
     QVERIFY(QFile::link(QString::fromUtf8(bench.Device()), folder + QStringLiteral("sub/unit")));
@@ -172,7 +175,7 @@ void ReadWriteTest::readChangedProject()
     Bench bench({}, {{"0001.DHX", Project("Plant A")}});
     ImageWords device = Project("Plant A");
     device[4] = 5; // Min. limit "-5 %"
-    bench.Unit.SetMemory(device);
+    bench.SetMemory(device);
     TMVQ40Setup& w = bench.W();
     w.ButtonReadClick();
     QCOMPARE(bench.Boxes(), QStringList{Different});
@@ -189,7 +192,7 @@ void ReadWriteTest::readChangedProject()
 void ReadWriteTest::readUnknownDescription()
 {
     Bench bench({}, {{"0001.DHX", Project("Plant A")}});
-    bench.Unit.SetMemory(Project("Substation 7"));
+    bench.SetMemory(Project("Substation 7"));
     TMVQ40Setup& w = bench.W();
     w.ButtonReadClick();
     QCOMPARE(bench.Boxes(), QStringList{ReadOk});
@@ -206,7 +209,7 @@ void ReadWriteTest::readOutOfRange()
         Bench bench({}, {{"0001.DHX", Project("Plant A")}});
         ImageWords device = Project("Other");
         device[14] = 1500; // no Hold choice
-        bench.Unit.SetMemory(device);
+        bench.SetMemory(device);
         bench.W().ButtonReadClick();
         QCOMPARE(bench.Boxes(), QStringList{OutOfRange});
         QCOMPARE(WindowProbe::ScreenState(bench.W()), ScreenState::NewProject);
@@ -218,7 +221,7 @@ void ReadWriteTest::readOutOfRange()
         Bench bench({}, {{"0001.DHX", Project("Plant A")}});
         ImageWords device = Project("Plant A");
         device[14] = 1500;
-        bench.Unit.SetMemory(device);
+        bench.SetMemory(device);
         bench.W().ButtonReadClick();
         QCOMPARE(bench.Boxes(), QStringList{OutOfRangeAndDifferent});
         QCOMPARE(WindowProbe::ScreenState(bench.W()), ScreenState::NewProject);
@@ -235,7 +238,7 @@ void ReadWriteTest::readErasedDevice()
         TMVQ40Setup& w = bench.W();
         WindowProbe::Form(w)->CmbBoxDescription->setCurrentIndex(1);
         w.CmbBoxDescriptionChange();
-        bench.Unit.SetMemory(erased);
+        bench.SetMemory(erased);
         w.ButtonReadClick();
         QCOMPARE(bench.Boxes(), QStringList{Blank});
         QCOMPARE(WindowProbe::Form(w)->CmbBoxDescription->mode(), DescriptionComboBox::ListMode);
@@ -247,7 +250,7 @@ void ReadWriteTest::readErasedDevice()
     // No project saved: the erased data stays, every list without a choice.
     {
         Bench bench;
-        bench.Unit.SetMemory(erased);
+        bench.SetMemory(erased);
         TMVQ40Setup& w = bench.W();
         w.ButtonReadClick();
         QCOMPARE(bench.Boxes(), QStringList{Blank});
@@ -270,7 +273,7 @@ void ReadWriteTest::erasedWordsAboveTheSettings()
     ImageWords device = Project("Plant A");
     device[20] = ErasedWord;
     device[45] = 0x1234;
-    bench.Unit.SetMemory(device);
+    bench.SetMemory(device);
     bench.W().ButtonReadClick();
     QCOMPARE(bench.Boxes(), QStringList{ReadOk});
     QCOMPARE(WindowProbe::SetupImage(bench.W())[20], ErasedWord);
@@ -284,7 +287,7 @@ void ReadWriteTest::readFallsSilentAt0x40()
     Bench bench(options, {{"0001.DHX", Project("Plant A")}});
     ImageWords device = Project("Plant A");
     device[5] = 7;
-    bench.Unit.SetMemory(device);
+    bench.SetMemory(device);
     TMVQ40Setup& w = bench.W();
     const QStringList progress = TextsWhile(WindowProbe::Form(w)->LabelStatTxtAddress, [&] { w.ButtonReadClick(); });
     QCOMPARE(bench.Boxes(), QStringList{NotPressed});
@@ -294,7 +297,7 @@ void ReadWriteTest::readFallsSilentAt0x40()
     QCOMPARE(WindowProbe::Form(w)->CmbBoxDescription->currentText(), QStringLiteral("Plant A"));
     QCOMPARE(WindowProbe::ScreenState(w), ScreenState::ViewProject);
     QCOMPARE(WindowProbe::CurrentProjectFile(w), QStringLiteral("0001.DHX"));
-    QVERIFY(!WindowProbe::Link(w).PortOpen);
+    QVERIFY(!WindowProbe::Link(w).IsOpen());
 }
 
 void ReadWriteTest::readRefusesVersion2()
@@ -313,8 +316,8 @@ void ReadWriteTest::readRefusesVersion2()
 
 void ReadWriteTest::readProgress()
 {
-    Bench bench;
-    bench.Unit.SetMemory(Project("Plant A"));
+    Bench bench({}, {}, UnitLine::Pty);
+    bench.SetMemory(Project("Plant A"));
     TMVQ40Setup& w = bench.W();
     QStringList progress = TextsWhile(WindowProbe::Form(w)->LabelStatTxtAddress, [&] { w.ButtonReadClick(); });
     progress.removeAll(QString());
@@ -329,7 +332,7 @@ void ReadWriteTest::writeRefusesInvalidSettings()
     QWidget* page = WindowProbe::Form(w)->NotebookStatus->currentWidget();
     w.ButtonWriteClick();
     QCOMPARE(bench.Boxes(), QStringList{"Error in settings     \r\n\r\n"});
-    QVERIFY(bench.Unit.Requests().empty());
+    QVERIFY(bench.Requests().isEmpty());
     QCOMPARE(WindowProbe::Form(w)->NotebookStatus->currentWidget(), page);
     QCOMPARE(WindowProbe::TargetActivity(w), TargetActivity::TargetIdle);
 }
@@ -347,10 +350,10 @@ void ReadWriteTest::writeVerifiesClean()
     QVERIFY2(requests.first().startsWith("w000800160001"), qPrintable(requests.first()));
     QCOMPARE(requests.first().size(), 39);
     QVERIFY(requests[16].startsWith("r0008"));
-    QCOMPARE(bench.Unit.Memory(), WindowProbe::SetupImage(w));
+    QCOMPARE(bench.Memory(), WindowProbe::SetupImage(w));
     QCOMPARE(WindowProbe::Form(w)->LabelStatTxtAddress->text(), QStringLiteral("100%"));
     QCOMPARE(WindowProbe::Form(w)->NotebookStatus->currentWidget(), WindowProbe::Form(w)->Status);
-    QVERIFY(!WindowProbe::Link(w).PortOpen);
+    QVERIFY(!WindowProbe::Link(w).IsOpen());
 }
 
 void ReadWriteTest::writeFallsSilent_data()
@@ -389,7 +392,6 @@ void ReadWriteTest::verifyFindsChangedWord()
     QCOMPARE(WindowProbe::DataCellMarks(w)[3][1], uint8_t(0));
 
     // The device stores right again: a second Write clears the mark.
-    bench.Unit.Stop();
     Bench clean;
     WindowProbe::VerifyErrors(clean.W()) = WindowProbe::VerifyErrors(w);
     clean.W().ButtonWriteClick();
@@ -420,7 +422,7 @@ void ReadWriteTest::portVanishes()
     Zqt52::Options options;
     options.HangUpAfter = after;
     Bench bench(options, {{"0001.DHX", Project("Plant A")}});
-    bench.Unit.SetMemory(Project("Plant A"));
+    bench.SetMemory(Project("Plant A"));
     const QByteArray file = TestFolder::ReadFile(bench.Folder.Dir() + "0001.DHX");
     TMVQ40Setup& w = bench.W();
     if (write)
@@ -428,7 +430,7 @@ void ReadWriteTest::portVanishes()
     else
         w.ButtonReadClick();
     QCOMPARE(bench.Boxes(), QStringList{message});
-    QVERIFY(!WindowProbe::Link(w).PortOpen);
+    QVERIFY(!WindowProbe::Link(w).IsOpen());
     QCOMPARE(WindowProbe::TargetActivity(w), TargetActivity::TargetIdle);
     QVERIFY(WindowProbe::Form(w)->ButtonRead->isEnabled());
     QCOMPARE(TestFolder::ReadFile(bench.Folder.Dir() + "0001.DHX"), file);
@@ -464,14 +466,14 @@ void ReadWriteTest::portErrorEndsTheTransferAtOnce()
         options.SilentWriteFrom = 0x20;
     else
         options.SilentReadFrom = 0x20;
-    Bench bench(options, {{"0001.DHX", Project("Plant A")}});
+    Bench bench(options, {{"0001.DHX", Project("Plant A")}}, UnitLine::Pty);
     TMVQ40Setup& w = bench.W();
     std::optional<Clock::time_point> pulled;
     std::optional<Clock::time_point> boxShown;
     bool openAtBox = true;
     bench.Folder.Dialogs->Shown = [&](const RecordedBox&) {
         boxShown = Clock::now();
-        openAtBox = WindowProbe::Link(w).PortOpen;
+        openAtBox = WindowProbe::Link(w).IsOpen();
     };
     QTimer watch;
     watch.setInterval(1);
@@ -479,7 +481,7 @@ void ReadWriteTest::portErrorEndsTheTransferAtOnce()
         if (pulled || bench.Requests().filter(QRegularExpression("^" + request)).isEmpty())
             return;
         pulled = Clock::now();
-        emit WindowProbe::Link(w).Port->errorOccurred(QSerialPort::ResourceError);
+        emit WindowProbe::Link(w).SerialPort()->errorOccurred(QSerialPort::ResourceError);
     });
     watch.start();
     if (pass == "read")
@@ -556,7 +558,7 @@ void ReadWriteTest::linesDuringPauses()
     Bench bench(options, {{"0001.DHX", device}});
     TMVQ40Setup& w = bench.W();
     if (!write) {
-        bench.Unit.SetMemory(device);
+        bench.SetMemory(device);
         w.ButtonReadClick();
         QCOMPARE(bench.Boxes(), QStringList{ReadOk});
         QCOMPARE(WindowProbe::SetupImage(w), device);
@@ -567,7 +569,7 @@ void ReadWriteTest::linesDuringPauses()
     w.ButtonWriteClick();
     if (changedWord < 0) {
         QCOMPARE(bench.Boxes(), QStringList{WrittenOk});
-        QCOMPARE(bench.Unit.Memory(), device);
+        QCOMPARE(bench.Memory(), device);
         QCOMPARE(std::count(WindowProbe::VerifyErrors(w).begin(), WindowProbe::VerifyErrors(w).end(), 1), 0);
     } else {
         QCOMPARE(bench.Boxes(), QStringList{"Found 1 errors verifying data in target   \r\n"});
@@ -583,7 +585,7 @@ void ReadWriteTest::onlyWord19Erased()
     Bench bench({}, {{"0001.DHX", Project("Plant A")}});
     ImageWords device = Project("Plant B");
     device[19] = ErasedWord;
-    bench.Unit.SetMemory(device);
+    bench.SetMemory(device);
     TMVQ40Setup& w = bench.W();
     w.ButtonReadClick();
     QCOMPARE(bench.Boxes(), QStringList{Blank});
@@ -624,11 +626,11 @@ void ReadWriteTest::portClosedBehindEveryBox()
     QFETCH(Zqt52::Options, options);
     QFETCH(int, boxes);
     Bench bench(options, {{"0001.DHX", Project("Plant A")}});
-    bench.Unit.SetMemory(Project("Plant A"));
+    bench.SetMemory(Project("Plant A"));
     TMVQ40Setup& w = bench.W();
     QList<bool> openAtBox;
     bench.Folder.Dialogs->Shown = [&](const RecordedBox&) {
-        openAtBox << (WindowProbe::Link(w).PortOpen || WindowProbe::Link(w).Port->isOpen());
+        openAtBox << (WindowProbe::Link(w).IsOpen() || bench.Line->IsOpen());
     };
     if (write)
         w.ButtonWriteClick();

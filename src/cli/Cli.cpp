@@ -1,5 +1,5 @@
 #include "cli/Cli.h"
-#include "cli/CliLink.h"
+#include "cli/CliConnection.h"
 
 #include <QFileInfo>
 #include <QJsonArray>
@@ -227,11 +227,11 @@ int Cli::Finish(int status)
     // The trace and standard output never stop a transfer; once the
     // command is done, an output that failed is a failure of its own.
     QString traceFailure;
-    if (Session && !Session->LineTrace.WriteError().isEmpty())
+    if (Connection && !Connection->LineTrace.WriteError().isEmpty())
         traceFailure = QStringLiteral("Error writing the trace %1: %2")
                            .arg(Options.Trace == QLatin1String("-") ? QStringLiteral("on standard error")
                                                                     : DisplayPath(Options.Trace),
-                                Session->LineTrace.WriteError());
+                                Connection->LineTrace.WriteError());
     if (!traceFailure.isEmpty()) {
         if (status == CliOk)
             status = CliBadInput;

@@ -70,7 +70,7 @@ class Cli
     QString ComDevice(std::string_view portName) const;
     // Whether the INI file's [Ports] gives the COM name a device.
     bool MappedInIni(std::string_view portName) const;
-    // The port chosen (Device, PortName), the session on it and the trace
+    // The port chosen (DevicePath, PortName), the session on it and the trace
     // when asked for; false with the exit status in *status.
     bool OpenLink(int* status);
     // Reads the whole device; false with the exit status in *status.
@@ -94,17 +94,19 @@ class Cli
     // trace could not be written.
     int Finish(int status);
 
-    struct Link;
+    struct Connection;
     CliOptions Options;
     QString IniPath;
     ProfileFile Ini;
-    // The port of the session, as OpenLink chose it.
-    QString Device;
+    // The port of the connection, as OpenLink chose it: the device's path
+    // and the COM name it stands for.
+    QString DevicePath;
     QString PortName;
     Catalogue Lists;
     ImageWords Defaults{};
     QJsonObject Document;
-    std::unique_ptr<Link> Session;
+    // The link, the trace and the device session of a device command.
+    std::unique_ptr<struct Connection> Connection;
     QString Outcome;
     QString StdoutFailure; // the system's reason, once a write failed
 };

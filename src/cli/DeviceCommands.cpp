@@ -1,7 +1,7 @@
 // The commands that talk to the device through the session, and the
 // serial ports.
 #include "cli/Cli.h"
-#include "cli/CliLink.h"
+#include "cli/CliConnection.h"
 
 #include <QJsonArray>
 
@@ -124,24 +124,25 @@ bool Cli::MappedInIni(std::string_view portName) const
 
 bool Cli::OpenLink(int* status)
 {
-    if (!ChoosePort(&Device, &PortName)) {
+    if (!ChoosePort(&DevicePath, &PortName)) {
         *status = Fail(CliLinkFailed, Messages::NoPortSelected);
         return false;
     }
-    Session = std::make_unique<Link>();
+    Connection = std::make_unique<struct Connection>();
     if (!Options.Trace.isEmpty()) {
         QString error;
-        if (!Session->LineTrace.Open(Options.Trace, &error)) {
+        if (!Connection->LineTrace.Open(Options.Trace, &error)) {
             *status = Fail(CliBadInput,
                            QStringLiteral("Error opening the trace %1: %2").arg(DisplayPath(Options.Trace), error));
             return false;
         }
-        Session->LineTrace.Note(QStringLiteral("mvq40-cli %1 on %2 (%3)").arg(Options.Command, PortName, Device));
-        Session->Serial.SetTrace(&Session->LineTrace);
+        Connection->LineTrace.Note(
+            QStringLiteral("mvq40-cli %1 on %2 (%3)").arg(Options.Command, PortName, DevicePath));
+        Connection->Link.SetTrace(&Connection->LineTrace);
     }
     if (Options.Json) {
         Document.insert(QStringLiteral("port"), PortName);
-        Document.insert(QStringLiteral("device"), DisplayPath(Device));
+        Document.insert(QStringLiteral("device"), DisplayPath(DevicePath));
     }
     return true;
 }
@@ -156,7 +157,7 @@ int Cli::LinkFailure(const ConnectResult& connect, const QString& message)
     // what the system said, and what to do.
     const std::string portName = PortName.toStdString();
     const QString details = QString::fromStdString(PortHelp::OpenDetails(
-        portName, PathToBytes(Device).toStdString(), PortNameIndex(portName) >= 0 && MappedInIni(portName),
+        portName, PathToBytes(DevicePath).toStdString(), PortNameIndex(portName) >= 0 && MappedInIni(portName),
         PathToBytes(IniPath).toStdString(), connect.openFailure, connect.openErrorString.toStdString()));
     if (Options.Json)
         Document.insert(QStringLiteral("details"), details);
@@ -170,8 +171,8 @@ int Cli::Identify()
     int status = CliOk;
     if (!OpenLink(&status))
         return status;
-    const ConnectResult connect = Session->Device.Connect(Device, PortName, ProgressCallbacks());
-    Session->Serial.Close();
+    const ConnectResult connect = Connection->Device.Connect(DevicePath, PortName, ProgressCallbacks());
+    Connection->Link.Close();
     EndProgress();
     if (connect.failure != Failure::None)
         return LinkFailure(connect, {});
@@ -182,8 +183,9 @@ int Cli::Identify()
     // A unit whose version cannot be read or written is a failed link.
     if (connect.version != SupportedVersion)
         return Fail(CliLinkFailed, Messages::VersionNotSupported);
-    OutcomeLine(
-        QStringLiteral("ZQT52 software version %1 on %2 (%3)").arg(connect.version).arg(PortName, DisplayPath(Device)));
+    OutcomeLine(QStringLiteral("ZQT52 software version %1 on %2 (%3)")
+                    .arg(connect.version)
+                    .arg(PortName, DisplayPath(DevicePath)));
     return CliOk;
 }
 
@@ -191,7 +193,7 @@ bool Cli::ReadDevice(ImageWords& image, int* status)
 {
     if (!OpenLink(status))
         return false;
-    const ReadResult read = Session->Device.Read(Device, PortName, ProgressCallbacks());
+    const ReadResult read = Connection->Device.Read(DevicePath, PortName, ProgressCallbacks());
     EndProgress();
     if (!read.complete) {
         *status = LinkFailure(read.connect, read.message);
@@ -267,7 +269,7 @@ int Cli::Write()
     const SignalHold hold;
     if (!OpenLink(&status))
         return status;
-    const WriteResult written = Session->Device.Write(Device, PortName, image, ProgressCallbacks());
+    const WriteResult written = Connection->Device.Write(DevicePath, PortName, image, ProgressCallbacks());
     EndProgress();
     if (Options.Json) {
         Document.insert(QStringLiteral("written"), written.written);
@@ -318,7 +320,7 @@ int Cli::Verify()
     const int differences = ShowDifferences(file, device, DisplayPath(path), QStringLiteral("device"));
     if (differences == CliOk)
         OutcomeLine(QStringLiteral("%1 and the device on %2 (%3) hold the same settings: verified")
-                        .arg(DisplayPath(path), PortName, DisplayPath(Device)));
+                        .arg(DisplayPath(path), PortName, DisplayPath(DevicePath)));
     return differences;
 }
 

@@ -35,9 +35,6 @@ struct FileReadOutcome;
 struct FolderChange;
 struct PrintPage;
 
-// The window's serial link to the programmer unit, with its state.
-using LinkState = Session::SerialLink;
-
 namespace Ui
 {
 class TMVQ40Setup;
@@ -151,7 +148,7 @@ class TMVQ40Setup : public QWidget
     // ---- target link -------------------------------------------------------
     // The line trace, when the INI file's [Trace] Enabled is set.
     Session::Trace LineTrace;
-    LinkState Link{Env.LinkLine ? Env.LinkLine() : nullptr};
+    Session::SerialLink Link{Env.LinkLine ? Env.LinkLine() : nullptr};
     Session::DeviceSession Device{Link};
     uint16_t TargetVersion = 0;
 

@@ -13,6 +13,7 @@
 
 #include "DhxFile.h"
 #include "Simulator.h"
+#include "core/text/OptionNumber.h"
 
 namespace
 {
@@ -104,16 +105,6 @@ void OnSignal(int)
         const char byte = 1;
         [[maybe_unused]] const ssize_t written = ::write(WakeFd, &byte, 1);
     }
-}
-
-bool ParseNumber(const char* text, long low, long high, long& value)
-{
-    if (!text || !*text)
-        return false;
-    char* end = nullptr;
-    errno = 0;
-    value = std::strtol(text, &end, 0);
-    return errno == 0 && *end == '\0' && value >= low && value <= high;
 }
 
 [[noreturn]] void Fail(const std::string& message)

@@ -265,13 +265,9 @@ class TMVQ40Setup : public QWidget
 
     // ---- project store (window/projects/) ----------------------------------
     void InitProjects(); // constructor hook, before FormCreate
-    // Written: on the disk whole. NotWritten: the message is shown and the
-    // file (if any) is as it was. NameTaken: for a new file (newFile), the
-    // name appeared meanwhile; nothing is written and nothing shown.
-    enum class WriteResult { Written, NotWritten, NameTaken };
-    WriteResult WriteProjectFile(const QString& path, bool newFile = false);
-    enum class ReadResult { Loaded, Unreadable, Unparsable };
-    ReadResult ReadProjectFile(const QString& path);
+    // newFile: the file must not exist yet (NameTaken when it does).
+    ProjectWriteStatus WriteProjectFile(const QString& path, bool newFile = false);
+    ProjectReadStatus ReadProjectFile(const QString& path);
     void ScanProjects();
     int FindProject(const QString& description) const;
     int ProjectCount() const;

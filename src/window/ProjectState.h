@@ -8,6 +8,13 @@
 #include <cstdint>
 
 #include "io/FilePaths.h"
+#include "io/ProjectFile.h"
+
+// What the window's write of a project file came to. Written: on the disk
+// whole. NotWritten: the message is shown and the file (if any) is as it
+// was. NameTaken: for a new file, the name appeared meanwhile; nothing is
+// written and nothing shown. (Its read comes to a ProjectReadStatus.)
+enum class ProjectWriteStatus { Written, NotWritten, NameTaken };
 
 // A project file as this copy of the program last read or wrote it.
 struct KnownProjectFile {

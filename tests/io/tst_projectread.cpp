@@ -113,9 +113,9 @@ void ProjectReadTest::outcome()
     QCOMPARE(image, read ? project : untouched);
 
     // The window: the result and its box, the reason as the box's details.
-    using R = WindowProbe::ReadResult;
+    using R = ProjectReadStatus;
     const R result = WindowProbe::ReadProjectFile(*w, path);
-    QCOMPARE(int(result), int(read                                           ? R::Loaded
+    QCOMPARE(int(result), int(read                                           ? R::Read
                               : status == int(ProjectReadStatus::Unparsable) ? R::Unparsable
                                                                              : R::Unreadable));
     QList<RecordedBox> expected;

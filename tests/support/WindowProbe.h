@@ -39,9 +39,6 @@ class WindowProbe
     // The form: the window's controls by their names.
     static Ui::TMVQ40Setup* Form(const TMVQ40Setup& w) { return w.ui.get(); }
 
-    using WriteResult = TMVQ40Setup::WriteResult;
-    using ReadResult = TMVQ40Setup::ReadResult;
-
     // ---- the shell and its timers
     MVQ_PROBE_STATE(Env)
     MVQ_PROBE_STATE(ProgramDirectory)

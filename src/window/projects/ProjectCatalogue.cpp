@@ -23,12 +23,12 @@ void TMVQ40Setup::ScanProjects()
         known.insert(ProjectNames::DescriptionKey(ui->CmbBoxDescription->itemText(i).toStdU16String()));
     for (const QString& name : names) {
         const QString path = ProgramDirectory + name;
-        const ReadResult result = ReadProjectFile(path);
+        const ProjectReadStatus result = ReadProjectFile(path);
         const QString description = DescriptionText(ProjectImage);
         const int32_t number = ProjectNames::FileNumberOf(name.toStdU16String());
         Projects.HighestFileNumber = std::max(Projects.HighestFileNumber, number);
         if (description.isEmpty()) {
-            if (result != ReadResult::Unparsable)
+            if (result != ProjectReadStatus::Unparsable)
                 ErrorBox(QStringLiteral("No Description found in file:\r\n") + DisplayPath(path) +
                          QStringLiteral("\r\n"));
             continue;

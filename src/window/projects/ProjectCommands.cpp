@@ -163,12 +163,12 @@ void TMVQ40Setup::ButtonProjectSaveClick()
         ErrorBox(FolderChangeText(change, text));
         return;
     }
-    WriteResult written = WriteResult::NotWritten;
+    ProjectWriteStatus written = ProjectWriteStatus::NotWritten;
     if (editing && !ProjectFileOf(edited).isEmpty()) {
         // The project's own file is written again under its name.
         CurrentProjectFile = ProjectFileOf(edited);
         written = WriteProjectFile(ProgramDirectory + CurrentProjectFile);
-        if (written == WriteResult::Written)
+        if (written == ProjectWriteStatus::Written)
             RenameProject(edited, text);
     } else {
         // Another copy of the program may take the chosen name meanwhile:
@@ -178,16 +178,16 @@ void TMVQ40Setup::ButtonProjectSaveClick()
             name = NewProjectFileName();
             CurrentProjectFile = name;
             written = WriteProjectFile(ProgramDirectory + name, true);
-            if (written != WriteResult::NameTaken)
+            if (written != ProjectWriteStatus::NameTaken)
                 break;
         }
-        if (written == WriteResult::NameTaken)
+        if (written == ProjectWriteStatus::NameTaken)
             ErrorBox(SaveFailureText(WriteErrorText, ProgramDirectory + name, SystemReason(EEXIST),
                                      QStringLiteral("The project is not saved.")));
-        if (written == WriteResult::Written)
+        if (written == ProjectWriteStatus::Written)
             AddProject(text, name);
     }
-    if (written != WriteResult::Written) {
+    if (written != ProjectWriteStatus::Written) {
         resume();
         return;
     }

@@ -71,7 +71,7 @@ QString SaveFailureText(const QString& headline, const QString& path, const QStr
 
 void TMVQ40Setup::InitProjects() {}
 
-TMVQ40Setup::WriteResult TMVQ40Setup::WriteProjectFile(const QString& path, bool newFile)
+ProjectWriteStatus TMVQ40Setup::WriteProjectFile(const QString& path, bool newFile)
 {
     const QString folder = path.left(path.lastIndexOf(QLatin1Char('/')) + 1);
     ProcessMessages();
@@ -86,25 +86,25 @@ TMVQ40Setup::WriteResult TMVQ40Setup::WriteProjectFile(const QString& path, bool
         ErrorBox(SaveFailureText(DiskFullText, path,
                                  QStringLiteral("Only %1 bytes are free there.").arg(std::max<int64_t>(0, lastFree)),
                                  ConsequenceOf(existed, true)));
-        return WriteResult::NotWritten;
+        return ProjectWriteStatus::NotWritten;
     }
     const QByteArray content = QByteArray::fromStdString(sink.Text);
     const FileWriteOutcome file = WriteWholeFile(path, content, newFile ? WriteMode::CreateNew : WriteMode::Replace);
     if (file.Status == FileWriteStatus::Exists)
-        return WriteResult::NameTaken;
+        return ProjectWriteStatus::NameTaken;
     if (file.Status == FileWriteStatus::Failed) {
         ErrorBox(SaveFailureText(IsDiskFull(file) ? DiskFullText : WriteErrorText, path, file.Reason,
                                  ConsequenceOf(existed, file.OldKept)));
-        return WriteResult::NotWritten;
+        return ProjectWriteStatus::NotWritten;
     }
     Projects.Known.insert(path, {file.Info, ProjectContentHash(content)});
     CurrentProjectFile = FileNamePart(path);
     RefreshTitle();
     InfoBox(QStringLiteral("All data is written to disk.\r\n"));
-    return WriteResult::Written;
+    return ProjectWriteStatus::Written;
 }
 
-TMVQ40Setup::ReadResult TMVQ40Setup::ReadProjectFile(const QString& path)
+ProjectReadStatus TMVQ40Setup::ReadProjectFile(const QString& path)
 {
     LoadDefaultProjectImage();
     FileReadOutcome file = ReadProjectBytes(path);
@@ -114,15 +114,15 @@ TMVQ40Setup::ReadResult TMVQ40Setup::ReadProjectFile(const QString& path)
     const ProjectReadOutcome read = ParseProjectBytes(std::move(file), ProjectImage, [] { ProcessMessages(); });
     if (read.Status == ProjectReadStatus::Unreadable) {
         ErrorBox(ReadErrorHeadline(path) + QStringLiteral("\r\n"), ReadFailureSentence(read.File, MaxProjectFileSize));
-        return ReadResult::Unreadable;
+        return ProjectReadStatus::Unreadable;
     }
     if (read.Status == ProjectReadStatus::Unparsable) {
         CurrentProjectFile.clear();
         LoadDefaultProjectImage();
         ErrorBox(ParseErrorText(path));
-        return ReadResult::Unparsable;
+        return ProjectReadStatus::Unparsable;
     }
     ProjectImage = read.Image;
     CurrentProjectFile = FileNamePart(path);
-    return ReadResult::Loaded;
+    return ProjectReadStatus::Read;
 }

@@ -137,18 +137,18 @@ void ProjectFileTest::diskFull()
     disk->Room = room;
     disk->Asked.clear();
 
-    const WindowProbe::WriteResult result = WindowProbe::WriteProjectFile(*w, path, !existing);
+    const ProjectWriteStatus result = WindowProbe::WriteProjectFile(*w, path, !existing);
     QVERIFY(!disk->Asked.isEmpty());
     for (const QString& asked : std::as_const(disk->Asked))
         QCOMPARE(QDir(asked), QDir(folder.Dir()));
     QCOMPARE(Entries(folder), existing || !full ? QStringList{QStringLiteral("0004.DHX")} : QStringList{});
     if (!full) {
-        QCOMPARE(result, WindowProbe::WriteResult::Written);
+        QCOMPARE(result, ProjectWriteStatus::Written);
         QCOMPARE(folder.Dialogs->Texts(), QStringList{Written});
         QCOMPARE(TestFolder::ReadFile(path), HexFile(DefaultImage()));
         return;
     }
-    QCOMPARE(result, WindowProbe::WriteResult::NotWritten);
+    QCOMPARE(result, ProjectWriteStatus::NotWritten);
     QCOMPARE(folder.Dialogs->Texts(),
              QStringList{FailedSave(DiskFullHead, path, QStringLiteral("Only %1 bytes are free there.").arg(room),
                                     existing ? OldKept : NotSaved)});
@@ -171,7 +171,7 @@ void ProjectFileTest::unknownFreeSpace()
     SetDescriptionText(WindowProbe::SetupImage(*w), QStringLiteral("Pump"));
     folder.Dialogs->Boxes.clear();
     const QString path = folder.Dir() + QStringLiteral("0001.DHX");
-    QCOMPARE(WindowProbe::WriteProjectFile(*w, path, true), WindowProbe::WriteResult::Written);
+    QCOMPARE(WindowProbe::WriteProjectFile(*w, path, true), ProjectWriteStatus::Written);
     QCOMPARE(folder.Dialogs->Texts(), QStringList{Written});
     QCOMPARE(TestFolder::ReadFile(path), HexFile(WindowProbe::SetupImage(*w)));
 }
@@ -200,12 +200,12 @@ void ProjectFileTest::failedWrites()
     // Every word written: a file of about 2 kB, more than the limit allows.
     WindowProbe::SetupImage(*w).fill(0x1234);
     folder.Dialogs->Boxes.clear();
-    WindowProbe::WriteResult result;
+    ProjectWriteStatus result;
     {
         FileSizeLimit limit(600);
         result = WindowProbe::WriteProjectFile(*w, path, !existing);
     }
-    QCOMPARE(result, WindowProbe::WriteResult::NotWritten);
+    QCOMPARE(result, ProjectWriteStatus::NotWritten);
     QCOMPARE(folder.Dialogs->Texts(),
              QStringList{FailedSave(WriteError, path, SystemText(error), existing ? OldKept : NotSaved)});
     QCOMPARE(Entries(folder), existing ? QStringList{name} : QStringList{});
@@ -221,10 +221,10 @@ void ProjectFileTest::read_data()
     QTest::addColumn<int>("result");
     QTest::addColumn<QString>("message"); // %1: the path
     QTest::addColumn<QString>("current"); // CurrentProjectFile afterwards
-    using R = WindowProbe::ReadResult;
-    QTest::newRow("loaded") << "project" << int(R::Loaded) << ""
+    using R = ProjectReadStatus;
+    QTest::newRow("loaded") << "project" << int(R::Read) << ""
                             << "0003.DHX";
-    QTest::newRow("cut short") << "cut short" << int(R::Loaded) << ""
+    QTest::newRow("cut short") << "cut short" << int(R::Read) << ""
                                << "0003.DHX";
     QTest::newRow("missing") << "missing" << int(R::Unreadable) << "Error reading %1 from disk\r\n"
                              << "BEFORE.DHX";
@@ -242,7 +242,7 @@ void ProjectFileTest::read_data()
     QTest::newRow("far larger than a project file")
         << "too large" << int(R::Unreadable) << "Error reading %1 from disk\r\n"
         << "BEFORE.DHX";
-    QTest::newRow("generous blank lines") << "blank lines" << int(R::Loaded) << ""
+    QTest::newRow("generous blank lines") << "blank lines" << int(R::Read) << ""
                                           << "0003.DHX";
     QTest::newRow("unparsable") << "bad line" << int(R::Unparsable) << "Error parsing data from:\r\n%1\r\n"
                                 << "";
@@ -303,7 +303,7 @@ void ProjectFileTest::read()
         QCOMPARE(folder.Dialogs->Texts(), QStringList{message.arg(path)});
         QCOMPARE(folder.Dialogs->Boxes[0].Kind, IDialogs::Kind::Error);
         // Why, on request.
-        if (result == int(WindowProbe::ReadResult::Unreadable))
+        if (result == int(ProjectReadStatus::Unreadable))
             QVERIFY(!folder.Dialogs->Boxes[0].Details.isEmpty());
     }
 }
@@ -325,7 +325,7 @@ void ProjectFileTest::longPathsAndNamesAreUsedWhole()
     QCOMPARE(QDir(deep).entryList(QDir::Files), QStringList{name});
 
     WindowProbe::CurrentProjectFile(*w).clear();
-    QCOMPARE(WindowProbe::ReadProjectFile(*w, path), WindowProbe::ReadResult::Loaded);
+    QCOMPARE(WindowProbe::ReadProjectFile(*w, path), ProjectReadStatus::Read);
     QCOMPARE(WindowProbe::CurrentProjectFile(*w), name);
     QCOMPARE(DescriptionText(WindowProbe::ProjectImage(*w)), QStringLiteral("Feeder 12"));
 }

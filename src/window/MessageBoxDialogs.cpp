@@ -1,3 +1,5 @@
+// The message boxes of the program (MessageBoxDialogs of window/Seams.h):
+// modal, one OK button, the details on request.
 #include <QAbstractButton>
 #include <QIcon>
 #include <QMessageBox>

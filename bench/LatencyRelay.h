@@ -39,15 +39,12 @@ inline constexpr const char* RelaySeed = "24";
 // passed on): for each exchange, how long the last chunk passed on before
 // the next request was held, from its arrival to its passing on, since the
 // reply is complete only then. A relay that passes a chunk on later than it
-// meant has applied that much more latency.
+// meant has applied that much more latency. Every exchange counts, the
+// opening identify request's too: no answer to it is evaluated, but its
+// reply wait starts only once the exchange has ended with the reply.
 struct RelayHolds {
-    // The exchanges after the first: the answer to the opening identify
-    // request is never evaluated, its reply wait runs its full time in any
-    // case. What a transfer's floor adds.
-    double EvaluatedMs = 0;
-    // Every exchange: what the replies' arrival was held back in all.
-    double AllMs = 0;
-    // Of EvaluatedMs, the time the relay passed chunks on later than meant
+    double AppliedMs = 0;
+    // Of AppliedMs, the time the relay passed chunks on later than meant
     // (waking late).
     double LateMs = 0;
 };

@@ -12,7 +12,7 @@
 // The same read and write through a latency relay (latency_relay) that holds
 // each chunk the unit sends for 16 ms, for 0 to 16 ms at random and for
 // 1 ms, as a USB serial adapter's latency timer does: their floor adds the
-// latency the relay applied to every evaluated reply, from its trace.
+// latency the relay applied to every reply, from its trace.
 //
 //   bench_cli [runs]
 #include <sys/resource.h>
@@ -186,7 +186,7 @@ int main(int argc, char* argv[])
                 const Traffic traffic = TrafficOf(trace);
                 const Bench::RelayHolds holds =
                     current.Relay ? Bench::HoldsOf(TakeRelayTrace(relay)) : Bench::RelayHolds{};
-                const double relayMs = holds.EvaluatedMs;
+                const double relayMs = holds.AppliedMs;
                 if (!run.Ok || traffic.Requests != requests) {
                     std::printf("NOTE cli %s run %d not clean: %d requests\n", caseName.c_str(), i, traffic.Requests);
                     continue;

@@ -13,7 +13,7 @@
 // The same Reads and Writes through a latency relay (latency_relay) that
 // holds each chunk the unit sends for 16 ms, for 0 to 16 ms at random and
 // for 1 ms, as a USB serial adapter's latency timer does: their floor adds
-// the latency the relay applied to every evaluated reply, from its trace.
+// the latency the relay applied to every reply, from its trace.
 //
 // A last case floods the line: a unit that streams text without carriage
 // return as fast as the line takes it during whole Reads (which then fail
@@ -191,8 +191,7 @@ struct Sample {
     double ThreadCpuMs;
     double ExchangeMs; // request written to reply in, summed over exchanges
     double WireMs;     // the wire time of the paced unit's characters
-    double RelayMs;    // the latency the relay applied, that the floor holds
-    double HeldMs;     // the relay's holds of every exchange's reply
+    double RelayMs;    // the latency the relay applied to the replies
     double LateMs;     // the relay's own lateness in passing replies on
 };
 
@@ -346,9 +345,8 @@ int main(int argc, char* argv[])
                     continue;
                 const double wireMs = paced ? double(traffic.Characters) * CharacterMs : 0;
                 samples.push_back({std::chrono::duration<double, std::milli>(end - start).count(),
-                                   waitsMs + wireMs + holds.EvaluatedMs, (cpu1 - cpu0) * 1000,
-                                   (thread1 - thread0) * 1000, timeline.ExchangeMs(), wireMs, holds.EvaluatedMs,
-                                   holds.AllMs, holds.LateMs});
+                                   waitsMs + wireMs + holds.AppliedMs, (cpu1 - cpu0) * 1000, (thread1 - thread0) * 1000,
+                                   timeline.ExchangeMs(), wireMs, holds.AppliedMs, holds.LateMs});
             }
             if (samples.empty()) {
                 std::printf("NOTE transfer %s/%s no clean run\n", path, mode);
@@ -358,7 +356,7 @@ int main(int argc, char* argv[])
             for (const Sample& s : samples) {
                 // The exchanges beyond their wire time and the relay's
                 // latency, and everything else beyond the waits.
-                exchange.push_back(s.ExchangeMs - s.WireMs - s.HeldMs);
+                exchange.push_back(s.ExchangeMs - s.WireMs - s.RelayMs);
                 latency.push_back(s.RelayMs);
                 late.push_back(s.LateMs);
                 between.push_back(s.WallMs - s.ExchangeMs - waitsMs);

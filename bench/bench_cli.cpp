@@ -9,6 +9,11 @@
 // trace of the run. Wall and CPU time are the child's, from its start to
 // its end, start-up included.
 //
+// The same read and write through a latency relay (latency_relay) that holds
+// each chunk the unit sends for 16 ms, for 0 to 16 ms at random and for
+// 1 ms, as a USB serial adapter's latency timer does: their floor adds the
+// latency the relay applied to every reply, from its trace.
+//
 //   bench_cli [runs]
 #include <sys/resource.h>
 #include <sys/time.h>
@@ -24,6 +29,7 @@
 #include <vector>
 
 #include "BenchSupport.h"
+#include "LatencyRelay.h"
 #include "ProjectFolder.h"
 #include "core/model/SetupImage.h"
 
@@ -92,6 +98,18 @@ Traffic TrafficOf(const QString& tracePath)
     return traffic;
 }
 
+// The relay's trace lines since the last call.
+std::vector<std::string> TakeRelayTrace(QProcess& relay)
+{
+    while (relay.waitForReadyRead(20)) {
+    }
+    std::vector<std::string> lines;
+    for (const QByteArray& line : relay.readAllStandardError().split('\n'))
+        if (!line.isEmpty())
+            lines.push_back(line.toStdString());
+    return lines;
+}
+
 ImageWords BenchImage()
 {
     ImageWords image = DefaultImage();
@@ -112,6 +130,7 @@ int main(int argc, char* argv[])
     const QString self = QCoreApplication::applicationDirPath();
     const QString cli = self + QStringLiteral("/../src/cli/mvq40-cli");
     const QString sim = self + QStringLiteral("/../tools/zqt52-sim/zqt52-sim");
+    const QString relayExe = self + QStringLiteral("/latency_relay");
     QTemporaryDir dir;
     const QString project = dir.path() + QStringLiteral("/0001.DHX");
     {
@@ -122,8 +141,9 @@ int main(int argc, char* argv[])
     const QString ini = dir.path() + QStringLiteral("/mvq40-setup.INI");
     QFile(ini).open(QIODevice::WriteOnly);
 
-    for (const bool paced : {false, true}) {
-        const char* mode = paced ? "paced-19200" : "prompt";
+    for (const Bench::UnitMode& current : Bench::UnitModes()) {
+        const bool paced = current.Paced;
+        const char* mode = current.Name.c_str();
         QProcess unit;
         QStringList simArguments{QStringLiteral("--load"), project};
         if (paced)
@@ -133,12 +153,24 @@ int main(int argc, char* argv[])
             std::printf("NOTE cli %s zqt52-sim did not start (%s)\n", mode, qPrintable(sim));
             return 1;
         }
-        const QString device = QString::fromUtf8(unit.readLine().trimmed());
+        QString device = QString::fromUtf8(unit.readLine().trimmed());
+        QProcess relay;
+        if (current.Relay) {
+            relay.start(relayExe, {device, QString::number(current.Relay->MinUs), QString::number(current.Relay->MaxUs),
+                                   QString::fromLatin1(Bench::RelaySeed)});
+            relay.setReadChannel(QProcess::StandardOutput);
+            if (!relay.waitForStarted() || !relay.waitForReadyRead(5000)) {
+                std::printf("NOTE cli %s latency_relay did not start (%s)\n", mode, qPrintable(relayExe));
+                return 1;
+            }
+            device = QString::fromUtf8(relay.readLine().trimmed());
+            relay.setReadChannel(QProcess::StandardError);
+        }
         for (const bool write : {false, true}) {
             const std::string caseName = std::string(write ? "write-verify" : "read") + "/" + mode;
             const double waitsMs = write ? WriteWaitsMs : ReadWaitsMs;
             const int requests = 2 + 16 * (write ? 2 : 1);
-            std::vector<double> wall, floor, ratio, cpu, cpuRatio;
+            std::vector<double> wall, floor, ratio, cpu, cpuRatio, latency, late;
             for (int i = -1; i < runs; ++i) {
                 const QString trace = dir.path() + QStringLiteral("/trace-%1.txt").arg(i + 1);
                 QFile::remove(trace);
@@ -148,15 +180,22 @@ int main(int argc, char* argv[])
                     arguments << QStringLiteral("write") << project;
                 else
                     arguments << QStringLiteral("read");
+                if (current.Relay)
+                    TakeRelayTrace(relay);
                 const Run run = RunCli(cli, arguments);
                 const Traffic traffic = TrafficOf(trace);
+                const Bench::RelayHolds holds =
+                    current.Relay ? Bench::HoldsOf(TakeRelayTrace(relay)) : Bench::RelayHolds{};
+                const double relayMs = holds.AppliedMs;
                 if (!run.Ok || traffic.Requests != requests) {
                     std::printf("NOTE cli %s run %d not clean: %d requests\n", caseName.c_str(), i, traffic.Requests);
                     continue;
                 }
                 if (i < 0)
                     continue;
-                const double floorMs = waitsMs + (paced ? double(traffic.Characters) * CharacterMs : 0);
+                const double floorMs = waitsMs + (paced ? double(traffic.Characters) * CharacterMs : 0) + relayMs;
+                latency.push_back(relayMs);
+                late.push_back(holds.LateMs);
                 wall.push_back(run.WallMs);
                 floor.push_back(floorMs);
                 ratio.push_back(run.WallMs / floorMs);
@@ -167,15 +206,21 @@ int main(int argc, char* argv[])
                 std::printf("NOTE cli %s no clean run\n", caseName.c_str());
                 continue;
             }
-            Bench::Line("cli", caseName)
-                .Add("runs", (long long)wall.size())
+            Bench::Line line("cli", caseName);
+            line.Add("runs", (long long)wall.size())
                 .Add("wall_ms", Bench::Median(wall), 1)
-                .Add("floor_ms", Bench::Median(floor), 1)
-                .Add("overhead_ms", Bench::Median(wall) - Bench::Median(floor), 1)
+                .Add("floor_ms", Bench::Median(floor), 1);
+            if (current.Relay)
+                line.Add("latency_ms", Bench::Median(latency), 1).Add("relay_late_ms", Bench::Median(late), 1);
+            line.Add("overhead_ms", Bench::Median(wall) - Bench::Median(floor), 1)
                 .Add("cpu_ms", Bench::Median(cpu), 1)
                 .Goal("wall/floor", Bench::Median(ratio), 1.03)
                 .Goal("cpu/wall", Bench::Median(cpuRatio), 0.05)
                 .Print();
+        }
+        if (current.Relay) {
+            relay.terminate();
+            relay.waitForFinished();
         }
         unit.terminate();
         unit.waitForFinished();

@@ -10,12 +10,18 @@
 // time is that of this process (the unit's is its own), and so is the peak
 // resident memory, started afresh before the transfers.
 //
+// The same Reads and Writes through a latency relay (latency_relay) that
+// holds each chunk the unit sends for 16 ms, for 0 to 16 ms at random and
+// for 1 ms, as a USB serial adapter's latency timer does: their floor adds
+// the latency the relay applied to every reply, from its trace.
+//
 // A last case floods the line: a unit that streams text without carriage
 // return as fast as the line takes it during whole Reads (which then fail
 // to identify it); what it costs this process in CPU time and memory.
 //
 //   bench_transfer [runs [case]]   case: only the cases whose name holds it
-//                                  (for a profile), e.g. read/paced
+//                                  (for a profile), e.g. read/paced,
+//                                  write-verify/latency-16ms
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -28,10 +34,12 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "BenchWindow.h"
+#include "LatencyRelay.h"
 #include "ProjectFolder.h"
 #include "core/model/SetupImage.h"
 
@@ -182,6 +190,9 @@ struct Sample {
     double ProcessCpuMs;
     double ThreadCpuMs;
     double ExchangeMs; // request written to reply in, summed over exchanges
+    double WireMs;     // the wire time of the paced unit's characters
+    double RelayMs;    // the latency the relay applied to the replies
+    double LateMs;     // the relay's own lateness in passing replies on
 };
 
 // When the port wrote a request and last took in bytes, seen from the
@@ -250,14 +261,16 @@ int main(int argc, char* argv[])
     const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 5;
     const std::string only = argc > 2 ? argv[2] : "";
     const std::string sim = SelfDirectory() + "../tools/zqt52-sim/zqt52-sim";
+    const std::string relayExe = SelfDirectory() + "latency_relay";
     const QString readDone = QStringLiteral("All data is read from Target   \r\n");
     const QString writeDone = QStringLiteral("All data is written to target   \r\n");
 
     long transferPeakKiB = 0;
     long rssBeforeKiB = 0;
     bool peakReset = false;
-    for (const bool paced : {false, true}) {
-        const char* mode = paced ? "paced-19200" : "prompt";
+    for (const Bench::UnitMode& current : Bench::UnitModes()) {
+        const bool paced = current.Paced;
+        const char* mode = current.Name.c_str();
         // The device's memory lives outside the program folder.
         TestFolder folder, device;
         const QByteArray text = QByteArray::fromStdString(Bench::ProjectFileText(BenchImage()));
@@ -271,13 +284,25 @@ int main(int argc, char* argv[])
             std::printf("NOTE transfer %s zqt52-sim did not start (%s)\n", mode, sim.c_str());
             return 1;
         }
-        folder.WriteIni("[Ports]\r\nCOM3=" + QByteArray::fromStdString(unit.Device) +
+        std::optional<SimProcess> relay;
+        if (current.Relay) {
+            relay.emplace(relayExe, std::vector<std::string>{unit.Device, std::to_string(current.Relay->MinUs),
+                                                             std::to_string(current.Relay->MaxUs), Bench::RelaySeed});
+            if (relay->Device.empty()) {
+                std::printf("NOTE transfer %s latency_relay did not start (%s)\n", mode, relayExe.c_str());
+                return 1;
+            }
+        }
+        const std::string reachedAt = relay ? relay->Device : unit.Device;
+        folder.WriteIni("[Ports]\r\nCOM3=" + QByteArray::fromStdString(reachedAt) +
                         "\r\n[Setup]\r\nCommPort=COM3\r\nDescription=Bench substation, feeder 1\r\n");
         auto w = folder.Open();
         if (!Bench::ReportBoxes("transfer", "start-up", *folder.Dialogs) ||
             WindowProbe::CurrentProjectFile(*w) != "0001.DHX")
             std::printf("NOTE transfer the window did not start with its project\n");
         unit.TakeTrace();
+        if (relay)
+            relay->TakeTrace();
         PortTimeline timeline(*WindowProbe::Link(*w).SerialPort());
 
         for (const bool write : {false, true}) {
@@ -306,6 +331,7 @@ int main(int argc, char* argv[])
                 QCoreApplication::processEvents();
                 usleep(20000);
                 const Traffic traffic = TrafficOf(unit.TakeTrace());
+                const Bench::RelayHolds holds = relay ? Bench::HoldsOf(relay->TakeTrace()) : Bench::RelayHolds{};
                 const bool ok = folder.Dialogs->Boxes.size() == 1 && folder.Dialogs->Boxes.front().Text == done &&
                                 IsClean(traffic, write);
                 if (!ok) {
@@ -318,19 +344,21 @@ int main(int argc, char* argv[])
                 if (i < 0)
                     continue;
                 const double wireMs = paced ? double(traffic.Characters) * CharacterMs : 0;
-                samples.push_back({std::chrono::duration<double, std::milli>(end - start).count(), waitsMs + wireMs,
-                                   (cpu1 - cpu0) * 1000, (thread1 - thread0) * 1000, timeline.ExchangeMs()});
+                samples.push_back({std::chrono::duration<double, std::milli>(end - start).count(),
+                                   waitsMs + wireMs + holds.AppliedMs, (cpu1 - cpu0) * 1000, (thread1 - thread0) * 1000,
+                                   timeline.ExchangeMs(), wireMs, holds.AppliedMs, holds.LateMs});
             }
             if (samples.empty()) {
                 std::printf("NOTE transfer %s/%s no clean run\n", path, mode);
                 continue;
             }
-            std::vector<double> wall, floor, ratio, cpu, cpuRatio, threadRatio, exchange, between;
-            const double wireMs = paced ? samples.front().FloorMs - waitsMs : 0;
+            std::vector<double> wall, floor, ratio, cpu, cpuRatio, threadRatio, exchange, between, latency, late;
             for (const Sample& s : samples) {
-                // The exchanges beyond their wire time, and everything else
-                // beyond the waits.
-                exchange.push_back(s.ExchangeMs - wireMs);
+                // The exchanges beyond their wire time and the relay's
+                // latency, and everything else beyond the waits.
+                exchange.push_back(s.ExchangeMs - s.WireMs - s.RelayMs);
+                latency.push_back(s.RelayMs);
+                late.push_back(s.LateMs);
                 between.push_back(s.WallMs - s.ExchangeMs - waitsMs);
                 wall.push_back(s.WallMs);
                 floor.push_back(s.FloorMs);
@@ -339,12 +367,14 @@ int main(int argc, char* argv[])
                 cpuRatio.push_back(s.ProcessCpuMs / s.WallMs);
                 threadRatio.push_back(s.ThreadCpuMs / s.WallMs);
             }
-            Bench::Line("transfer", caseName)
-                .Add("runs", (long long)samples.size())
+            Bench::Line line("transfer", caseName);
+            line.Add("runs", (long long)samples.size())
                 .Add("wall_ms", Bench::Median(wall), 1)
                 .Add("floor_ms", Bench::Median(floor), 1)
-                .Add("waits_ms", waitsMs, 1)
-                .Add("overhead_ms", Bench::Median(wall) - Bench::Median(floor), 1)
+                .Add("waits_ms", waitsMs, 1);
+            if (relay)
+                line.Add("latency_ms", Bench::Median(latency), 1).Add("relay_late_ms", Bench::Median(late), 1);
+            line.Add("overhead_ms", Bench::Median(wall) - Bench::Median(floor), 1)
                 .Add("exchanges_over_wire_ms", Bench::Median(exchange), 1)
                 .Add("rest_over_waits_ms", Bench::Median(between), 1)
                 .Add("cpu_ms", Bench::Median(cpu), 1)

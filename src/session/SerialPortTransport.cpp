@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <unistd.h>
 #ifdef __linux__
+#include <linux/serial.h>
+#include <sys/ioctl.h>
 #include <sys/timerfd.h>
 #endif
 
@@ -122,6 +124,23 @@ bool Configure(QSerialPort& port)
 
 } // namespace
 
+LowLatency RequestLowLatency(int fd)
+{
+#ifdef __linux__
+    if (fd < 0)
+        return LowLatency::NotAsked;
+    serial_struct serial{};
+    if (ioctl(fd, TIOCGSERIAL, &serial) != 0)
+        return LowLatency::Unsupported;
+    if (serial.flags & ASYNC_LOW_LATENCY)
+        return LowLatency::AlreadySet;
+    serial.flags |= ASYNC_LOW_LATENCY;
+    return ioctl(fd, TIOCSSERIAL, &serial) == 0 ? LowLatency::Set : LowLatency::Unsupported;
+#else
+    return fd < 0 ? LowLatency::NotAsked : LowLatency::Unsupported;
+#endif
+}
+
 LinkClock::Time EventLoopClock::Now() const
 {
     return Clock::now();
@@ -186,6 +205,7 @@ int SerialPortTransport::Open(const QString& device, QString* errorString)
     QSerialPort& port = *SerialPort;
     port.setPortName(device);
     int failure = 0;
+    LastLowLatency = LowLatency::NotAsked;
     if (!port.open(QIODevice::ReadWrite)) {
         failure = OpenFailureCode(port.error(), device);
     } else if (!Configure(port)) {
@@ -193,6 +213,9 @@ int SerialPortTransport::Open(const QString& device, QString* errorString)
         // device that cannot be used.
         failure = int(port.error());
         port.close();
+    } else {
+        // Whatever the driver answers, the port is used as it is.
+        LastLowLatency = RequestLowLatency(int(port.handle()));
     }
     if (errorString)
         *errorString = failure == 0 ? QString() : port.errorString();

@@ -21,6 +21,19 @@ class EventLoopClock final : public LinkClock
     std::unique_ptr<LinkTimer> MakeTimer(TimerKind kind, std::function<void()> timeout) override;
 };
 
+// Asks the driver of the open serial device `fd` to hand on received bytes
+// at once rather than after its latency timer (the serial flag that
+// `setserial low_latency` sets). Many devices have no such setting (a
+// pseudo-terminal, some adapters) or refuse it to this user; that leaves
+// the port as it is and is no error.
+enum class LowLatency {
+    NotAsked,    // no device open
+    Set,         // the driver took the flag
+    AlreadySet,  // the flag was set before
+    Unsupported, // the driver has no such setting or refused it
+};
+LowLatency RequestLowLatency(int fd);
+
 class SerialPortTransport final : public Transport
 {
   public:
@@ -40,11 +53,14 @@ class SerialPortTransport final : public Transport
     void DropInput() override;
 
     QSerialPort& Port() { return *SerialPort; }
+    // What the driver made of the low-latency request of the last open.
+    LowLatency LowLatencyOutcome() const { return LastLowLatency; }
 
   private:
     EventLoopClock Loop;
     Events Notify;
     std::unique_ptr<QSerialPort> SerialPort;
+    LowLatency LastLowLatency = LowLatency::NotAsked;
 };
 
 } // namespace Session

@@ -15,6 +15,7 @@
 #include <memory>
 
 #include "core/model/ImageWords.h"
+#include "core/project/ProjectNames.h"
 #include "core/screen/ScreenStates.h"
 #include "session/DeviceSession.h"
 #include "session/SerialLink.h"
@@ -280,6 +281,7 @@ class TMVQ40Setup : public QWidget
     // and what Save's look at the folder found, taken up by the catalogue.
     void BeginChange(::ScreenState state, const QString& status);
     QString NewProjectFileName();
+    ProjectNames::NewFile NextProjectFile() const;
     int EntryOfFile(const QString& name) const;
     void TakeUpFolderChange(const FolderChange& change, int edited);
 
@@ -290,6 +292,7 @@ class TMVQ40Setup : public QWidget
     // printer's values are left for the job to fill in.
     PrintPage ShownPrintPage() const;
     bool RunPrintDialog(QPrinter& printer);
+    QString ProposedPrintFile() const;
     void RestorePrintControls();
     void ReportPrintError(const QPrinter& printer, const QString& details = QString());
 };

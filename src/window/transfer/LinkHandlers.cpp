@@ -34,7 +34,7 @@ QString TMVQ40Setup::PortDevice(int index) const
 {
     if (index < 0 || index >= int(Wire::PortNames.size()))
         return {};
-    return Session::PortDeviceOf(Wire::PortNames[size_t(index)], Ini.get(), IniFolder(), Env.DefaultPortDevice);
+    return Session::PortDeviceOf(Wire::PortNames[size_t(index)], PortsIni.get(), IniFolder(), Env.DefaultPortDevice);
 }
 
 void TMVQ40Setup::ShowPortDevice()
@@ -47,6 +47,7 @@ bool TMVQ40Setup::OpenPort(bool showErrors)
 {
     if (Link.IsOpen())
         return true;
+    RereadPortMap();
     const int index = ui->CmbBoxPort->currentIndex();
     const QString device = PortDevice(index);
     if (device.isEmpty()) {
@@ -157,6 +158,8 @@ Session::Callbacks TMVQ40Setup::LinkCallbacks(bool showErrors)
 
 bool TMVQ40Setup::ConnectTarget(bool showErrors)
 {
+    if (!Link.IsOpen())
+        RereadPortMap();
     const int index = ui->CmbBoxPort->currentIndex();
     return Device.Connect(PortDevice(index), PortName(index), LinkCallbacks(showErrors)).failure ==
            Session::Failure::None;

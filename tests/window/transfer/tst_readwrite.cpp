@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <optional>
+#include <sys/stat.h>
 
 #include "core/model/SetupImage.h"
 
@@ -102,6 +103,7 @@ class ReadWriteTest : public QObject
     void readSavedProject();
     void readChangedProject();
     void relativePortsEntry();
+    void portsEditedWhileRunning();
     void readUnknownDescription();
     void readOutOfRange();
     void readErasedDevice();
@@ -168,6 +170,47 @@ void ReadWriteTest::relativePortsEntry()
     QDir::setCurrent(before);
     QCOMPARE(bench.Boxes(), QStringList{ReadOk});
     QCOMPARE(WindowProbe::Form(w)->CmbBoxDescription->currentText(), QStringLiteral("Plant A"));
+}
+
+// The user edits [Ports] while the program runs: the next Read goes through
+// the new mapping and the open port list names the new device. A file that
+// cannot be read meanwhile (a FIFO in its place) leaves the mapping last
+// read; none of it touches what the start-up took from the file.
+void ReadWriteTest::portsEditedWhileRunning()
+{
+    Bench bench({}, {{"0001.DHX", Project("Plant A")}}, UnitLine::Pty);
+    bench.SetMemory(Project("Plant A"));
+    const QString folder = bench.Folder.Dir();
+    const QByteArray unit = bench.Device();
+    bench.Window.reset();
+    bench.Folder.WriteIni("[Ports]\r\nCOM3=" + QFile::encodeName(folder) + "absent\r\n[Setup]\r\nCommPort=COM3\r\n");
+    bench.Window = bench.Folder.Open();
+    bench.Folder.Dialogs->Boxes.clear();
+    TMVQ40Setup& w = bench.W();
+    QComboBox* list = WindowProbe::Form(w)->CmbBoxPort;
+    w.ButtonReadClick();
+    QCOMPARE(bench.Boxes(), QStringList{QStringLiteral("Can't find COM3 port")});
+    bench.Folder.Dialogs->Boxes.clear();
+
+    bench.Folder.WriteIni("[Ports]\r\nCOM3=" + unit + "\r\n[Setup]\r\nCommPort=COM3\r\n[Trace]\r\nEnabled=1\r\n");
+    list->showPopup();
+    QTRY_COMPARE_WITH_TIMEOUT(list->itemData(2, Qt::ToolTipRole).toString(),
+                              QString::fromUtf8(unit) + QStringLiteral(" (present)"), 5000);
+    list->hidePopup();
+    QCOMPARE(list->toolTip(), QString::fromUtf8(unit));
+    w.ButtonReadClick();
+    QCOMPARE(bench.Boxes(), QStringList{ReadOk});
+    QCOMPARE(WindowProbe::Form(w)->CmbBoxDescription->currentText(), QStringLiteral("Plant A"));
+    // The trace is the start-up's choice.
+    QVERIFY(!QFile::exists(WindowProbe::LineTracePath(w)));
+    bench.Folder.Dialogs->Boxes.clear();
+
+    const QString ini = bench.Folder.Ini();
+    QVERIFY(QFile::remove(ini));
+    QCOMPARE(::mkfifo(QFile::encodeName(ini).constData(), 0600), 0);
+    w.ButtonReadClick();
+    QCOMPARE(bench.Boxes(), QStringList{ReadOk});
+    QVERIFY(QFileInfo(ini).isFile() == false);
 }
 
 void ReadWriteTest::readChangedProject()

@@ -193,14 +193,21 @@ void ReadWriteTest::portsEditedWhileRunning()
     bench.Folder.Dialogs->Boxes.clear();
 
     bench.Folder.WriteIni("[Ports]\r\nCOM3=" + unit + "\r\n[Setup]\r\nCommPort=COM3\r\n[Trace]\r\nEnabled=1\r\n");
+    w.ButtonReadClick();
+    QCOMPARE(bench.Boxes(), QStringList{ReadOk});
+    QCOMPARE(WindowProbe::Form(w)->CmbBoxDescription->currentText(), QStringLiteral("Plant A"));
+    QCOMPARE(list->toolTip(), QString::fromUtf8(unit));
+    // The open list names the device of the mapping as it is now.
+    bench.Folder.WriteIni("[Ports]\r\nCOM3=" + QFile::encodeName(folder) + "absent\r\n");
+    list->showPopup();
+    QTRY_COMPARE_WITH_TIMEOUT(list->itemData(2, Qt::ToolTipRole).toString(),
+                              folder + QStringLiteral("absent (not present)"), 5000);
+    list->hidePopup();
+    bench.Folder.WriteIni("[Ports]\r\nCOM3=" + unit + "\r\n[Setup]\r\nCommPort=COM3\r\n[Trace]\r\nEnabled=1\r\n");
     list->showPopup();
     QTRY_COMPARE_WITH_TIMEOUT(list->itemData(2, Qt::ToolTipRole).toString(),
                               QString::fromUtf8(unit) + QStringLiteral(" (present)"), 5000);
     list->hidePopup();
-    QCOMPARE(list->toolTip(), QString::fromUtf8(unit));
-    w.ButtonReadClick();
-    QCOMPARE(bench.Boxes(), QStringList{ReadOk});
-    QCOMPARE(WindowProbe::Form(w)->CmbBoxDescription->currentText(), QStringLiteral("Plant A"));
     // The trace is the start-up's choice.
     QVERIFY(!QFile::exists(WindowProbe::LineTracePath(w)));
     bench.Folder.Dialogs->Boxes.clear();

@@ -109,6 +109,8 @@ class ReadWriteTest : public QObject
     void readErasedDevice();
     void erasedWordsAboveTheSettings();
     void readFallsSilentAt0x40();
+    void silenceDetails_data();
+    void silenceDetails();
     void readRefusesVersion2();
     void readProgress();
     void writeRefusesInvalidSettings();
@@ -348,6 +350,46 @@ void ReadWriteTest::readFallsSilentAt0x40()
     QCOMPARE(WindowProbe::ScreenState(w), ScreenState::ViewProject);
     QCOMPARE(WindowProbe::CurrentProjectFile(w), QStringLiteral("0001.DHX"));
     QVERIFY(!WindowProbe::Link(w).IsOpen());
+}
+
+// The details of a box that says the unit did not answer name the port and
+// its device, how often and over how long the unit was asked, and what to
+// check; on a real pseudo-terminal, so that the time is the real one.
+void ReadWriteTest::silenceDetails_data()
+{
+    QTest::addColumn<int>("buttonAfterMs");
+    QTest::addColumn<int>("silentFrom");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("askedFor");
+    QTest::newRow("no identification") << -1 << -1 << NotPressed << QStringLiteral("its identification");
+    QTest::newRow("a block") << 0 << 0x40 << NotPressed << QStringLiteral("a block of the device's data");
+}
+
+void ReadWriteTest::silenceDetails()
+{
+    QFETCH(int, buttonAfterMs);
+    QFETCH(int, silentFrom);
+    QFETCH(QString, message);
+    QFETCH(QString, askedFor);
+    Zqt52::Options options;
+    options.ButtonAfterMs = buttonAfterMs;
+    options.SilentReadFrom = silentFrom;
+    Bench bench(options, {{"0001.DHX", Project("Plant A")}}, UnitLine::Pty);
+    bench.SetMemory(Project("Plant A"));
+    TMVQ40Setup& w = bench.W();
+    w.ButtonReadClick();
+    QCOMPARE(bench.Boxes(), QStringList{message});
+    const QString details = bench.Folder.Dialogs->Boxes[0].Details;
+    const QString device = QString::fromUtf8(bench.Device());
+    for (const QString& part :
+         {QStringLiteral("COM3 stands for ") + device + QLatin1Char('.'), QStringLiteral(" asked 8 times over "),
+          QStringLiteral(" seconds for ") + askedFor + QStringLiteral(" and did not answer."),
+          QStringLiteral("has power and its cable is plugged in"), QStringLiteral("the target button is pressed"),
+          QStringLiteral("no other program holds the port")})
+        QVERIFY2(details.contains(part), qPrintable(part + QStringLiteral(" in: ") + details));
+    // Each request waits 100 ms for its answer at least.
+    const QRegularExpressionMatch over = QRegularExpression(QStringLiteral("over (\\d+\\.\\d) seconds")).match(details);
+    QVERIFY2(over.hasMatch() && over.captured(1).toDouble() >= 0.8, qPrintable(details));
 }
 
 void ReadWriteTest::readRefusesVersion2()

@@ -13,7 +13,6 @@ namespace Session
 namespace
 {
 
-constexpr int AttemptCount = 8;
 constexpr int IdentifyWaitMs = 100;
 constexpr int AttemptPauseMs = 25;
 

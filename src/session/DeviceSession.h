@@ -74,6 +74,10 @@ struct Callbacks {
     std::function<void(Failure failure, const QString& message, const ConnectResult& connect)> failed;
 };
 
+// How many times the unit is asked, for its identification or for a block,
+// before its silence is a failure.
+inline constexpr int AttemptCount = 8;
+
 // Between the identification and the first block of a pass.
 inline constexpr int StartPauseMs = 25;
 

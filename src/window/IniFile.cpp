@@ -1,6 +1,7 @@
-// The INI file: read once at start-up, and at the close its two keys set
-// in the file as it is then, so that what the user or another copy of the
-// program wrote meanwhile stays.
+// The INI file: read at start-up, its [Ports] section again before each
+// port open, and at the close its two keys set in the file as it is then,
+// so that what the user or another copy of the program wrote meanwhile
+// stays.
 #include "core/profile/ProfileFile.h"
 #include "io/FilePaths.h"
 #include "io/ProjectText.h"
@@ -22,11 +23,25 @@ void TMVQ40Setup::OpenIniFile()
     const FileReadOutcome read = ReadRegularFile(IniPath, IniSizeLimit);
     IniUnreadable = read.Status != FileReadStatus::Read && read.Status != FileReadStatus::Missing;
     Ini = std::make_unique<ProfileFile>(ProfileOf(read.Bytes));
+    PortsIni = std::make_unique<ProfileFile>(*Ini);
     if (IniUnreadable)
         ErrorBox(ReadErrorHeadline(IniPath) + QStringLiteral("\r\n"),
                  ReadFailureSentence(read, IniSizeLimit) +
                      QStringLiteral("\nThe settings take their defaults.\nThe file is left as it is when the program "
                                     "closes."));
+}
+
+// Takes the port mapping from the file as it is now. A file that cannot be
+// read now (grown past the limit, replaced by a folder or a pipe) leaves
+// the mapping last read; the start-up read has already said what is wrong
+// with a file that was so from the start. A removed file maps nothing.
+// The port list's own tooltip follows.
+void TMVQ40Setup::RereadPortMap()
+{
+    const FileReadOutcome read = ReadRegularFile(IniPath, IniSizeLimit);
+    if (read.Status == FileReadStatus::Read || read.Status == FileReadStatus::Missing)
+        PortsIni = std::make_unique<ProfileFile>(ProfileOf(read.Bytes));
+    ShowPortDevice();
 }
 
 void TMVQ40Setup::WriteIniKeys(const QString& commPort, const QString& description)

@@ -15,6 +15,7 @@
 #include <memory>
 
 #include "core/model/ImageWords.h"
+#include "core/project/ProjectNames.h"
 #include "core/screen/ScreenStates.h"
 #include "session/DeviceSession.h"
 #include "session/SerialLink.h"
@@ -129,6 +130,11 @@ class TMVQ40Setup : public QWidget
     // The INI file is there but could not be read at start-up: the close
     // never replaces it.
     bool IniUnreadable = false;
+    // The INI file as last read for its [Ports] section: at start-up, and
+    // again before each port open and whenever the port list opens, so that
+    // a changed mapping counts without a restart. Nothing else is taken
+    // from it.
+    std::unique_ptr<ProfileFile> PortsIni;
     ::ScreenState ScreenState = ::ScreenState::ViewProject;
     ::TargetActivity TargetActivity = ::TargetActivity::TargetIdle;
     QString CurrentProjectFile; // file name only, empty when none
@@ -170,7 +176,9 @@ class TMVQ40Setup : public QWidget
     QString DescriptionAtClose() const;
     // The INI file (window/IniFile.cpp): read at start-up, only a regular
     // file of bounded size; at the close CommPort and Description set in
-    // the file as it is then, everything else in it kept.
+    // the file as it is then, everything else in it kept. Its [Ports]
+    // section read again, the same way, before a port opens and when the
+    // port list opens (RereadPortMap).
     void OpenIniFile();
     // The line trace (window/WindowTrace.cpp): with [Trace] Enabled=1 in the
     // INI file, appended to mvq40-setup.trace in the INI file's folder.
@@ -181,6 +189,7 @@ class TMVQ40Setup : public QWidget
     void ReportLineTraceFailure();
     void LineTraceBox(const QString& reason, const QString& consequence);
     void WriteIniKeys(const QString& commPort, const QString& description);
+    void RereadPortMap();
     // Message boxes through the dialog seam; `details` is shown on request.
     void ErrorBox(const QString& text, const QString& details = QString());
     // The box of Save and Write when a setting is out of range.
@@ -280,6 +289,7 @@ class TMVQ40Setup : public QWidget
     // and what Save's look at the folder found, taken up by the catalogue.
     void BeginChange(::ScreenState state, const QString& status);
     QString NewProjectFileName();
+    ProjectNames::NewFile NextProjectFile() const;
     int EntryOfFile(const QString& name) const;
     void TakeUpFolderChange(const FolderChange& change, int edited);
 
@@ -290,6 +300,7 @@ class TMVQ40Setup : public QWidget
     // printer's values are left for the job to fill in.
     PrintPage ShownPrintPage() const;
     bool RunPrintDialog(QPrinter& printer);
+    QString ProposedPrintFile() const;
     void RestorePrintControls();
     void ReportPrintError(const QPrinter& printer, const QString& details = QString());
 };

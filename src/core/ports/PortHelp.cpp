@@ -403,4 +403,19 @@ Failure FailureOfOpenCode(int code)
     }
 }
 
+std::string SilenceDetails(const std::string& portName, const std::string& device, int attempts, long long elapsedMs,
+                           bool forBlock)
+{
+    const long long tenths = (elapsedMs + 50) / 100;
+    std::string text = portName + " stands for " + device + ".\n";
+    text += "The programmer unit was asked " + std::to_string(attempts) + (attempts == 1 ? " time" : " times") +
+            " over " + std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + " seconds for " +
+            (forBlock ? "a block of the device's data" : "its identification") + " and did not answer.\n\n";
+    text += "Check that:\n"
+            "- the programmer unit has power and its cable is plugged in at both ends;\n"
+            "- the target button is pressed;\n"
+            "- no other program holds the port (a terminal program, a modem manager).";
+    return text;
+}
+
 } // namespace PortHelp

@@ -115,4 +115,11 @@ std::string PresenceOf(const std::string& device);
 // "crw-rw----", as ls shows a file's kind and rights.
 std::string ModeText(mode_t mode);
 
+// The details of the box that says the programmer unit did not answer:
+// the port name and the device it stands for, how often and over how long
+// the unit was asked (for its identification, or for a block of the
+// device's data when `forBlock`), and what to check.
+std::string SilenceDetails(const std::string& portName, const std::string& device, int attempts, long long elapsedMs,
+                           bool forBlock);
+
 } // namespace PortHelp

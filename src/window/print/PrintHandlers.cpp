@@ -1,7 +1,11 @@
 // The printout behind the Print button.
 #include <QDir>
+#include <QFileInfo>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QStandardPaths>
+
+#include <unistd.h>
 
 #include "core/printout/PrintLayout.h"
 #include "paint/PagePainting.h"
@@ -21,6 +25,23 @@ QString TargetName(const QPrinter& printer)
 }
 
 } // namespace
+
+// The file the print dialog proposes for printing to a file: named after
+// the project (a project without a file after the name its next Save gives
+// it), beside the projects, or in the user's documents folder when this
+// user cannot write the program folder.
+QString TMVQ40Setup::ProposedPrintFile() const
+{
+    const QString project =
+        CurrentProjectFile.isEmpty() ? QString::fromStdU16String(NextProjectFile().Name) : CurrentProjectFile;
+    const QString name = QFileInfo(project).completeBaseName() + QStringLiteral(".pdf");
+    if (::euidaccess(QFile::encodeName(ProgramDirectory).constData(), W_OK) == 0)
+        return ProgramDirectory + name;
+    QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (documents.isEmpty())
+        documents = QDir::homePath();
+    return QDir(documents).filePath(name);
+}
 
 bool TMVQ40Setup::RunPrintDialog(QPrinter& printer)
 {
@@ -68,6 +89,10 @@ void TMVQ40Setup::ButtonProjectPrintClick()
     ProcessMessages();
 
     QPrinter printer(QPrinter::HighResolution);
+    // The dialog shows the file name for printing to a file; the printer
+    // it offers first stays the system's default one.
+    printer.setOutputFileName(ProposedPrintFile());
+    printer.setOutputFormat(QPrinter::NativeFormat);
     if (!RunPrintDialog(printer)) {
         Print.JobRunning = false;
         RestorePrintControls();

@@ -28,11 +28,11 @@ bool AfterBlank(const QString& text)
 
 } // namespace
 
-// The name of a new project's file, with HighestProjectNumber raised to its
-// number: above every project number and every number the scan saw in a
-// file name, and never the name of an entry of the folder in any letter
-// case, so that a new project never replaces a file.
-QString TMVQ40Setup::NewProjectFileName()
+// The name and number of the next new project's file: above every project
+// number and every number the scan saw in a file name, and never the name
+// of an entry of the folder in any letter case, so that a new project never
+// replaces a file.
+ProjectNames::NewFile TMVQ40Setup::NextProjectFile() const
 {
     QStringList present = FolderEntries(ProgramDirectory).value_or(QStringList());
     present += ProjectFileNames;
@@ -40,8 +40,14 @@ QString TMVQ40Setup::NewProjectFileName()
     names.reserve(size_t(present.size()));
     for (const QString& entry : present)
         names.push_back(entry.toStdU16String());
-    const ProjectNames::NewFile file =
-        ProjectNames::NewFileName(std::max(HighestProjectNumber, Projects.HighestFileNumber), names);
+    return ProjectNames::NewFileName(std::max(HighestProjectNumber, Projects.HighestFileNumber), names);
+}
+
+// The name of a new project's file, with HighestProjectNumber raised to its
+// number.
+QString TMVQ40Setup::NewProjectFileName()
+{
+    const ProjectNames::NewFile file = NextProjectFile();
     HighestProjectNumber = file.Number;
     return QString::fromStdU16String(file.Name);
 }

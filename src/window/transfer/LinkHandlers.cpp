@@ -2,7 +2,12 @@
 // status line and the message boxes around the session's steps.
 #include "window/MVQ40a.h"
 
+#include <QElapsedTimer>
 #include <QString>
+
+#include <memory>
+
+#include "core/ports/PortHelp.h"
 
 #include "session/Messages.h"
 #include "session/PortNames.h"
@@ -34,7 +39,7 @@ QString TMVQ40Setup::PortDevice(int index) const
 {
     if (index < 0 || index >= int(Wire::PortNames.size()))
         return {};
-    return Session::PortDeviceOf(Wire::PortNames[size_t(index)], Ini.get(), IniFolder(), Env.DefaultPortDevice);
+    return Session::PortDeviceOf(Wire::PortNames[size_t(index)], PortsIni.get(), IniFolder(), Env.DefaultPortDevice);
 }
 
 void TMVQ40Setup::ShowPortDevice()
@@ -47,6 +52,7 @@ bool TMVQ40Setup::OpenPort(bool showErrors)
 {
     if (Link.IsOpen())
         return true;
+    RereadPortMap();
     const int index = ui->CmbBoxPort->currentIndex();
     const QString device = PortDevice(index);
     if (device.isEmpty()) {
@@ -123,8 +129,22 @@ Session::Callbacks TMVQ40Setup::LinkCallbacks(bool showErrors)
 {
     namespace Status = Session::Status;
     static const QString Words[] = {QStringLiteral("Reading"), QStringLiteral("Writing"), QStringLiteral("Verifying")};
+    // How long and how often the unit has been asked since it last
+    // answered, for the details of a box that says it did not.
+    struct Asking {
+        QElapsedTimer Clock;
+        int Attempts = 0;
+    };
+    const auto asking = std::make_shared<Asking>();
+    asking->Clock.start();
     Session::Callbacks callbacks;
-    callbacks.target = [this](const QString& text) {
+    callbacks.target = [this, asking](const QString& text) {
+        if (text == Status::OpeningPort) {
+            asking->Clock.start();
+            asking->Attempts = 0;
+        } else if (text == Status::PressTargetButton) {
+            ++asking->Attempts;
+        }
         ui->LabelStatTxtTarget->setText(text);
         if (text == Status::OpeningPort || text == Status::PressTargetButton)
             ui->LabelStatTxtAction->setText(text);
@@ -138,18 +158,26 @@ Session::Callbacks TMVQ40Setup::LinkCallbacks(bool showErrors)
         TargetVersion = version;
         ui->LabelStatTxtSoft->setText(QString::number(TargetVersion));
     };
-    callbacks.block = [this](BlockPass done, int address) {
+    callbacks.block = [this, asking](BlockPass done, int address) {
+        asking->Clock.start();
         if (address % 16 == 0)
             ShowBlockProgress(Words[int(done)], address);
     };
     if (showErrors) {
         const int index = ui->CmbBoxPort->currentIndex();
-        callbacks.failed = [this, index](Session::Failure failure, const QString& message,
-                                         const Session::ConnectResult& connect) {
-            if (failure == Session::Failure::OpenFailed)
+        callbacks.failed = [this, index, asking](Session::Failure failure, const QString& message,
+                                                 const Session::ConnectResult& connect) {
+            if (failure == Session::Failure::OpenFailed) {
                 ShowOpenFailure(index, message, connect.openFailure, connect.openErrorString);
-            else
+            } else if (failure == Session::Failure::NoResponse || failure == Session::Failure::Silence) {
+                const bool block = failure == Session::Failure::Silence;
+                ErrorBox(message,
+                         QString::fromStdString(PortHelp::SilenceDetails(
+                             Bytes(PortName(index)), PortDevice(index).toStdString(),
+                             block ? Session::AttemptCount : asking->Attempts, asking->Clock.elapsed(), block)));
+            } else {
                 ErrorBox(message);
+            }
         };
     }
     return callbacks;
@@ -157,6 +185,8 @@ Session::Callbacks TMVQ40Setup::LinkCallbacks(bool showErrors)
 
 bool TMVQ40Setup::ConnectTarget(bool showErrors)
 {
+    if (!Link.IsOpen())
+        RereadPortMap();
     const int index = ui->CmbBoxPort->currentIndex();
     return Device.Connect(PortDevice(index), PortName(index), LinkCallbacks(showErrors)).failure ==
            Session::Failure::None;

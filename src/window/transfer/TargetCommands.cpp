@@ -93,6 +93,7 @@ void TMVQ40Setup::ButtonReadClick()
         if (failure == Session::Failure::Silence)
             RestoreAfterRead();
     };
+    RereadPortMap();
     const int index = ui->CmbBoxPort->currentIndex();
     const Session::ReadResult read = Device.Read(PortDevice(index), PortName(index), callbacks);
     if (read.complete)
@@ -194,6 +195,7 @@ void TMVQ40Setup::ButtonWriteClick()
     ShowActionPage(*ui);
     ProcessMessages();
 
+    RereadPortMap();
     const int index = ui->CmbBoxPort->currentIndex();
     const Session::WriteResult written =
         Device.Write(PortDevice(index), PortName(index), SetupImage, LinkCallbacks(true));

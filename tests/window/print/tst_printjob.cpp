@@ -8,11 +8,14 @@
 
 #include <QElapsedTimer>
 #include <QImage>
+#include <QLineEdit>
 #include <QPainter>
+#include <QPrintDialog>
 #include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSignalBlocker>
+#include <QStandardPaths>
 #include <QTimeZone>
 
 #include <algorithm>
@@ -129,6 +132,8 @@ class PrintJobTest : public QObject
     void cancel();
     void printToPdf_data();
     void printToPdf();
+    void proposedFile_data();
+    void proposedFile();
     void unwritableFile_data();
     void unwritableFile();
     void pageOfWindow();
@@ -320,6 +325,60 @@ void PrintJobTest::printToPdf()
 // A PDF file that cannot be made, or not written whole (a full disk), is
 // an error of the print job: reported, and no broken document left under
 // its name; the next job goes through.
+// The file the real print dialog offers for printing to a file: named after
+// the project, beside the projects or, when this user cannot write the
+// program folder, in the documents folder. Proposing it reserves no
+// project number.
+void PrintJobTest::proposedFile_data()
+{
+    QTest::addColumn<QString>("projectFile"); // empty: a project without a file
+    QTest::addColumn<bool>("folderWritable");
+    QTest::addColumn<QString>("proposed"); // in the folder it is proposed in
+    QTest::newRow("saved project") << QStringLiteral("0007.DHX") << true << QStringLiteral("0007.pdf");
+    QTest::newRow("new project: the name its Save gives") << QString() << true << QStringLiteral("0004.pdf");
+    QTest::newRow("saved project, program folder not writable")
+        << QStringLiteral("0007.DHX") << false << QStringLiteral("0007.pdf");
+    QTest::newRow("new project, program folder not writable") << QString() << false << QStringLiteral("0004.pdf");
+}
+
+void PrintJobTest::proposedFile()
+{
+    QFETCH(QString, projectFile);
+    QFETCH(bool, folderWritable);
+    QFETCH(QString, proposed);
+    TestFolder folder;
+    Environment env = folder.Env();
+    QString shown;
+    QString documents;
+    env.RunPrintDialog = [&](QPrinter& printer, QWidget* parent) {
+        QPrintDialog dialog(&printer, parent);
+        dialog.show();
+        if (auto* file = dialog.findChild<QLineEdit*>(QStringLiteral("filename")))
+            shown = file->text();
+        documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        return false;
+    };
+    auto w = OpenViewing(folder, env);
+    WindowProbe::CurrentProjectFile(*w) = projectFile;
+    const int32_t highest = WindowProbe::HighestProjectNumber(*w) = 3;
+    {
+        std::optional<OtherUser> other;
+        if (!folderWritable) {
+            QVERIFY(QFile::setPermissions(folder.Dir(), QFileDevice::ReadOwner | QFileDevice::ExeOwner |
+                                                            QFileDevice::ReadOther | QFileDevice::ExeOther));
+            other.emplace();
+            if (!other->Active)
+                QSKIP("cannot act as a user other than root");
+        }
+        WindowProbe::Form(*w)->ButtonProjectPrint->click();
+    }
+    QFile::setPermissions(folder.Dir(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    const QString where = folderWritable ? folder.Dir() : documents + QLatin1Char('/');
+    QCOMPARE(shown, where + proposed);
+    QCOMPARE(WindowProbe::HighestProjectNumber(*w), highest);
+    QVERIFY2(folder.Dialogs->Boxes.isEmpty(), qPrintable(folder.Dialogs->Texts().join(QLatin1Char('|'))));
+}
+
 void PrintJobTest::unwritableFile_data()
 {
     QTest::addColumn<QString>("disk");

@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <optional>
+#include <sys/stat.h>
 
 #include "core/model/SetupImage.h"
 
@@ -102,11 +103,14 @@ class ReadWriteTest : public QObject
     void readSavedProject();
     void readChangedProject();
     void relativePortsEntry();
+    void portsEditedWhileRunning();
     void readUnknownDescription();
     void readOutOfRange();
     void readErasedDevice();
     void erasedWordsAboveTheSettings();
     void readFallsSilentAt0x40();
+    void silenceDetails_data();
+    void silenceDetails();
     void readRefusesVersion2();
     void readProgress();
     void writeRefusesInvalidSettings();
@@ -168,6 +172,54 @@ void ReadWriteTest::relativePortsEntry()
     QDir::setCurrent(before);
     QCOMPARE(bench.Boxes(), QStringList{ReadOk});
     QCOMPARE(WindowProbe::Form(w)->CmbBoxDescription->currentText(), QStringLiteral("Plant A"));
+}
+
+// The user edits [Ports] while the program runs: the next Read goes through
+// the new mapping and the open port list names the new device. A file that
+// cannot be read meanwhile (a FIFO in its place) leaves the mapping last
+// read; none of it touches what the start-up took from the file.
+void ReadWriteTest::portsEditedWhileRunning()
+{
+    Bench bench({}, {{"0001.DHX", Project("Plant A")}}, UnitLine::Pty);
+    bench.SetMemory(Project("Plant A"));
+    const QString folder = bench.Folder.Dir();
+    const QByteArray unit = bench.Device();
+    bench.Window.reset();
+    bench.Folder.WriteIni("[Ports]\r\nCOM3=" + QFile::encodeName(folder) + "absent\r\n[Setup]\r\nCommPort=COM3\r\n");
+    bench.Window = bench.Folder.Open();
+    bench.Folder.Dialogs->Boxes.clear();
+    TMVQ40Setup& w = bench.W();
+    QComboBox* list = WindowProbe::Form(w)->CmbBoxPort;
+    w.ButtonReadClick();
+    QCOMPARE(bench.Boxes(), QStringList{QStringLiteral("Can't find COM3 port")});
+    bench.Folder.Dialogs->Boxes.clear();
+
+    bench.Folder.WriteIni("[Ports]\r\nCOM3=" + unit + "\r\n[Setup]\r\nCommPort=COM3\r\n[Trace]\r\nEnabled=1\r\n");
+    w.ButtonReadClick();
+    QCOMPARE(bench.Boxes(), QStringList{ReadOk});
+    QCOMPARE(WindowProbe::Form(w)->CmbBoxDescription->currentText(), QStringLiteral("Plant A"));
+    QCOMPARE(list->toolTip(), QString::fromUtf8(unit));
+    // The open list names the device of the mapping as it is now.
+    bench.Folder.WriteIni("[Ports]\r\nCOM3=" + QFile::encodeName(folder) + "absent\r\n");
+    list->showPopup();
+    QTRY_COMPARE_WITH_TIMEOUT(list->itemData(2, Qt::ToolTipRole).toString(),
+                              folder + QStringLiteral("absent (not present)"), 5000);
+    list->hidePopup();
+    bench.Folder.WriteIni("[Ports]\r\nCOM3=" + unit + "\r\n[Setup]\r\nCommPort=COM3\r\n[Trace]\r\nEnabled=1\r\n");
+    list->showPopup();
+    QTRY_COMPARE_WITH_TIMEOUT(list->itemData(2, Qt::ToolTipRole).toString(),
+                              QString::fromUtf8(unit) + QStringLiteral(" (present)"), 5000);
+    list->hidePopup();
+    // The trace is the start-up's choice.
+    QVERIFY(!QFile::exists(WindowProbe::LineTracePath(w)));
+    bench.Folder.Dialogs->Boxes.clear();
+
+    const QString ini = bench.Folder.Ini();
+    QVERIFY(QFile::remove(ini));
+    QCOMPARE(::mkfifo(QFile::encodeName(ini).constData(), 0600), 0);
+    w.ButtonReadClick();
+    QCOMPARE(bench.Boxes(), QStringList{ReadOk});
+    QVERIFY(QFileInfo(ini).isFile() == false);
 }
 
 void ReadWriteTest::readChangedProject()
@@ -298,6 +350,46 @@ void ReadWriteTest::readFallsSilentAt0x40()
     QCOMPARE(WindowProbe::ScreenState(w), ScreenState::ViewProject);
     QCOMPARE(WindowProbe::CurrentProjectFile(w), QStringLiteral("0001.DHX"));
     QVERIFY(!WindowProbe::Link(w).IsOpen());
+}
+
+// The details of a box that says the unit did not answer name the port and
+// its device, how often and over how long the unit was asked, and what to
+// check; on a real pseudo-terminal, so that the time is the real one.
+void ReadWriteTest::silenceDetails_data()
+{
+    QTest::addColumn<int>("buttonAfterMs");
+    QTest::addColumn<int>("silentFrom");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("askedFor");
+    QTest::newRow("no identification") << -1 << -1 << NotPressed << QStringLiteral("its identification");
+    QTest::newRow("a block") << 0 << 0x40 << NotPressed << QStringLiteral("a block of the device's data");
+}
+
+void ReadWriteTest::silenceDetails()
+{
+    QFETCH(int, buttonAfterMs);
+    QFETCH(int, silentFrom);
+    QFETCH(QString, message);
+    QFETCH(QString, askedFor);
+    Zqt52::Options options;
+    options.ButtonAfterMs = buttonAfterMs;
+    options.SilentReadFrom = silentFrom;
+    Bench bench(options, {{"0001.DHX", Project("Plant A")}}, UnitLine::Pty);
+    bench.SetMemory(Project("Plant A"));
+    TMVQ40Setup& w = bench.W();
+    w.ButtonReadClick();
+    QCOMPARE(bench.Boxes(), QStringList{message});
+    const QString details = bench.Folder.Dialogs->Boxes[0].Details;
+    const QString device = QString::fromUtf8(bench.Device());
+    for (const QString& part :
+         {QStringLiteral("COM3 stands for ") + device + QLatin1Char('.'), QStringLiteral(" asked 8 times over "),
+          QStringLiteral(" seconds for ") + askedFor + QStringLiteral(" and did not answer."),
+          QStringLiteral("has power and its cable is plugged in"), QStringLiteral("the target button is pressed"),
+          QStringLiteral("no other program holds the port")})
+        QVERIFY2(details.contains(part), qPrintable(part + QStringLiteral(" in: ") + details));
+    // Each request waits 100 ms for its answer at least.
+    const QRegularExpressionMatch over = QRegularExpression(QStringLiteral("over (\\d+\\.\\d) seconds")).match(details);
+    QVERIFY2(over.hasMatch() && over.captured(1).toDouble() >= 0.8, qPrintable(details));
 }
 
 void ReadWriteTest::readRefusesVersion2()

@@ -27,7 +27,8 @@ enum CliStatus : int {
 namespace Session
 {
 struct ConnectResult;
-}
+enum class Failure;
+} // namespace Session
 
 class Cli
 {
@@ -75,8 +76,10 @@ class Cli
     bool OpenLink(int* status);
     // Reads the whole device; false with the exit status in *status.
     bool ReadDevice(ImageWords& image, int* status);
-    // The link failed: the window's message (`message`, else the connect's).
-    int LinkFailure(const Session::ConnectResult& connect, const QString& message);
+    // The link failed (`failure`: the connect's, or Silence): the window's
+    // message (`message`, else the connect's), with the details its box
+    // gives for a port that cannot be opened or a unit that did not answer.
+    int LinkFailure(Session::Failure failure, const Session::ConnectResult& connect, const QString& message);
 
     // The message for the user on standard error (and in the JSON
     // document), and its status.

@@ -147,18 +147,27 @@ bool Cli::OpenLink(int* status)
     return true;
 }
 
-int Cli::LinkFailure(const ConnectResult& connect, const QString& message)
+int Cli::LinkFailure(Failure failure, const ConnectResult& connect, const QString& message)
 {
     EndProgress();
     const int status = Fail(CliLinkFailed, message.isEmpty() ? connect.message : message);
-    if (connect.failure != Failure::OpenFailed)
-        return status;
-    // The help the window's box gives under "Show Details...": the device,
-    // what the system said, and what to do.
+    // The help the window's box gives under "Show Details...": for a port
+    // that cannot be opened the device, what the system said, and what to
+    // do; for a unit that did not answer how it was asked, and what to check.
     const std::string portName = PortName.toStdString();
-    const QString details = QString::fromStdString(PortHelp::OpenDetails(
-        portName, PathToBytes(DevicePath).toStdString(), PortNameIndex(portName) >= 0 && MappedInIni(portName),
-        PathToBytes(IniPath).toStdString(), connect.openFailure, connect.openErrorString.toStdString()));
+    const std::string device = PathToBytes(DevicePath).toStdString();
+    QString details;
+    if (failure == Failure::OpenFailed) {
+        details = QString::fromStdString(PortHelp::OpenDetails(
+            portName, device, PortNameIndex(portName) >= 0 && MappedInIni(portName), PathToBytes(IniPath).toStdString(),
+            connect.openFailure, connect.openErrorString.toStdString()));
+    } else if (failure == Failure::NoResponse || failure == Failure::Silence) {
+        const Session::Asking& asked = Connection->Device.LastAsking();
+        details = QString::fromStdString(
+            PortHelp::SilenceDetails(portName, device, asked.Requests, asked.Ms, failure == Failure::Silence));
+    } else {
+        return status;
+    }
     if (Options.Json)
         Document.insert(QStringLiteral("details"), details);
     else
@@ -175,7 +184,7 @@ int Cli::Identify()
     Connection->Link.Close();
     EndProgress();
     if (connect.failure != Failure::None)
-        return LinkFailure(connect, {});
+        return LinkFailure(connect.failure, connect, {});
     if (Options.Json) {
         Document.insert(QStringLiteral("unit"), QStringLiteral("ZQT52"));
         Document.insert(QStringLiteral("version"), int(connect.version));
@@ -196,7 +205,7 @@ bool Cli::ReadDevice(ImageWords& image, int* status)
     const ReadResult read = Connection->Device.Read(DevicePath, PortName, ProgressCallbacks());
     EndProgress();
     if (!read.complete) {
-        *status = LinkFailure(read.connect, read.message);
+        *status = LinkFailure(read.failure, read.connect, read.message);
         return false;
     }
     // A device whose header or list words are erased holds no settings to
@@ -278,9 +287,9 @@ int Cli::Write()
     // Written but the verify fell silent: the no-response message, with the
     // errors the blocks read back had found.
     if (!written.written || written.failure != Failure::None)
-        return LinkFailure(written.connect, written.verifyErrors > 0
-                                                ? written.message + Messages::VerifyErrors(written.verifyErrors)
-                                                : written.message);
+        return LinkFailure(written.failure, written.connect,
+                           written.verifyErrors > 0 ? written.message + Messages::VerifyErrors(written.verifyErrors)
+                                                    : written.message);
     if (written.verifyErrors > 0) {
         // The settings of the wrong words, with what was written and what
         // the device holds now.
@@ -302,7 +311,8 @@ int Cli::Write()
     }
     // Only a write whose every block was read back equal is a success.
     if (!written.verified)
-        return LinkFailure(written.connect, written.message.isEmpty() ? Messages::NoResponseReleased : written.message);
+        return LinkFailure(written.failure, written.connect,
+                           written.message.isEmpty() ? Messages::NoResponseReleased : written.message);
     OutcomeLine(QStringLiteral("%1 is written to the device and verified").arg(DisplayPath(path)));
     return CliOk;
 }

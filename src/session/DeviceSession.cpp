@@ -43,6 +43,26 @@ const QString& SilenceMessage(BlockPass pass, int address)
 
 DeviceSession::DeviceSession(SerialLink& link) : Link(link) {}
 
+void DeviceSession::Ask(std::string_view request)
+{
+    // A port that went away sends nothing.
+    if (Link.IsOpen())
+        ++Asked.Requests;
+    Link.SendCommand(request);
+    Link.AwaitExchange();
+}
+
+void DeviceSession::BeginAsking()
+{
+    Asked = {};
+    AskingSince = Link.Clock().Now();
+}
+
+void DeviceSession::EndAsking()
+{
+    Asked.Ms = std::chrono::duration_cast<std::chrono::milliseconds>(Link.Clock().Now() - AskingSince).count();
+}
+
 ConnectResult DeviceSession::Identify(const Callbacks& callbacks)
 {
     const std::string_view identify = Wire::IdentifyCommand;
@@ -51,8 +71,8 @@ ConnectResult DeviceSession::Identify(const Callbacks& callbacks)
     bool identified = false;
     unsigned version = 0;
 
-    Link.SendCommand(identify);
-    Link.AwaitExchange();
+    BeginAsking();
+    Ask(identify);
     // The last line that came during the attempts, when one did.
     std::optional<std::string> lastReceived;
     do {
@@ -62,8 +82,7 @@ ConnectResult DeviceSession::Identify(const Callbacks& callbacks)
         Show(callbacks, Status::PressTargetButton);
         Link.AwaitReply(IdentifyWaitMs);
         if (!Link.HasReply() && Link.IsOpen()) {
-            Link.SendCommand(identify);
-            Link.AwaitExchange();
+            Ask(identify);
             Link.AwaitReply(IdentifyWaitMs);
         }
         if (Link.HasReply())
@@ -75,8 +94,7 @@ ConnectResult DeviceSession::Identify(const Callbacks& callbacks)
                 // The version comes from the answer to the repeated request
                 // when that is an identification too; whatever else arrives
                 // (noise, a lone carriage return) leaves the one checked.
-                Link.SendCommand(identify);
-                Link.AwaitExchange();
+                Ask(identify);
                 Link.AwaitReply(IdentifyWaitMs);
                 const std::string again = Bytes(Link.Reply());
                 if (Link.HasReply() && Wire::IsIdentification(again))
@@ -89,6 +107,7 @@ ConnectResult DeviceSession::Identify(const Callbacks& callbacks)
         // A port that went away (the adapter pulled) cannot answer again:
         // the attempts end at once.
     } while (!identified && attemptsLeft > 0 && Link.IsOpen());
+    EndAsking();
 
     Trace* trace = Link.CurrentTrace();
     if (identified) {
@@ -155,9 +174,9 @@ bool DeviceSession::ExchangeBlock(std::string_view request, std::string_view hea
 {
     int attemptsLeft = AttemptCount;
     bool accepted = false;
+    BeginAsking();
     do {
-        Link.SendCommand(request);
-        Link.AwaitExchange();
+        Ask(request);
         Link.AwaitReply(waitMs);
         accepted = Link.HasReply() && Wire::IsBlockReply(Bytes(Link.Reply()), head, size_t(length));
         if (accepted)
@@ -167,6 +186,7 @@ bool DeviceSession::ExchangeBlock(std::string_view request, std::string_view hea
         // A port that went away (the adapter pulled, the far end hung up)
         // cannot answer again: the block ends as silence at once.
     } while (!accepted && attemptsLeft > 0 && Link.IsOpen());
+    EndAsking();
     // Whatever arrived in the pause, the reply is the line accepted.
     if (accepted)
         Link.RestoreAccepted();

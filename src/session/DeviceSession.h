@@ -86,6 +86,14 @@ inline constexpr int StartPauseMs = 25;
 // released.
 const QString& SilenceMessage(BlockPass pass, int address);
 
+// How the unit was asked in an identification or a block exchange: the
+// requests sent, and the time from the first of them to the end of the
+// exchange (on the link's clock).
+struct Asking {
+    int Requests = 0;
+    int64_t Ms = 0;
+};
+
 class DeviceSession
 {
   public:
@@ -115,13 +123,24 @@ class DeviceSession
     using SilentBlock = std::function<void(int address)>;
     bool RunBlockLoop(BlockPass pass, const ImageWords& image, const AcceptedBlock& accepted, const SilentBlock& silent,
                       const Callbacks& callbacks = {});
+    // The last identification or block exchange, answered or not: for the
+    // details of a failure that says the unit did not answer.
+    const Asking& LastAsking() const { return Asked; }
 
   private:
+    // One request of an exchange, counted in Asked, and its transmission.
+    void Ask(std::string_view request);
+    // Asked starts again (Begin) and takes the exchange's time (End).
+    void BeginAsking();
+    void EndAsking();
+
     // What a pass does with a block that got no answer: the port closed,
     // the address kept, the failure told.
     SilentBlock Silence(BlockPass pass, const ConnectResult& connect, int& silentAddress, const Callbacks& callbacks);
 
     SerialLink& Link;
+    Asking Asked;
+    LinkClock::Time AskingSince{};
 };
 
 } // namespace Session

@@ -509,10 +509,20 @@ void TestCli::linkFailures()
     if (window.startsWith(QLatin1String("Can't")))
         QVERIFY2(run.Err.contains("\nCOM1 stands for /dev/mvq40-no-such-port: its line in the section [Ports]"),
                  run.Err);
+    // A unit that did not answer: how it was asked, and what to check, as
+    // the window's details say it.
+    const bool silent = window.startsWith(QLatin1String("No responce"));
+    if (silent)
+        for (const char* part : {"\nCOM1 stands for ", " did not answer.\n", "\nCheck that:\n"})
+            QVERIFY2(run.Err.contains(part), run.Err);
     // The window's exact text in the JSON document.
     const CliRun json = runWith({"--json"});
     QCOMPARE(json.Status, 2);
     QCOMPARE(Json(json.Out).value(QStringLiteral("error")).toString(), window);
+    if (silent)
+        QVERIFY2(
+            Json(json.Out).value(QStringLiteral("details")).toString().contains(QStringLiteral(" did not answer.")),
+            json.Out);
 }
 
 void TestCli::readSavesAsTheWindow()

@@ -2,13 +2,10 @@
 // status line and the message boxes around the session's steps.
 #include "window/MVQ40a.h"
 
-#include <QElapsedTimer>
+#include <QFile>
 #include <QString>
 
-#include <memory>
-
 #include "core/ports/PortHelp.h"
-
 #include "session/Messages.h"
 #include "session/PortNames.h"
 #include "ui_MVQ40a.h"
@@ -129,22 +126,8 @@ Session::Callbacks TMVQ40Setup::LinkCallbacks(bool showErrors)
 {
     namespace Status = Session::Status;
     static const QString Words[] = {QStringLiteral("Reading"), QStringLiteral("Writing"), QStringLiteral("Verifying")};
-    // How long and how often the unit has been asked since it last
-    // answered, for the details of a box that says it did not.
-    struct Asking {
-        QElapsedTimer Clock;
-        int Attempts = 0;
-    };
-    const auto asking = std::make_shared<Asking>();
-    asking->Clock.start();
     Session::Callbacks callbacks;
-    callbacks.target = [this, asking](const QString& text) {
-        if (text == Status::OpeningPort) {
-            asking->Clock.start();
-            asking->Attempts = 0;
-        } else if (text == Status::PressTargetButton) {
-            ++asking->Attempts;
-        }
+    callbacks.target = [this](const QString& text) {
         ui->LabelStatTxtTarget->setText(text);
         if (text == Status::OpeningPort || text == Status::PressTargetButton)
             ui->LabelStatTxtAction->setText(text);
@@ -158,23 +141,21 @@ Session::Callbacks TMVQ40Setup::LinkCallbacks(bool showErrors)
         TargetVersion = version;
         ui->LabelStatTxtSoft->setText(QString::number(TargetVersion));
     };
-    callbacks.block = [this, asking](BlockPass done, int address) {
-        asking->Clock.start();
+    callbacks.block = [this](BlockPass done, int address) {
         if (address % 16 == 0)
             ShowBlockProgress(Words[int(done)], address);
     };
     if (showErrors) {
         const int index = ui->CmbBoxPort->currentIndex();
-        callbacks.failed = [this, index, asking](Session::Failure failure, const QString& message,
-                                                 const Session::ConnectResult& connect) {
+        callbacks.failed = [this, index](Session::Failure failure, const QString& message,
+                                         const Session::ConnectResult& connect) {
             if (failure == Session::Failure::OpenFailed) {
                 ShowOpenFailure(index, message, connect.openFailure, connect.openErrorString);
             } else if (failure == Session::Failure::NoResponse || failure == Session::Failure::Silence) {
-                const bool block = failure == Session::Failure::Silence;
-                ErrorBox(message,
-                         QString::fromStdString(PortHelp::SilenceDetails(
-                             Bytes(PortName(index)), PortDevice(index).toStdString(),
-                             block ? Session::AttemptCount : asking->Attempts, asking->Clock.elapsed(), block)));
+                const Session::Asking& asked = Device.LastAsking();
+                ErrorBox(message, QString::fromStdString(PortHelp::SilenceDetails(
+                                      Bytes(PortName(index)), QFile::encodeName(PortDevice(index)).toStdString(),
+                                      asked.Requests, asked.Ms, failure == Session::Failure::Silence)));
             } else {
                 ErrorBox(message);
             }

@@ -381,8 +381,15 @@ void ReadWriteTest::silenceDetails()
     QCOMPARE(bench.Boxes(), QStringList{message});
     const QString details = bench.Folder.Dialogs->Boxes[0].Details;
     const QString device = QString::fromUtf8(bench.Device());
+    // As often as the unit saw the request it did not answer: the run of
+    // that request at the end of what it was sent.
+    const QStringList requests = bench.Requests();
+    qsizetype asked = 0;
+    while (asked < requests.size() && requests[requests.size() - 1 - asked] == requests.last())
+        ++asked;
     for (const QString& part :
-         {QStringLiteral("COM3 stands for ") + device + QLatin1Char('.'), QStringLiteral(" asked 8 times over "),
+         {QStringLiteral("COM3 stands for ") + device + QLatin1Char('.'),
+          QStringLiteral(" asked %1 times over ").arg(asked),
           QStringLiteral(" seconds for ") + askedFor + QStringLiteral(" and did not answer."),
           QStringLiteral("has power and its cable is plugged in"), QStringLiteral("the target button is pressed"),
           QStringLiteral("no other program holds the port")})

@@ -23,7 +23,6 @@ void TMVQ40Setup::OpenIniFile()
     const FileReadOutcome read = ReadRegularFile(IniPath, IniSizeLimit);
     IniUnreadable = read.Status != FileReadStatus::Read && read.Status != FileReadStatus::Missing;
     Ini = std::make_unique<ProfileFile>(ProfileOf(read.Bytes));
-    PortsIni = std::make_unique<ProfileFile>(*Ini);
     if (IniUnreadable)
         ErrorBox(ReadErrorHeadline(IniPath) + QStringLiteral("\r\n"),
                  ReadFailureSentence(read, IniSizeLimit) +
@@ -31,16 +30,17 @@ void TMVQ40Setup::OpenIniFile()
                                     "closes."));
 }
 
-// Takes the port mapping from the file as it is now. A file that cannot be
-// read now (grown past the limit, replaced by a folder or a pipe) leaves
-// the mapping last read; the start-up read has already said what is wrong
-// with a file that was so from the start. A removed file maps nothing.
-// The port list's own tooltip follows.
+// Takes the port mapping from the file as it is now (nothing else is taken
+// from Ini after start-up). A file that cannot be read now (grown past the
+// limit, replaced by a folder or a pipe) leaves the mapping last read; the
+// start-up read has already said what is wrong with a file that was so
+// from the start. A removed file maps nothing. The port list's own tooltip
+// follows.
 void TMVQ40Setup::RereadPortMap()
 {
     const FileReadOutcome read = ReadRegularFile(IniPath, IniSizeLimit);
     if (read.Status == FileReadStatus::Read || read.Status == FileReadStatus::Missing)
-        PortsIni = std::make_unique<ProfileFile>(ProfileOf(read.Bytes));
+        Ini = std::make_unique<ProfileFile>(ProfileOf(read.Bytes));
     ShowPortDevice();
 }
 

@@ -126,15 +126,14 @@ class TMVQ40Setup : public QWidget
     QString ApplicationTitle; // the same text as the caption
     bool Debug = false;
     bool Calibrate = false;
-    std::unique_ptr<ProfileFile> Ini; // open from start-up to close
+    // The INI file as read at start-up, where everything but [Ports] is
+    // taken from; read again before each port open and whenever the port
+    // list opens, so that a changed [Ports] mapping counts without a
+    // restart (RereadPortMap).
+    std::unique_ptr<ProfileFile> Ini;
     // The INI file is there but could not be read at start-up: the close
     // never replaces it.
     bool IniUnreadable = false;
-    // The INI file as last read for its [Ports] section: at start-up, and
-    // again before each port open and whenever the port list opens, so that
-    // a changed mapping counts without a restart. Nothing else is taken
-    // from it.
-    std::unique_ptr<ProfileFile> PortsIni;
     ::ScreenState ScreenState = ::ScreenState::ViewProject;
     ::TargetActivity TargetActivity = ::TargetActivity::TargetIdle;
     QString CurrentProjectFile; // file name only, empty when none
@@ -259,6 +258,9 @@ class TMVQ40Setup : public QWidget
     QString IniFolder() const;
     // The device that port name `index` of the list stands for.
     QString PortDevice(int index) const;
+    // The port chosen in the list, its [Ports] mapping read again first: a
+    // port about to be opened stands for the device the file names now.
+    int PortToOpen();
     void ShowPortDevice();
     // The 16 blocks of one pass in rising order; `accepted` gets each
     // accepted block's words (read back, or written), `silent` the address

@@ -32,11 +32,17 @@ QString TMVQ40Setup::IniFolder() const
     return Env.IniPath.left(Env.IniPath.lastIndexOf(QLatin1Char('/')) + 1);
 }
 
+int TMVQ40Setup::PortToOpen()
+{
+    RereadPortMap();
+    return ui->CmbBoxPort->currentIndex();
+}
+
 QString TMVQ40Setup::PortDevice(int index) const
 {
     if (index < 0 || index >= int(Wire::PortNames.size()))
         return {};
-    return Session::PortDeviceOf(Wire::PortNames[size_t(index)], PortsIni.get(), IniFolder(), Env.DefaultPortDevice);
+    return Session::PortDeviceOf(Wire::PortNames[size_t(index)], Ini.get(), IniFolder(), Env.DefaultPortDevice);
 }
 
 void TMVQ40Setup::ShowPortDevice()
@@ -49,8 +55,7 @@ bool TMVQ40Setup::OpenPort(bool showErrors)
 {
     if (Link.IsOpen())
         return true;
-    RereadPortMap();
-    const int index = ui->CmbBoxPort->currentIndex();
+    const int index = PortToOpen();
     const QString device = PortDevice(index);
     if (device.isEmpty()) {
         if (showErrors)
@@ -166,9 +171,7 @@ Session::Callbacks TMVQ40Setup::LinkCallbacks(bool showErrors)
 
 bool TMVQ40Setup::ConnectTarget(bool showErrors)
 {
-    if (!Link.IsOpen())
-        RereadPortMap();
-    const int index = ui->CmbBoxPort->currentIndex();
+    const int index = PortToOpen();
     return Device.Connect(PortDevice(index), PortName(index), LinkCallbacks(showErrors)).failure ==
            Session::Failure::None;
 }

@@ -47,7 +47,7 @@ QString TMVQ40Setup::OpenFailureDetails(int index, int failure, const QString& r
     if (index < 0 || index >= int(Wire::PortNames.size()))
         return {};
     const std::string portName(Wire::PortNames[size_t(index)]);
-    const bool mapped = !Session::MappedPortDevice(portName, PortsIni.get(), IniFolder()).isEmpty();
+    const bool mapped = !Session::MappedPortDevice(portName, Ini.get(), IniFolder()).isEmpty();
     return Text(PortHelp::OpenDetails(portName, Bytes(PortDevice(index)), mapped, Bytes(IniPath), failure,
                                       reason.toStdString()));
 }

@@ -93,8 +93,7 @@ void TMVQ40Setup::ButtonReadClick()
         if (failure == Session::Failure::Silence)
             RestoreAfterRead();
     };
-    RereadPortMap();
-    const int index = ui->CmbBoxPort->currentIndex();
+    const int index = PortToOpen();
     const Session::ReadResult read = Device.Read(PortDevice(index), PortName(index), callbacks);
     if (read.complete)
         SetupImage = read.words;
@@ -195,8 +194,7 @@ void TMVQ40Setup::ButtonWriteClick()
     ShowActionPage(*ui);
     ProcessMessages();
 
-    RereadPortMap();
-    const int index = ui->CmbBoxPort->currentIndex();
+    const int index = PortToOpen();
     const Session::WriteResult written =
         Device.Write(PortDevice(index), PortName(index), SetupImage, LinkCallbacks(true));
     if (written.connect.failure != Session::Failure::None) {

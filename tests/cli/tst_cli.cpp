@@ -1051,6 +1051,10 @@ void TestCli::relativeDevices()
     QVERIFY2(missing.Err.startsWith("mvq40-cli: Can't find sub/gone port\n"), missing.Err);
     QVERIFY2(!missing.Err.contains("sub/gone="), missing.Err);
     QVERIFY2(!missing.Err.contains("map sub/gone"), missing.Err);
+    // It is the port itself, no COM name that stands for a default device.
+    QVERIFY2(missing.Err.contains(("\nThe port is " + folder.Path(QStringLiteral("sub/gone")) + ".\n").toUtf8()),
+             missing.Err);
+    QVERIFY2(!missing.Err.contains("default device"), missing.Err);
 }
 
 void TestCli::defaultPort()

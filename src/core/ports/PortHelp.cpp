@@ -115,6 +115,13 @@ bool IsSerialTty(const std::string& sys, const std::string& tty)
     return type.empty() || type != "0";
 }
 
+// One of COM1 to COM9 as the messages write them; otherwise a device named
+// directly (the command line's --port), which [Ports] does not map.
+bool IsComName(const std::string& name)
+{
+    return std::find(Wire::PortNames.begin(), Wire::PortNames.end(), name) != Wire::PortNames.end();
+}
+
 std::string UserName(uid_t uid)
 {
     if (const passwd* pw = ::getpwuid(uid))
@@ -333,10 +340,12 @@ std::string ModeText(mode_t mode)
 std::string Details(const OpenFailure& failure, const DeviceFacts& device, const UserFacts& user,
                     const std::vector<PresentPort>& present)
 {
-    std::string text = failure.PortName + " stands for " + failure.Device;
+    const bool named = !IsComName(failure.PortName);
+    std::string text = named ? "The port is " + failure.Device : failure.PortName + " stands for " + failure.Device;
     if (device.Exists && !device.Resolved.empty() && device.Resolved != failure.Device)
         text += " (a link to " + device.Resolved + ")";
-    text += failure.Mapped
+    text += named ? ".\n"
+            : failure.Mapped
                 ? ": its line in " + Where(failure) + ".\n"
                 : ": the default device of " + failure.PortName + ", as " + Where(failure) + " does not map it.\n";
     if (!failure.Reason.empty())
@@ -407,7 +416,7 @@ std::string SilenceDetails(const std::string& portName, const std::string& devic
                            bool forBlock)
 {
     const long long tenths = (elapsedMs + 50) / 100;
-    std::string text = portName + " stands for " + device + ".\n";
+    std::string text = (IsComName(portName) ? portName + " stands for " : "The port is ") + device + ".\n";
     text += "The programmer unit was asked " + std::to_string(attempts) + (attempts == 1 ? " time" : " times") +
             " over " + std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + " seconds for " +
             (forBlock ? "a block of the device's data" : "its identification") + " and did not answer.\n\n";

@@ -1,10 +1,5 @@
 #include "cli/ImagePrint.h"
 
-#include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include "cli/PdfPainting.h"
 #include "core/model/SetupImage.h"
 #include "core/printout/PrintFields.h"
@@ -36,33 +31,6 @@ PrintPage PrintPageOfImage(const Catalogue& catalogue, const ImageWords& image)
         image[CalibrateWord] == CalibrationMarker, image[DynEnbWord] == CalibrationMarker);
 }
 
-namespace
-{
-
-// Why a PDF file cannot be written under the path, or empty: what the
-// name leads to (links followed) must be a regular file, or nothing yet,
-// as the safe-write layer has it, told before the page is painted.
-// O_PATH only resolves the name: a pipe there cannot block the open, and
-// a device there is never opened, so its lines and state stay as they are.
-QString OutputRefusal(const QString& path)
-{
-    const int fd = ::open(PathToBytes(path).constData(), O_PATH | O_CLOEXEC);
-    if (fd < 0)
-        return errno == ENOENT ? QString() : SystemReason(errno);
-    struct stat info {
-    };
-    const int looked = ::fstat(fd, &info);
-    const int error = errno;
-    ::close(fd);
-    if (looked != 0)
-        return SystemReason(error);
-    if (S_ISREG(info.st_mode))
-        return {};
-    return NotRegularReason(info.st_mode) + QStringLiteral("; nothing was written");
-}
-
-} // namespace
-
 bool PrintImageToPdf(const Catalogue& catalogue, const ImageWords& image, const QString& projectPath,
                      const QString& pdfPath, QString* error)
 {
@@ -75,9 +43,10 @@ bool PrintImageToPdf(const Catalogue& catalogue, const ImageWords& image, const 
         *error = QStringLiteral("Error printing to %1: %2").arg(DisplayPath(pdfPath), reason);
         return false;
     };
-    QString reason = OutputRefusal(pdfPath);
+    // Told before the page is painted.
+    QString reason = WriteRefusal(pdfPath);
     if (!reason.isEmpty())
-        return fail(reason);
+        return fail(reason + QStringLiteral("; nothing was written"));
     const PdfPainting* painting = LoadPdfPainting(&reason);
     if (!painting)
         return fail(reason);

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -60,6 +61,30 @@ FileWriteOutcome NotRegularTarget(mode_t mode)
     outcome.NotRegular = true;
     outcome.Reason = NotRegularReason(mode);
     return outcome;
+}
+
+// The file a write of `target` goes to, a link followed (`target` becomes
+// what it leads to; `entry`: lstat's answer for the name, none when it is
+// not there), and what is there (`old`, `existed`); the failure when that
+// is no file to write: a link that leads nowhere (renaming over it would
+// put a file where the user's link was), or anything but a regular file (a
+// rename over a device node, a pipe or a socket would take that entry
+// away, a project file where /dev/null was, and a folder is no file to
+// write).
+std::optional<FileWriteOutcome> RefusedTarget(QByteArray& target, const struct stat* entry, struct stat& old,
+                                              bool& existed)
+{
+    if (entry && S_ISLNK(entry->st_mode)) {
+        char* real = ::realpath(target.constData(), nullptr);
+        if (!real)
+            return LinkToNothing(target, errno);
+        target = real;
+        std::free(real);
+    }
+    existed = ::stat(target.constData(), &old) == 0;
+    if (existed && !S_ISREG(old.st_mode))
+        return NotRegularTarget(old.st_mode);
+    return std::nullopt;
 }
 
 // Writes all bytes at the offset; false with errno set on a failure.
@@ -244,23 +269,12 @@ FileWriteOutcome WriteWholeFile(const QString& path, const QByteArray& content, 
         outcome.Status = FileWriteStatus::Exists;
         return outcome;
     }
-    if (named && S_ISLNK(entry.st_mode)) {
-        char* real = ::realpath(target.constData(), nullptr);
-        // A link that leads nowhere is no file to write: renaming over it
-        // would put a file where the user's link was.
-        if (!real)
-            return LinkToNothing(target, errno);
-        target = real;
-        std::free(real);
-    }
     struct stat old {
     };
-    const bool existed = ::stat(target.constData(), &old) == 0;
-    // Only a regular file is ever replaced: a rename over a device node, a
-    // pipe or a socket would take that entry away (a project file where
-    // /dev/null was), and a folder is no file to write.
-    if (existed && !S_ISREG(old.st_mode))
-        return NotRegularTarget(old.st_mode);
+    bool existed = false;
+    // Only a regular file is ever replaced.
+    if (std::optional<FileWriteOutcome> refused = RefusedTarget(target, named ? &entry : nullptr, old, existed))
+        return *refused;
 
     QByteArray temporary;
     const int fd = CreateTemporaryBeside(target, temporary);
@@ -310,6 +324,19 @@ FileWriteOutcome WriteWholeFile(const QString& path, const QByteArray& content, 
     if (::stat(target.constData(), &written) == 0)
         outcome.Info = InfoFromStat(written);
     return outcome;
+}
+
+QString WriteRefusal(const QString& path)
+{
+    QByteArray target = PathToBytes(path);
+    struct stat entry {
+    };
+    const bool named = ::lstat(target.constData(), &entry) == 0;
+    struct stat old {
+    };
+    bool existed = false;
+    const std::optional<FileWriteOutcome> refused = RefusedTarget(target, named ? &entry : nullptr, old, existed);
+    return refused ? refused->Reason : QString();
 }
 
 bool WriteFileSafely(const QString& path, const QByteArray& content)

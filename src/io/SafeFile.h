@@ -61,6 +61,11 @@ QString NotRegularReason(unsigned mode);
 // file system's limit can be written: the temporary file's name fits
 // under it too.
 FileWriteOutcome WriteWholeFile(const QString& path, const QByteArray& content, WriteMode mode = WriteMode::Replace);
+// Why WriteWholeFile would refuse `path` as it is now, before anything is
+// made to write there: a link that leads nowhere, or something other than
+// a regular file (NotRegularReason); empty when a regular file or nothing
+// is there. Nothing is opened.
+QString WriteRefusal(const QString& path);
 
 // The same, replacing: true when the whole content is on the disk.
 bool WriteFileSafely(const QString& path, const QByteArray& content);

@@ -195,6 +195,10 @@ void CliPrintTest::oddTargets_data()
     QTest::newRow("folder") << QStringLiteral("sub")
                             << QStringLiteral("it is a folder, not a regular file; only a regular file is written");
     QTest::newRow("missing folder") << QStringLiteral("gone/page.pdf") << QString::fromLocal8Bit(std::strerror(ENOENT));
+    QTest::newRow("link to nothing") << QStringLiteral("to-nothing")
+                                     << QStringLiteral("it is a link to gone.pdf, which is not there (%1), not a "
+                                                       "regular file; only a regular file is written")
+                                            .arg(QString::fromLocal8Bit(std::strerror(ENOENT)));
 }
 
 void CliPrintTest::oddTargets()
@@ -210,6 +214,7 @@ void CliPrintTest::oddTargets()
     const bool node = ::mknod(base + "null", S_IFCHR | 0600, makedev(1, 3)) == 0;
     QCOMPARE(::symlink("fifo", base + "to-fifo"), 0);
     QCOMPARE(::symlink("null", base + "to-null"), 0);
+    QCOMPARE(::symlink("gone.pdf", base + "to-nothing"), 0);
     QVERIFY(QDir(folder).mkdir(QStringLiteral("sub")));
     const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
     sockaddr_un address{};

@@ -7,13 +7,13 @@ namespace
 
 struct CommandShape {
     const char* Name;
-    int Operands;
+    int Operands; // below 0: at least -Operands
     enum { NoOutput, OptionalOutput, RequiredOutput } Output;
     const char* Usage;
     const char* Summary; // for --help
 };
 
-constexpr std::array<CommandShape, 8> Commands = {{
+constexpr std::array<CommandShape, 11> Commands = {{
     {"ports", 0, CommandShape::NoOutput, "ports", "the serial ports found and the COM names the INI file maps"},
     {"identify", 0, CommandShape::NoOutput, "identify", "connect; print the unit and its version"},
     {"read", 0, CommandShape::OptionalOutput, "read [-o FILE.DHX]",
@@ -26,6 +26,13 @@ constexpr std::array<CommandShape, 8> Commands = {{
      "two images by setting; A or B may be a file or the word \"device\""},
     {"print", 1, CommandShape::RequiredOutput, "print FILE.DHX -o OUT.pdf",
      "the one-page printout of a project file as PDF"},
+    // Settings as data.
+    {"set", -2, CommandShape::OptionalOutput, "set FILE.DHX [-o OUT.DHX] \"NAME=VALUE\"...",
+     "changes settings by their names as show prints them, as the window's pages do"},
+    {"export", -1, CommandShape::OptionalOutput, "export FILE.DHX... --csv|--json [-o FILE]",
+     "the settings of project files as a table, one row a project"},
+    {"import", 1, CommandShape::RequiredOutput, "import TABLE.csv -o FOLDER [--replace]",
+     "one project file a row of the table into the folder; --replace: over files of those names"},
 }};
 
 const CommandShape* ShapeOf(const QString& name)
@@ -84,6 +91,14 @@ QString ParseCommandLine(const QStringList& arguments, CliOptions& options)
             options.Version = true;
             continue;
         }
+        if (arg == QLatin1String("--csv")) {
+            options.Csv = true;
+            continue;
+        }
+        if (arg == QLatin1String("--replace")) {
+            options.Replace = true;
+            continue;
+        }
         // Options with a value: "--port COM3" or "--port=COM3".
         QString name = arg;
         QString value;
@@ -123,11 +138,19 @@ QString ParseCommandLine(const QStringList& arguments, CliOptions& options)
     const CommandShape* shape = ShapeOf(options.Command);
     if (!shape)
         return QStringLiteral("unknown command %1").arg(options.Command);
-    if (options.Operands.size() != shape->Operands)
+    if (shape->Operands < 0 ? options.Operands.size() < -shape->Operands : options.Operands.size() != shape->Operands)
         return QStringLiteral("usage: mvq40-cli %1").arg(QLatin1String(shape->Usage));
     if (shape->Output == CommandShape::NoOutput && !options.Output.isEmpty())
         return QStringLiteral("%1 takes no -o").arg(options.Command);
     if (shape->Output == CommandShape::RequiredOutput && options.Output.isEmpty())
         return QStringLiteral("usage: mvq40-cli %1").arg(QLatin1String(shape->Usage));
+    if (options.Csv && options.Command != QLatin1String("export"))
+        return QStringLiteral("%1 takes no --csv").arg(options.Command);
+    if (options.Replace && options.Command != QLatin1String("import"))
+        return QStringLiteral("%1 takes no --replace").arg(options.Command);
+    if (options.Command == QLatin1String("export") && !options.Csv && !options.Json)
+        return QStringLiteral("usage: mvq40-cli %1").arg(QLatin1String(shape->Usage));
+    if (options.Command == QLatin1String("export") && options.Csv && options.Json && options.Output.isEmpty())
+        return QStringLiteral("export with --csv and --json needs -o FILE for the table");
     return {};
 }

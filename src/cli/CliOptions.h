@@ -15,6 +15,9 @@ struct CliOptions {
     QString Command;
     QStringList Operands;
     QString Output; // -o of read and print
+    // Settings as data: export's --csv, import's --replace.
+    bool Csv = false;
+    bool Replace = false;
 };
 
 // The usage text, as --help prints it.

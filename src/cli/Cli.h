@@ -58,6 +58,15 @@ class Cli
     // `calibration` the calibration boxes are named whatever the image.
     bool EditSettings(ImageWords& image, const QStringList& assignments, const QString& where,
                       bool calibration = false);
+    // The as-found check of write: what --expect names (a project file
+    // when there is a file of that name, else a description), loaded
+    // before the device is asked; false with the message given.
+    bool LoadExpected(ImageWords& expected, bool* isFile);
+    // Whether the device's image is the expected project (every setting
+    // the same) or has the expected description; else the refusal, with
+    // the settings by which they differ.
+    bool DeviceIsExpected(const ImageWords& device, const ImageWords& expected, bool isFile, bool blank, int* status);
+
     // What keeps an image from being saved, as the window's Save refuses
     // it: empty when it may be.
     QString SaveRefusal(const ImageWords& image) const;

@@ -18,7 +18,8 @@ constexpr std::array<CommandShape, 11> Commands = {{
     {"identify", 0, CommandShape::NoOutput, "identify", "connect; print the unit and its version"},
     {"read", 0, CommandShape::OptionalOutput, "read [-o FILE.DHX]",
      "read the device; print its settings; with -o save them as a project file"},
-    {"write", 1, CommandShape::NoOutput, "write FILE.DHX", "write a project file into the device and verify it"},
+    {"write", 1, CommandShape::NoOutput, "write FILE.DHX [--dry-run] [--expect FILE|DESCRIPTION]",
+     "read the device, list the settings to change, write the project file and verify it"},
     {"verify", 1, CommandShape::NoOutput, "verify FILE.DHX",
      "read the device and compare it with the file, by setting"},
     {"show", 1, CommandShape::NoOutput, "show FILE.DHX", "the settings of a project file"},
@@ -32,7 +33,7 @@ constexpr std::array<CommandShape, 11> Commands = {{
     {"export", -1, CommandShape::OptionalOutput, "export FILE.DHX... --csv|--json [-o FILE]",
      "the settings of project files as a table, one row a project"},
     {"import", 1, CommandShape::RequiredOutput, "import TABLE.csv -o FOLDER [--replace]",
-     "one project file a row of the table into the folder; --replace: over files of those names"},
+     "one project file a row of the table into the folder"},
 }};
 
 const CommandShape* ShapeOf(const QString& name)
@@ -50,8 +51,14 @@ QString UsageText()
     QString text =
         QStringLiteral("Usage: mvq40-cli [--port NAME|DEVICE] [--ini FILE] [--trace FILE|-] [--json] COMMAND ...\n\n");
     // Each command's usage as the parser gives it, its summary in a column.
-    for (const CommandShape& shape : Commands)
-        text += QStringLiteral("  %1  %2\n").arg(QLatin1String(shape.Usage), -25).arg(QLatin1String(shape.Summary));
+    // (one longer than the column on a line of its own).
+    for (const CommandShape& shape : Commands) {
+        const QLatin1String usage(shape.Usage);
+        if (usage.size() > 25)
+            text += QStringLiteral("  %1\n  %2  %3\n").arg(usage).arg(QString(), -25).arg(QLatin1String(shape.Summary));
+        else
+            text += QStringLiteral("  %1  %2\n").arg(usage, -25).arg(QLatin1String(shape.Summary));
+    }
     return text +
            QStringLiteral("\n"
                           "  --port NAME|DEVICE  COM1..COM9 as the INI file's [Ports] maps them, or a device path;\n"
@@ -99,6 +106,10 @@ QString ParseCommandLine(const QStringList& arguments, CliOptions& options)
             options.Replace = true;
             continue;
         }
+        if (arg == QLatin1String("--dry-run")) {
+            options.DryRun = true;
+            continue;
+        }
         // Options with a value: "--port COM3" or "--port=COM3".
         QString name = arg;
         QString value;
@@ -118,6 +129,8 @@ QString ParseCommandLine(const QStringList& arguments, CliOptions& options)
             target = &options.Trace;
         else if (name == QLatin1String("-o") || name == QLatin1String("--output"))
             target = &options.Output;
+        else if (name == QLatin1String("--expect"))
+            target = &options.Expect;
         if (!target)
             return QStringLiteral("unknown option %1").arg(arg);
         if (!hasValue) {
@@ -148,6 +161,9 @@ QString ParseCommandLine(const QStringList& arguments, CliOptions& options)
         return QStringLiteral("%1 takes no --csv").arg(options.Command);
     if (options.Replace && options.Command != QLatin1String("import"))
         return QStringLiteral("%1 takes no --replace").arg(options.Command);
+    if ((options.DryRun || !options.Expect.isEmpty()) && options.Command != QLatin1String("write"))
+        return QStringLiteral("%1 takes no %2")
+            .arg(options.Command, options.DryRun ? QStringLiteral("--dry-run") : QStringLiteral("--expect"));
     if (options.Command == QLatin1String("export") && !options.Csv && !options.Json)
         return QStringLiteral("usage: mvq40-cli %1").arg(QLatin1String(shape->Usage));
     if (options.Command == QLatin1String("export") && options.Csv && options.Json && options.Output.isEmpty())

@@ -103,6 +103,8 @@ class TestCliSettings : public QObject
     Q_OBJECT
 
   private slots:
+    void usage_data();
+    void usage();
     void setGivesTheWindowsImage_data();
     void setGivesTheWindowsImage();
     void setRefusesWhatTheWindowDoesNotOffer_data();
@@ -116,6 +118,36 @@ class TestCliSettings : public QObject
     void importNamesNewFilesAndKeepsProjects();
     void exportRefusesOddTargets();
 };
+
+void TestCliSettings::usage_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("set without a change")
+        << QStringList{"set", "a.DHX"} << "usage: mvq40-cli set FILE.DHX [-o OUT.DHX] \"NAME=VALUE\"...";
+    QTest::newRow("export without a format")
+        << QStringList{"export", "a.DHX"} << "usage: mvq40-cli export FILE.DHX... --csv|--json [-o FILE]";
+    QTest::newRow("export as both on standard output") << QStringList{"export", "--csv", "--json", "a.DHX"}
+                                                       << "export with --csv and --json needs -o FILE for the table";
+    QTest::newRow("import without a folder")
+        << QStringList{"import", "t.csv"} << "usage: mvq40-cli import TABLE.csv -o FOLDER [--replace]";
+    QTest::newRow("--csv of show") << QStringList{"show", "a.DHX", "--csv"} << "show takes no --csv";
+    QTest::newRow("--replace of set") << QStringList{"--replace", "set", "a.DHX", "x=y"} << "set takes no --replace";
+    QTest::newRow("--dry-run of read") << QStringList{"read", "--dry-run"} << "read takes no --dry-run";
+    QTest::newRow("--expect of verify") << QStringList{"verify", "a.DHX", "--expect", "X"}
+                                        << "verify takes no --expect";
+    QTest::newRow("--expect without value") << QStringList{"write", "a.DHX", "--expect"} << "--expect needs a value";
+}
+
+void TestCliSettings::usage()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, message);
+    CliFolder cli;
+    const CliRun run = cli.Run(arguments);
+    QCOMPARE(run.Status, 1);
+    QCOMPARE(QString::fromUtf8(run.Err).section(u'\n', 0, 0), QStringLiteral("mvq40-cli: ") + message);
+}
 
 void TestCliSettings::setGivesTheWindowsImage_data()
 {

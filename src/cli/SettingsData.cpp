@@ -296,13 +296,14 @@ int Cli::Import()
     int fileColumn = -1;
     int descriptionColumn = -1;
     bool calibration = false;
+    const ImageNames withCalibration(Lists, true);
     for (size_t c = 0; c < header.size(); ++c) {
         const QString name = QString::fromStdString(header[c]).trimmed();
         if (SameFileName(name, FileColumn))
             fileColumn = int(c);
         else if (SameFileName(name, DescriptionColumn))
             descriptionColumn = int(c);
-        const NamedSetting* setting = FindNamedSetting(ImageNames(Lists, true), U16(name));
+        const NamedSetting* setting = FindNamedSetting(withCalibration, U16(name));
         calibration =
             calibration || (setting && (setting->Kind == NamedKind::Calibrate || setting->Kind == NamedKind::DynEnb));
     }

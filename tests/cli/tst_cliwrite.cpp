@@ -41,7 +41,8 @@ const QRegularExpression WriteRequest(QStringLiteral("^w"));
 // it stops; the INI file maps COM4 to it.
 struct Unit {
     explicit Unit(const CliFolder& folder, bool blank = false)
-        : Sim(QStringList{QStringLiteral("--verbose"), QStringLiteral("--dump=") + folder.Path(QStringLiteral("memory.DHX"))} +
+        : Sim(QStringList{QStringLiteral("--verbose"),
+                          QStringLiteral("--dump=") + folder.Path(QStringLiteral("memory.DHX"))} +
               (blank ? QStringList{} : QStringList{QStringLiteral("--load=") + QStringLiteral(MVQ_DEMO_DEVICE)})),
           Ini(folder.Write(QStringLiteral("mvq40-setup.INI"),
                            "[Ports]\r\nCOM4=" + Sim.Device.toUtf8() + "\r\n[Setup]\r\nCommPort=COM4\r\n")),
@@ -84,7 +85,8 @@ void TestCliWrite::listsTheChangesThenWrites()
     CliFolder folder;
     Unit unit(folder);
     const QString file = folder.Write(QStringLiteral("changed.DHX"), ChangedFile());
-    const CliRun run = folder.Run({QStringLiteral("--ini"), unit.Ini, QStringLiteral("--json"), QStringLiteral("write"), file});
+    const CliRun run =
+        folder.Run({QStringLiteral("--ini"), unit.Ini, QStringLiteral("--json"), QStringLiteral("write"), file});
     QVERIFY2(run.Status == 0, run.Err.constData());
     const QJsonObject document = QJsonDocument::fromJson(run.Out).object();
     QVERIFY(document.value(QStringLiteral("verified")).toBool());
@@ -108,7 +110,8 @@ void TestCliWrite::dryRunStopsAfterTheList()
     Unit unit(folder);
     const QString file = folder.Write(QStringLiteral("changed.DHX"), ChangedFile());
     // The option after the operand, as any option may stand.
-    const CliRun run = folder.Run({QStringLiteral("--ini"), unit.Ini, QStringLiteral("write"), file, QStringLiteral("--dry-run")});
+    const CliRun run =
+        folder.Run({QStringLiteral("--ini"), unit.Ini, QStringLiteral("write"), file, QStringLiteral("--dry-run")});
     QVERIFY2(run.Status == 0, run.Err.constData());
     QCOMPARE(QString::fromUtf8(run.Out),
              QStringLiteral("Master / Desciption: \"Demo - Riverside substation, feeder 2\" (device) -> \"Riverside "
@@ -129,7 +132,8 @@ void TestCliWrite::expectRefusesAnotherProject_data()
                                          << QStringLiteral("holds \"Demo - Riverside substation, feeder 2\", not "
                                                            "\"Riverside feeder 3\"; nothing is written");
     QTest::newRow("another project file")
-        << QStringLiteral("%1") << QStringLiteral("does not hold %1 (it holds \"Demo - Riverside substation, feeder 2\")");
+        << QStringLiteral("%1")
+        << QStringLiteral("does not hold %1 (it holds \"Demo - Riverside substation, feeder 2\")");
 }
 
 void TestCliWrite::expectRefusesAnotherProject()
@@ -140,8 +144,8 @@ void TestCliWrite::expectRefusesAnotherProject()
     Unit unit(folder);
     const QString file = folder.Write(QStringLiteral("changed.DHX"), ChangedFile());
     // --expect before the command, as options may stand anywhere.
-    const CliRun run = folder.Run(
-        {QStringLiteral("--expect"), expect.arg(file), QStringLiteral("--ini"), unit.Ini, QStringLiteral("write"), file});
+    const CliRun run = folder.Run({QStringLiteral("--expect"), expect.arg(file), QStringLiteral("--ini"), unit.Ini,
+                                   QStringLiteral("write"), file});
     QCOMPARE(run.Status, 3);
     QVERIFY2(QString::fromUtf8(run.Err).contains(message.arg(file)), run.Err.constData());
     // The device was read, and asked for nothing else.
@@ -163,8 +167,8 @@ void TestCliWrite::expectTakesTheProjectOnTheDevice()
     CliFolder folder;
     Unit unit(folder);
     const QString file = folder.Write(QStringLiteral("changed.DHX"), ChangedFile());
-    const CliRun run = folder.Run({QStringLiteral("--ini"), unit.Ini, QStringLiteral("write"), file,
-                                   QStringLiteral("--expect=") + expect});
+    const CliRun run = folder.Run(
+        {QStringLiteral("--ini"), unit.Ini, QStringLiteral("write"), file, QStringLiteral("--expect=") + expect});
     QVERIFY2(run.Status == 0, run.Err.constData());
     QVERIFY(run.Out.endsWith(QStringLiteral("%1 is written to the device and verified\n").arg(file).toUtf8()));
     QCOMPARE(unit.Memory(), ChangedFile());
@@ -179,10 +183,9 @@ void TestCliWrite::blankDevice()
         const QString file = folder.Write(QStringLiteral("changed.DHX"), ChangedFile());
         const CliRun run = folder.Run({QStringLiteral("--ini"), unit.Ini, QStringLiteral("write"), file});
         QVERIFY2(run.Status == 0, run.Err.constData());
-        QCOMPARE(QString::fromUtf8(run.Out),
-                 QStringLiteral("The device is blank: every setting of %1 is written\n"
-                                "%1 is written to the device and verified\n")
-                     .arg(file));
+        QCOMPARE(QString::fromUtf8(run.Out), QStringLiteral("The device is blank: every setting of %1 is written\n"
+                                                            "%1 is written to the device and verified\n")
+                                                 .arg(file));
         QCOMPARE(unit.Memory(), ChangedFile());
     }
     // ... but it holds no project that --expect can name.
@@ -190,8 +193,9 @@ void TestCliWrite::blankDevice()
         CliFolder folder;
         Unit unit(folder, true);
         const QString file = folder.Write(QStringLiteral("changed.DHX"), ChangedFile());
-        const CliRun run = folder.Run({QStringLiteral("--ini"), unit.Ini, QStringLiteral("--json"), QStringLiteral("write"),
-                                       file, QStringLiteral("--expect"), QStringLiteral("Riverside feeder 3")});
+        const CliRun run =
+            folder.Run({QStringLiteral("--ini"), unit.Ini, QStringLiteral("--json"), QStringLiteral("write"), file,
+                        QStringLiteral("--expect"), QStringLiteral("Riverside feeder 3")});
         QCOMPARE(run.Status, 3);
         QVERIFY2(QJsonDocument::fromJson(run.Out)
                      .object()

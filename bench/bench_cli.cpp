@@ -168,8 +168,9 @@ int main(int argc, char* argv[])
         }
         for (const bool write : {false, true}) {
             const std::string caseName = std::string(write ? "write-verify" : "read") + "/" + mode;
-            const double waitsMs = write ? WriteWaitsMs : ReadWaitsMs;
-            const int requests = 2 + 16 * (write ? 2 : 1);
+            // write reads the device first (its as-found), then writes and verifies.
+            const double waitsMs = write ? ReadWaitsMs + WriteWaitsMs : ReadWaitsMs;
+            const int requests = write ? (2 + 16) + (2 + 16 * 2) : 2 + 16;
             std::vector<double> wall, floor, ratio, cpu, cpuRatio, latency, late;
             for (int i = -1; i < runs; ++i) {
                 const QString trace = dir.path() + QStringLiteral("/trace-%1.txt").arg(i + 1);

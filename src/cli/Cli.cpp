@@ -94,6 +94,12 @@ int Cli::Run()
         status = Diff();
     else if (c == QLatin1String("print"))
         status = Print();
+    else if (c == QLatin1String("set"))
+        status = Set();
+    else if (c == QLatin1String("export"))
+        status = Export();
+    else if (c == QLatin1String("import"))
+        status = Import();
     else
         status = Fail(CliBadInput, QStringLiteral("unknown command %1").arg(c));
     return Finish(status);

@@ -48,6 +48,29 @@ class Cli
     int Diff();
     int Print();
 
+    // Settings as data (SettingsData.cpp).
+    int Set();
+    int Export();
+    int Import();
+    // The settings changed by "NAME=VALUE" texts, as the window's pages
+    // change them, on `image` as the window opens it; false with the
+    // message given (`where` leads it: the file or the table's row). With
+    // `calibration` the calibration boxes are named whatever the image.
+    bool EditSettings(ImageWords& image, const QStringList& assignments, const QString& where,
+                      bool calibration = false);
+    // The as-found check of write: what --expect names (a project file
+    // when there is a file of that name, else a description), loaded
+    // before the device is asked; false with the message given.
+    bool LoadExpected(ImageWords& expected, bool* isFile);
+    // Whether the device's image is the expected project (every setting
+    // the same) or has the expected description; else the refusal, with
+    // the settings by which they differ.
+    bool DeviceIsExpected(const ImageWords& device, const ImageWords& expected, bool isFile, bool blank, int* status);
+
+    // What keeps an image from being saved, as the window's Save refuses
+    // it: empty when it may be.
+    QString SaveRefusal(const ImageWords& image) const;
+
     // The INI file and what it says; false with the message given when a
     // named INI file cannot be read.
     bool OpenIni();

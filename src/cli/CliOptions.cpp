@@ -7,18 +7,19 @@ namespace
 
 struct CommandShape {
     const char* Name;
-    int Operands;
+    int Operands; // below 0: at least -Operands
     enum { NoOutput, OptionalOutput, RequiredOutput } Output;
     const char* Usage;
     const char* Summary; // for --help
 };
 
-constexpr std::array<CommandShape, 8> Commands = {{
+constexpr std::array<CommandShape, 11> Commands = {{
     {"ports", 0, CommandShape::NoOutput, "ports", "the serial ports found and the COM names the INI file maps"},
     {"identify", 0, CommandShape::NoOutput, "identify", "connect; print the unit and its version"},
     {"read", 0, CommandShape::OptionalOutput, "read [-o FILE.DHX]",
      "read the device; print its settings; with -o save them as a project file"},
-    {"write", 1, CommandShape::NoOutput, "write FILE.DHX", "write a project file into the device and verify it"},
+    {"write", 1, CommandShape::NoOutput, "write FILE.DHX [--dry-run] [--expect FILE|DESCRIPTION]",
+     "read the device, list the settings to change, write the project file and verify it"},
     {"verify", 1, CommandShape::NoOutput, "verify FILE.DHX",
      "read the device and compare it with the file, by setting"},
     {"show", 1, CommandShape::NoOutput, "show FILE.DHX", "the settings of a project file"},
@@ -26,6 +27,13 @@ constexpr std::array<CommandShape, 8> Commands = {{
      "two images by setting; A or B may be a file or the word \"device\""},
     {"print", 1, CommandShape::RequiredOutput, "print FILE.DHX -o OUT.pdf",
      "the one-page printout of a project file as PDF"},
+    // Settings as data.
+    {"set", -2, CommandShape::OptionalOutput, "set FILE.DHX [-o OUT.DHX] \"NAME=VALUE\"...",
+     "changes settings by their names as show prints them, as the window's pages do"},
+    {"export", -1, CommandShape::OptionalOutput, "export FILE.DHX... --csv|--json [-o FILE]",
+     "the settings of project files as a table, one row a project"},
+    {"import", 1, CommandShape::RequiredOutput, "import TABLE.csv -o FOLDER [--replace]",
+     "one project file a row of the table into the folder"},
 }};
 
 const CommandShape* ShapeOf(const QString& name)
@@ -43,8 +51,14 @@ QString UsageText()
     QString text =
         QStringLiteral("Usage: mvq40-cli [--port NAME|DEVICE] [--ini FILE] [--trace FILE|-] [--json] COMMAND ...\n\n");
     // Each command's usage as the parser gives it, its summary in a column.
-    for (const CommandShape& shape : Commands)
-        text += QStringLiteral("  %1  %2\n").arg(QLatin1String(shape.Usage), -25).arg(QLatin1String(shape.Summary));
+    // (one longer than the column on a line of its own).
+    for (const CommandShape& shape : Commands) {
+        const QLatin1String usage(shape.Usage);
+        if (usage.size() > 25)
+            text += QStringLiteral("  %1\n  %2  %3\n").arg(usage).arg(QString(), -25).arg(QLatin1String(shape.Summary));
+        else
+            text += QStringLiteral("  %1  %2\n").arg(usage, -25).arg(QLatin1String(shape.Summary));
+    }
     return text +
            QStringLiteral("\n"
                           "  --port NAME|DEVICE  COM1..COM9 as the INI file's [Ports] maps them, or a device path;\n"
@@ -84,6 +98,18 @@ QString ParseCommandLine(const QStringList& arguments, CliOptions& options)
             options.Version = true;
             continue;
         }
+        if (arg == QLatin1String("--csv")) {
+            options.Csv = true;
+            continue;
+        }
+        if (arg == QLatin1String("--replace")) {
+            options.Replace = true;
+            continue;
+        }
+        if (arg == QLatin1String("--dry-run")) {
+            options.DryRun = true;
+            continue;
+        }
         // Options with a value: "--port COM3" or "--port=COM3".
         QString name = arg;
         QString value;
@@ -103,6 +129,8 @@ QString ParseCommandLine(const QStringList& arguments, CliOptions& options)
             target = &options.Trace;
         else if (name == QLatin1String("-o") || name == QLatin1String("--output"))
             target = &options.Output;
+        else if (name == QLatin1String("--expect"))
+            target = &options.Expect;
         if (!target)
             return QStringLiteral("unknown option %1").arg(arg);
         if (!hasValue) {
@@ -123,11 +151,22 @@ QString ParseCommandLine(const QStringList& arguments, CliOptions& options)
     const CommandShape* shape = ShapeOf(options.Command);
     if (!shape)
         return QStringLiteral("unknown command %1").arg(options.Command);
-    if (options.Operands.size() != shape->Operands)
+    if (shape->Operands < 0 ? options.Operands.size() < -shape->Operands : options.Operands.size() != shape->Operands)
         return QStringLiteral("usage: mvq40-cli %1").arg(QLatin1String(shape->Usage));
     if (shape->Output == CommandShape::NoOutput && !options.Output.isEmpty())
         return QStringLiteral("%1 takes no -o").arg(options.Command);
     if (shape->Output == CommandShape::RequiredOutput && options.Output.isEmpty())
         return QStringLiteral("usage: mvq40-cli %1").arg(QLatin1String(shape->Usage));
+    if (options.Csv && options.Command != QLatin1String("export"))
+        return QStringLiteral("%1 takes no --csv").arg(options.Command);
+    if (options.Replace && options.Command != QLatin1String("import"))
+        return QStringLiteral("%1 takes no --replace").arg(options.Command);
+    if ((options.DryRun || !options.Expect.isEmpty()) && options.Command != QLatin1String("write"))
+        return QStringLiteral("%1 takes no %2")
+            .arg(options.Command, options.DryRun ? QStringLiteral("--dry-run") : QStringLiteral("--expect"));
+    if (options.Command == QLatin1String("export") && !options.Csv && !options.Json)
+        return QStringLiteral("usage: mvq40-cli %1").arg(QLatin1String(shape->Usage));
+    if (options.Command == QLatin1String("export") && options.Csv && options.Json && options.Output.isEmpty())
+        return QStringLiteral("export with --csv and --json needs -o FILE for the table");
     return {};
 }

@@ -15,6 +15,12 @@ struct CliOptions {
     QString Command;
     QStringList Operands;
     QString Output; // -o of read and print
+    // Settings as data: export's --csv, import's --replace.
+    bool Csv = false;
+    bool Replace = false;
+    // The as-found check of write: --dry-run, --expect FILE|DESCRIPTION.
+    bool DryRun = false;
+    QString Expect;
 };
 
 // The usage text, as --help prints it.

@@ -14,7 +14,10 @@
 #include "cli/ProjectIo.h"
 #include "cli/SettingsOutput.h"
 #include "core/model/SettingNames.h"
+#include "core/model/SetupImage.h"
 #include "core/ports/PortHelp.h"
+#include "core/project/ProjectNames.h"
+#include "core/text/Cp1252.h"
 #include "core/wire/LinkFormat.h"
 #include "io/FilePaths.h"
 #include "session/DeviceSession.h"
@@ -272,12 +275,49 @@ int Cli::Write()
         return Fail(CliBadInput, QStringLiteral("Error in settings of %1, nothing is written:\n%2")
                                      .arg(DisplayPath(path), ValueLines(invalid).join(u'\n')));
     }
+    ImageWords expected{};
+    bool expectFile = false;
+    if (!Options.Expect.isEmpty() && !LoadExpected(expected, &expectFile))
+        return CliBadInput;
+    // As found: what the device holds before anything is written. A signal
+    // during this read ends the command at once; nothing is written yet.
     int status = CliOk;
+    ImageWords asFound{};
+    bool blank = false;
+    if (!ReadDevice(asFound, &status)) {
+        // A blank device has nothing to lose: its settings are not listed.
+        if (status != CliBlank)
+            return status;
+        blank = true;
+        Document.remove(QStringLiteral("error"));
+    }
+    if (!Options.Expect.isEmpty() && !DeviceIsExpected(asFound, expected, expectFile, blank, &status))
+        return status;
+    // The settings the write changes, from the device's values to the file's.
+    const ImageNames listed(Lists, CalibrationShownFor(image) || (!blank && CalibrationShownFor(asFound)));
+    const std::vector<SettingDifference> changes =
+        blank ? std::vector<SettingDifference>{} : listed.Differences(asFound, image);
+    const QString fileName = DisplayPath(path);
+    if (Options.Json) {
+        Document.insert(QStringLiteral("blank"), blank);
+        Document.insert(QStringLiteral("changes"), DifferencesJson(changes, QStringLiteral("device"), fileName));
+    }
+    if (blank)
+        Line(QStringLiteral("The device is blank: every setting of %1 is written").arg(fileName));
+    else if (changes.empty())
+        Line(QStringLiteral("The device holds the settings of %1 already").arg(fileName));
+    for (const QString& line : DifferenceLines(changes, QStringLiteral("device"), fileName))
+        Line(line);
+    if (Options.DryRun) {
+        if (Options.Json)
+            Document.insert(QStringLiteral("written"), false);
+        OutcomeLine(QStringLiteral("Dry run: %1 setting(s) to change, nothing is written").arg(changes.size()));
+        return CliOk;
+    }
     // From here on a close signal waits: a write cut between two blocks
     // leaves the device half old, half new. It is told once the result is.
+    // The write goes over the link the read opened, and its trace.
     const SignalHold hold;
-    if (!OpenLink(&status))
-        return status;
     const WriteResult written = Connection->Device.Write(DevicePath, PortName, image, ProgressCallbacks());
     EndProgress();
     if (Options.Json) {
@@ -315,6 +355,48 @@ int Cli::Write()
                            written.message.isEmpty() ? Messages::NoResponseReleased : written.message);
     OutcomeLine(QStringLiteral("%1 is written to the device and verified").arg(DisplayPath(path)));
     return CliOk;
+}
+
+bool Cli::LoadExpected(ImageWords& expected, bool* isFile)
+{
+    // A name that stands for a file is a project file; anything else is a
+    // description.
+    *isFile = InfoOf(Options.Expect).Exists;
+    if (!*isFile)
+        return true;
+    return LoadFile(Options.Expect, expected);
+}
+
+bool Cli::DeviceIsExpected(const ImageWords& device, const ImageWords& expected, bool isFile, bool blank, int* status)
+{
+    const QString named = isFile ? DisplayPath(Options.Expect) : QStringLiteral("\"%1\"").arg(Options.Expect);
+    const QString unit = QStringLiteral("The device on %1 (%2)").arg(PortName, DisplayPath(DevicePath));
+    if (blank) {
+        *status =
+            Fail(CliDifferent, QStringLiteral("%1 is blank, it does not hold %2; nothing is written").arg(unit, named));
+        return false;
+    }
+    const QString description = Text(Cp1252::DecodeString(DescriptionOf(device)));
+    if (!isFile) {
+        if (ProjectNames::SameDescription(description.toStdU16String(), Options.Expect.toStdU16String()))
+            return true;
+        *status = Fail(CliDifferent,
+                       QStringLiteral("%1 holds \"%2\", not %3; nothing is written").arg(unit, description, named));
+        return false;
+    }
+    const ImageNames names(Lists, CalibrationShownFor(device) || CalibrationShownFor(expected));
+    const std::vector<SettingDifference> differences = names.Differences(expected, device);
+    if (differences.empty())
+        return true;
+    if (Options.Json)
+        Document.insert(QStringLiteral("differences"),
+                        DifferencesJson(differences, DisplayPath(Options.Expect), QStringLiteral("device")));
+    *status =
+        Fail(CliDifferent,
+             QStringLiteral("%1 does not hold %2 (it holds \"%3\"); nothing is written:\n%4")
+                 .arg(unit, named, description,
+                      DifferenceLines(differences, DisplayPath(Options.Expect), QStringLiteral("device")).join(u'\n')));
+    return false;
 }
 
 int Cli::Verify()

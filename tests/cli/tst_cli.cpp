@@ -392,6 +392,15 @@ QString DemoDevice()
 
 // A unit holding the demo's settings that dumps its memory when it stops,
 // the INI file that maps it, and a project file one setting away from it.
+// What write prints for the demo unit's changed file: the setting it
+// changes on the device, then the outcome.
+QString WrittenOver(const QString& file)
+{
+    return QStringLiteral("Relay 1 / Timer / Hold: 1 Min. (device) -> 10 Min. (%1)\n"
+                          "%1 is written to the device and verified\n")
+        .arg(file);
+}
+
 struct DemoUnit {
     explicit DemoUnit(const CliFolder& folder, const QStringList& options = {})
         : Unit(QStringList{DemoDevice(), QStringLiteral("--dump=") + folder.Path(QStringLiteral("memory.DHX"))} +
@@ -472,8 +481,10 @@ void TestCli::linkFailures_data()
                                          << "No responce from target\n\nOr the target button was not pressed";
     QTest::newRow("silent during write") << QStringList{"--silent-write-from=0x40"} << "write" << mapped << released
                                          << "No responce from target\n\nOr the target button was released";
-    // Every block written, the verify gets no answer: no success.
-    QTest::newRow("silent during verify") << QStringList{"--silent-read-from=0x40"} << "write" << mapped << released
+    // The device read as found and every block written, then the verify
+    // gets no answer (the unit hangs up after the third of its blocks): no
+    // success.
+    QTest::newRow("silent during verify") << QStringList{"--hangup-after=40"} << "write" << mapped << released
                                           << "No responce from target\n\nOr the target button was released";
 }
 
@@ -502,7 +513,12 @@ void TestCli::linkFailures()
     const QString backup = folder.Path(QStringLiteral("backup.DHX"));
     const CliRun run = runWith(command == QLatin1String("read") ? QStringList{"-o", backup} : QStringList{});
     QCOMPARE(run.Status, 2);
-    QCOMPARE(run.Out, QByteArray());
+    // A write that fails after its as-found read has listed what it was to
+    // change, and tells no outcome there.
+    if (command == QLatin1String("write"))
+        QVERIFY2(!run.Out.contains("is written"), run.Out);
+    else
+        QCOMPARE(run.Out, QByteArray());
     QVERIFY2(QString::fromUtf8(run.Err).startsWith(QStringLiteral("mvq40-cli: ") + shown + u'\n'), run.Err);
     QVERIFY(!QFile::exists(backup));
     // A port that cannot be opened: the help of the window's details too.
@@ -557,7 +573,7 @@ void TestCli::writeVerified()
     DemoUnit unit(folder);
     const CliRun run = folder.Run({"--ini", unit.Ini, "write", unit.File});
     QCOMPARE(run.Status, 0);
-    QCOMPARE(QString::fromUtf8(run.Out), QStringLiteral("%1 is written to the device and verified\n").arg(unit.File));
+    QCOMPARE(QString::fromUtf8(run.Out), WrittenOver(unit.File));
     QCOMPARE(run.Err, QByteArray());
     // The unit's memory, dumped as a project file, is the file.
     QCOMPARE(unit.Memory(), unit.Changed);
@@ -809,17 +825,22 @@ void TestCli::closeSignals_data()
     QTest::addColumn<int>("signal");
     QTest::addColumn<QString>("request"); // the moment: the unit's request
     QTest::addColumn<int>("count");       // ... the count-th of them
+    QTest::addColumn<bool>("held");       // the command waits for its end
     const QString write = QStringLiteral("^w");
     const QString read = QStringLiteral("^r");
-    QTest::newRow("write, SIGTERM in the write pass") << "write" << SIGTERM << write << 3;
-    QTest::newRow("write, SIGHUP in the write pass") << "write" << SIGHUP << write << 9;
-    QTest::newRow("write, SIGINT in the verify pass") << "write" << SIGINT << read << 2;
-    QTest::newRow("write, SIGTERM at the identification") << "write" << SIGTERM << "^s" << 1;
-    QTest::newRow("read, SIGTERM") << "read" << SIGTERM << read << 3;
-    QTest::newRow("read, SIGINT") << "read" << SIGINT << read << 12;
-    QTest::newRow("verify, SIGHUP") << "verify" << SIGHUP << read << 5;
-    QTest::newRow("diff device, SIGTERM") << "diff" << SIGTERM << read << 5;
-    QTest::newRow("identify, SIGTERM") << "identify" << SIGTERM << "^s" << 1;
+    QTest::newRow("write, SIGTERM in the write pass") << "write" << SIGTERM << write << 3 << true;
+    QTest::newRow("write, SIGHUP in the write pass") << "write" << SIGHUP << write << 9 << true;
+    // The verify's second block: after the as-found read's blocks.
+    QTest::newRow("write, SIGINT in the verify pass") << "write" << SIGINT << read << Wire::BlockCount + 2 << true;
+    // The write's identification, after the two of the as-found read.
+    QTest::newRow("write, SIGTERM at the identification") << "write" << SIGTERM << "^s" << 3 << true;
+    // Before the write, nothing waits: the command ends, nothing is written.
+    QTest::newRow("write, SIGTERM in the as-found read") << "write" << SIGTERM << read << 3 << false;
+    QTest::newRow("read, SIGTERM") << "read" << SIGTERM << read << 3 << false;
+    QTest::newRow("read, SIGINT") << "read" << SIGINT << read << 12 << false;
+    QTest::newRow("verify, SIGHUP") << "verify" << SIGHUP << read << 5 << false;
+    QTest::newRow("diff device, SIGTERM") << "diff" << SIGTERM << read << 5 << false;
+    QTest::newRow("identify, SIGTERM") << "identify" << SIGTERM << "^s" << 1 << false;
 }
 
 void TestCli::closeSignals()
@@ -828,6 +849,7 @@ void TestCli::closeSignals()
     QFETCH(int, signal);
     QFETCH(QString, request);
     QFETCH(int, count);
+    QFETCH(bool, held);
     CliFolder folder;
     // The button is pressed late for an identification to be caught.
     QStringList unitOptions{QStringLiteral("--verbose")};
@@ -859,18 +881,19 @@ void TestCli::closeSignals()
     QCOMPARE(::kill(pid_t(cli.processId()), signal), 0);
     const CliRun run = CliFolder::Finished(cli);
     const QByteArray memory = demo.Memory();
-    if (command == QLatin1String("write")) {
+    if (held) {
         // Held: the write and its verify ran to their end, the result was
         // told, then the signal.
         QCOMPARE(run.Status, 0);
-        QCOMPARE(QString::fromUtf8(run.Out), QStringLiteral("%1 is written to the device and verified\n").arg(file));
+        QCOMPARE(QString::fromUtf8(run.Out), WrittenOver(file));
         QCOMPARE(QString::fromUtf8(run.Err),
                  QStringLiteral("mvq40-cli: %1 came during the write; the write and its verify were finished first\n")
                      .arg(QLatin1String(signal == SIGTERM  ? "SIGTERM"
                                         : signal == SIGHUP ? "SIGHUP"
                                                            : "SIGINT")));
         QCOMPARE(memory, demo.Changed);
-        QCOMPARE(unit.Requests(QRegularExpression(QStringLiteral("^r"))), Wire::BlockCount);
+        // The as-found read, and the verify.
+        QCOMPARE(unit.Requests(QRegularExpression(QStringLiteral("^r"))), 2 * Wire::BlockCount);
     } else {
         // Ended at once by the signal itself: no more blocks asked, no file.
         QCOMPARE(run.Status, -2);
@@ -880,6 +903,7 @@ void TestCli::closeSignals()
         expected.sort();
         QCOMPARE(EntriesOf(folder.Temp.path()), expected);
         QCOMPARE(memory, DemoFile());
+        QCOMPARE(unit.Requests(QRegularExpression(QStringLiteral("^w"))), 0);
     }
 }
 

@@ -198,9 +198,10 @@ Plan MakePlan(uint64_t seed, int number)
     case Fault::CliClose: {
         static constexpr int Signals[] = {SIGTERM, SIGHUP, SIGINT};
         plan.CloseSignal = Signals[Between(random, 0, 2)];
-        // Two identification requests, 16 write and 16 verify requests: any
-        // moment from the first to the last but one.
-        plan.CloseAtRequest = Between(random, 1, 2 + 2 * Wire::BlockCount - 1);
+        // The as-found read's two identification and 16 read requests, then
+        // two identification, 16 write and 16 verify requests: any moment
+        // from the first to the last but one.
+        plan.CloseAtRequest = Between(random, 1, (2 + Wire::BlockCount) + 2 + 2 * Wire::BlockCount - 1);
         detail = std::string(strsignal(plan.CloseSignal)) + " at request " + std::to_string(plan.CloseAtRequest);
         break;
     }

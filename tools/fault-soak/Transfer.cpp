@@ -202,16 +202,24 @@ void Bench::RunCliWrite(const Plan& plan, Zqt52::Simulator& unit, Result& result
     const QString out = QString::fromUtf8(cli.readAllStandardOutput());
     const QString err = QString::fromUtf8(cli.readAllStandardError());
     const bool exited = cli.exitStatus() == QProcess::NormalExit;
-    result.Succeeded =
-        exited && cli.exitCode() == 0 && out == QStringLiteral("%1 is written to the device and verified\n").arg(file);
-    int verified = 0;
-    for (const std::string& line : unit.Requests())
-        verified += line.rfind('r', 0) == 0;
-    const bool whole = unit.Memory() == plan.Image && verified == Wire::BlockCount;
+    // The settings it changes come first, then the outcome.
+    result.Succeeded = exited && cli.exitCode() == 0 &&
+                       out.endsWith(QStringLiteral("%1 is written to the device and verified\n").arg(file));
+    int reads = 0;
+    int writes = 0;
+    for (const std::string& line : unit.Requests()) {
+        reads += line.rfind('r', 0) == 0;
+        writes += line.rfind('w', 0) == 0;
+    }
+    // Every block read as found, then written and verified.
+    const bool whole = unit.Memory() == plan.Image && reads == 2 * Wire::BlockCount;
     // The signal waited for the write and its verify, and was told.
     const bool told =
         err.contains(QStringLiteral(" came during the write; the write and its verify were finished first"));
-    result.HalfWritten = !exited || !whole || (sent && !told);
+    // A signal during the as-found read ends the command at once, before
+    // anything is written.
+    const bool endedBeforeWrite = !exited && writes == 0 && unit.Memory() == plan.Device;
+    result.HalfWritten = !endedBeforeWrite && (!exited || !whole || (sent && !told));
     result.FalseSuccess = result.Succeeded && !whole;
     result.Boxes = 0;
     result.Detail =

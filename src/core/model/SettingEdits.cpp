@@ -1,0 +1,337 @@
+#include "core/model/SettingEdits.h"
+
+#include "core/model/SettingRules.h"
+#include "core/model/SetupImage.h"
+#include "core/text/Cp1252.h"
+
+SettingEdits::SettingEdits(const Catalogue& catalogue, bool calibrateOption, const ImageWords& image)
+    : Lists(catalogue), CalibrateOption(calibrateOption), Words(image)
+{
+    // Decoding selects each list by the text of the image's choice (the
+    // first choice of that text, letter case ignored) and sets the boxes
+    // from their bits; no handler runs meanwhile.
+    for (int id = 0; id < SettingCount; ++id) {
+        const Setting& list = Lists[size_t(id)];
+        const int choice = ChoiceOfImage(list, Words);
+        Selection[size_t(id)] = choice < 0 ? -1 : FindChoiceText(list, list.Choices[size_t(choice)].Text);
+    }
+    CalibrateChecked = Words[CalibrateWord] == CalibrationMarker;
+    DynEnbChecked = Words[DynEnbWord] == CalibrationMarker;
+    for (int relay = 0; relay < RelayCount; ++relay)
+        for (int box = 0; box < RelayBoxCount; ++box)
+            Boxes[size_t(relay)][size_t(box)].Checked = (Words[size_t(RelayWord(relay))] & RelayBoxMask(box)) != 0;
+    // Selecting the project runs the master handler, and the start-up runs
+    // it once more.
+    MasterChange();
+    MasterChange();
+}
+
+bool SettingEdits::LimitOn(SettingId list) const
+{
+    const int choice = Selection[size_t(list)];
+    return LimitIsOn(choice >= 0, choice >= 0 ? std::u16string_view(Lists[size_t(list)].Choices[size_t(choice)].Text)
+                                              : std::u16string_view());
+}
+
+void SettingEdits::MasterChange()
+{
+    for (int id = 0; id < MasterSettingCount; ++id) {
+        if (Selection[size_t(id)] >= 0)
+            StoreChoice(Lists[size_t(id)], Selection[size_t(id)], Words);
+        for (const MasterRule& rule : MasterRules) {
+            if (rule.AppliesAfter() != id)
+                continue;
+            const bool on = LimitOn(rule.Limit) && LimitOn(rule.OtherLimit);
+            for (int relay = 0; relay < RelayCount; ++relay) {
+                Box& box = Boxes[size_t(relay)][size_t(rule.Box)];
+                const BoxChange change = ApplyRuleToBox(on, box.Enabled);
+                if (change.CheckFirst)
+                    SetRelayBox(relay, rule.Box, true);
+                box.Enabled = change.Enable;
+                if (change.UncheckAfter)
+                    SetRelayBox(relay, rule.Box, false);
+            }
+        }
+    }
+    // Dynamic enable goes with Calibrate: unchecking it runs this handler
+    // once more, nested.
+    if (!CalibrateChecked)
+        SetDynEnb(false);
+    const CalibrationWords words = EncodeCalibration(CalibrateChecked, DynEnbChecked, CalibrateOption);
+    Words[CalibrateWord] = words.Calibrate;
+    Words[DynEnbWord] = words.DynEnb;
+}
+
+void SettingEdits::RelayChange(int relay)
+{
+    const int function = RelayFunctionSetting(relay);
+    const int choice = Selection[size_t(function)];
+    const int code = choice >= 0 ? Lists[size_t(function)].Choices[size_t(choice)].Code : -1;
+    for (int timer = function + 1; timer <= function + 3; ++timer)
+        if (Selection[size_t(timer)] >= 0)
+            StoreChoice(Lists[size_t(timer)], Selection[size_t(timer)], Words);
+    uint16_t checked = 0;
+    for (int box = 0; box < RelayBoxCount; ++box)
+        if (Boxes[size_t(relay)][size_t(box)].Checked)
+            checked |= RelayBoxMask(box);
+    uint16_t& word = Words[size_t(RelayWord(relay))];
+    word = EncodeRelayWord(word, code, checked);
+}
+
+void SettingEdits::SetRelayBox(int relay, RelayBox box, bool on)
+{
+    Box& state = Boxes[size_t(relay)][size_t(box)];
+    if (state.Checked == on)
+        return;
+    state.Checked = on;
+    // Normal and Revers exclude each other: checking one unchecks the other.
+    if (on && (box == BoxPhSeqNorm || box == BoxPhSeqRev))
+        SetRelayBox(relay, box == BoxPhSeqNorm ? BoxPhSeqRev : BoxPhSeqNorm, false);
+    RelayChange(relay);
+}
+
+void SettingEdits::SetDynEnb(bool on)
+{
+    if (DynEnbChecked == on)
+        return;
+    DynEnbChecked = on;
+    MasterChange();
+}
+
+void SettingEdits::Pick(SettingId list, int choice)
+{
+    Selection[size_t(list)] = choice;
+    if (list < MasterSettingCount)
+        MasterChange();
+    else
+        RelayChange(list < RelayFunctionSetting(1) ? 0 : 1);
+}
+
+bool SettingEdits::ClickRelayBox(int relay, RelayBox box, bool on)
+{
+    if (Checked(relay, box) == on)
+        return true;
+    if (!Offered(relay, box))
+        return false;
+    SetRelayBox(relay, box, on);
+    return true;
+}
+
+void SettingEdits::ClickCalibrate(bool on)
+{
+    if (CalibrateChecked == on)
+        return;
+    CalibrateChecked = on;
+    MasterChange();
+}
+
+bool SettingEdits::ClickDynEnb(bool on)
+{
+    if (DynEnbChecked == on)
+        return true;
+    if (!DynEnbShown())
+        return false;
+    SetDynEnb(on);
+    return true;
+}
+
+void SettingEdits::SetDescription(std::string_view bytes)
+{
+    ::SetDescription(Words, bytes);
+}
+
+bool SettingEdits::Invalid() const
+{
+    bool anyUnselected = false;
+    for (int choice : Selection)
+        anyUnselected = anyUnselected || choice < 0;
+    auto text = [this](SettingId list) {
+        const int choice = Selection[size_t(list)];
+        return choice >= 0 ? std::u16string_view(Lists[size_t(list)].Choices[size_t(choice)].Text)
+                           : std::u16string_view();
+    };
+    return SettingsAreInvalid(anyUnselected, CalibrateChecked, DynEnbChecked, text(PhShift), text(FreqDfDt));
+}
+
+namespace
+{
+
+bool IsBlank(char16_t c)
+{
+    return c == u' ' || c == u'\t';
+}
+
+std::u16string_view Trimmed(std::u16string_view text)
+{
+    while (!text.empty() && IsBlank(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && IsBlank(text.back()))
+        text.remove_suffix(1);
+    return text;
+}
+
+// The parts of a name between its "/", without the blanks around them.
+std::vector<std::u16string> NameParts(std::u16string_view name)
+{
+    std::vector<std::u16string> parts;
+    for (;;) {
+        const size_t slash = name.find(u'/');
+        parts.emplace_back(Trimmed(name.substr(0, slash)));
+        if (slash == std::u16string_view::npos)
+            return parts;
+        name.remove_prefix(slash + 1);
+    }
+}
+
+bool SameParts(const std::vector<std::u16string>& a, const std::vector<std::u16string>& b, size_t count)
+{
+    if (a.size() < count || b.size() < count)
+        return false;
+    for (size_t i = 0; i < count; ++i)
+        if (!SameTextIgnoringCase(a[i], b[i]))
+            return false;
+    return true;
+}
+
+// The names near an unknown one: those of the longest run of its leading
+// parts that names a page or group, else every setting's.
+std::vector<std::u16string> NearNames(const ImageNames& names, std::u16string_view name)
+{
+    const std::vector<std::u16string> given = NameParts(name);
+    for (size_t count = given.size(); count > 0; --count) {
+        std::vector<std::u16string> near;
+        for (const NamedSetting& setting : names.Settings()) {
+            const std::vector<std::u16string> parts = NameParts(setting.Name());
+            if (setting.Kind != NamedKind::Word && parts.size() > count && SameParts(parts, given, count))
+                near.push_back(setting.Name());
+        }
+        if (!near.empty())
+            return near;
+    }
+    std::vector<std::u16string> all;
+    for (const NamedSetting& setting : names.Settings())
+        if (setting.Kind != NamedKind::Word)
+            all.push_back(setting.Name());
+    return all;
+}
+
+NamedEdit Refused(std::u16string error, std::vector<std::u16string> valid = {})
+{
+    NamedEdit edit;
+    edit.Error = std::move(error);
+    edit.Valid = std::move(valid);
+    return edit;
+}
+
+NamedEdit Done()
+{
+    NamedEdit edit;
+    edit.Done = true;
+    return edit;
+}
+
+// "on" or "off", letter case ignored: 1, 0, or -1 for neither.
+int OnOff(std::u16string_view value)
+{
+    if (SameTextIgnoringCase(value, u"on"))
+        return 1;
+    if (SameTextIgnoringCase(value, u"off"))
+        return 0;
+    return -1;
+}
+
+NamedEdit EditDescription(SettingEdits& edits, std::u16string_view value)
+{
+    if (value.size() >= 2 && value.front() == u'"' && value.back() == u'"')
+        value = value.substr(1, value.size() - 2);
+    // The description box takes at most 63 characters; Save makes the text
+    // ready (core/project ProjectNames::CleanDescription) before it is kept.
+    const std::u16string text(value);
+    if (text.size() > size_t(MaxDescriptionLength)) {
+        const std::string count = std::to_string(text.size());
+        return Refused(u"The description has " + std::u16string(count.begin(), count.end()) +
+                       u" characters; it may have at most 63");
+    }
+    for (char16_t c : text)
+        if (!Cp1252::CanEncode(c))
+            return Refused(u"The description holds a character the device cannot keep: \"" + text + u"\"");
+    edits.SetDescription(Cp1252::EncodeString(text));
+    return Done();
+}
+
+// "Master / Voltage / Min. limit", or two such names joined by "or": the
+// limits whose rule offers the box.
+std::u16string LimitNames(const Catalogue& lists, RelayBox box)
+{
+    auto nameOf = [&lists](SettingId id) {
+        const Setting& list = lists[size_t(id)];
+        return u"Master / " + std::u16string(list.Group) + u" / " + std::u16string(list.Caption);
+    };
+    for (const MasterRule& rule : MasterRules)
+        if (rule.Box == box)
+            return rule.Limit == rule.OtherLimit ? nameOf(rule.Limit)
+                                                 : nameOf(rule.Limit) + u" or " + nameOf(rule.OtherLimit);
+    return {};
+}
+
+} // namespace
+
+const NamedSetting* FindNamedSetting(const ImageNames& names, std::u16string_view name)
+{
+    const std::vector<std::u16string> given = NameParts(name);
+    for (const NamedSetting& setting : names.Settings()) {
+        const std::vector<std::u16string> parts = NameParts(setting.Name());
+        if (parts.size() == given.size() && SameParts(parts, given, given.size()))
+            return &setting;
+    }
+    return nullptr;
+}
+
+NamedEdit EditByName(const ImageNames& names, SettingEdits& edits, std::u16string_view name, std::u16string_view value)
+{
+    const NamedSetting* setting = FindNamedSetting(names, name);
+    if (!setting)
+        return Refused(u"No setting is named \"" + std::u16string(Trimmed(name)) + u"\"", NearNames(names, name));
+    value = Trimmed(value);
+    const std::u16string full = setting->Name();
+    switch (setting->Kind) {
+    case NamedKind::List: {
+        const Setting& list = edits.Choices()[size_t(setting->List)];
+        int choice = FindChoiceText(list, value);
+        if (choice < 0)
+            choice = FindChoiceText(BuiltInCatalogue()[size_t(setting->List)], value);
+        if (choice < 0) {
+            std::vector<std::u16string> valid;
+            for (const Choice& c : list.Choices)
+                valid.push_back(c.Text);
+            return Refused(full + u" has no value \"" + std::u16string(value) + u"\"", std::move(valid));
+        }
+        edits.Pick(setting->List, choice);
+        return Done();
+    }
+    case NamedKind::RelayBox:
+    case NamedKind::Calibrate:
+    case NamedKind::DynEnb: {
+        const int on = OnOff(value);
+        if (on < 0)
+            return Refused(full + u" has no value \"" + std::u16string(value) + u"\"", {u"on", u"off"});
+        if (setting->Kind == NamedKind::Calibrate) {
+            edits.ClickCalibrate(on == 1);
+            return Done();
+        }
+        if (setting->Kind == NamedKind::DynEnb) {
+            if (!edits.ClickDynEnb(on == 1))
+                return Refused(full + u" is shown only while Master / Calibrate is on");
+            return Done();
+        }
+        if (!edits.ClickRelayBox(setting->Relay, setting->Box, on == 1))
+            return Refused(full + u" is not offered while " + LimitNames(edits.Choices(), setting->Box) + u" is OFF");
+        return Done();
+    }
+    case NamedKind::Description:
+        return EditDescription(edits, value);
+    case NamedKind::Word:
+        break;
+    }
+    return Refused(full + u" is a word no setting covers; it is not changed by name");
+}

@@ -1,0 +1,105 @@
+// The setting pages as a user changes them, without a window: the lists'
+// selections, the check boxes and which of them are offered, and the image
+// they encode, moved by the same rules and in the same order as the pages'
+// change handlers move them. A user's picks applied here one after the
+// other give the image the window gives for the same picks. No Qt.
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/model/ImageWords.h"
+#include "core/model/ParameterCatalogue.h"
+#include "core/model/SettingNames.h"
+
+class SettingEdits
+{
+  public:
+    // The pages as the window shows them once it has opened the image as
+    // its first project: the controls decoded from the image (no handler
+    // running), then the master handler run twice, as a start with that
+    // project selected runs it, each relay box offered before it. With
+    // `calibrateOption` (the INI file's Calibrate) an unchecked Dynamic
+    // enable under a checked Calibrate is stored as 0, else erased.
+    SettingEdits(const Catalogue& catalogue, bool calibrateOption, const ImageWords& image);
+
+    const ImageWords& Image() const { return Words; }
+    // The lists and their choice texts, as the pages show them.
+    const Catalogue& Choices() const { return Lists; }
+
+    // The selected choice of a list, -1 for none.
+    int Selected(SettingId list) const { return Selection[size_t(list)]; }
+    bool Checked(int relay, RelayBox box) const { return Boxes[size_t(relay)][size_t(box)].Checked; }
+    // Whether the box may be clicked: the master limits it depends on are on.
+    bool Offered(int relay, RelayBox box) const { return Boxes[size_t(relay)][size_t(box)].Enabled; }
+    bool Calibrate() const { return CalibrateChecked; }
+    bool DynEnb() const { return DynEnbChecked; }
+    // Dynamic enable is shown, and may be clicked, only while Calibrate is
+    // checked.
+    bool DynEnbShown() const { return CalibrateChecked; }
+
+    // The user picks a choice of a list: the list's handler runs (the
+    // master handler for a Master list, the relay's for its own lists).
+    void Pick(SettingId list, int choice);
+    // The user clicks a relay box into the state `on` (nothing happens when
+    // it is in that state already); its handler runs. Only an offered box
+    // can be clicked: false, and nothing changed, for one that is not (a box
+    // already in that state needs no click and is always taken).
+    bool ClickRelayBox(int relay, RelayBox box, bool on);
+    // Calibrate and Dynamic enable, clicked; false for Dynamic enable into
+    // another state while it is not shown.
+    void ClickCalibrate(bool on);
+    bool ClickDynEnb(bool on);
+    // The description typed, as Windows-1252 bytes.
+    void SetDescription(std::string_view bytes);
+
+    // Whether the settings shown may not be written or saved, as the
+    // window's check finds.
+    bool Invalid() const;
+
+  private:
+    struct Box {
+        bool Checked = false;
+        bool Enabled = true;
+    };
+    bool LimitOn(SettingId list) const;
+    void MasterChange();
+    void RelayChange(int relay);
+    // A box's state set: its handler runs when the state changes.
+    void SetRelayBox(int relay, RelayBox box, bool on);
+    void SetDynEnb(bool on);
+
+    Catalogue Lists;
+    bool CalibrateOption = false;
+    ImageWords Words{};
+    std::array<int, SettingCount> Selection{};
+    std::array<std::array<Box, RelayBoxCount>, RelayCount> Boxes{};
+    bool CalibrateChecked = false;
+    bool DynEnbChecked = false;
+};
+
+// One setting changed by its name, as `show` prints it
+// ("Relay 1 / Voltage / Min. limit"), to a value as `show` prints it.
+struct NamedEdit {
+    bool Done = false;
+    // What is wrong: the name or the value unknown, or the box not offered.
+    std::u16string Error;
+    // For an unknown name the names near it (the settings of the page or
+    // group it starts with, else every setting); for an unknown value the
+    // values the setting takes.
+    std::vector<std::u16string> Valid;
+};
+
+// The setting `names` calls `name`: its parts (split at "/") compared
+// without the blanks around them and without letter case; null for none.
+const NamedSetting* FindNamedSetting(const ImageNames& names, std::u16string_view name);
+
+// The user's change of the named setting to `value`, on the pages in
+// `edits`. A list takes the text of one of its choices as the pages show it
+// (letter case ignored, as the window selects it), or the same text with a
+// decimal point "." where the pages show another separator; a box "on" or
+// "off"; the description its text, in double quotes or not, at most 63
+// characters as the description box takes them (Save makes it ready). A word no setting covers is not changed.
+NamedEdit EditByName(const ImageNames& names, SettingEdits& edits, std::u16string_view name, std::u16string_view value);

@@ -1,0 +1,590 @@
+// Settings as data: mvq40-cli set against the window's own pages driven
+// with the same picks, export and import of a table, and what they refuse.
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTest>
+
+#include "cli/CliProcess.h"
+#include "cli/OddEntries.h"
+#include "cli/ProjectIo.h"
+#include "core/model/SettingNames.h"
+#include "core/model/SetupImage.h"
+#include "io/ProjectText.h"
+#include "support/TestWindow.h"
+
+namespace
+{
+
+using Pick = QPair<QString, QString>; // name, value
+using Picks = QList<Pick>;
+
+QByteArray ReadAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QByteArray DemoProject()
+{
+    return ReadAll(QStringLiteral(MVQ_DEMO_DEVICE));
+}
+
+// The default settings under a description, as a project file.
+QByteArray DefaultProject(const QString& description)
+{
+    ImageWords image = DefaultImage();
+    SetDescriptionText(image, description);
+    return ProjectFileContent(image);
+}
+
+QStringList Assignments(const Picks& picks)
+{
+    QStringList list;
+    for (const Pick& pick : picks)
+        list << pick.first + QLatin1Char('=') + pick.second;
+    return list;
+}
+
+// The window's own control for a setting name, as show prints it.
+const NamedSetting* SettingNamed(const QString& name)
+{
+    static const ImageNames names(BuiltInCatalogue(), true);
+    for (const NamedSetting& setting : names.Settings())
+        if (QString::fromStdU16String(setting.Name()) == name)
+            return &setting;
+    return nullptr;
+}
+
+// Drives the window's pages as a user does: a list's item chosen (and
+// reported as activated), a box clicked when it is not in that state, the
+// description typed.
+void PickInWindow(TMVQ40Setup& w, const Pick& pick)
+{
+    Ui::TMVQ40Setup* form = WindowProbe::Form(w);
+    const NamedSetting* setting = SettingNamed(pick.first);
+    QVERIFY2(setting, qPrintable(pick.first));
+    const QString control = QString::fromStdString(setting->Control);
+    if (setting->Kind == NamedKind::Description) {
+        form->CmbBoxDescription->setEditText(pick.second);
+        return;
+    }
+    if (setting->Kind == NamedKind::List) {
+        QComboBox* list = w.findChild<QComboBox*>(control);
+        QVERIFY2(list, qPrintable(control));
+        const int index = list->findText(pick.second, Qt::MatchExactly);
+        QVERIFY2(index >= 0, qPrintable(pick.second));
+        list->setCurrentIndex(index);
+        emit list->activated(index);
+        return;
+    }
+    QCheckBox* box = w.findChild<QCheckBox*>(control);
+    QVERIFY2(box, qPrintable(control));
+    const bool on = pick.second == QLatin1String("on");
+    if (box->isChecked() != on) {
+        QVERIFY2(box->isEnabled(), qPrintable(pick.first + QStringLiteral(" is not offered in the window")));
+        box->click();
+    }
+    QCOMPARE(box->isChecked(), on);
+}
+
+QJsonObject JsonOf(const CliRun& run)
+{
+    return QJsonDocument::fromJson(run.Out).object();
+}
+
+} // namespace
+
+class TestCliSettings : public QObject
+{
+    Q_OBJECT
+
+  private slots:
+    void usage_data();
+    void usage();
+    void setGivesTheWindowsImage_data();
+    void setGivesTheWindowsImage();
+    void setRefusesWhatTheWindowDoesNotOffer_data();
+    void setRefusesWhatTheWindowDoesNotOffer();
+    void setReplacesTheFileSafely();
+    void setTakesBothDecimalSeparators();
+    void exportImportGivesTheFilesBack();
+    void importReadsASpreadsheetsTable();
+    void importRefusesBadRows_data();
+    void importRefusesBadRows();
+    void importNamesNewFilesAndKeepsProjects();
+    void exportRefusesOddTargets();
+};
+
+void TestCliSettings::usage_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("set without a change")
+        << QStringList{"set", "a.DHX"} << "usage: mvq40-cli set FILE.DHX [-o OUT.DHX] \"NAME=VALUE\"...";
+    QTest::newRow("export without a format")
+        << QStringList{"export", "a.DHX"} << "usage: mvq40-cli export FILE.DHX... --csv|--json [-o FILE]";
+    QTest::newRow("export as both on standard output") << QStringList{"export", "--csv", "--json", "a.DHX"}
+                                                       << "export with --csv and --json needs -o FILE for the table";
+    QTest::newRow("import without a folder")
+        << QStringList{"import", "t.csv"} << "usage: mvq40-cli import TABLE.csv -o FOLDER [--replace]";
+    QTest::newRow("--csv of show") << QStringList{"show", "a.DHX", "--csv"} << "show takes no --csv";
+    QTest::newRow("--replace of set") << QStringList{"--replace", "set", "a.DHX", "x=y"} << "set takes no --replace";
+    QTest::newRow("--dry-run of read") << QStringList{"read", "--dry-run"} << "read takes no --dry-run";
+    QTest::newRow("--expect of verify") << QStringList{"verify", "a.DHX", "--expect", "X"}
+                                        << "verify takes no --expect";
+    QTest::newRow("--expect without value") << QStringList{"write", "a.DHX", "--expect"} << "--expect needs a value";
+}
+
+void TestCliSettings::usage()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, message);
+    CliFolder cli;
+    const CliRun run = cli.Run(arguments);
+    QCOMPARE(run.Status, 1);
+    QCOMPARE(QString::fromUtf8(run.Err).section(u'\n', 0, 0), QStringLiteral("mvq40-cli: ") + message);
+}
+
+void TestCliSettings::setGivesTheWindowsImage_data()
+{
+    QTest::addColumn<QByteArray>("project");
+    QTest::addColumn<bool>("calibrateOption");
+    QTest::addColumn<Picks>("picks");
+
+    const QString VoltMin = QStringLiteral("Master / Voltage / Min. limit");
+    const QString VoltMax = QStringLiteral("Master / Voltage / Max. limit");
+    const QString FreqMin = QStringLiteral("Master / Frequency / Min. limit");
+    const QString on = QStringLiteral("on");
+    const QString off = QStringLiteral("off");
+    // A limit switched off withdraws its boxes on both relays and unchecks
+    // them; switched on again it offers them checked.
+    QTest::newRow("limit off and on again")
+        << DemoProject() << false << Picks{{VoltMin, QStringLiteral("OFF")}, {VoltMin, QStringLiteral("-5 %")}};
+    QTest::newRow("box unchecked, then its limit off and on")
+        << DemoProject() << false
+        << Picks{{QStringLiteral("Relay 1 / Voltage / Max. limit"), off},
+                 {VoltMax, QStringLiteral("OFF")},
+                 {VoltMax, QStringLiteral("+15 %")}};
+    // Neutral detect needs both voltage limits.
+    QTest::newRow("two-limit rule") << DemoProject() << false
+                                    << Picks{{VoltMin, QStringLiteral("OFF")},
+                                             {VoltMax, QStringLiteral("OFF")},
+                                             {VoltMin, QStringLiteral("-5 %")},
+                                             {QStringLiteral("Relay 2 / Voltage / Min. limit"), off},
+                                             {VoltMax, QStringLiteral("+10 %")}};
+    QTest::newRow("phase sequence, function and timers")
+        << DemoProject() << false
+        << Picks{{QStringLiteral("Relay 2 / Phase sequence / Normal"), on},
+                 {QStringLiteral("Relay 1 / Phase sequence / Revers"), on},
+                 {QStringLiteral("Relay 1 / Control 1 Function"), QStringLiteral("Latch")},
+                 {QStringLiteral("Relay 1 / Timer / Hold"), QStringLiteral("10 Sec.")},
+                 {QStringLiteral("Relay 2 / Timer / Start"), QStringLiteral("5 Sec.")}};
+    QTest::newRow("default project: a limit offered")
+        << DefaultProject(QStringLiteral("Feeder 1")) << false
+        << Picks{{FreqMin, QStringLiteral("-2 Hz")},
+                 {QStringLiteral("Relay 1 / Frequency / Min. limit"), off},
+                 {QStringLiteral("Master / Voltage / Nominal"), QStringLiteral("230 VAC")}};
+    QTest::newRow("calibration boxes") << DefaultProject(QStringLiteral("Bench unit")) << true
+                                       << Picks{{QStringLiteral("Master / Calibrate"), on},
+                                                {QStringLiteral("Master / Dynamic enable"), on},
+                                                {QStringLiteral("Master / Frequency / Phase shift"),
+                                                 QStringLiteral("10 deg.")},
+                                                {QStringLiteral("Master / Calibrate"), off}};
+    QTest::newRow("calibrate alone, option on")
+        << DefaultProject(QStringLiteral("Bench unit")) << true << Picks{{QStringLiteral("Master / Calibrate"), on}};
+    // Save makes the project's own description ready too.
+    QTest::newRow("description of the file made ready")
+        << DefaultProject(QStringLiteral(" Feeder  9 ")) << false
+        << Picks{{QStringLiteral("Relay 1 / Timer / Hold"), QStringLiteral("10 Sec.")}};
+    QTest::newRow("description made ready")
+        << DemoProject() << false
+        << Picks{{QStringLiteral("Master / Desciption"), QStringLiteral("  Feeder   7  west ")}};
+}
+
+void TestCliSettings::setGivesTheWindowsImage()
+{
+    QFETCH(QByteArray, project);
+    QFETCH(bool, calibrateOption);
+    QFETCH(Picks, picks);
+    const QByteArray ini = calibrateOption ? QByteArray("[Setup]\r\nCalibrate=1\r\n") : QByteArray();
+
+    // The window: its folder holds the project alone, which it opens at
+    // start; Edit, the picks, Save.
+    TestFolder folder;
+    folder.WriteIni(ini);
+    TestFolder::WriteFile(folder.Dir() + QStringLiteral("0001.DHX"), project);
+    {
+        auto w = folder.Open();
+        w->ButtonProjectEditClick();
+        for (const Pick& pick : picks) {
+            PickInWindow(*w, pick);
+            if (QTest::currentTestFailed())
+                return;
+        }
+        w->ButtonProjectSaveClick();
+        for (const RecordedBox& box : folder.Dialogs->Boxes)
+            QVERIFY2(box.Kind != IDialogs::Kind::Error, qPrintable(box.Text));
+    }
+    const QByteArray windowFile = TestFolder::ReadFile(folder.Dir() + QStringLiteral("0001.DHX"));
+
+    CliFolder cli;
+    const QString in = cli.Write(QStringLiteral("in.DHX"), project);
+    const QString iniFile = cli.Write(QStringLiteral("mvq40-setup.INI"), ini);
+    const CliRun run = cli.Run(QStringList{QStringLiteral("--ini"), iniFile, QStringLiteral("set"), in,
+                                           QStringLiteral("-o"), cli.Path(QStringLiteral("out.DHX"))} +
+                                   Assignments(picks),
+                               {QStringLiteral("LC_ALL=C")});
+    QVERIFY2(run.Status == 0, run.Err.constData());
+    QCOMPARE(cli.Read(QStringLiteral("out.DHX")), windowFile);
+    QCOMPARE(cli.Read(QStringLiteral("in.DHX")), project);
+}
+
+void TestCliSettings::setRefusesWhatTheWindowDoesNotOffer_data()
+{
+    QTest::addColumn<QByteArray>("project");
+    QTest::addColumn<QStringList>("assignments");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QStringList>("valid");
+
+    QTest::newRow("unknown name: its page's names")
+        << DemoProject() << QStringList{QStringLiteral("Relay 2 / Volt / Min=on")}
+        << QStringLiteral("No setting is named \"Relay 2 / Volt / Min\"")
+        << QStringList{QStringLiteral("Relay 2 / Control 2 Function"), QStringLiteral("Relay 2 / Timer / Start")};
+    QTest::newRow("unknown name: its group's names")
+        << DemoProject() << QStringList{QStringLiteral("Master / Voltage / Minimum=-5 %")}
+        << QStringLiteral("No setting is named") << QStringList{QStringLiteral("Master / Voltage / Min. limit")};
+    QTest::newRow("unknown value: the list's values")
+        << DemoProject() << QStringList{QStringLiteral("Master / Voltage / Min. limit=-6 %")}
+        << QStringLiteral("Master / Voltage / Min. limit has no value \"-6 %\"")
+        << QStringList{QStringLiteral("-5 %"), QStringLiteral("OFF")};
+    QTest::newRow("a box takes on or off")
+        << DemoProject() << QStringList{QStringLiteral("Relay 1 / Voltage / Min. limit=yes")}
+        << QStringLiteral("has no value \"yes\"") << QStringList{QStringLiteral("on"), QStringLiteral("off")};
+    // The limit goes OFF first: the box is withdrawn before it is asked for.
+    QTest::newRow("a withdrawn box")
+        << DemoProject()
+        << QStringList{QStringLiteral("Master / Voltage / Min. limit=OFF"),
+                       QStringLiteral("Relay 1 / Voltage / Min. limit=on")}
+        << QStringLiteral("Relay 1 / Voltage / Min. limit is not offered while Master / Voltage / Min. limit is OFF")
+        << QStringList{};
+    QTest::newRow("calibration boxes not shown")
+        << DemoProject() << QStringList{QStringLiteral("Master / Calibrate=on")}
+        << QStringLiteral("No setting is named \"Master / Calibrate\"") << QStringList{};
+    QTest::newRow("no NAME=VALUE") << DemoProject() << QStringList{QStringLiteral("Master / Voltage / Min. limit")}
+                                   << QStringLiteral("is not NAME=VALUE") << QStringList{};
+    QTest::newRow("a word") << DemoProject() << QStringList{QStringLiteral("word 0x25=0x0000")}
+                            << QStringLiteral("word 0x25 is a word no setting covers") << QStringList{};
+    QTest::newRow("description too long")
+        << DemoProject() << QStringList{QStringLiteral("Master / Desciption=") + QString(64, u'x')}
+        << QStringLiteral("The description has 64 characters; it may have at most 63") << QStringList{};
+    QTest::newRow("empty description: the window's Save refuses it")
+        << DemoProject() << QStringList{QStringLiteral("Master / Desciption=\"  \"")}
+        << QStringLiteral("No project Description entered") << QStringList{};
+}
+
+void TestCliSettings::setRefusesWhatTheWindowDoesNotOffer()
+{
+    QFETCH(QByteArray, project);
+    QFETCH(QStringList, assignments);
+    QFETCH(QString, message);
+    QFETCH(QStringList, valid);
+
+    CliFolder cli;
+    const QString in = cli.Write(QStringLiteral("in.DHX"), project);
+    const QString ini = cli.Write(QStringLiteral("mvq40-setup.INI"), {});
+    const CliRun run = cli.Run(QStringList{QStringLiteral("--ini"), ini, QStringLiteral("set"), in} + assignments,
+                               {QStringLiteral("LC_ALL=C")});
+    QCOMPARE(run.Status, 1);
+    const QString err = QString::fromUtf8(run.Err);
+    QVERIFY2(err.contains(message), qPrintable(err));
+    for (const QString& name : valid)
+        QVERIFY2(err.contains(QStringLiteral("\n  ") + name + u'\n'), qPrintable(name + QStringLiteral(" in ") + err));
+    QCOMPARE(cli.Read(QStringLiteral("in.DHX")), project);
+
+    // The same in the document, the valid names or values as a list.
+    const CliRun json = cli.Run(
+        QStringList{QStringLiteral("--json"), QStringLiteral("--ini"), ini, QStringLiteral("set"), in} + assignments,
+        {QStringLiteral("LC_ALL=C")});
+    QCOMPARE(json.Status, 1);
+    const QJsonObject document = JsonOf(json);
+    QCOMPARE(document.value(QStringLiteral("status")).toInt(), 1);
+    QVERIFY(document.value(QStringLiteral("error")).toString().contains(message));
+    for (const QString& name : valid)
+        QVERIFY(document.value(QStringLiteral("valid")).toArray().contains(name));
+}
+
+void TestCliSettings::setReplacesTheFileSafely()
+{
+    CliFolder cli;
+    const QString in = cli.Write(QStringLiteral("in.DHX"), DemoProject());
+    const QString ini = cli.Write(QStringLiteral("mvq40-setup.INI"), {});
+    const CliRun run = cli.Run({QStringLiteral("--json"), QStringLiteral("--ini"), ini, QStringLiteral("set"), in,
+                                QStringLiteral("Relay 1 / Timer / Hold=10 Sec.")},
+                               {QStringLiteral("LC_ALL=C")});
+    QVERIFY2(run.Status == 0, run.Err.constData());
+    const QJsonArray differences = JsonOf(run).value(QStringLiteral("differences")).toArray();
+    QCOMPARE(differences.size(), 1);
+    QCOMPARE(differences[0].toObject().value(QStringLiteral("name")).toString(),
+             QStringLiteral("Relay 1 / Timer / Hold"));
+    const CliRun shown =
+        cli.Run({QStringLiteral("--ini"), ini, QStringLiteral("show"), in}, {QStringLiteral("LC_ALL=C")});
+    QVERIFY(shown.Out.contains("Relay 1 / Timer / Hold: 10 Sec.\n"));
+    QStringList left = QDir(cli.Temp.path()).entryList(QDir::Files);
+    left.sort();
+    QCOMPARE(left, (QStringList{QStringLiteral("in.DHX"), QStringLiteral("mvq40-setup.INI")}));
+
+    // Invalid settings are not saved, as the window does not save them:
+    // the file stays as it was.
+    ImageWords bad = DefaultImage();
+    SetDescriptionText(bad, QStringLiteral("Out of range"));
+    bad[10] = 0x05DC;
+    const QByteArray badProject = ProjectFileContent(bad);
+    const QString badFile = cli.Write(QStringLiteral("bad.DHX"), badProject);
+    const CliRun refused = cli.Run({QStringLiteral("--ini"), ini, QStringLiteral("set"), badFile,
+                                    QStringLiteral("Relay 1 / Timer / Start=5 Sec.")},
+                                   {QStringLiteral("LC_ALL=C")});
+    QCOMPARE(refused.Status, 1);
+    QVERIFY2(refused.Err.contains("bad.DHX is not saved: Error in settings:\n"), refused.Err.constData());
+    QVERIFY2(refused.Err.contains("out of range (0x05DC)"), refused.Err.constData());
+    QCOMPARE(cli.Read(QStringLiteral("bad.DHX")), badProject);
+
+    // An odd target under -o is left as it is.
+    for (const QString& kind : OddKinds()) {
+        const QString target = cli.Path(QStringLiteral("odd"));
+        const OddEntry odd(kind, QFile::encodeName(target));
+        QVERIFY(odd.Made);
+        const CliRun odder = cli.Run({QStringLiteral("--ini"), ini, QStringLiteral("set"), in, QStringLiteral("-o"),
+                                      target, QStringLiteral("Relay 1 / Timer / Hold=1 Min.")},
+                                     {QStringLiteral("LC_ALL=C")});
+        QCOMPARE(odder.Status, 1);
+        QVERIFY2(odd.Unchanged(), qPrintable(kind));
+        ::unlink(QFile::encodeName(target).constData());
+        ::rmdir(QFile::encodeName(target).constData());
+    }
+}
+
+void TestCliSettings::setTakesBothDecimalSeparators()
+{
+    CliFolder cli;
+    const QString in = cli.Write(QStringLiteral("in.DHX"), DemoProject());
+    const QString ini = cli.Write(QStringLiteral("mvq40-setup.INI"), {});
+    // show prints the separator of the user's locale; set takes that and
+    // the decimal point.
+    const QStringList german{QStringLiteral("LC_ALL=de_DE.UTF-8")};
+    const CliRun shown = cli.Run({QStringLiteral("--ini"), ini, QStringLiteral("show"), in}, german);
+    if (!shown.Out.contains("Relay 1 / Timer / Reaction: 0,1 Sec.\n"))
+        QSKIP("no German locale on this machine");
+    for (const QString& value : {QStringLiteral("0,5 Sec."), QStringLiteral("0.5 Sec.")}) {
+        const CliRun run =
+            cli.Run({QStringLiteral("--ini"), ini, QStringLiteral("set"), in, QStringLiteral("-o"),
+                     cli.Path(QStringLiteral("out.DHX")), QStringLiteral("Relay 1 / Timer / Reaction=") + value},
+                    german);
+        QVERIFY2(run.Status == 0, run.Err.constData());
+        const CliRun after = cli.Run(
+            {QStringLiteral("--ini"), ini, QStringLiteral("show"), cli.Path(QStringLiteral("out.DHX"))}, german);
+        QVERIFY2(after.Out.contains("Relay 1 / Timer / Reaction: 0,5 Sec.\n"), after.Out.constData());
+    }
+}
+
+void TestCliSettings::exportImportGivesTheFilesBack()
+{
+    CliFolder cli;
+    const QString ini = cli.Write(QStringLiteral("mvq40-setup.INI"), QByteArray("[Setup]\r\nCalibrate=1\r\n"));
+    QDir(cli.Temp.path()).mkdir(QStringLiteral("a"));
+    QDir(cli.Temp.path()).mkdir(QStringLiteral("b"));
+    // The demo, a default project, one changed by set (a description with
+    // a comma and quotes), and one with a word no setting covers.
+    const QString demo = cli.Write(QStringLiteral("a/0001.DHX"), DemoProject());
+    const QString plain = cli.Write(QStringLiteral("a/0002.DHX"), DefaultProject(QStringLiteral("Plain")));
+    const QString changed = cli.Write(QStringLiteral("a/0003.DHX"), DefaultProject(QStringLiteral("x")));
+    QCOMPARE(cli.Run({QStringLiteral("--ini"), ini, QStringLiteral("set"), changed,
+                      QStringLiteral("Master / Desciption=Feeder \"7\", west"), QStringLiteral("Master / Calibrate=on"),
+                      QStringLiteral("Master / Frequency / Min. limit=-2 Hz")},
+                     {QStringLiteral("LC_ALL=C")})
+                 .Status,
+             0);
+    ImageWords odd = DefaultImage();
+    SetDescriptionText(odd, QStringLiteral("Odd word"));
+    odd[0x25] = 0x1234;
+    const QString oddFile = cli.Write(QStringLiteral("a/0004.DHX"), ProjectFileContent(odd));
+
+    const CliRun exported =
+        cli.Run({QStringLiteral("--ini"), ini, QStringLiteral("export"), QStringLiteral("--csv"), demo, plain, changed,
+                 oddFile, QStringLiteral("-o"), cli.Path(QStringLiteral("table.csv"))},
+                {QStringLiteral("LC_ALL=C")});
+    QVERIFY2(exported.Status == 0, exported.Err.constData());
+    const QByteArray table = cli.Read(QStringLiteral("table.csv"));
+    QVERIFY(table.startsWith("File,Description,Master / Voltage / Nominal,"));
+    QVERIFY2(table.contains("\r\n0003.DHX,\"Feeder \"\"7\"\", west\","), table.constData());
+    QVERIFY(table.contains(",word 0x25\r\n"));
+
+    const CliRun imported =
+        cli.Run({QStringLiteral("--ini"), ini, QStringLiteral("import"), cli.Path(QStringLiteral("table.csv")),
+                 QStringLiteral("-o"), cli.Path(QStringLiteral("b"))},
+                {QStringLiteral("LC_ALL=C")});
+    QVERIFY2(imported.Status == 0, imported.Err.constData());
+    for (const QString& name : {QStringLiteral("0001.DHX"), QStringLiteral("0002.DHX"), QStringLiteral("0003.DHX"),
+                                QStringLiteral("0004.DHX")})
+        QVERIFY2(cli.Read(QStringLiteral("b/") + name) == cli.Read(QStringLiteral("a/") + name), qPrintable(name));
+
+    // The same table as JSON, one object a project.
+    const CliRun json =
+        cli.Run({QStringLiteral("--ini"), ini, QStringLiteral("--json"), QStringLiteral("export"), demo},
+                {QStringLiteral("LC_ALL=C")});
+    QCOMPARE(json.Status, 0);
+    const QJsonObject project = JsonOf(json).value(QStringLiteral("projects")).toArray().at(0).toObject();
+    QCOMPARE(project.value(QStringLiteral("file")).toString(), QStringLiteral("0001.DHX"));
+    QCOMPARE(project.value(QStringLiteral("description")).toString(),
+             QStringLiteral("Demo - Riverside substation, feeder 2"));
+    QCOMPARE(
+        project.value(QStringLiteral("settings")).toObject().value(QStringLiteral("Relay 2 / Timer / Hold")).toString(),
+        QStringLiteral("10 Sec."));
+}
+
+void TestCliSettings::importReadsASpreadsheetsTable()
+{
+    // A byte order mark, line ends "\r\n", quoted fields, an empty cell (the
+    // default stays), the decimal point where the locale's separator is a
+    // comma, columns in another order than the window's and names in
+    // another letter case.
+    CliFolder cli;
+    const QString ini = cli.Write(QStringLiteral("mvq40-setup.INI"), {});
+    QDir(cli.Temp.path()).mkdir(QStringLiteral("out"));
+    const QString table = cli.Write(
+        QStringLiteral("sheet.csv"),
+        QByteArray(
+            "\xEF\xBB\xBF"
+            "Description,relay 1 / timer / reaction,Master / Voltage / Min. limit,Relay 1 / Voltage / Min. limit\r\n"
+            "\"Feeder 1, north\",0.5 Sec.,-5 %,off\r\n"
+            "Feeder 2,,,\r\n"));
+    const CliRun run = cli.Run({QStringLiteral("--ini"), ini, QStringLiteral("import"), table, QStringLiteral("-o"),
+                                cli.Path(QStringLiteral("out"))},
+                               {QStringLiteral("LC_ALL=de_DE.UTF-8")});
+    QVERIFY2(run.Status == 0, run.Err.constData());
+    // Min. limit on offers its box checked; the row's off unchecks it after.
+    const CliRun shown =
+        cli.Run({QStringLiteral("--ini"), ini, QStringLiteral("show"), cli.Path(QStringLiteral("out/0001.DHX"))},
+                {QStringLiteral("LC_ALL=C")});
+    QVERIFY2(shown.Out.contains("Master / Desciption: \"Feeder 1, north\"\n"), shown.Out.constData());
+    QVERIFY(shown.Out.contains("Relay 1 / Timer / Reaction: 0.5 Sec.\n"));
+    QVERIFY(shown.Out.contains("Relay 1 / Voltage / Min. limit: off\n"));
+    QVERIFY(shown.Out.contains("Relay 2 / Voltage / Min. limit: on\n"));
+    QCOMPARE(cli.Read(QStringLiteral("out/0002.DHX")), DefaultProject(QStringLiteral("Feeder 2")));
+}
+
+void TestCliSettings::importRefusesBadRows_data()
+{
+    QTest::addColumn<QByteArray>("table");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("no description column") << QByteArray("File,Master / Voltage / Min. limit\r\n0009.DHX,OFF\r\n")
+                                           << QStringLiteral("has no column \"Description\"");
+    QTest::newRow("empty description") << QByteArray("Description\r\nGood\r\n   \r\n")
+                                       << QStringLiteral("line 3: No project Description entered");
+    QTest::newRow("two rows, one description")
+        << QByteArray("Description\r\nFeeder\r\nFEEDER\r\n")
+        << QStringLiteral("line 3: Description \"FEEDER\" is used by another project");
+    QTest::newRow("a description of the folder")
+        << QByteArray("Description\r\nKept\r\n") << QStringLiteral("Description \"Kept\" is used by another project");
+    QTest::newRow("unknown column") << QByteArray("Description,Master / Voltage / Min limit\r\nA,OFF\r\n")
+                                    << QStringLiteral("column 2: No setting is named \"Master / Voltage / Min limit\"");
+    QTest::newRow("unknown value") << QByteArray("Description,Master / Voltage / Min. limit\r\nA,-6 %\r\n")
+                                   << QStringLiteral("line 2: Master / Voltage / Min. limit has no value \"-6 %\"");
+    QTest::newRow("a withdrawn box") << QByteArray("Description,Relay 1 / Voltage / Min. limit\r\nA,on\r\n")
+                                     << QStringLiteral("line 2: Relay 1 / Voltage / Min. limit is not offered");
+    QTest::newRow("short row") << QByteArray("Description,Master / Voltage / Min. limit\r\nA\r\n")
+                               << QStringLiteral("line 2: 1 fields where the first line has 2");
+    QTest::newRow("open quote") << QByteArray("Description\r\n\"A\r\n")
+                                << QStringLiteral("line 2: a quoted field has no closing quote");
+    QTest::newRow("existing file") << QByteArray("File,Description\r\n0001.DHX,New one\r\n")
+                                   << QStringLiteral("0001.DHX is there already (--replace writes over it)");
+    QTest::newRow("file name with a folder") << QByteArray("File,Description\r\nsub/0002.DHX,New one\r\n")
+                                             << QStringLiteral("\"sub/0002.DHX\" is not a project file name");
+    QTest::newRow("one file twice") << QByteArray("File,Description\r\n0005.DHX,A\r\n0005.dhx,B\r\n")
+                                    << QStringLiteral("line 3: 0005.dhx is named by another row too");
+    QTest::newRow("not UTF-8") << QByteArray("Description\r\nFeeder \xE9\r\n") << QStringLiteral("is not UTF-8 text");
+    QTest::newRow("no rows") << QByteArray("Description\r\n") << QStringLiteral("holds no project");
+}
+
+void TestCliSettings::importRefusesBadRows()
+{
+    QFETCH(QByteArray, table);
+    QFETCH(QString, message);
+    CliFolder cli;
+    const QString ini = cli.Write(QStringLiteral("mvq40-setup.INI"), {});
+    QDir(cli.Temp.path()).mkdir(QStringLiteral("out"));
+    const QByteArray kept = DefaultProject(QStringLiteral("Kept"));
+    cli.Write(QStringLiteral("out/0001.DHX"), kept);
+    // A good first row: nothing is written while a later row is refused.
+    const QString path = cli.Write(QStringLiteral("t.csv"), table);
+    const CliRun run = cli.Run({QStringLiteral("--ini"), ini, QStringLiteral("import"), path, QStringLiteral("-o"),
+                                cli.Path(QStringLiteral("out"))},
+                               {QStringLiteral("LC_ALL=C")});
+    QCOMPARE(run.Status, 1);
+    QVERIFY2(QString::fromUtf8(run.Err).contains(message), run.Err.constData());
+    QCOMPARE(QDir(cli.Path(QStringLiteral("out"))).entryList(QDir::Files), QStringList{QStringLiteral("0001.DHX")});
+    QCOMPARE(cli.Read(QStringLiteral("out/0001.DHX")), kept);
+}
+
+void TestCliSettings::importNamesNewFilesAndKeepsProjects()
+{
+    CliFolder cli;
+    const QString ini = cli.Write(QStringLiteral("mvq40-setup.INI"), {});
+    QDir(cli.Temp.path()).mkdir(QStringLiteral("out"));
+    cli.Write(QStringLiteral("out/0007.DHX"), DefaultProject(QStringLiteral("Seven")));
+    const QString table = cli.Write(QStringLiteral("t.csv"), QByteArray("Description\nA\nB\n"));
+    const QStringList args{QStringLiteral("--ini"),        ini, QStringLiteral("import"), table, QStringLiteral("-o"),
+                           cli.Path(QStringLiteral("out"))};
+    // The next numbers above the folder's, as New and Save name them.
+    const CliRun run = cli.Run(args, {QStringLiteral("LC_ALL=C")});
+    QVERIFY2(run.Status == 0, run.Err.constData());
+    QCOMPARE(cli.Read(QStringLiteral("out/0008.DHX")), DefaultProject(QStringLiteral("A")));
+    QCOMPARE(cli.Read(QStringLiteral("out/0009.DHX")), DefaultProject(QStringLiteral("B")));
+
+    // A project of the same file is replaced only with --replace, and may
+    // keep its own description.
+    const QString again = cli.Write(QStringLiteral("t2.csv"),
+                                    QByteArray("File,Description,Relay 1 / Timer / Hold\n0008.DHX,A,10 Sec.\n"));
+    QStringList replaceArgs = args;
+    replaceArgs[3] = again;
+    QCOMPARE(cli.Run(replaceArgs, {QStringLiteral("LC_ALL=C")}).Status, 1);
+    QCOMPARE(cli.Read(QStringLiteral("out/0008.DHX")), DefaultProject(QStringLiteral("A")));
+    const CliRun replaced =
+        cli.Run(replaceArgs + QStringList{QStringLiteral("--replace")}, {QStringLiteral("LC_ALL=C")});
+    QVERIFY2(replaced.Status == 0, replaced.Err.constData());
+    QVERIFY(cli.Read(QStringLiteral("out/0008.DHX")) != DefaultProject(QStringLiteral("A")));
+}
+
+void TestCliSettings::exportRefusesOddTargets()
+{
+    CliFolder cli;
+    const QString ini = cli.Write(QStringLiteral("mvq40-setup.INI"), {});
+    const QString demo = cli.Write(QStringLiteral("0001.DHX"), DemoProject());
+    for (const QString& kind : OddKinds()) {
+        const QString target = cli.Path(QStringLiteral("odd"));
+        const OddEntry odd(kind, QFile::encodeName(target));
+        QVERIFY(odd.Made);
+        const CliRun run = cli.Run({QStringLiteral("--ini"), ini, QStringLiteral("export"), QStringLiteral("--csv"),
+                                    demo, QStringLiteral("-o"), target},
+                                   {QStringLiteral("LC_ALL=C")});
+        QCOMPARE(run.Status, 1);
+        QVERIFY2(run.Err.contains("odd is not written: "), run.Err.constData());
+        QVERIFY2(odd.Unchanged(), qPrintable(kind));
+        ::unlink(QFile::encodeName(target).constData());
+        ::rmdir(QFile::encodeName(target).constData());
+    }
+    // A full disk: the error, exit 1.
+    const CliRun full = cli.Run({QStringLiteral("--ini"), ini, QStringLiteral("export"), QStringLiteral("--csv"), demo,
+                                 QStringLiteral("-o"), QStringLiteral("/dev/full")},
+                                {QStringLiteral("LC_ALL=C")});
+    QCOMPARE(full.Status, 1);
+    // Neither --csv nor --json: usage.
+    QCOMPARE(cli.Run({QStringLiteral("--ini"), ini, QStringLiteral("export"), demo}).Status, 1);
+}
+
+QTEST_MAIN(TestCliSettings)
+#include "tst_clisettings.moc"

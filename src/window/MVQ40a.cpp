@@ -13,9 +13,11 @@
 #include <algorithm>
 #include <utility>
 
+#include "core/model/SettingNames.h"
 #include "core/profile/ProfileFile.h"
 #include "core/text/Cp1252.h"
 #include "ui_MVQ40a.h"
+#include "window/AccessibleSettings.h"
 #include "window/ReadablePalette.h"
 #include "window/SettingControls.h"
 
@@ -91,6 +93,7 @@ TMVQ40Setup::TMVQ40Setup(Environment env, QWidget* parent)
     }
 
     SpaceStatusValues();
+    LabelSettingsForReaders();
 
     ui->TabSetMain->setShape(QTabBar::RoundedSouth);
     ui->TabSetMain->setExpanding(false);
@@ -163,6 +166,58 @@ void TMVQ40Setup::SpaceStatusValues()
             caption->x() + caption->contentsRect().left() + metrics.horizontalAdvance(caption->text());
         value->setIndent(std::max(0, captionEnd + gap - value->x()));
     }
+}
+
+void TMVQ40Setup::LabelSettingsForReaders()
+{
+    // A label's text as the setting names give it: "&Voltage:" is "Voltage".
+    const auto captionText = [](const QLabel* label) {
+        QString text = label->text().remove(QLatin1Char('&')).trimmed();
+        if (text.endsWith(QLatin1Char(':')))
+            text.chop(1);
+        return text;
+    };
+    const ImageNames names(BuiltInCatalogue(), true);
+    for (const NamedSetting& setting : names.Settings()) {
+        if (setting.Kind != NamedKind::List && setting.Kind != NamedKind::RelayBox &&
+            setting.Kind != NamedKind::Calibrate && setting.Kind != NamedKind::DynEnb)
+            continue;
+        QWidget* control = findChild<QWidget*>(QString::fromStdString(setting.Control));
+        if (!control || !control->parentWidget())
+            continue;
+        const QString group = QString::fromStdU16String(setting.Group);
+        const QString caption = QString::fromStdU16String(setting.Caption);
+        // The group caption is the nearest above or beside the control, its
+        // own caption the one right in front of it on its line.
+        const QRect at = control->geometry();
+        QLabel* groupLabel = nullptr;
+        QLabel* ownLabel = nullptr;
+        for (QLabel* label : control->parentWidget()->findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) {
+            const QRect place = label->geometry();
+            const QString text = captionText(label);
+            if (!group.isEmpty() && text == group && place.top() <= at.bottom() &&
+                (!groupLabel || place.top() > groupLabel->geometry().top()))
+                groupLabel = label;
+            const bool inFront = place.top() < at.bottom() && place.bottom() > at.top() && place.right() <= at.left();
+            if (setting.Kind == NamedKind::List && text == caption && inFront &&
+                (!ownLabel || place.right() > ownLabel->geometry().right()))
+                ownLabel = label;
+        }
+        QList<QLabel*> labels;
+        for (QLabel* label : {groupLabel, ownLabel})
+            if (label && !labels.contains(label))
+                labels << label;
+        LabelForReaders(control, labels);
+        // A check box says its caption without the blank in front of its text.
+        if (auto* box = qobject_cast<QCheckBox*>(control))
+            box->setAccessibleName(caption);
+    }
+    // Every caption on the pages labels only the controls that name it.
+    for (QWidget* panel : {static_cast<QWidget*>(ui->PanelMaster), static_cast<QWidget*>(ui->PanelRelay1),
+                           static_cast<QWidget*>(ui->PanelRelay2)})
+        for (QLabel* label : panel->findChildren<QLabel*>(Qt::FindDirectChildrenOnly))
+            CaptionForReaders(label);
+    ProgressForReaders(ui->LabelStatTxtAddress, ui->LabelStatAddress);
 }
 
 void TMVQ40Setup::ApplyFonts()

@@ -174,6 +174,10 @@ class TMVQ40Setup : public QWidget
     void ApplyPalettes();
     // The gap between each status caption and its value.
     void SpaceStatusValues();
+    // The setting controls labelled for screen readers by their group
+    // caption and their own, as the setting names give them; the progress
+    // as a progress bar (window/AccessibleSettings.h).
+    void LabelSettingsForReaders();
     void FormCreateFinish(); // second stage (window/Lifecycle.cpp)
     void RefreshTitle();
     void UpdateControlStates();

@@ -131,6 +131,7 @@ class LookTest : public QObject
   private slots:
     void initTestCase();
     void pagesReadInEveryPalette();
+    void statusValuesStandApart();
 
   private:
     QImage Screenshot(const QWidget& window, const QString& name);
@@ -261,6 +262,44 @@ void LookTest::pagesReadInEveryPalette()
                              qPrintable(QStringLiteral("%1: %2: %3:1").arg(shot, Named(label)).arg(look.Contrast)));
                 }
             }
+        }
+    }
+}
+
+// Each status value starts a gap after its caption's text ends ("Programmer:"
+// then "?", not "Programmer:?"): at least a blank wide, and nothing drawn in
+// between.
+void LookTest::statusValuesStandApart()
+{
+    TestFolder folder;
+    auto w = folder.Open();
+    Ui::TMVQ40Setup* f = WindowProbe::Form(*w);
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    const qreal ratio = w->devicePixelRatioF();
+    const QList<QPair<QLabel*, QLabel*>> pairs = {{f->LabelStatTarget, f->LabelStatTxtTarget},
+                                                  {f->LabelStatSW, f->LabelStatTxtSoft},
+                                                  {f->LabelStatAction, f->LabelStatTxtAction},
+                                                  {f->LabelStatAddress, f->LabelStatTxtAddress}};
+    for (int page : {0, 1}) {
+        f->NotebookStatus->setCurrentIndex(page);
+        for (const auto& [caption, value] : pairs)
+            if (caption->parentWidget() == f->NotebookStatus->currentWidget())
+                value->setText(QStringLiteral("100%"));
+        QCoreApplication::processEvents();
+        const QImage image = Screenshot(*w, QStringLiteral("status-%1").arg(page));
+        for (const auto& [caption, value] : pairs) {
+            if (caption->parentWidget() != f->NotebookStatus->currentWidget())
+                continue;
+            const QFontMetrics metrics(caption->font());
+            const int captionEnd = caption->contentsRect().left() + metrics.horizontalAdvance(caption->text());
+            const int valueStart = value->x() - caption->x() + value->contentsRect().left() + value->indent();
+            const QString where = QStringLiteral("%1 %2").arg(caption->text(), value->text());
+            QVERIFY2(valueStart - captionEnd >= metrics.horizontalAdvance(QLatin1Char(' ')), qPrintable(where));
+            // A pixel of margin either side for the glyphs drawn at another scale.
+            const QRect gap(captionEnd + 2, 0, valueStart - captionEnd - 4, caption->height());
+            const Look look = LookIn(image, *w, caption, gap, ratio);
+            QVERIFY2(look.Contrast < 1.5, qPrintable(where + QStringLiteral(": ink in the gap")));
         }
     }
 }

@@ -40,18 +40,21 @@ bool IsLight(const QColor& background)
     return ContrastRatio(background, Qt::black) >= ContrastRatio(background, Qt::white);
 }
 
-QColor ReadableOn(const QColor& colour, const QColor& background, double minimum)
+QColor ReadableOn(const QColor& colour, const QColor& given, double minimum)
 {
-    if (ContrastRatio(colour, background) >= minimum)
+    // Both in the 8 bits a channel is drawn with, as their contrast is seen.
+    const auto drawn = [](const QColor& c) { return QColor(c.red(), c.green(), c.blue()); };
+    const QColor background = drawn(given);
+    if (ContrastRatio(drawn(colour), background) >= minimum)
         return colour;
     const QColor end = IsLight(background) ? QColor(Qt::black) : QColor(Qt::white);
     // The contrast grows steadily on the way to the end colour: the first
     // step that reaches the minimum is the nearest readable colour.
     constexpr int Steps = 256;
     for (int step = 1; step < Steps; ++step) {
-        const QColor candidate = Mix(colour, end, double(step) / Steps);
+        const QColor candidate = drawn(Mix(colour, end, double(step) / Steps));
         if (ContrastRatio(candidate, background) >= minimum)
-            return candidate.toRgb();
+            return candidate;
     }
     return end;
 }

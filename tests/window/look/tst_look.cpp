@@ -5,7 +5,8 @@
 // setting control, status label and data cell, the text's most contrasting
 // pixel against the control's background must reach 4.5:1; a disabled
 // control must still look different from an enabled one; the status panel
-// must follow the palette. MVQ_LOOK_DIR keeps the pictures.
+// must follow the palette. The same under a platform theme's palettes
+// (MVQ_LOOK_THEME). MVQ_LOOK_DIR keeps the pictures.
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -136,6 +137,8 @@ class LookTest : public QObject
   private:
     QImage Screenshot(const QWidget& window, const QString& name);
     QString KeepDir;
+    bool ThemeOnly = false;
+    QPalette ThemePalette;
 };
 
 void LookTest::initTestCase()
@@ -144,7 +147,20 @@ void LookTest::initTestCase()
         QSKIP("screenshots need a real X server (xcb)");
     if (QStandardPaths::findExecutable(QStringLiteral("import")).isEmpty())
         QSKIP("ImageMagick's import is not installed");
-    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    // With MVQ_LOOK_THEME=light or dark the palette is the platform theme's
+    // own (as QT_QPA_PLATFORMTHEME and the desktop give it), the only one
+    // tried; otherwise the Fusion style's light palette and a dark one.
+    const QString theme = qEnvironmentVariable("MVQ_LOOK_THEME");
+    ThemeOnly = !theme.isEmpty();
+    if (ThemeOnly) {
+        ThemePalette = QApplication::palette();
+        const bool dark = ThemePalette.color(QPalette::Window).lightness() < 128;
+        if (dark != (theme == QLatin1String("dark")))
+            QSKIP(qPrintable(QStringLiteral("the platform theme %1 gives no %2 palette (its plugin is missing?)")
+                                 .arg(qEnvironmentVariable("QT_QPA_PLATFORMTHEME"), theme)));
+    } else {
+        QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    }
     KeepDir = qEnvironmentVariable("MVQ_LOOK_DIR");
     if (!KeepDir.isEmpty())
         QDir().mkpath(KeepDir);
@@ -182,8 +198,11 @@ void LookTest::pagesReadInEveryPalette()
                                QStringLiteral("data")};
     const QList<QWidget*> panels = {f->PanelMaster, f->PanelRelay1, f->PanelRelay2, nullptr};
 
-    for (const bool dark : {false, true}) {
-        QApplication::setPalette(dark ? DarkPalette() : QApplication::style()->standardPalette());
+    const QList<bool> palettes =
+        ThemeOnly ? QList<bool>{ThemePalette.color(QPalette::Window).lightness() < 128} : QList<bool>{false, true};
+    for (const bool dark : palettes) {
+        if (!ThemeOnly)
+            QApplication::setPalette(dark ? DarkPalette() : QApplication::style()->standardPalette());
         // The status panel is a stripe of the palette's own lightness.
         QTRY_COMPARE(f->PanelStatus->palette().color(QPalette::Disabled, QPalette::Window).lightness() < 128, dark);
         // The look of each page's settings that edit mode enables, to tell

@@ -10,6 +10,8 @@ namespace
 constexpr double DisabledTextFade = 0.3;
 // How far the frame colours of a disabled control move towards the window.
 constexpr double DisabledFrameFade = 0.5;
+// How far the status panel's colour moves from the window towards its text.
+constexpr double StatusPanelShade = 0.063;
 
 struct TextOnBackground {
     QPalette::ColorRole Text;
@@ -48,7 +50,9 @@ QPalette ReadableDisabledPalette(const QPalette& palette)
 QPalette StatusPanelPalette(const QPalette& window, QPalette panel)
 {
     const QColor text = window.color(QPalette::Active, QPalette::WindowText);
-    const QColor shade = Mix(window.color(QPalette::Active, QPalette::Window), text, 0.06).toRgb();
+    // The style's light grey window (#EFEFEF) gives the panel's own #E0E0E0.
+    const QColor mixed = Mix(window.color(QPalette::Active, QPalette::Window), text, StatusPanelShade);
+    const QColor shade(mixed.red(), mixed.green(), mixed.blue());
     for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
         panel.setColor(group, QPalette::Window, shade);
         panel.setColor(group, QPalette::WindowText, text);

@@ -205,6 +205,9 @@ void LookTest::pagesReadInEveryPalette()
             QApplication::setPalette(dark ? DarkPalette() : QApplication::style()->standardPalette());
         // The status panel is a stripe of the palette's own lightness.
         QTRY_COMPARE(f->PanelStatus->palette().color(QPalette::Disabled, QPalette::Window).lightness() < 128, dark);
+        // Under the style's own light palette it keeps its light grey.
+        if (!ThemeOnly && !dark)
+            QCOMPARE(f->PanelStatus->palette().color(QPalette::Disabled, QPalette::Window), QColor(0xE0, 0xE0, 0xE0));
         // The look of each page's settings that edit mode enables, to tell
         // the review mode's from.
         QHash<QString, Look> edited;

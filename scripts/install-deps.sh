@@ -19,9 +19,12 @@ package=(dpkg-dev file)
 # files checked by another reader, serial peers, the installed files
 # checked by their own validators (the manual pages read by man), the
 # package built, read and checked by lintian, the time zones the
-# printout's dates are tested in, the sources' format checked.
+# printout's dates are tested in, the sources' format checked, the
+# accessibility tree read through a session bus of its own, the window
+# under a platform theme's palettes.
 test=(
   xvfb xauth xdotool x11-utils imagemagick poppler-utils
+  dbus-daemon at-spi2-core python3-pyatspi qt6-gtk-platformtheme
   srecord socat
   desktop-file-utils appstream librsvg2-bin groff-base man-db
   tzdata

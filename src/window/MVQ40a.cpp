@@ -3,15 +3,22 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFont>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QScreen>
 #include <QStyledItemDelegate>
 #include <QTimer>
 
+#include <algorithm>
+#include <utility>
+
+#include "core/model/SettingNames.h"
 #include "core/profile/ProfileFile.h"
 #include "core/text/Cp1252.h"
 #include "ui_MVQ40a.h"
+#include "window/AccessibleSettings.h"
+#include "window/ReadablePalette.h"
 #include "window/SettingControls.h"
 
 namespace
@@ -69,14 +76,9 @@ TMVQ40Setup::TMVQ40Setup(Environment env, QWidget* parent)
     setFixedSize(645, 466);
     ApplyFonts();
 
-    // The status panel keeps its light grey and black text although it is
-    // disabled, so that it never takes the focus or the mouse.
-    QPalette status = ui->PanelStatus->palette();
-    for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
-        status.setColor(group, QPalette::Window, QColor(0xE0, 0xE0, 0xE0));
-        status.setColor(group, QPalette::WindowText, Qt::black);
-    }
-    ui->PanelStatus->setPalette(status);
+    // Disabled settings stay readable, the status panel takes the palette's
+    // colours; again whenever the palette or the style changes.
+    ApplyPalettes();
     // Labels size themselves to their text. The status values may grow to
     // the end of the panel; a field label that sits in front of its control
     // grows to the left, so that it still ends where the layout put it.
@@ -89,6 +91,9 @@ TMVQ40Setup::TMVQ40Setup(Environment env, QWidget* parent)
         else if (width > label->width())
             label->resize(width, label->height());
     }
+
+    SpaceStatusValues();
+    LabelSettingsForReaders();
 
     ui->TabSetMain->setShape(QTabBar::RoundedSouth);
     ui->TabSetMain->setExpanding(false);
@@ -126,6 +131,93 @@ TMVQ40Setup::TMVQ40Setup(Environment env, QWidget* parent)
 TMVQ40Setup::~TMVQ40Setup()
 {
     qApp->removeEventFilter(this);
+}
+
+void TMVQ40Setup::ApplyPalettes()
+{
+    if (!ui->PanelStatus)
+        return; // the form is not made yet
+    const QPalette readable = ReadableDisabledPalette(palette());
+    if (readable != palette())
+        setPalette(readable);
+    ui->PanelStatus->setPalette(StatusPanelPalette(palette(), ui->PanelStatus->palette()));
+}
+
+void TMVQ40Setup::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange)
+        ApplyPalettes();
+    QWidget::changeEvent(event);
+}
+
+void TMVQ40Setup::SpaceStatusValues()
+{
+    // A value follows its caption after a gap, even where the caption's text
+    // runs up to the value's place: the value's text starts further in.
+    const Ui::TMVQ40Setup& f = *ui;
+    const std::pair<QLabel*, QLabel*> pairs[] = {{f.LabelStatTarget, f.LabelStatTxtTarget},
+                                                 {f.LabelStatSW, f.LabelStatTxtSoft},
+                                                 {f.LabelStatAction, f.LabelStatTxtAction},
+                                                 {f.LabelStatAddress, f.LabelStatTxtAddress}};
+    for (const auto& [caption, value] : pairs) {
+        const QFontMetrics metrics(caption->font());
+        const int gap = 2 * metrics.horizontalAdvance(QLatin1Char(' '));
+        const int captionEnd =
+            caption->x() + caption->contentsRect().left() + metrics.horizontalAdvance(caption->text());
+        value->setIndent(std::max(0, captionEnd + gap - value->x()));
+    }
+}
+
+void TMVQ40Setup::LabelSettingsForReaders()
+{
+    // A label's text as the setting names give it: "&Voltage:" is "Voltage".
+    const auto captionText = [](const QLabel* label) {
+        QString text = label->text().remove(QLatin1Char('&')).trimmed();
+        if (text.endsWith(QLatin1Char(':')))
+            text.chop(1);
+        return text;
+    };
+    const ImageNames names(BuiltInCatalogue(), true);
+    for (const NamedSetting& setting : names.Settings()) {
+        if (setting.Kind != NamedKind::List && setting.Kind != NamedKind::RelayBox &&
+            setting.Kind != NamedKind::Calibrate && setting.Kind != NamedKind::DynEnb)
+            continue;
+        QWidget* control = findChild<QWidget*>(QString::fromStdString(setting.Control));
+        if (!control || !control->parentWidget())
+            continue;
+        const QString group = QString::fromStdU16String(setting.Group);
+        const QString caption = QString::fromStdU16String(setting.Caption);
+        // The group caption is the nearest above or beside the control, its
+        // own caption the one right in front of it on its line.
+        const QRect at = control->geometry();
+        QLabel* groupLabel = nullptr;
+        QLabel* ownLabel = nullptr;
+        for (QLabel* label : control->parentWidget()->findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) {
+            const QRect place = label->geometry();
+            const QString text = captionText(label);
+            if (!group.isEmpty() && text == group && place.top() <= at.bottom() &&
+                (!groupLabel || place.top() > groupLabel->geometry().top()))
+                groupLabel = label;
+            const bool inFront = place.top() < at.bottom() && place.bottom() > at.top() && place.right() <= at.left();
+            if (setting.Kind == NamedKind::List && text == caption && inFront &&
+                (!ownLabel || place.right() > ownLabel->geometry().right()))
+                ownLabel = label;
+        }
+        QList<QLabel*> labels;
+        for (QLabel* label : {groupLabel, ownLabel})
+            if (label && !labels.contains(label))
+                labels << label;
+        LabelForReaders(control, labels);
+        // A check box says its caption without the blank in front of its text.
+        if (auto* box = qobject_cast<QCheckBox*>(control))
+            box->setAccessibleName(caption);
+    }
+    // Every caption on the pages labels only the controls that name it.
+    for (QWidget* panel : {static_cast<QWidget*>(ui->PanelMaster), static_cast<QWidget*>(ui->PanelRelay1),
+                           static_cast<QWidget*>(ui->PanelRelay2)})
+        for (QLabel* label : panel->findChildren<QLabel*>(Qt::FindDirectChildrenOnly))
+            CaptionForReaders(label);
+    ProgressForReaders(ui->LabelStatTxtAddress, ui->LabelStatAddress);
 }
 
 void TMVQ40Setup::ApplyFonts()

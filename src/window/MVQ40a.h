@@ -110,6 +110,7 @@ class TMVQ40Setup : public QWidget
   protected:
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
   private:
     friend class WindowProbe; // the tests' and tools' view of the window
@@ -168,6 +169,15 @@ class TMVQ40Setup : public QWidget
     // ---- shell (window/) ---------------------------------------------------
     void ConnectHandlers();
     void ApplyFonts();
+    // The readable disabled colours on the window and the status panel's
+    // colours from the window's palette (window/ReadablePalette.h).
+    void ApplyPalettes();
+    // The gap between each status caption and its value.
+    void SpaceStatusValues();
+    // The setting controls labelled for screen readers by their group
+    // caption and their own, as the setting names give them; the progress
+    // as a progress bar (window/AccessibleSettings.h).
+    void LabelSettingsForReaders();
     void FormCreateFinish(); // second stage (window/Lifecycle.cpp)
     void RefreshTitle();
     void UpdateControlStates();

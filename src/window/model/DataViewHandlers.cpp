@@ -8,6 +8,7 @@
 #include "core/model/DataView.h"
 #include "ui_MVQ40a.h"
 #include "window/MVQ40a.h"
+#include "window/ReadablePalette.h"
 
 namespace
 {
@@ -50,10 +51,12 @@ void TMVQ40Setup::StringGridDataDrawCell(QPainter* painter, int column, int row,
 
     painter->save();
     painter->setClipRect(rect);
-    // The window colour of the system, whatever state the cell is in.
-    painter->fillRect(rect, grid->palette().color(QPalette::Active, QPalette::Base));
+    // The palette's field colours, whatever state the cell is in (the grid
+    // selects nothing); a marked word in a red that reads on that base.
+    const QColor base = grid->palette().color(QPalette::Active, QPalette::Base);
+    painter->fillRect(rect, base);
     painter->setFont(grid->font());
-    painter->setPen(marked ? QColor(255, 0, 0) : QColor(0, 0, 0));
+    painter->setPen(marked ? VerifyMarkColour(base) : grid->palette().color(QPalette::Active, QPalette::Text));
     painter->drawText(QRect(rect.left() + 3, rect.top() + 2, rect.width(), rect.height()),
                       Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, text);
     painter->restore();

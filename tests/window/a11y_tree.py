@@ -1,0 +1,174 @@
+#!/usr/bin/python3
+# Reads the running program's accessibility tree through AT-SPI, as a
+# screen reader does, and checks what a reader says on each page: every
+# setting list and check box with the captions it is labelled by (group
+# caption, then its own), a list named by the value it shows, a check box
+# by its caption; no other label relation; the progress as a progress bar.
+# Usage: a11y_tree.py settings | progress PERCENT | box TEXT
+import sys
+import time
+
+import pyatspi
+
+LISTS = "combo box"
+BOX = "check box"
+
+
+def relay(n):
+    return [
+        (LISTS, ["Control %d Function" % n]),
+        (BOX, ["Voltage:"], "Min. limit"),
+        (BOX, ["Voltage:"], "Max. limit"),
+        (BOX, ["Voltage:"], "Neutral detect"),
+        (BOX, ["Voltage:"], "Asymmetry"),
+        (BOX, ["Frequency:"], "Min. limit"),
+        (BOX, ["Frequency:"], "Max. limit"),
+        (BOX, ["Frequency:"], "df / dt"),
+        (BOX, ["Frequency:"], "Phase shift"),
+        (BOX, ["Phase sequence:"], "Normal"),
+        (BOX, ["Phase sequence:"], "Revers"),
+        (LISTS, ["Timer:", "Reaction"]),
+        (LISTS, ["Timer:", "Hold"]),
+        (LISTS, ["Timer:", "Start"]),
+    ]
+
+
+# The setting panels of the pages in tab order: Master, Relay 1, Relay 2.
+PAGES = [
+    [
+        (LISTS, ["Voltage:", "Nominal"]),
+        (LISTS, ["Voltage:", "Asymmetry"]),
+        (LISTS, ["Voltage:", "Min. limit"]),
+        (LISTS, ["Voltage:", "Max. limit"]),
+        (LISTS, ["Frequency:", "Nominal"]),
+        (LISTS, ["Frequency:", "Min. limit"]),
+        (LISTS, ["Frequency:", "Max. limit"]),
+        (LISTS, ["Frequency:", "df / dt"]),
+        (LISTS, ["Frequency:", "Phase shift"]),
+        (BOX, [], "Calibrate"),
+        (BOX, [], "Dynamic enable"),
+    ],
+    relay(1),
+    relay(2),
+]
+
+failures = []
+
+
+def fail(message):
+    failures.append(message)
+
+
+def the_app():
+    for _ in range(400):
+        for app in pyatspi.Registry.getDesktop(0):
+            if app is not None and app.name == "mvq40-setup" and app.childCount:
+                return app
+        time.sleep(0.05)
+    sys.exit("FAIL: the program is not on the accessibility bus")
+
+
+def walk(node):
+    yield node
+    for child in node:
+        if child is not None:
+            yield from walk(child)
+
+
+def targets_of(node, kind):
+    targets = []
+    for relation in node.getRelationSet():
+        if relation.getRelationType() == kind:
+            targets += [relation.getTarget(i) for i in range(relation.getNTargets())]
+    return targets
+
+
+def labels_of(node, kind):
+    return [target.name for target in targets_of(node, kind)]
+
+
+def key(node):
+    return node.path
+
+
+def check_settings(app):
+    panels = []
+    for node in walk(app):
+        kids = [c for c in node if c is not None]
+        if node.getRoleName() == "frame" and any(c.getRoleName() in (LISTS, BOX) for c in kids):
+            panels.append(node)
+    if len(panels) != len(PAGES):
+        fail("%d setting panels, expected %d" % (len(panels), len(PAGES)))
+        return
+    for page, (panel, expected) in enumerate(zip(panels, PAGES)):
+        controls = [c for c in panel if c is not None and c.getRoleName() in (LISTS, BOX)]
+        if len(controls) != len(expected):
+            fail("page %d: %d controls, expected %d" % (page, len(controls), len(expected)))
+            continue
+        for control, want in zip(controls, expected):
+            role, labels = want[0], want[1]
+            where = "page %d: %s %r" % (page, control.getRoleName(), control.name)
+            if control.getRoleName() != role:
+                fail("%s: expected a %s" % (where, role))
+            got = labels_of(control, pyatspi.RELATION_LABELLED_BY)
+            if got != labels:
+                fail("%s: labelled by %r, expected %r" % (where, got, labels))
+            if role == BOX and control.name != want[2]:
+                fail("%s: named %r, expected %r" % (where, control.name, want[2]))
+            if role == LISTS:
+                choices = [item.name for item in walk(control) if item.getRoleName() == "list item"]
+                if control.name not in choices:
+                    fail("%s: its name is not a value it shows (%r)" % (where, choices))
+        # A caption labels exactly the controls labelled by it.
+        for label in panel:
+            if label is None or label.getRoleName() != "label":
+                continue
+            targets = sorted(key(t) for t in targets_of(label, pyatspi.RELATION_LABEL_FOR))
+            labelled = sorted(key(c) for c in controls
+                              if key(label) in [key(t) for t in targets_of(c, pyatspi.RELATION_LABELLED_BY)])
+            if targets != labelled:
+                fail("page %d: label %r is label for %r, but labels %r" % (page, label.name, targets, labelled))
+
+
+def progress_bars(app):
+    return [n for n in walk(app) if n.getRoleName() == "progress bar"]
+
+
+def check_progress(app, percent):
+    bars = progress_bars(app)
+    if len(bars) != 1:
+        fail("%d progress bars, expected 1" % len(bars))
+        return
+    bar = bars[0]
+    value = bar.queryValue()
+    if (value.minimumValue, value.maximumValue, value.currentValue) != (0, 100, percent):
+        fail("progress %r: %s..%s at %s, expected 0..100 at %d" %
+             (bar.name, value.minimumValue, value.maximumValue, value.currentValue, percent))
+    if bar.name != "%d%%" % percent:
+        fail("progress named %r, expected %d%%" % (bar.name, percent))
+    if labels_of(bar, pyatspi.RELATION_LABELLED_BY) != ["Progress:"]:
+        fail("progress labelled by %r" % labels_of(bar, pyatspi.RELATION_LABELLED_BY))
+
+
+def check_box(app, text):
+    # A message box is a window of the program of its own; its text reads
+    # as the box shows it.
+    for _ in range(200):
+        texts = [n.name for n in walk(app) if n.getRoleName() == "label"]
+        if any(text in t for t in texts):
+            return
+        time.sleep(0.05)
+    fail("no box reads %r" % text)
+
+
+app = the_app()
+what = sys.argv[1]
+if what == "settings":
+    check_settings(app)
+elif what == "progress":
+    check_progress(app, int(sys.argv[2]))
+elif what == "box":
+    check_box(app, sys.argv[2])
+for message in failures:
+    print("FAIL: " + message, file=sys.stderr)
+sys.exit(1 if failures else 0)

@@ -28,9 +28,9 @@ namespace
 {
 
 // The keys, in the order of Record.
-constexpr const char* Keys[] = {"local",       "utc",       "user",      "host",        "program", "version",
-                                "port",        "device",    "byId",      "unitVersion", "operation",
-                                "projectFile", "description", "outcome", "sha256",      "image"};
+constexpr const char* Keys[] = {"local",       "utc",     "user",   "host",        "program",   "version",
+                                "port",        "device",  "byId",   "unitVersion", "operation", "projectFile",
+                                "description", "outcome", "sha256", "image"};
 
 QByteArray JsonValue(const QJsonValue& value)
 {
@@ -45,7 +45,9 @@ QString TimeWithOffset(const QDateTime& local)
     const int offset = local.offsetFromUtc();
     const int minutes = std::abs(offset) / 60;
     return local.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")) + (offset < 0 ? u'-' : u'+') +
-           QStringLiteral("%1:%2").arg(minutes / 60, 2, 10, QLatin1Char('0')).arg(minutes % 60, 2, 10, QLatin1Char('0'));
+           QStringLiteral("%1:%2")
+               .arg(minutes / 60, 2, 10, QLatin1Char('0'))
+               .arg(minutes % 60, 2, 10, QLatin1Char('0'));
 }
 
 QString UserName()
@@ -87,7 +89,8 @@ int OpenFolder(const QString& folder, QString* reason)
         *reason = QStringLiteral("cannot make the folder %1: %2").arg(DisplayPath(path), SystemReason(errno));
         return -1;
     }
-    struct stat entry {};
+    struct stat entry {
+    };
     if (::lstat(bytes.constData(), &entry) != 0) {
         *reason = QStringLiteral("cannot reach the folder %1: %2").arg(DisplayPath(path), SystemReason(errno));
         return -1;
@@ -110,13 +113,14 @@ int OpenFolder(const QString& folder, QString* reason)
 // broken end starts one of its own.
 bool AppendLine(int folderFd, const QString& logPath, QByteArray line, QString* reason)
 {
-    const int fd = ::openat(folderFd, LogFileName, O_RDWR | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
-                            0600);
+    const int fd =
+        ::openat(folderFd, LogFileName, O_RDWR | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
     if (fd < 0) {
         *reason = QStringLiteral("cannot open %1: %2").arg(DisplayPath(logPath), SystemReason(errno));
         return false;
     }
-    struct stat file {};
+    struct stat file {
+    };
     bool ok = ::fstat(fd, &file) == 0;
     if (!ok || !S_ISREG(file.st_mode)) {
         *reason = ok ? QStringLiteral("%1: %2").arg(DisplayPath(logPath), NotRegularReason(file.st_mode))
@@ -132,8 +136,8 @@ bool AppendLine(int folderFd, const QString& logPath, QByteArray line, QString* 
     const ssize_t written = ::write(fd, line.constData(), size_t(line.size()));
     ok = written == ssize_t(line.size());
     if (!ok)
-        *reason = QStringLiteral("cannot write %1: %2").arg(DisplayPath(logPath),
-                                                            SystemReason(written < 0 && errno ? errno : ENOSPC));
+        *reason = QStringLiteral("cannot write %1: %2")
+                      .arg(DisplayPath(logPath), SystemReason(written < 0 && errno ? errno : ENOSPC));
     else if (::fdatasync(fd) != 0) {
         ok = false;
         *reason = QStringLiteral("cannot write %1 to the disk: %2").arg(DisplayPath(logPath), SystemReason(errno));
@@ -186,10 +190,10 @@ QString FolderForIni(const QString& iniPath)
 
 QByteArray RecordLine(const Record& record)
 {
-    const QJsonValue values[] = {record.Local,       record.Utc,         record.User,    record.Host,
-                                 record.Program,     record.Version,     record.Port,    record.Device,
+    const QJsonValue values[] = {record.Local,       record.Utc,         record.User,      record.Host,
+                                 record.Program,     record.Version,     record.Port,      record.Device,
                                  record.ById,        record.UnitVersion, record.Operation, record.ProjectFile,
-                                 record.Description, record.Outcome,     record.Sha256,  record.Image};
+                                 record.Description, record.Outcome,     record.Sha256,    record.Image};
     static_assert(std::size(values) == std::size(Keys));
     QByteArray line = "{";
     for (size_t at = 0; at < std::size(Keys); ++at) {
@@ -351,10 +355,10 @@ ReadOutcome ReadRecords(const QString& folder)
         }
         const QJsonObject object = document.object();
         Record record;
-        QString* texts[] = {&record.Local,   &record.Utc,       &record.User,        &record.Host,
-                            &record.Program, &record.Version,   &record.Port,        &record.Device,
-                            &record.ById,    nullptr,           &record.Operation,   &record.ProjectFile,
-                            &record.Description, &record.Outcome, &record.Sha256,   &record.Image};
+        QString* texts[] = {&record.Local,       &record.Utc,     &record.User,      &record.Host,
+                            &record.Program,     &record.Version, &record.Port,      &record.Device,
+                            &record.ById,        nullptr,         &record.Operation, &record.ProjectFile,
+                            &record.Description, &record.Outcome, &record.Sha256,    &record.Image};
         for (size_t at = 0; at < std::size(Keys); ++at)
             if (texts[at])
                 *texts[at] = object.value(QLatin1String(Keys[at])).toString();

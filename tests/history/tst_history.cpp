@@ -79,9 +79,9 @@ void TestHistory::RecordLineHasEveryFieldInOrderOnOneLine()
     const QByteArray line = RecordLine(record);
     QVERIFY(!line.contains('\n'));
     QVERIFY(!line.contains('\r'));
-    const QList<QByteArray> keys = {"local",   "utc",         "user",      "host",        "program",     "version",
-                                    "port",    "device",      "byId",      "unitVersion", "operation",   "projectFile",
-                                    "description", "outcome", "sha256",    "image"};
+    const QList<QByteArray> keys = {"local",       "utc",     "user",   "host",        "program",   "version",
+                                    "port",        "device",  "byId",   "unitVersion", "operation", "projectFile",
+                                    "description", "outcome", "sha256", "image"};
     qsizetype at = 0;
     for (const QByteArray& key : keys) {
         const qsizetype next = line.indexOf("\"" + key + "\":", at);
@@ -105,7 +105,8 @@ void TestHistory::AppendKeepsImageThenRecord()
     Transfer failed = SampleTransfer();
     failed.Image.reset();
     failed.Description.clear();
-    failed.Outcome = FailedOutcome(QStringLiteral("No responce from target\r\nOr the target button was not pressed   "));
+    failed.Outcome =
+        FailedOutcome(QStringLiteral("No responce from target\r\nOr the target button was not pressed   "));
     QCOMPARE(log.Append(failed).Status, AppendStatus::Appended);
 
     QFileInfo info(folder);
@@ -126,10 +127,14 @@ void TestHistory::AppendKeepsImageThenRecord()
     QVERIFY(QRegularExpression(QStringLiteral("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d[+-]\\d\\d:\\d\\d$"))
                 .match(record.Local)
                 .hasMatch());
-    QVERIFY(QRegularExpression(QStringLiteral("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\dZ$")).match(record.Utc).hasMatch());
+    QVERIFY(QRegularExpression(QStringLiteral("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\dZ$"))
+                .match(record.Utc)
+                .hasMatch());
     // The image bytes: word 0 low byte first (34 12), then 254 zero bytes.
     QCOMPARE(record.Sha256, QStringLiteral("6c94bc0494ac9b217f78ae19754a10d3cb390e0cda23edab11f05432bd284600"));
-    QVERIFY(QRegularExpression(QStringLiteral("^\\d{8}T\\d{6}Z-%1-1\\.DHX$").arg(::getpid())).match(record.Image).hasMatch());
+    QVERIFY(QRegularExpression(QStringLiteral("^\\d{8}T\\d{6}Z-%1-1\\.DHX$").arg(::getpid()))
+                .match(record.Image)
+                .hasMatch());
     QCOMPARE(first.ImagePath, folder + record.Image);
     ImageWords image{};
     QString error;
@@ -138,8 +143,7 @@ void TestHistory::AppendKeepsImageThenRecord()
     QVERIFY(RecordNote(first).contains(first.ImagePath));
 
     const Record& second = read.All[1];
-    QCOMPARE(second.Outcome,
-             QStringLiteral("failed: No responce from target Or the target button was not pressed"));
+    QCOMPARE(second.Outcome, QStringLiteral("failed: No responce from target Or the target button was not pressed"));
     QVERIFY(second.Image.isEmpty());
     QVERIFY(second.Sha256.isEmpty());
     QVERIFY(!LoadImage(folder, second, image, &error));

@@ -166,6 +166,24 @@ QString FailedOutcome(const QString& message)
     return QStringLiteral("failed: ") + kept.join(u' ');
 }
 
+QString VerifyErrorsOutcome(int errors, const std::vector<SettingDifference>& wrong)
+{
+    QStringList lines;
+    for (const SettingDifference& difference : wrong)
+        lines << QString::fromStdU16String(DifferenceLine(difference, u"written", u"device"));
+    return QStringLiteral("%1 verify errors: %2").arg(errors).arg(lines.join(QStringLiteral("; ")));
+}
+
+QString WriteOutcome(bool completed, bool verified, int verifyErrors, const std::vector<SettingDifference>& wrong,
+                     const QString& message)
+{
+    if (completed && verifyErrors > 0)
+        return VerifyErrorsOutcome(verifyErrors, wrong);
+    if (verified)
+        return QStringLiteral("written and verified");
+    return FailedOutcome(message);
+}
+
 QByteArray ImageBytes(const ImageWords& image)
 {
     QByteArray bytes;
@@ -184,8 +202,11 @@ QString Sha256Of(const ImageWords& image)
 
 QString FolderForIni(const QString& iniPath)
 {
+    // No INI file known (or one without a folder): no history folder.
     const qsizetype slash = iniPath.lastIndexOf(u'/');
-    return (slash < 0 ? QString() : iniPath.left(slash + 1)) + QLatin1String(FolderName) + u'/';
+    if (slash < 0)
+        return {};
+    return iniPath.left(slash + 1) + QLatin1String(FolderName) + u'/';
 }
 
 QByteArray RecordLine(const Record& record)
@@ -268,6 +289,8 @@ AppendOutcome Log::Append(const Transfer& transfer)
         Failed = true;
         return outcome;
     };
+    if (Directory == QLatin1String("/"))
+        return fail(QStringLiteral("the program folder is not known"));
     QString reason;
     const int folderFd = OpenFolder(Directory, &reason);
     if (folderFd < 0)

@@ -34,6 +34,7 @@
 #include <vector>
 
 #include "core/model/ImageWords.h"
+#include "core/model/SettingNames.h"
 
 namespace History
 {
@@ -85,11 +86,23 @@ struct Transfer {
 // one line (the window's line ends and padding dropped).
 QString FailedOutcome(const QString& message);
 
+// The outcome words of a write whose verify found errors: "n verify
+// errors: " and the settings of the wrong words by name, with the value
+// written and the value read back, separated by "; ".
+QString VerifyErrorsOutcome(int errors, const std::vector<SettingDifference>& wrong);
+
+// The outcome words of a write: "written and verified"; the verify errors
+// (VerifyErrorsOutcome) when every block was written and read back
+// (`completed`) but some differed; else failed with `message`.
+QString WriteOutcome(bool completed, bool verified, int verifyErrors, const std::vector<SettingDifference>& wrong,
+                     const QString& message);
+
 // The 256 bytes of the image the SHA-256 is taken over, and the digest.
 QByteArray ImageBytes(const ImageWords& image);
 QString Sha256Of(const ImageWords& image);
 
-// The history folder for an INI file's path: its folder's "history/".
+// The history folder for an INI file's path: its folder's "history/";
+// empty when the path names no folder (a Log on it keeps nothing).
 QString FolderForIni(const QString& iniPath);
 
 // The record line for a record (without its "\n").

@@ -15,6 +15,7 @@
 #include "core/model/SetupImage.h"
 #include "history/History.h"
 #include "support/FileSystems.h"
+#include "support/ProjectFixture.h"
 
 namespace
 {
@@ -22,18 +23,12 @@ namespace
 const QString ReadOk = QStringLiteral("All data is read from Target   \r\n");
 const QString WrittenOk = QStringLiteral("All data is written to target   \r\n");
 
-ImageWords Project(const char* description)
-{
-    ImageWords image = DefaultImage();
-    SetDescription(image, description);
-    return image;
-}
-
 class Bench : public LinkBench
 {
   public:
     explicit Bench(Zqt52::Options options = {},
-                   const QList<QPair<QString, ImageWords>>& projects = {{QStringLiteral("0001.DHX"), Project("Plant A")}})
+                   const QList<QPair<QString, ImageWords>>& projects = {{QStringLiteral("0001.DHX"),
+                                                                         ProjectWith(QStringLiteral("Plant A"))}})
         : LinkBench(std::move(options), ProjectFiles(projects), UnitLine::InProcess)
     {
     }
@@ -121,7 +116,7 @@ class TestTransferHistory : public QObject
 void TestTransferHistory::readOfSavedProject()
 {
     Bench bench;
-    bench.SetMemory(Project("Plant A"));
+    bench.SetMemory(ProjectWith(QStringLiteral("Plant A")));
     bench.W().ButtonReadClick();
     QCOMPARE(bench.Folder.Dialogs->Texts(), QStringList{ReadOk});
     const std::vector<History::Record> records = bench.Records();
@@ -141,7 +136,7 @@ void TestTransferHistory::readOfSavedProject()
 void TestTransferHistory::readOfUnsavedDescription()
 {
     Bench bench;
-    ImageWords device = Project("Substation 7");
+    ImageWords device = ProjectWith(QStringLiteral("Substation 7"));
     bench.SetMemory(device);
     bench.W().ButtonReadClick();
     QCOMPARE(bench.Folder.Dialogs->Texts(), QStringList{ReadOk});
@@ -149,13 +144,12 @@ void TestTransferHistory::readOfUnsavedDescription()
     CompareRecordOfRead(record, bench, device);
     QCOMPARE(record.ProjectFile, QString());
     QCOMPARE(record.Description, QStringLiteral("Substation 7"));
-    QVERIFY2(bench.LastBox().Details.startsWith(
-                 QStringLiteral("No saved project has the description \"Substation 7\".\n\nThe record of this read is in ")),
+    QVERIFY2(bench.LastBox().Details.startsWith(QStringLiteral(
+                 "No saved project has the description \"Substation 7\".\n\nThe record of this read is in ")),
              qPrintable(bench.LastBox().Details));
 
     // A device that no longer holds the saved project of its description.
-    device = Project("Plant A");
-    device[4] = 7;
+    device = ProjectWith(QStringLiteral("Plant A"), 7);
     bench.SetMemory(device);
     bench.W().ButtonReadClick();
     QVERIFY2(bench.LastBox().Details.contains(
@@ -182,7 +176,7 @@ void TestTransferHistory::readThatFailed()
 void TestTransferHistory::writeVerified()
 {
     Bench bench;
-    bench.SetMemory(Project("Plant A"));
+    bench.SetMemory(ProjectWith(QStringLiteral("Plant A")));
     TMVQ40Setup& w = bench.W();
     w.ButtonReadClick();
     w.ButtonWriteClick();
@@ -201,7 +195,7 @@ void TestTransferHistory::writeWithVerifyErrors()
     Zqt52::Options options;
     options.ChangedWords[18] = 200; // Relay 2's hold timer
     Bench bench(options);
-    const ImageWords written = Project("Plant A");
+    const ImageWords written = ProjectWith(QStringLiteral("Plant A"));
     bench.SetMemory(written);
     TMVQ40Setup& w = bench.W();
     w.ButtonReadClick();
@@ -210,7 +204,8 @@ void TestTransferHistory::writeWithVerifyErrors()
     QVERIFY(!bench.LastBox().Details.contains(QStringLiteral("record")));
     const History::Record record = bench.Records().at(1);
     QCOMPARE(record.Operation, QStringLiteral("write"));
-    QCOMPARE(record.Outcome, QStringLiteral("1 verify errors: Relay 2 / Timer / Hold: 5 Sec. (written) -> 2 Sec. (device)"));
+    QCOMPARE(record.Outcome,
+             QStringLiteral("1 verify errors: Relay 2 / Timer / Hold: 5 Sec. (written) -> 2 Sec. (device)"));
     // The image is the one written, the device's is the outcome's.
     QCOMPARE(record.Sha256, History::Sha256Of(written));
 }
@@ -218,9 +213,9 @@ void TestTransferHistory::writeWithVerifyErrors()
 void TestTransferHistory::historyNeverScannedAsProjects()
 {
     Bench bench;
-    bench.SetMemory(Project("Plant A"));
+    bench.SetMemory(ProjectWith(QStringLiteral("Plant A")));
     bench.W().ButtonReadClick();
-    bench.SetMemory(Project("Substation 7"));
+    bench.SetMemory(ProjectWith(QStringLiteral("Substation 7")));
     bench.W().ButtonReadClick();
     QCOMPARE(QDir(bench.History()).entryList({QStringLiteral("*.DHX")}).size(), 2);
     // A window opened on the folder again finds the one saved project.
@@ -235,9 +230,12 @@ void TestTransferHistory::historyThatCannotBeKept_data()
 {
     QTest::addColumn<QString>("what");
     QTest::addColumn<QString>("reason");
-    QTest::newRow("a file") << "file" << "is not a folder";
-    QTest::newRow("a full disk") << "full" << "No space left on device";
-    QTest::newRow("read-only for the user") << "read-only" << "Permission denied";
+    QTest::newRow("a file") << "file"
+                            << "is not a folder";
+    QTest::newRow("a full disk") << "full"
+                                 << "No space left on device";
+    QTest::newRow("read-only for the user") << "read-only"
+                                            << "Permission denied";
 }
 
 void TestTransferHistory::historyThatCannotBeKept()
@@ -245,7 +243,7 @@ void TestTransferHistory::historyThatCannotBeKept()
     QFETCH(QString, what);
     QFETCH(QString, reason);
     Bench bench;
-    bench.SetMemory(Project("Plant A"));
+    bench.SetMemory(ProjectWith(QStringLiteral("Plant A")));
     const QString history = bench.History().chopped(1);
     std::unique_ptr<SmallDisk> disk;
     if (what == QLatin1String("file")) {
@@ -280,7 +278,7 @@ void TestTransferHistory::historyThatCannotBeKept()
     }
     // The transfers went as ever: their boxes and texts.
     QCOMPARE(bench.Folder.Dialogs->Texts(), (QStringList{ReadOk, ReadOk, WrittenOk}));
-    QVERIFY(bench.Memory() == Project("Plant A"));
+    QVERIFY(bench.Memory() == ProjectWith(QStringLiteral("Plant A")));
     // Each box says why no record was kept; standard error once.
     for (const RecordedBox& box : bench.Folder.Dialogs->Boxes) {
         QVERIFY2(box.Details.contains(QStringLiteral("No record of this ")), qPrintable(box.Details));

@@ -94,6 +94,11 @@ int Cli::Run()
         status = Diff();
     else if (c == QLatin1String("print"))
         status = Print();
+    // ---- the transfer history
+    else if (c == QLatin1String("history"))
+        status = ShowHistory();
+    else if (c == QLatin1String("record"))
+        status = PrintRecord();
     else
         status = Fail(CliBadInput, QStringLiteral("unknown command %1").arg(c));
     return Finish(status);

@@ -112,6 +112,22 @@ class Cli
     void RecordVerify(const ImageWords& file, const ImageWords& device);
     // The record of a write of `image` from `path`, with its outcome.
     void RecordWrite(const Session::WriteResult& written, const ImageWords& image, const QString& path);
+    // history: the newest records, or one whole (HistoryCommands.cpp);
+    // record: the commissioning record as PDF (RecordPrint.cpp).
+    int ShowHistory();
+    int PrintRecord();
+    // The records of the history folder; false with the message given.
+    bool LoadRecords(std::vector<History::Record>& records);
+    // Record number `text` of `records`; false with the message given.
+    bool FindRecord(const std::vector<History::Record>& records, const QString& text, const History::Record** found);
+    // The latest record before `record` on the same device that keeps an
+    // image (of `operation`, when one is given); null when there is none.
+    const History::Record* PreviousOfDevice(const std::vector<History::Record>& records, const History::Record& record,
+                                            const QString& operation) const;
+    // The history folder beside the INI file; empty when there is none.
+    QString HistoryFolder() const;
+    // The image a record keeps; false with the message given.
+    bool RecordImage(const History::Record& record, ImageWords& image);
     // The read of the last ReadDevice(), for the verify that follows it.
     History::Transfer LastRead;
     std::unique_ptr<History::Log> Records;

@@ -13,7 +13,8 @@ struct CommandShape {
     const char* Summary; // for --help
 };
 
-constexpr std::array<CommandShape, 8> Commands = {{
+// Operands -1: none or one.
+constexpr std::array<CommandShape, 10> Commands = {{
     {"ports", 0, CommandShape::NoOutput, "ports", "the serial ports found and the COM names the INI file maps"},
     {"identify", 0, CommandShape::NoOutput, "identify", "connect; print the unit and its version"},
     {"read", 0, CommandShape::OptionalOutput, "read [-o FILE.DHX]",
@@ -26,6 +27,10 @@ constexpr std::array<CommandShape, 8> Commands = {{
      "two images by setting; A or B may be a file or the word \"device\""},
     {"print", 1, CommandShape::RequiredOutput, "print FILE.DHX -o OUT.pdf",
      "the one-page printout of a project file as PDF"},
+    {"history", -1, CommandShape::NoOutput, "history [all|N]",
+     "the 20 newest transfer records (all: every one); N: record N whole, with its differences"},
+    {"record", 0, CommandShape::RequiredOutput, "record [--as-found N] [--as-left N] -o OUT.pdf",
+     "the commissioning record of a write as PDF (default: the last port's latest write)"},
 }};
 
 const CommandShape* ShapeOf(const QString& name)
@@ -103,6 +108,10 @@ QString ParseCommandLine(const QStringList& arguments, CliOptions& options)
             target = &options.Trace;
         else if (name == QLatin1String("-o") || name == QLatin1String("--output"))
             target = &options.Output;
+        else if (name == QLatin1String("--as-found"))
+            target = &options.AsFound;
+        else if (name == QLatin1String("--as-left"))
+            target = &options.AsLeft;
         if (!target)
             return QStringLiteral("unknown option %1").arg(arg);
         if (!hasValue) {
@@ -123,8 +132,10 @@ QString ParseCommandLine(const QStringList& arguments, CliOptions& options)
     const CommandShape* shape = ShapeOf(options.Command);
     if (!shape)
         return QStringLiteral("unknown command %1").arg(options.Command);
-    if (options.Operands.size() != shape->Operands)
+    if (shape->Operands >= 0 ? options.Operands.size() != shape->Operands : options.Operands.size() > 1)
         return QStringLiteral("usage: mvq40-cli %1").arg(QLatin1String(shape->Usage));
+    if ((!options.AsFound.isEmpty() || !options.AsLeft.isEmpty()) && options.Command != QLatin1String("record"))
+        return QStringLiteral("%1 takes no --as-found or --as-left").arg(options.Command);
     if (shape->Output == CommandShape::NoOutput && !options.Output.isEmpty())
         return QStringLiteral("%1 takes no -o").arg(options.Command);
     if (shape->Output == CommandShape::RequiredOutput && options.Output.isEmpty())

@@ -15,6 +15,9 @@ struct CliOptions {
     QString Command;
     QStringList Operands;
     QString Output; // -o of read and print
+    // ---- history and record
+    QString AsFound; // --as-found of record: a record's number
+    QString AsLeft;  // --as-left of record: a record's number
 };
 
 // The usage text, as --help prints it.

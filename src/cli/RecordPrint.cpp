@@ -32,6 +32,17 @@ int Cli::PrintRecord()
     std::vector<History::Record> records;
     if (!LoadRecords(records))
         return CliBadInput;
+    const auto noImage = [this](const History::Record& record) {
+        return Fail(CliBadInput, QStringLiteral("Record %1 keeps no image: %2").arg(record.Number).arg(record.Outcome));
+    };
+    // The records named first, then the ones looked for.
+    const History::Record* asFound = nullptr;
+    if (!Options.AsFound.isEmpty()) {
+        if (!FindRecord(records, Options.AsFound, &asFound))
+            return CliBadInput;
+        if (asFound->Image.isEmpty())
+            return noImage(*asFound);
+    }
     const History::Record* asLeft = nullptr;
     if (!Options.AsLeft.isEmpty()) {
         if (!FindRecord(records, Options.AsLeft, &asLeft))
@@ -49,28 +60,21 @@ int Cli::PrintRecord()
                             : QStringLiteral("No write is recorded on %1 (%2), the port of the latest record")
                                   .arg(records.back().Port, records.back().Device));
     }
+    if (asLeft->Operation != QLatin1String("write"))
+        return Fail(CliBadInput, QStringLiteral("Record %1 is a %2, not a write: a record is made of a write")
+                                     .arg(asLeft->Number)
+                                     .arg(asLeft->Operation));
     if (asLeft->Image.isEmpty())
-        return Fail(CliBadInput,
-                    QStringLiteral("Record %1 keeps no image: %2").arg(asLeft->Number).arg(asLeft->Outcome));
-    const History::Record* asFound = nullptr;
-    if (!Options.AsFound.isEmpty()) {
-        if (!FindRecord(records, Options.AsFound, &asFound))
-            return CliBadInput;
-        if (asFound->Image.isEmpty())
-            return Fail(CliBadInput,
-                        QStringLiteral("Record %1 keeps no image: %2").arg(asFound->Number).arg(asFound->Outcome));
-    } else {
+        return noImage(*asLeft);
+    if (Options.AsFound.isEmpty())
         asFound = PreviousOfDevice(records, *asLeft, QStringLiteral("read"));
-    }
     ImageWords left{}, found{};
     if (!RecordImage(*asLeft, left) || (asFound && !RecordImage(*asFound, found)))
         return CliBadInput;
 
     QStringList lines{QStringLiteral("Commissioning record"), QString()};
     lines << QStringLiteral("Unit: ZQT52, software version %1").arg(asLeft->UnitVersion) << PortLine(*asLeft);
-    lines << QStringLiteral("%1: %2 (%3), %4")
-                 .arg(asLeft->Operation == QLatin1String("write") ? QStringLiteral("Written") : QStringLiteral("Done"),
-                      asLeft->Local, asLeft->Utc, asLeft->Outcome);
+    lines << QStringLiteral("Written: %1 (%2), %3").arg(asLeft->Local, asLeft->Utc, asLeft->Outcome);
     lines << QStringLiteral("By: %1 on %2, %3 %4").arg(asLeft->User, asLeft->Host, asLeft->Program, asLeft->Version);
     lines << QStringLiteral("Description: \"%1\"").arg(asLeft->Description);
     if (!asLeft->ProjectFile.isEmpty())

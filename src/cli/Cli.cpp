@@ -100,6 +100,11 @@ int Cli::Run()
         status = Export();
     else if (c == QLatin1String("import"))
         status = Import();
+    // ---- the transfer history
+    else if (c == QLatin1String("history"))
+        status = ShowHistory();
+    else if (c == QLatin1String("record"))
+        status = PrintRecord();
     else
         status = Fail(CliBadInput, QStringLiteral("unknown command %1").arg(c));
     return Finish(status);

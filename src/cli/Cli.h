@@ -14,6 +14,7 @@
 #include "core/model/ImageWords.h"
 #include "core/model/ParameterCatalogue.h"
 #include "core/profile/ProfileFile.h"
+#include "history/History.h"
 
 // The exit statuses.
 enum CliStatus : int {
@@ -27,6 +28,8 @@ enum CliStatus : int {
 namespace Session
 {
 struct ConnectResult;
+struct ReadResult;
+struct WriteResult;
 enum class Failure;
 } // namespace Session
 
@@ -119,6 +122,38 @@ class Cli
     // that did its work exits CliBadInput when its standard output or its
     // trace could not be written.
     int Finish(int status);
+
+    // ---- the transfer history (cli/HistoryCommands.cpp) ---------------------
+    // Appends the record of a transfer on the port of the connection; a
+    // history that cannot be kept is told once on standard error and never
+    // changes the command's outcome.
+    void KeepRecord(History::Transfer transfer);
+    // The record of a read as the session returned it: "read", or for the
+    // verify command "verify", which RecordVerify() completes once the
+    // device is compared with the file.
+    History::Transfer ReadTransfer(const Session::ReadResult& read) const;
+    void RecordVerify(const ImageWords& file, const ImageWords& device);
+    // The record of a write of `image` from `path`, with its outcome.
+    void RecordWrite(const Session::WriteResult& written, const ImageWords& image, const QString& path);
+    // history: the newest records, or one whole (HistoryCommands.cpp);
+    // record: the commissioning record as PDF (RecordPrint.cpp).
+    int ShowHistory();
+    int PrintRecord();
+    // The records of the history folder; false with the message given.
+    bool LoadRecords(std::vector<History::Record>& records);
+    // Record number `text` of `records`; false with the message given.
+    bool FindRecord(const std::vector<History::Record>& records, const QString& text, const History::Record** found);
+    // The latest record before `record` on the same device that keeps an
+    // image (of `operation`, when one is given); null when there is none.
+    const History::Record* PreviousOfDevice(const std::vector<History::Record>& records, const History::Record& record,
+                                            const QString& operation) const;
+    // The history folder beside the INI file; empty when there is none.
+    QString HistoryFolder() const;
+    // The image a record keeps; false with the message given.
+    bool RecordImage(const History::Record& record, ImageWords& image);
+    // The read of the last ReadDevice(), for the verify that follows it.
+    History::Transfer LastRead;
+    std::unique_ptr<History::Log> Records;
 
     struct Connection;
     CliOptions Options;

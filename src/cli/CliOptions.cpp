@@ -7,33 +7,38 @@ namespace
 
 struct CommandShape {
     const char* Name;
-    int Operands; // below 0: at least -Operands
+    int Operands;     // at least
+    int MostOperands; // at most; -1: no bound
     enum { NoOutput, OptionalOutput, RequiredOutput } Output;
     const char* Usage;
     const char* Summary; // for --help
 };
 
-constexpr std::array<CommandShape, 11> Commands = {{
-    {"ports", 0, CommandShape::NoOutput, "ports", "the serial ports found and the COM names the INI file maps"},
-    {"identify", 0, CommandShape::NoOutput, "identify", "connect; print the unit and its version"},
-    {"read", 0, CommandShape::OptionalOutput, "read [-o FILE.DHX]",
+constexpr std::array<CommandShape, 13> Commands = {{
+    {"ports", 0, 0, CommandShape::NoOutput, "ports", "the serial ports found and the COM names the INI file maps"},
+    {"identify", 0, 0, CommandShape::NoOutput, "identify", "connect; print the unit and its version"},
+    {"read", 0, 0, CommandShape::OptionalOutput, "read [-o FILE.DHX]",
      "read the device; print its settings; with -o save them as a project file"},
-    {"write", 1, CommandShape::NoOutput, "write FILE.DHX [--dry-run] [--expect FILE|DESCRIPTION]",
+    {"write", 1, 1, CommandShape::NoOutput, "write FILE.DHX [--dry-run] [--expect FILE|DESCRIPTION]",
      "read the device, list the settings to change, write the project file and verify it"},
-    {"verify", 1, CommandShape::NoOutput, "verify FILE.DHX",
+    {"verify", 1, 1, CommandShape::NoOutput, "verify FILE.DHX",
      "read the device and compare it with the file, by setting"},
-    {"show", 1, CommandShape::NoOutput, "show FILE.DHX", "the settings of a project file"},
-    {"diff", 2, CommandShape::NoOutput, "diff A B",
+    {"show", 1, 1, CommandShape::NoOutput, "show FILE.DHX", "the settings of a project file"},
+    {"diff", 2, 2, CommandShape::NoOutput, "diff A B",
      "two images by setting; A or B may be a file or the word \"device\""},
-    {"print", 1, CommandShape::RequiredOutput, "print FILE.DHX -o OUT.pdf",
+    {"print", 1, 1, CommandShape::RequiredOutput, "print FILE.DHX -o OUT.pdf",
      "the one-page printout of a project file as PDF"},
     // Settings as data.
-    {"set", -2, CommandShape::OptionalOutput, "set FILE.DHX [-o OUT.DHX] \"NAME=VALUE\"...",
+    {"set", 2, -1, CommandShape::OptionalOutput, "set FILE.DHX [-o OUT.DHX] \"NAME=VALUE\"...",
      "changes settings by their names as show prints them, as the window's pages do"},
-    {"export", -1, CommandShape::OptionalOutput, "export FILE.DHX... --csv|--json [-o FILE]",
+    {"export", 1, -1, CommandShape::OptionalOutput, "export FILE.DHX... --csv|--json [-o FILE]",
      "the settings of project files as a table, one row a project"},
-    {"import", 1, CommandShape::RequiredOutput, "import TABLE.csv -o FOLDER [--replace]",
+    {"import", 1, 1, CommandShape::RequiredOutput, "import TABLE.csv -o FOLDER [--replace]",
      "one project file a row of the table into the folder"},
+    {"history", 0, 1, CommandShape::NoOutput, "history [all|N]",
+     "the 20 newest transfer records (all: every one); N: record N whole, with its differences"},
+    {"record", 0, 0, CommandShape::RequiredOutput, "record [--as-found N] [--as-left N] -o OUT.pdf",
+     "the commissioning record of a write as PDF (default: the last port's latest write)"},
 }};
 
 const CommandShape* ShapeOf(const QString& name)
@@ -131,6 +136,10 @@ QString ParseCommandLine(const QStringList& arguments, CliOptions& options)
             target = &options.Output;
         else if (name == QLatin1String("--expect"))
             target = &options.Expect;
+        else if (name == QLatin1String("--as-found"))
+            target = &options.AsFound;
+        else if (name == QLatin1String("--as-left"))
+            target = &options.AsLeft;
         if (!target)
             return QStringLiteral("unknown option %1").arg(arg);
         if (!hasValue) {
@@ -151,8 +160,11 @@ QString ParseCommandLine(const QStringList& arguments, CliOptions& options)
     const CommandShape* shape = ShapeOf(options.Command);
     if (!shape)
         return QStringLiteral("unknown command %1").arg(options.Command);
-    if (shape->Operands < 0 ? options.Operands.size() < -shape->Operands : options.Operands.size() != shape->Operands)
+    if (options.Operands.size() < shape->Operands ||
+        (shape->MostOperands >= 0 && options.Operands.size() > shape->MostOperands))
         return QStringLiteral("usage: mvq40-cli %1").arg(QLatin1String(shape->Usage));
+    if ((!options.AsFound.isEmpty() || !options.AsLeft.isEmpty()) && options.Command != QLatin1String("record"))
+        return QStringLiteral("%1 takes no --as-found or --as-left").arg(options.Command);
     if (shape->Output == CommandShape::NoOutput && !options.Output.isEmpty())
         return QStringLiteral("%1 takes no -o").arg(options.Command);
     if (shape->Output == CommandShape::RequiredOutput && options.Output.isEmpty())

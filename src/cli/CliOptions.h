@@ -21,6 +21,9 @@ struct CliOptions {
     // The as-found check of write: --dry-run, --expect FILE|DESCRIPTION.
     bool DryRun = false;
     QString Expect;
+    // ---- history and record
+    QString AsFound; // --as-found of record: a record's number
+    QString AsLeft;  // --as-left of record: a record's number
 };
 
 // The usage text, as --help prints it.

@@ -207,6 +207,9 @@ bool Cli::ReadDevice(ImageWords& image, int* status)
         return false;
     const ReadResult read = Connection->Device.Read(DevicePath, PortName, ProgressCallbacks());
     EndProgress();
+    LastRead = ReadTransfer(read);
+    if (LastRead.Operation == QLatin1String("read") || !read.complete)
+        KeepRecord(LastRead);
     if (!read.complete) {
         *status = LinkFailure(read.failure, read.connect, read.message);
         return false;
@@ -320,6 +323,7 @@ int Cli::Write()
     const SignalHold hold;
     const WriteResult written = Connection->Device.Write(DevicePath, PortName, image, ProgressCallbacks());
     EndProgress();
+    RecordWrite(written, image, path);
     if (Options.Json) {
         Document.insert(QStringLiteral("written"), written.written);
         Document.insert(QStringLiteral("verified"), written.verified);
@@ -409,6 +413,7 @@ int Cli::Verify()
     int status = CliOk;
     if (!ReadDevice(device, &status))
         return status;
+    RecordVerify(file, device);
     const int differences = ShowDifferences(file, device, DisplayPath(path), QStringLiteral("device"));
     if (differences == CliOk)
         OutcomeLine(QStringLiteral("%1 and the device on %2 (%3) hold the same settings: verified")

@@ -31,8 +31,12 @@ PrintPage PrintPageOfImage(const Catalogue& catalogue, const ImageWords& image)
         image[CalibrateWord] == CalibrationMarker, image[DynEnbWord] == CalibrationMarker);
 }
 
-bool PrintImageToPdf(const Catalogue& catalogue, const ImageWords& image, const QString& projectPath,
-                     const QString& pdfPath, QString* error)
+namespace
+{
+
+// The printout, and the record's lines after it when there are any.
+bool PrintToPdf(const Catalogue& catalogue, const ImageWords& image, const QString& projectPath,
+                const QStringList& lines, const QString& pdfPath, QString* error)
 {
     PrintPage page = PrintPageOfImage(catalogue, image);
     const qsizetype slash = projectPath.lastIndexOf(QLatin1Char('/'));
@@ -53,7 +57,8 @@ bool PrintImageToPdf(const Catalogue& catalogue, const ImageWords& image, const 
     // The whole page first, in memory: a file that is there already stays
     // as it is until the new one can take its place whole.
     QByteArray pdf;
-    if (!painting->PaintPdf(page, QStringLiteral("MVQ40 Setup"), &pdf, &reason))
+    if (lines.isEmpty() ? !painting->PaintPdf(page, QStringLiteral("MVQ40 Setup"), &pdf, &reason)
+                        : !painting->PaintRecordPdf(page, QStringLiteral("MVQ40 Setup"), lines, &pdf, &reason))
         return fail(reason);
     const FileWriteOutcome written = WriteWholeFile(pdfPath, pdf);
     if (written.Status != FileWriteStatus::Written)
@@ -63,4 +68,18 @@ bool PrintImageToPdf(const Catalogue& catalogue, const ImageWords& image, const 
     if (!notWhole.isEmpty())
         return fail(notWhole);
     return true;
+}
+
+} // namespace
+
+bool PrintImageToPdf(const Catalogue& catalogue, const ImageWords& image, const QString& projectPath,
+                     const QString& pdfPath, QString* error)
+{
+    return PrintToPdf(catalogue, image, projectPath, {}, pdfPath, error);
+}
+
+bool PrintRecordToPdf(const Catalogue& catalogue, const ImageWords& image, const QString& projectPath,
+                      const QStringList& lines, const QString& pdfPath, QString* error)
+{
+    return PrintToPdf(catalogue, image, projectPath, lines, pdfPath, error);
 }

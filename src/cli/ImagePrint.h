@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include "core/model/ImageWords.h"
 #include "core/model/ParameterCatalogue.h"
@@ -18,3 +19,8 @@ PrintPage PrintPageOfImage(const Catalogue& catalogue, const ImageWords& image);
 // False with the reason in *error; no broken file is left behind.
 bool PrintImageToPdf(const Catalogue& catalogue, const ImageWords& image, const QString& projectPath,
                      const QString& pdfPath, QString* error);
+
+// The same page, then the lines of a commissioning record on the pages
+// after it, with the same care for the file.
+bool PrintRecordToPdf(const Catalogue& catalogue, const ImageWords& image, const QString& projectPath,
+                      const QStringList& lines, const QString& pdfPath, QString* error);

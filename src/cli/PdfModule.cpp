@@ -1,6 +1,8 @@
 // mvq40-cli-print.so: the PDF page on a painter, for mvq40-cli's print.
 #include <QBuffer>
 #include <QGuiApplication>
+#include <QPaintEngine>
+#include <QPainter>
 #include <QPdfWriter>
 
 #include <cstdio>
@@ -35,7 +37,34 @@ QCoreApplication* CreateApplication(int& argc, char** argv)
     return new QGuiApplication(argc, argv);
 }
 
-bool PaintPdf(const PrintPage& page, const QString& title, QByteArray* pdf, QString* error)
+// The lines on new pages of the writer, from the top of each page's
+// printable area down.
+void PaintLines(QPdfWriter& writer, QPainter& painter, const QStringList& lines)
+{
+    painter.resetTransform();
+    painter.setClipping(false);
+    painter.setPen(Qt::black);
+    const QRect area = writer.pageLayout().paintRectPixels(writer.resolution());
+    const QRect page(0, 0, area.width(), area.height());
+    QFont heading(QStringLiteral("Sans Serif"), 14, QFont::Bold);
+    QFont body(QStringLiteral("Sans Serif"), 10);
+    int y = page.height(); // a new page before the first line
+    for (qsizetype at = 0; at < lines.size(); ++at) {
+        painter.setFont(at == 0 ? heading : body);
+        const QString& line = lines[at];
+        const QRect needed = painter.boundingRect(QRect(0, 0, page.width(), page.height()), Qt::TextWordWrap,
+                                                  line.isEmpty() ? QStringLiteral(" ") : line);
+        if (y + needed.height() > page.height()) {
+            writer.newPage();
+            y = 0;
+        }
+        painter.drawText(QRect(0, y, page.width(), needed.height()), Qt::TextWordWrap, line);
+        y += needed.height();
+    }
+}
+
+// The page, then the lines (when there are any) on pages of their own.
+bool PaintPages(const PrintPage& page, const QString& title, const QStringList& lines, QByteArray* pdf, QString* error)
 {
     QBuffer buffer(pdf);
     buffer.open(QIODevice::WriteOnly);
@@ -43,14 +72,35 @@ bool PaintPdf(const PrintPage& page, const QString& title, QByteArray* pdf, QStr
     UsePdfPrinterPage(writer);
     writer.setTitle(title);
     writer.setCreator(QStringLiteral("mvq40-cli"));
-    if (!PaintProjectPage(writer, page)) {
-        *error = QStringLiteral("the page cannot be painted");
+    bool painted = lines.isEmpty();
+    PageSteps steps;
+    // Before the document ends, the painter of the printout goes on to
+    // the record's pages.
+    if (!lines.isEmpty())
+        steps.Ending = [&] {
+            QPaintEngine* engine = static_cast<QPaintDevice&>(writer).paintEngine();
+            QPainter* painter = engine ? engine->painter() : nullptr;
+            if (!painter)
+                return;
+            painter->save();
+            PaintLines(writer, *painter, lines);
+            painter->restore();
+            painted = true;
+        };
+    if (!PaintProjectPage(writer, page, steps) || !painted) {
+        *error = lines.isEmpty() ? QStringLiteral("the page cannot be painted")
+                                 : QStringLiteral("the pages cannot be painted");
         return false;
     }
     return true;
 }
 
-const PdfPainting Painting = {&CreateApplication, &PaintPdf};
+bool PaintPdf(const PrintPage& page, const QString& title, QByteArray* pdf, QString* error)
+{
+    return PaintPages(page, title, {}, pdf, error);
+}
+
+const PdfPainting Painting = {&CreateApplication, &PaintPdf, &PaintPages};
 
 } // namespace
 

@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 struct PrintPage;
 class QCoreApplication;
@@ -17,6 +18,11 @@ struct PdfPainting {
     // window's own page painting, into *pdf: the whole document, or false
     // with the reason in *error.
     bool (*PaintPdf)(const PrintPage& page, const QString& title, QByteArray* pdf, QString* error);
+    // The same page, then the lines of text on the pages after it (a line
+    // too long for the width wraps; a page full goes on to the next), the
+    // first line as a heading.
+    bool (*PaintRecordPdf)(const PrintPage& page, const QString& title, const QStringList& lines, QByteArray* pdf,
+                           QString* error);
 };
 
 // The module's one entry point.

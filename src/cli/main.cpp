@@ -65,7 +65,7 @@ int main(int argc, char* argv[])
     }
     // The printout needs fonts and a painter, never a display.
     std::unique_ptr<QCoreApplication> app;
-    if (options.Command == QLatin1String("print")) {
+    if (options.Command == QLatin1String("print") || options.Command == QLatin1String("record")) {
         QString error;
         const PdfPainting* painting = LoadPdfPainting(&error);
         if (!painting)

@@ -17,6 +17,7 @@
 #include "core/model/ImageWords.h"
 #include "core/project/ProjectNames.h"
 #include "core/screen/ScreenStates.h"
+#include "history/History.h"
 #include "session/DeviceSession.h"
 #include "session/SerialLink.h"
 #include "session/Trace.h"
@@ -238,6 +239,18 @@ class TMVQ40Setup : public QWidget
     // Takes every mark off the pages and gives the controls their tooltips
     // back.
     void ClearDifferenceMarks();
+    // After a verify that found errors: marks the control of each setting
+    // whose words were read back different (tooltip "Read back from the
+    // device: <value>"), cleared with the difference marks; returns the
+    // verify's details (VerifyDetails).
+    QString MarkVerifyErrors(const ImageWords& readBack);
+
+    // ---- the transfer history (window/transfer/TargetCommands.cpp) ---------
+    // Appends the record of a transfer on port `index`; a history that
+    // cannot be kept is told once on standard error, and never changes the
+    // transfer. The outcome gives the note for the transfer's box.
+    History::AppendOutcome KeepRecord(History::Transfer transfer, int index);
+    std::unique_ptr<History::Log> Records;
 
     // ---- target link (window/transfer/) ------------------------------------
     void InitLink(); // constructor hook, before FormCreate
@@ -256,8 +269,9 @@ class TMVQ40Setup : public QWidget
     void ShowOpenFailure(int index, const QString& message, int failure, const QString& reason);
     bool ExchangeBlock(const QString& request, const QString& head, int length, int waitMs);
     void ShowBlockProgress(const QString& actionWord, int address);
-    // The boxes and the screen state after a complete Read.
-    void ShowReadVerdict();
+    // The boxes and the screen state after a complete Read on port
+    // `index`, whose record is kept here.
+    void ShowReadVerdict(const Session::ReadResult& read, int index);
     void ShowImageDescription();
     // Puts back what the window showed before a Read: the project of
     // SavedDescription, or the default settings.

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "cli/CliProcess.h"
+#include "cli/DemoImage.h"
 #include "cli/OddEntries.h"
 #include "cli/ProjectIo.h"
 #include "core/model/SetupImage.h"
@@ -27,15 +28,6 @@ QByteArray DemoFile()
     if (!file.open(QIODevice::ReadOnly))
         qFatal("no demo device file");
     return file.readAll();
-}
-
-ImageWords DemoImage()
-{
-    ImageWords image{};
-    QString error;
-    if (!LoadProjectFile(QStringLiteral(MVQ_DEMO_DEVICE), BuiltInCatalogue(), image, &error))
-        qFatal("%s", qPrintable(error));
-    return image;
 }
 
 // The demo's image with one list set to another choice.

@@ -170,6 +170,19 @@ QString TMVQ40Setup::VerifyDetails(const ImageWords& readBack) const
     return lines.join(QLatin1Char('\n'));
 }
 
+QString TMVQ40Setup::MarkVerifyErrors(const ImageWords& readBack)
+{
+    ClearDifferenceMarks();
+    const bool calibration = CalibrationShown(Calibrate, SetupImage) || CalibrationShown(Calibrate, readBack);
+    Marks marks;
+    for (const SettingDifference& difference :
+         ImageNames(Model.Settings, calibration).Differences(SetupImage, readBack))
+        if (QStringList* tip = marks.Of(difference.Setting))
+            *tip << QStringLiteral("Read back from the device: %1").arg(Text(difference.Second));
+    Show(*this, ui->TabSetMain, marks);
+    return VerifyDetails(readBack);
+}
+
 void TMVQ40Setup::ClearDifferenceMarks()
 {
     qDeleteAll(findChildren<DifferenceMark*>());

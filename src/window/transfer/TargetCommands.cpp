@@ -1,4 +1,8 @@
-// Read and Write: the device exchanges behind the two buttons.
+// Read and Write: the device exchanges behind the two buttons, and the
+// records they leave in the transfer history.
+#include <cstdio>
+
+#include "core/model/SettingNames.h"
 #include "core/model/SetupImage.h"
 #include "core/text/Cp1252.h"
 #include "session/Messages.h"
@@ -30,7 +34,33 @@ void ShowActionPage(Ui::TMVQ40Setup& form)
     form.NotebookStatus->setCurrentWidget(form.Action);
 }
 
+QString Details(const QStringList& parts)
+{
+    QStringList kept;
+    for (const QString& part : parts)
+        if (!part.isEmpty())
+            kept << part;
+    return kept.join(QStringLiteral("\n\n"));
+}
+
 } // namespace
+
+History::AppendOutcome TMVQ40Setup::KeepRecord(History::Transfer transfer, int index)
+{
+    transfer.Program = QStringLiteral("mvq40-setup");
+    transfer.Version = QStringLiteral(MVQ_VERSION_TEXT);
+    transfer.Port = PortName(index);
+    transfer.Device = PortDevice(index);
+    if (!Records)
+        Records = std::make_unique<History::Log>(History::FolderForIni(Env.IniPath));
+    const History::AppendOutcome kept = Records->Append(transfer);
+    if (kept.Status != History::AppendStatus::Appended && kept.FirstFailure) {
+        const QByteArray line = "mvq40-setup: " + History::FailureLine(kept).toUtf8() + '\n';
+        std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
+        std::fflush(stderr);
+    }
+    return kept;
+}
 
 void TMVQ40Setup::ShowImageDescription()
 {
@@ -106,10 +136,20 @@ void TMVQ40Setup::ButtonReadClick()
     CheckSettings();
     UpdateControlStates();
 
-    if (read.portHeld && read.complete)
-        ShowReadVerdict();
-    else if (TargetVersion == 0)
-        ShowTargetNotFound(*ui);
+    if (read.portHeld && read.complete) {
+        ShowReadVerdict(read, index);
+    } else {
+        // A read that failed: its box was shown at its moment.
+        History::Transfer transfer;
+        transfer.Operation = QStringLiteral("read");
+        transfer.UnitVersion = read.connect.version;
+        transfer.Outcome = History::FailedOutcome(read.message.isEmpty() ? read.connect.message : read.message);
+        if (read.complete)
+            transfer.Image = read.words;
+        KeepRecord(transfer, index);
+        if (TargetVersion == 0)
+            ShowTargetNotFound(*ui);
+    }
 
     ClosePort();
     ui->NotebookStatus->setCurrentWidget(ui->Status);
@@ -119,7 +159,7 @@ void TMVQ40Setup::ButtonReadClick()
     RefreshTitle();
 }
 
-void TMVQ40Setup::ShowReadVerdict()
+void TMVQ40Setup::ShowReadVerdict(const Session::ReadResult& read, int index)
 {
     ShowImageDescription();
     ui->LabelStatTxtAddress->setText(QStringLiteral("100%"));
@@ -127,6 +167,8 @@ void TMVQ40Setup::ShowReadVerdict()
     const bool saved = box->mode() == DescriptionComboBox::ListMode;
     if (saved)
         LoadProjectImage(box->currentIndex());
+    // The saved project of the device's description, if there is one.
+    const QString projectFile = saved ? CurrentProjectFile : QString();
     const Session::ReadFindings findings =
         Session::JudgeRead(SetupImage, SettingsInvalid, saved ? &ProjectImage : nullptr);
     if (!saved) {
@@ -143,11 +185,30 @@ void TMVQ40Setup::ShowReadVerdict()
     }
     RefreshTitle();
     using Session::ReadVerdict;
-    const QString details =
-        findings.verdict == ReadVerdict::Blank ? QString() : MarkReadDifferences(!findings.differsFromProject);
+    // Which saved project the device holds, and the read's record.
+    const QString description = QString::fromStdU16String(Cp1252::DecodeString(DescriptionOf(SetupImage)));
+    History::Transfer transfer;
+    transfer.Operation = QStringLiteral("read");
+    transfer.UnitVersion = read.connect.version;
+    transfer.Outcome = QStringLiteral("read");
+    transfer.Image = SetupImage;
+    QString project;
+    if (findings.verdict == ReadVerdict::Blank) {
+    } else if (!saved) {
+        project = QStringLiteral("No saved project has the description \"%1\".").arg(description);
+    } else if (!findings.differsFromProject) {
+        transfer.ProjectFile = projectFile;
+        project = QStringLiteral("The device holds the saved project %1.").arg(projectFile);
+    } else {
+        project = QStringLiteral("The device does not hold the saved project %1 of its description.").arg(projectFile);
+    }
+    const QString note = History::RecordNote(KeepRecord(transfer, index));
+    const QString details = findings.verdict == ReadVerdict::Blank
+                                ? note
+                                : Details({MarkReadDifferences(!findings.differsFromProject), project, note});
     switch (findings.verdict) {
     case ReadVerdict::Blank:
-        ErrorBox(QStringLiteral("The Target setup data is blank   \r\n"));
+        ErrorBox(QStringLiteral("The Target setup data is blank   \r\n"), details);
         if (ProjectCount() >= 1) {
             RestoreAfterRead();
             RefreshTitle();
@@ -173,7 +234,7 @@ void TMVQ40Setup::ShowReadVerdict()
         break;
     case ReadVerdict::Same:
     case ReadVerdict::Unknown:
-        InfoBox(QStringLiteral("All data is read from Target   \r\n"));
+        InfoBox(QStringLiteral("All data is read from Target   \r\n"), details);
         break;
     }
 }
@@ -197,6 +258,24 @@ void TMVQ40Setup::ButtonWriteClick()
     const int index = PortToOpen();
     const Session::WriteResult written =
         Device.Write(PortDevice(index), PortName(index), SetupImage, LinkCallbacks(true));
+    // The write's record, once its outcome is known.
+    History::Transfer transfer;
+    transfer.Operation = QStringLiteral("write");
+    transfer.UnitVersion = written.connect.version;
+    transfer.ProjectFile = CurrentProjectFile;
+    transfer.Image = SetupImage;
+    const bool completed = written.written && written.failure == Session::Failure::None;
+    QString message = written.message.isEmpty() ? written.connect.message : written.message;
+    if (written.written && !completed && written.verifyErrors > 0)
+        message += Session::Messages::VerifyErrors(written.verifyErrors);
+    const bool calibration = CalibrationShown(Calibrate, SetupImage) || CalibrationShown(Calibrate, written.readBack);
+    transfer.Outcome =
+        History::WriteOutcome(completed, written.verified, written.verifyErrors,
+                              ImageNames(Model.Settings, calibration).Differences(SetupImage, written.readBack),
+                              message.isEmpty() ? Session::Messages::NoResponseReleased : message);
+    const History::AppendOutcome kept = KeepRecord(transfer, index);
+    // Only a record that could not be kept is told in the write's box.
+    const QString note = kept.Status == History::AppendStatus::Appended ? QString() : History::RecordNote(kept);
     if (written.connect.failure != Session::Failure::None) {
         ShowTargetNotFound(*ui);
     } else if (written.failure != Session::Failure::VersionNotSupported) {
@@ -208,9 +287,10 @@ void TMVQ40Setup::ButtonWriteClick()
         ClosePort();
         ui->LabelStatTxtAddress->setText(QStringLiteral("100%"));
         if (written.verifyErrors > 0)
-            ErrorBox(Session::Messages::VerifyErrors(written.verifyErrors), VerifyDetails(written.readBack));
+            ErrorBox(Session::Messages::VerifyErrors(written.verifyErrors),
+                     Details({MarkVerifyErrors(written.readBack), note}));
         else if (written.portHeld && written.verified)
-            InfoBox(QStringLiteral("All data is written to target   \r\n"));
+            InfoBox(QStringLiteral("All data is written to target   \r\n"), note);
     }
     ClosePort();
     ui->NotebookStatus->setCurrentWidget(ui->Status);

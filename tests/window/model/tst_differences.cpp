@@ -127,6 +127,20 @@ ImageWords ChangedDevice()
     return device;
 }
 
+// The details of a Read box without the paragraphs that say which saved
+// project the device holds and where the read's record went.
+QString Findings(const QString& details)
+{
+    QStringList kept;
+    for (const QString& paragraph : details.split(QStringLiteral("\n\n")))
+        if (!paragraph.startsWith(QStringLiteral("The device ")) &&
+            !paragraph.startsWith(QStringLiteral("No saved ")) &&
+            !paragraph.startsWith(QStringLiteral("The record of this ")) &&
+            !paragraph.startsWith(QStringLiteral("No record of this ")))
+            kept << paragraph;
+    return kept.join(QStringLiteral("\n\n"));
+}
+
 const QString ChangedDetails =
     QStringLiteral("Master / Voltage / Min. limit: -5 % (project 0007.DHX) -> -7 % (device)\n"
                    "Relay 1 / Phase sequence / Normal: off (project 0007.DHX) -> on (device)");
@@ -257,7 +271,7 @@ void DifferencesTest::readNamesChangedSettings()
     const RecordedBox& box = bench.OnlyBox();
     QCOMPARE(box.Kind, IDialogs::Kind::Error);
     QCOMPARE(box.Text, Different);
-    QCOMPARE(box.Details, ChangedDetails);
+    QCOMPARE(Findings(box.Details), ChangedDetails);
     // What the Read decides is unchanged.
     QCOMPARE(WindowProbe::ScreenState(w), ScreenState::NewProject);
     QCOMPARE(WindowProbe::SavedDescription(w), QStringLiteral("Plant A"));
@@ -287,7 +301,7 @@ void DifferencesTest::valuesInTheUsersDecimalPoint()
     TMVQ40Setup& w = bench.W();
     w.ButtonReadClick();
     QCOMPARE(WindowProbe::Form(w)->CmbBoxFreqMin->currentText(), QStringLiteral("-0,3 Hz"));
-    QCOMPARE(bench.OnlyBox().Details,
+    QCOMPARE(Findings(bench.OnlyBox().Details),
              QStringLiteral("Master / Frequency / Min. limit: -0,2 Hz (project 0007.DHX) -> -0,3 Hz (device)"));
     QCOMPARE(Marked(w).value("CmbBoxFreqMin"), QStringLiteral("In project 0007.DHX: -0,2 Hz"));
 }
@@ -401,7 +415,7 @@ void DifferencesTest::readOutOfRange()
     w.ButtonReadClick();
     const RecordedBox& box = bench.OnlyBox();
     QTEST(box.Text, "message");
-    QTEST(box.Details, "details");
+    QTEST(Findings(box.Details), "details");
     QCOMPARE(WindowProbe::Form(w)->CmbBoxRel1TimeHold->currentIndex(), -1);
     QCOMPARE(Marked(w).keys(), QStringList{"CmbBoxRel1TimeHold"});
     QTEST(Marked(w).value("CmbBoxRel1TimeHold"), "toolTip");
@@ -419,8 +433,8 @@ void DifferencesTest::nextReadReplacesMarks()
     Bench bench(device, {}, {}, UnitLine::Pty);
     TMVQ40Setup& w = bench.W();
     w.ButtonReadClick();
-    QCOMPARE(bench.OnlyBox().Details, QStringLiteral("Master / Voltage / Asymmetry: out of range (0x0006)\n"
-                                                     "Relay 2 / Timer / Start: out of range (0x0000)"));
+    QCOMPARE(Findings(bench.OnlyBox().Details), QStringLiteral("Master / Voltage / Asymmetry: out of range (0x0006)\n"
+                                                               "Relay 2 / Timer / Start: out of range (0x0000)"));
     QCOMPARE(Marked(w).keys(), (QStringList{"CmbBoxRel2TimeStart", "CmbBoxVoltAsym"}));
     QCOMPARE(MarkedTabs(w), (QList<bool>{true, false, true}));
     QVERIFY(WindowProbe::Form(w)->ButtonRead->isEnabled());
@@ -429,7 +443,7 @@ void DifferencesTest::nextReadReplacesMarks()
     bench.SetMemory(device);
     bench.Folder.Dialogs->Boxes.clear();
     QVERIFY(!MarkedWhile(w, "Reading", [&] { w.ButtonReadClick(); }));
-    QCOMPARE(bench.OnlyBox().Details, QStringLiteral("Relay 2 / Timer / Start: out of range (0x0000)"));
+    QCOMPARE(Findings(bench.OnlyBox().Details), QStringLiteral("Relay 2 / Timer / Start: out of range (0x0000)"));
     QCOMPARE(Marked(w).keys(), QStringList{"CmbBoxRel2TimeStart"});
     QCOMPARE(w.findChildren<QWidget*>(QRegularExpression("^DifferenceMark")).size(), 1);
     QCOMPARE(MarkedTabs(w), (QList<bool>{false, false, true}));
@@ -451,7 +465,7 @@ void DifferencesTest::readWithoutDetails()
     const RecordedBox& box = bench.OnlyBox();
     QCOMPARE(box.Kind, IDialogs::Kind::Information);
     QCOMPARE(box.Text, ReadOk);
-    QVERIFY(box.Details.isEmpty());
+    QVERIFY(Findings(box.Details).isEmpty());
     QVERIFY(Marked(w).isEmpty());
     QCOMPARE(MarkedTabs(w), (QList<bool>{false, false, false}));
 }
@@ -486,8 +500,17 @@ void DifferencesTest::verifyNamesTheSetting()
     QCOMPARE(box.Text, QStringLiteral("Found 1 errors verifying data in target   \r\n"));
     QTEST(box.Details, "details");
     QCOMPARE(WindowProbe::VerifyErrors(w)[size_t(word)], uint8_t(1));
-    // The verify names the words in its box only; the pages get no marks.
-    QVERIFY(Marked(w).isEmpty());
+    // The setting's control keeps a mark with the value read back, until
+    // the next Read begins; a word no setting covers has no control.
+    QFETCH(QString, details);
+    const QString readBack = details.section(QStringLiteral(" -> "), 1).chopped(QStringLiteral(" (read back)").size());
+    const QMap<QString, QString> marked = Marked(w);
+    QCOMPARE(marked.size(), word == 0x25 ? 0 : 1);
+    for (const QString& tip : marked)
+        QCOMPARE(tip, QStringLiteral("Read back from the device: ") + readBack);
+    QCOMPARE(MarkedTabs(w).contains(true), word != 0x25);
+    w.ButtonReadClick();
+    QVERIFY(!Marked(w).values().join(u' ').contains(QStringLiteral("Read back")));
 }
 
 QTEST_MAIN(DifferencesTest)

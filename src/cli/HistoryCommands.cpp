@@ -1,0 +1,248 @@
+// The transfer history of the command line: the records of its reads,
+// writes and verifies.
+#include "cli/Cli.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+
+#include <algorithm>
+
+#include "cli/SettingsOutput.h"
+#include "core/model/SettingNames.h"
+#include "io/FilePaths.h"
+#include "session/DeviceSession.h"
+#include "session/Messages.h"
+
+namespace
+{
+
+const QString ProgramName = QStringLiteral("mvq40-cli");
+
+} // namespace
+
+QString Cli::HistoryFolder() const
+{
+    // An INI file named without a folder is in the current one.
+    if (IniPath.isEmpty())
+        return {};
+    return History::FolderForIni(IniPath.contains(u'/') ? IniPath : QStringLiteral("./") + IniPath);
+}
+
+void Cli::KeepRecord(History::Transfer transfer)
+{
+    transfer.Program = ProgramName;
+    transfer.Version = QStringLiteral(MVQ_VERSION);
+    transfer.Port = PortName;
+    transfer.Device = DevicePath;
+    if (!Records)
+        Records = std::make_unique<History::Log>(HistoryFolder());
+    const History::AppendOutcome kept = Records->Append(transfer);
+    if (Options.Json)
+        Document.insert(QStringLiteral("history"), History::RecordNote(kept));
+    if (kept.Status != History::AppendStatus::Appended && kept.FirstFailure)
+        WriteText(stderr, QStringLiteral("mvq40-cli: ") + TerminalLine(History::FailureLine(kept)) + u'\n');
+}
+
+History::Transfer Cli::ReadTransfer(const Session::ReadResult& read) const
+{
+    History::Transfer transfer;
+    // The read of verify is the verify's record; read -o names its file.
+    const bool verifying = Options.Command == QLatin1String("verify");
+    transfer.Operation = verifying ? QStringLiteral("verify") : QStringLiteral("read");
+    if (verifying)
+        transfer.ProjectFile = DisplayPath(Options.Operands[0]);
+    else if (Options.Command == QLatin1String("read") && !Options.Output.isEmpty())
+        transfer.ProjectFile = DisplayPath(Options.Output);
+    transfer.UnitVersion = read.connect.version;
+    if (read.complete) {
+        transfer.Image = read.words;
+        transfer.Outcome = QStringLiteral("read");
+    } else {
+        transfer.Outcome = History::FailedOutcome(read.message.isEmpty() ? read.connect.message : read.message);
+    }
+    return transfer;
+}
+
+void Cli::RecordWrite(const Session::WriteResult& written, const ImageWords& image, const QString& path)
+{
+    History::Transfer transfer;
+    transfer.Operation = QStringLiteral("write");
+    transfer.UnitVersion = written.connect.version;
+    transfer.ProjectFile = DisplayPath(path);
+    transfer.Image = image;
+    const bool completed = written.written && written.failure == Session::Failure::None;
+    QString message = written.message.isEmpty() ? written.connect.message : written.message;
+    if (written.written && !completed && written.verifyErrors > 0)
+        message += Session::Messages::VerifyErrors(written.verifyErrors);
+    const ImageNames names(Lists, CalibrationShownFor(image));
+    transfer.Outcome = History::WriteOutcome(completed, written.verified, written.verifyErrors,
+                                             names.Differences(image, written.readBack),
+                                             message.isEmpty() ? Session::Messages::NoResponseReleased : message);
+    KeepRecord(transfer);
+}
+
+void Cli::RecordVerify(const ImageWords& file, const ImageWords& device)
+{
+    int wrong = 0;
+    for (int word = 0; word < ImageSize; ++word)
+        wrong += file[size_t(word)] != device[size_t(word)];
+    const ImageNames names(Lists, CalibrationShownFor(file) || CalibrationShownFor(device));
+    LastRead.Outcome =
+        wrong == 0 ? QStringLiteral("verified") : History::VerifyErrorsOutcome(wrong, names.Differences(file, device));
+    KeepRecord(LastRead);
+}
+
+namespace
+{
+
+// How many records `history` lists without "all".
+constexpr int NewestListed = 20;
+
+QJsonObject RecordJson(const History::Record& record)
+{
+    QJsonObject object = QJsonDocument::fromJson(History::RecordLine(record)).object();
+    object.insert(QStringLiteral("number"), record.Number);
+    return object;
+}
+
+// "12  2026-12-25T18:16:45+01:00  write  COM3 (/dev/ttyUSB0)  written and verified  "Feeder 2"  0007.DHX"
+QString RecordSummary(const History::Record& record)
+{
+    QString line =
+        QStringLiteral("%1  %2  %3  %4 (%5)  %6  \"%7\"")
+            .arg(record.Number)
+            .arg(record.Local, record.Operation, record.Port, record.Device, record.Outcome, record.Description);
+    if (!record.ProjectFile.isEmpty())
+        line += QStringLiteral("  ") + record.ProjectFile;
+    return line;
+}
+
+// The device a record was made on: its stable name where it has one.
+QString DeviceOf(const History::Record& record)
+{
+    return record.ById.isEmpty() ? record.Device : record.ById;
+}
+
+// A record number as the user gave it; 0 when it is none.
+int RecordNumber(const QString& text, int count)
+{
+    bool ok = false;
+    const int number = text.toInt(&ok);
+    return ok && number >= 1 && number <= count ? number : 0;
+}
+
+} // namespace
+
+bool Cli::LoadRecords(std::vector<History::Record>& records)
+{
+    if (HistoryFolder().isEmpty()) {
+        Fail(CliBadInput, QStringLiteral("The history cannot be read: the program folder is not known"));
+        return false;
+    }
+    const History::ReadOutcome read = History::ReadRecords(HistoryFolder());
+    if (!read.Read) {
+        Fail(CliBadInput, read.Reason);
+        return false;
+    }
+    records = read.All;
+    return true;
+}
+
+bool Cli::FindRecord(const std::vector<History::Record>& records, const QString& text, const History::Record** found)
+{
+    const int number = RecordNumber(text, int(records.size()));
+    if (number == 0) {
+        Fail(CliBadInput, records.empty()
+                              ? QStringLiteral("There is no record %1: the history holds no records").arg(text)
+                              : QStringLiteral("There is no record %1: the records are numbered 1 to %2")
+                                    .arg(text)
+                                    .arg(records.size()));
+        return false;
+    }
+    *found = &records[size_t(number - 1)];
+    return true;
+}
+
+const History::Record* Cli::PreviousOfDevice(const std::vector<History::Record>& records, const History::Record& record,
+                                             const QString& operation) const
+{
+    for (int at = record.Number - 2; at >= 0; --at) {
+        const History::Record& earlier = records[size_t(at)];
+        if (DeviceOf(earlier) == DeviceOf(record) && !earlier.Image.isEmpty() &&
+            (operation.isEmpty() || earlier.Operation == operation))
+            return &earlier;
+    }
+    return nullptr;
+}
+
+bool Cli::RecordImage(const History::Record& record, ImageWords& image)
+{
+    QString error;
+    if (History::LoadImage(HistoryFolder(), record, image, &error))
+        return true;
+    Fail(CliBadInput, error);
+    return false;
+}
+
+int Cli::ShowHistory()
+{
+    std::vector<History::Record> records;
+    if (!LoadRecords(records))
+        return CliBadInput;
+    const QString which = Options.Operands.value(0);
+    if (which.isEmpty() || which == QLatin1String("all")) {
+        const size_t listed = which.isEmpty() ? std::min(records.size(), size_t(NewestListed)) : records.size();
+        QJsonArray list;
+        for (size_t at = records.size(); at > records.size() - listed; --at) {
+            list.append(RecordJson(records[at - 1]));
+            Line(RecordSummary(records[at - 1]));
+        }
+        if (records.empty())
+            Line(QStringLiteral("No transfers are recorded in %1")
+                     .arg(DisplayPath(HistoryFolder() + QLatin1String(History::LogFileName))));
+        if (Options.Json) {
+            Document.insert(QStringLiteral("records"), list);
+            Document.insert(QStringLiteral("count"), int(records.size()));
+        }
+        return CliOk;
+    }
+    const History::Record* record = nullptr;
+    if (!FindRecord(records, which, &record))
+        return CliBadInput;
+    // The record whole, then its differences from the previous record of
+    // the same device that keeps an image.
+    const QJsonObject fields = RecordJson(*record);
+    static const char* const Names[] = {"local",       "utc",     "user",   "host",        "program",   "version",
+                                        "port",        "device",  "byId",   "unitVersion", "operation", "projectFile",
+                                        "description", "outcome", "sha256", "image"};
+    Line(QStringLiteral("record %1").arg(record->Number));
+    for (const char* name : Names) {
+        const QJsonValue value = fields.value(QLatin1String(name));
+        Line(QStringLiteral("%1: %2").arg(QLatin1String(name),
+                                          value.isDouble() ? QString::number(value.toInt()) : value.toString()));
+    }
+    if (Options.Json)
+        Document.insert(QStringLiteral("record"), fields);
+    const History::Record* previous = PreviousOfDevice(records, *record, {});
+    if (record->Image.isEmpty() || !previous) {
+        Line(record->Image.isEmpty() ? QStringLiteral("This record keeps no image.")
+                                     : QStringLiteral("No earlier record of this device keeps an image."));
+        return CliOk;
+    }
+    ImageWords before{}, after{};
+    if (!RecordImage(*previous, before) || !RecordImage(*record, after))
+        return CliBadInput;
+    const QString from = QStringLiteral("record %1").arg(previous->Number);
+    const QString to = QStringLiteral("record %1").arg(record->Number);
+    const ImageNames names(Lists, CalibrationShownFor(before) || CalibrationShownFor(after));
+    const std::vector<SettingDifference> differences = names.Differences(before, after);
+    Line(differences.empty() ? QStringLiteral("The same settings as %1 (%2) of this device.").arg(from, previous->Local)
+                             : QStringLiteral("Differences from %1 (%2) of this device:").arg(from, previous->Local));
+    for (const QString& difference : DifferenceLines(differences, from, to))
+        Line(difference);
+    if (Options.Json) {
+        Document.insert(QStringLiteral("previous"), previous->Number);
+        Document.insert(QStringLiteral("differences"), DifferencesJson(differences, from, to));
+    }
+    return CliOk;
+}

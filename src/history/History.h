@@ -1,0 +1,174 @@
+// The transfer history: one record for each Read, Write and verify of the
+// window and of the command line, kept in the folder `history/` beside the
+// INI file the program uses (so per-user or portable exactly as the INI
+// file is). Qt Core.
+//
+// history/history.jsonl holds one record a line: a JSON object in UTF-8,
+// its keys in the order of Record below, no new line inside, the line
+// ended by "\n". A record is appended with one write() of the whole line
+// on a descriptor opened with O_APPEND, then fdatasync(); records are
+// never rewritten. A reader takes only whole lines that are JSON objects:
+// a last line without its "\n" (a program killed while it wrote) and any
+// other line are skipped, so what a killed program leaves reads as whole
+// records only. A line appended after such a broken end starts a line of
+// its own.
+//
+// The image of a transfer is kept first, as a project file of its own,
+// history/<UTC yyyyMMddTHHmmssZ>-<pid>-<n>.DHX (the program's project
+// records, io/SafeFile's temporary file and rename, never replacing an
+// entry); only then is the record line that names it appended.
+//
+// The SHA-256 of an image is taken over its 256 bytes as the project
+// file's data records store them: word 0 to word 127, each word low byte
+// first, erased words (0xFFFF) included as FF FF. It is written as 64
+// lower-case hexadecimal digits.
+//
+// Keeping a record never decides a transfer: a failure comes back in the
+// outcome, for the program to tell once.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+#include "core/model/ImageWords.h"
+#include "core/model/SettingNames.h"
+
+namespace History
+{
+
+inline constexpr char FolderName[] = "history";
+inline constexpr char LogFileName[] = "history.jsonl";
+inline constexpr char ByIdFolder[] = "/dev/serial/by-id";
+
+// One record, in the order its keys are written (the JSON key in front).
+struct Record {
+    QString Local;       // "local": local time, ISO 8601 with its offset ("2026-12-25T18:16:45+01:00")
+    QString Utc;         // "utc": the same instant in UTC ("2026-12-25T17:16:45Z")
+    QString User;        // "user": the login name of the process's user
+    QString Host;        // "host": the host name
+    QString Program;     // "program": "mvq40-setup" or "mvq40-cli"
+    QString Version;     // "version": the program's version
+    QString Port;        // "port": the COM name, or the device path named directly
+    QString Device;      // "device": the device path the port stood for
+    QString ById;        // "byId": the /dev/serial/by-id/ link to that device; empty when none
+    int UnitVersion = 0; // "unitVersion": the unit's software version; 0 when not identified
+    QString Operation;   // "operation": "read", "write" or "verify"
+    QString ProjectFile; // "projectFile": the project file involved; empty when none
+    QString Description; // "description": the description of the image (or of the project)
+    QString Outcome;     // "outcome": "read", "written and verified", "verified", "n verify errors: ...", "failed: ..."
+    QString Sha256;      // "sha256": of the image (see above); empty when there is none
+    QString Image;       // "image": the image's file name in the history folder; empty when none
+
+    // Set by the reader: the record's place in the file, 1 for the oldest.
+    int Number = 0;
+};
+
+// What the program knows of a transfer when it ends.
+struct Transfer {
+    QString Program;
+    QString Version;
+    QString Port;
+    QString Device;
+    int UnitVersion = 0;
+    QString Operation;
+    QString ProjectFile;
+    // Empty: the description of the image, when there is one.
+    QString Description;
+    QString Outcome;
+    // The image read, written or compared; none for a read that failed.
+    std::optional<ImageWords> Image;
+};
+
+// The outcome words of a failed transfer: "failed: " and the message on
+// one line (the window's line ends and padding dropped).
+QString FailedOutcome(const QString& message);
+
+// The outcome words of a write whose verify found errors: "n verify
+// errors: " and the settings of the wrong words by name, with the value
+// written and the value read back, separated by "; ".
+QString VerifyErrorsOutcome(int errors, const std::vector<SettingDifference>& wrong);
+
+// The outcome words of a write: "written and verified"; the verify errors
+// (VerifyErrorsOutcome) when every block was written and read back
+// (`completed`) but some differed; else failed with `message`.
+QString WriteOutcome(bool completed, bool verified, int verifyErrors, const std::vector<SettingDifference>& wrong,
+                     const QString& message);
+
+// The 256 bytes of the image the SHA-256 is taken over, and the digest.
+QByteArray ImageBytes(const ImageWords& image);
+QString Sha256Of(const ImageWords& image);
+
+// The history folder for an INI file's path: its folder's "history/";
+// empty when the path names no folder (a Log on it keeps nothing).
+QString FolderForIni(const QString& iniPath);
+
+// The record line for a record (without its "\n").
+QByteArray RecordLine(const Record& record);
+
+enum class AppendStatus {
+    Appended, // the image file and the line are on the disk
+    Failed,   // Reason says why; nothing half is left behind
+};
+
+struct AppendOutcome {
+    AppendStatus Status = AppendStatus::Failed;
+    Record Written;    // the record as appended (or as it would have been)
+    QString LogPath;   // history/history.jsonl
+    QString ImagePath; // the image file; empty when the transfer had none
+    QString Reason;    // for Failed: what went wrong, for the user
+    // For Failed: this is the first failure of the Log, the one to tell.
+    bool FirstFailure = false;
+};
+
+// The history of one program run.
+class Log
+{
+  public:
+    // `folder`: the history folder, ending with "/" (FolderForIni);
+    // `byIdFolder`: where the stable names of serial devices are.
+    explicit Log(QString folder, QString byIdFolder = QString::fromLatin1(ByIdFolder));
+
+    // Keeps the image (when there is one) and appends the record. The
+    // folder is made (0700) when it is missing; a `history` that is not a
+    // folder of its own (a file, a FIFO, a link) is refused.
+    AppendOutcome Append(const Transfer& transfer);
+    const QString& Folder() const { return Directory; }
+
+  private:
+    QString Directory;
+    QString ById;
+    int Images = 0;
+    bool Failed = false;
+};
+
+// For a box's details and the command line: where the record went
+// ("The record of this read is in PATH, its image in PATH.") or why none
+// was kept ("No record of this read was kept: REASON.").
+QString RecordNote(const AppendOutcome& outcome);
+// The one line a program run gives about a history it cannot keep.
+QString FailureLine(const AppendOutcome& outcome);
+
+// The /dev/serial/by-id/ link (in `byIdFolder`) that leads to the same
+// device as `device`; `device` itself when it is such a link; empty when
+// none does.
+QString ByIdNameOf(const QString& device, const QString& byIdFolder = QString::fromLatin1(ByIdFolder));
+
+struct ReadOutcome {
+    bool Read = false;       // false: Reason says why (a missing log is read: no records)
+    std::vector<Record> All; // oldest first, numbered from 1
+    int Skipped = 0;         // lines that were not whole records
+    QString Reason;
+};
+
+// The records of the history folder.
+ReadOutcome ReadRecords(const QString& folder);
+
+// The image a record names, from the history folder; false with the
+// message in *error (no image, missing, damaged, or not the SHA-256 the
+// record gives).
+bool LoadImage(const QString& folder, const Record& record, ImageWords& image, QString* error);
+
+} // namespace History

@@ -4,7 +4,9 @@
 #include <QPaintEngine>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QTextOption>
 
+#include <cmath>
 #include <cstdio>
 
 #include "cli/PdfPainting.h"
@@ -48,18 +50,23 @@ void PaintLines(QPdfWriter& writer, QPainter& painter, const QStringList& lines)
     const QRect page(0, 0, area.width(), area.height());
     QFont heading(QStringLiteral("Sans Serif"), 14, QFont::Bold);
     QFont body(QStringLiteral("Sans Serif"), 10);
+    // A word wider than the page (a description without blanks) is broken
+    // where it reaches the edge rather than cut off by it.
+    QTextOption wrap;
+    wrap.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     int y = page.height(); // a new page before the first line
     for (qsizetype at = 0; at < lines.size(); ++at) {
         painter.setFont(at == 0 ? heading : body);
         const QString& line = lines[at];
-        const QRect needed = painter.boundingRect(QRect(0, 0, page.width(), page.height()), Qt::TextWordWrap,
-                                                  line.isEmpty() ? QStringLiteral(" ") : line);
-        if (y + needed.height() > page.height()) {
+        const QRectF needed = painter.boundingRect(QRectF(0, 0, page.width(), page.height()),
+                                                   line.isEmpty() ? QStringLiteral(" ") : line, wrap);
+        const int height = int(std::ceil(needed.height()));
+        if (y + height > page.height()) {
             writer.newPage();
             y = 0;
         }
-        painter.drawText(QRect(0, y, page.width(), needed.height()), Qt::TextWordWrap, line);
-        y += needed.height();
+        painter.drawText(QRectF(0, y, page.width(), height), line, wrap);
+        y += height;
     }
 }
 

@@ -113,6 +113,7 @@ class TestCliHistory : public QObject
     void badInput();
     void commissioningRecord();
     void recordOutputsRefused();
+    void recordKeepsLongWordsOnThePage();
 };
 
 void TestCliHistory::recordsOfReadWriteVerify()
@@ -408,6 +409,40 @@ void TestCliHistory::recordOutputsRefused()
     const CliRun full = folder.Run({"--ini", unit.Ini, "record", "-o", "/dev/full"});
     QCOMPARE(full.Status, 1);
     QVERIFY2(full.Err.startsWith("mvq40-cli: Error printing to /dev/full"), full.Err);
+}
+
+void TestCliHistory::recordKeepsLongWordsOnThePage()
+{
+    // A description of 63 letters without a blank, the widest the window
+    // takes: the record's lines break it at the page's edge, not cut it.
+    CliFolder folder;
+    Unit unit(folder);
+    const QString description(63, u'W');
+    const QString file = folder.Write(QStringLiteral("long.DHX"), ProjectFileContent(DemoImage()));
+    QCOMPARE(folder.Run({"set", file, QStringLiteral("Master / Desciption=") + description}).Status, 0);
+    QCOMPARE(folder.Run({"--ini", unit.Ini, "write", file}).Status, 0);
+    const QString pdf = folder.Path(QStringLiteral("record.pdf"));
+    QCOMPARE(folder.Run({"--ini", unit.Ini, "record", "-o", pdf}).Status, 0);
+    QProcess process;
+    process.start(QStringLiteral("pdftotext"),
+                  {QStringLiteral("-bbox"), QStringLiteral("-f"), QStringLiteral("2"), pdf, QStringLiteral("-")});
+    QVERIFY(process.waitForFinished(30000));
+    const QString boxes = QString::fromUtf8(process.readAllStandardOutput());
+    const QRegularExpression page(QStringLiteral("<page width=\"([\\d.]+)\""));
+    const QRegularExpression word(QStringLiteral("<word xMin=\"[\\d.]+\" yMin=\"[\\d.]+\" xMax=\"([\\d.]+)\""
+                                                 "[^>]*>([^<]*)</word>"));
+    const double width = page.match(boxes).captured(1).toDouble();
+    QVERIFY(width > 500);
+    int letters = 0;
+    for (auto it = word.globalMatch(boxes); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        QVERIFY2(m.captured(1).toDouble() <= width, qPrintable(m.captured(2)));
+        const QString text = m.captured(2).remove(QStringLiteral("&quot;"));
+        if (!text.isEmpty() && text.count(u'W') == text.size())
+            letters += int(text.size());
+    }
+    // The description twice: the record's own line and the difference.
+    QCOMPARE(letters, 2 * 63);
 }
 
 QTEST_GUILESS_MAIN(TestCliHistory)

@@ -32,4 +32,9 @@ struct ProjectState {
     // the program may work on the same folder: what it changed shows as a
     // difference from this.
     QHash<QString, KnownProjectFile> Known;
+    // While the start-up scan runs, the monotonic time (ns) when window
+    // messages last ran: the scan lets them run every few milliseconds
+    // instead of after every line. -1 at any other time, when a read lets
+    // them run after each line.
+    int64_t ScanBreathNs = -1;
 };

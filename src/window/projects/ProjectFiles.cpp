@@ -1,6 +1,9 @@
 // Project files of the window: writing the SetupImage, reading a file into
 // the ProjectImage.
 #include "window/projects/ProjectFiles.h"
+
+#include <time.h>
+
 #include "core/project/IntelHex.h"
 #include "io/ProjectFile.h"
 #include "io/ProjectText.h"
@@ -42,6 +45,22 @@ int64_t FreeSpaceOf(const Environment& env, const QString& folder)
 }
 
 } // namespace
+
+int64_t MonotonicNs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return int64_t(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+
+void BreatheEvery(int64_t& lastNs, int64_t intervalNs)
+{
+    const int64_t now = MonotonicNs();
+    if (now - lastNs < intervalNs)
+        return;
+    TMVQ40Setup::ProcessMessages();
+    lastNs = MonotonicNs();
+}
 
 size_t ProjectContentHash(const QByteArray& content)
 {
@@ -111,7 +130,12 @@ ProjectReadStatus TMVQ40Setup::ReadProjectFile(const QString& path)
     Projects.Known.insert(path, KnownFileOf(path, file));
     // The lines go into an image of their own, so that window messages
     // handled between lines never see half of the file in the ProjectImage.
-    const ProjectReadOutcome read = ParseProjectBytes(std::move(file), ProjectImage, [] { ProcessMessages(); });
+    const ProjectReadOutcome read = ParseProjectBytes(std::move(file), ProjectImage, [this] {
+        if (Projects.ScanBreathNs < 0)
+            ProcessMessages();
+        else
+            BreatheEvery(Projects.ScanBreathNs, ScanBreathIntervalNs);
+    });
     if (read.Status == ProjectReadStatus::Unreadable) {
         ErrorBox(ReadErrorHeadline(path) + QStringLiteral("\r\n"), ReadFailureSentence(read.File, MaxProjectFileSize));
         return ProjectReadStatus::Unreadable;

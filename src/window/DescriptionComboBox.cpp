@@ -2,6 +2,7 @@
 
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QListView>
 #include <QPainter>
 #include <QStyleOptionFrame>
 #include <QValidator>
@@ -119,6 +120,7 @@ bool DescriptionList::setData(const QModelIndex& index, const QVariant& value, i
     if (role == Qt::DisplayRole || role == Qt::EditRole) {
         SetText(entry, value.toString());
         Reindex();
+        InOrder = false;
     } else if (role == Qt::UserRole) {
         bool ok = false;
         const int position = value.toInt(&ok);
@@ -140,6 +142,7 @@ bool DescriptionList::insertRows(int row, int count, const QModelIndex& parent)
     if (parent.isValid() || row < 0 || row > int(Rows.size()) || count <= 0)
         return false;
     beginInsertRows(QModelIndex(), row, row + count - 1);
+    InOrder = false;
     for (int i = 0; i < count; ++i) {
         const uint32_t entry = AddEntry({}, -1);
         Rows.insert(Rows.begin() + row + i, entry);
@@ -177,7 +180,7 @@ bool DescriptionList::removeRows(int row, int count, const QModelIndex& parent)
     return true;
 }
 
-void DescriptionList::Insert(int row, QStringView text, int filePosition)
+void DescriptionList::InsertSorted(int row, QStringView text, int filePosition)
 {
     beginInsertRows(QModelIndex(), row, row);
     const uint32_t entry = AddEntry(text, filePosition);
@@ -185,6 +188,23 @@ void DescriptionList::Insert(int row, QStringView text, int filePosition)
     IndexEntry(entry);
     RenumberFrom(size_t(row));
     endInsertRows();
+}
+
+void DescriptionList::Reserve(size_t count)
+{
+    const size_t total = Entries.size() + count;
+    Entries.reserve(total);
+    RowOf.reserve(total);
+    Rows.reserve(total);
+    Queued.reserve(Queued.size() + count);
+    size_t size = 16;
+    while (size < 2 * (total + 1))
+        size *= 2;
+    if (size > Index.size()) {
+        Index.clear();
+        Index.shrink_to_fit();
+        Reindex(size);
+    }
 }
 
 void DescriptionList::Queue(QStringView text, int filePosition)
@@ -205,6 +225,7 @@ template <typename Visit> void DescriptionList::ForEachEqual(QStringView descrip
 
 int DescriptionList::Find(QStringView description) const
 {
+    Renumber();
     uint32_t first = None;
     ForEachEqual(description, [&](uint32_t entry) { first = std::min(first, RowOf[entry]); });
     return first == None ? -1 : int(first);
@@ -213,6 +234,7 @@ int DescriptionList::Find(QStringView description) const
 int DescriptionList::FilePositionOf(QStringView description) const
 {
     // The first shown, else the first queued.
+    Renumber();
     uint32_t row = None, queued = None;
     ForEachEqual(description, [&](uint32_t entry) {
         if (RowOf[entry] != None)
@@ -261,11 +283,14 @@ bool DescriptionList::InsertQueued(const std::function<bool(QStringView, QString
 bool DescriptionList::Sort(const std::function<bool(QStringView, QStringView)>& less)
 {
     auto before = [&](uint32_t a, uint32_t b) { return less(TextOf(a), TextOf(b)); };
-    if (std::is_sorted(Rows.begin(), Rows.end(), before))
+    if (InOrder || std::is_sorted(Rows.begin(), Rows.end(), before)) {
+        InOrder = true;
         return false;
+    }
     beginResetModel();
     std::stable_sort(Rows.begin(), Rows.end(), before);
     RenumberFrom(0);
+    InOrder = true;
     endResetModel();
     return true;
 }
@@ -317,10 +342,10 @@ void DescriptionList::IndexEntry(uint32_t entry)
     ++Indexed;
 }
 
-void DescriptionList::Reindex()
+void DescriptionList::Reindex(size_t least)
 {
     size_t size = 16;
-    while (size < 2 * (Entries.size() + 1))
+    while (size < 2 * (Entries.size() + 1) || size < least)
         size *= 2;
     Index.assign(size, None);
     Indexed = 0;
@@ -332,14 +357,27 @@ void DescriptionList::Reindex()
 
 void DescriptionList::RenumberFrom(size_t row)
 {
-    for (size_t r = row; r < Rows.size(); ++r)
+    // Done when a row is asked for, once for all the moves before: an
+    // insert costs no pass over the rows behind it.
+    Stale = std::min(Stale, row);
+}
+
+void DescriptionList::Renumber() const
+{
+    for (size_t r = Stale; r < Rows.size(); ++r)
         RowOf[Rows[r]] = uint32_t(r);
+    Stale = SIZE_MAX;
 }
 
 DescriptionComboBox::DescriptionComboBox(QWidget* parent)
     : QComboBox(parent), List(new DescriptionList(this)), Collator(DescriptionCollator())
 {
     setModel(List);
+    // Every item is one line of text in the same font, so the list lays
+    // out by the size of one: a list of thousands is not measured item by
+    // item after every change.
+    if (auto* list = qobject_cast<QListView*>(view()))
+        list->setUniformItemSizes(true);
     setEditable(false);
     connect(this, &QComboBox::activated, this, [this](int) {
         if (CurrentMode == ListMode)
@@ -410,7 +448,7 @@ int DescriptionComboBox::addSorted(const QString& description, int filePosition)
     }
     const int keep = currentIndex();
     const QString typed = lineEdit() ? lineEdit()->text() : QString();
-    List->Insert(at, description, filePosition);
+    List->InsertSorted(at, description, filePosition);
     // The first item of an empty list would become selected by itself.
     if (keep < 0)
         setCurrentIndex(-1);
@@ -422,6 +460,11 @@ int DescriptionComboBox::addSorted(const QString& description, int filePosition)
 void DescriptionComboBox::queueSorted(const QString& description, int filePosition)
 {
     List->Queue(description, filePosition);
+}
+
+void DescriptionComboBox::reserve(int count)
+{
+    List->Reserve(size_t(std::max(0, count)));
 }
 
 void DescriptionComboBox::insertQueued(const std::function<void()>& between)

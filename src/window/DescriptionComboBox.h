@@ -35,10 +35,15 @@ class DescriptionList final : public QAbstractListModel
 
     QStringView Text(int row) const { return TextOf(Rows[size_t(row)]); }
     int FilePosition(int row) const { return Entries[Rows[size_t(row)]].FilePosition; }
-    void Insert(int row, QStringView text, int filePosition);
+    // Inserts at row, which must be the text's sorted place.
+    void InsertSorted(int row, QStringView text, int filePosition);
     // An item's identity, which stays while rows move, and its row.
     uint32_t EntryAt(int row) const { return Rows[size_t(row)]; }
-    int RowOfEntry(uint32_t entry) const { return RowOf[entry] == None ? -1 : int(RowOf[entry]); }
+    int RowOfEntry(uint32_t entry) const
+    {
+        Renumber();
+        return RowOf[entry] == None ? -1 : int(RowOf[entry]);
+    }
     // The first row whose text equals description (letter case a to z
     // ignored), or -1.
     int Find(QStringView description) const;
@@ -46,6 +51,8 @@ class DescriptionList final : public QAbstractListModel
     // description, or -1.
     int FilePositionOf(QStringView description) const;
     void Queue(QStringView text, int filePosition);
+    // Room for count more items, so that the storage grows once.
+    void Reserve(size_t count);
     bool HasQueued() const { return !Queued.empty(); }
     // Puts the queued items at their places in the order of less (stable:
     // behind the items already there that compare equal, among each other
@@ -68,14 +75,19 @@ class DescriptionList final : public QAbstractListModel
     uint32_t AddEntry(QStringView text, int filePosition);
     void SetText(uint32_t entry, QStringView text);
     void IndexEntry(uint32_t entry);
-    void Reindex();
+    void Reindex(size_t least = 0);
     void RenumberFrom(size_t row);
+    void Renumber() const;
     template <typename Visit> void ForEachEqual(QStringView description, Visit visit) const;
 
     std::vector<std::u16string> Blocks;
-    std::vector<Entry> Entries;   // every item, shown or queued, by when it came
-    std::vector<uint32_t> Rows;   // the entries shown, in list order
-    std::vector<uint32_t> RowOf;  // each entry's row, None while queued
+    std::vector<Entry> Entries;          // every item, shown or queued, by when it came
+    std::vector<uint32_t> Rows;          // the entries shown, in list order
+    mutable std::vector<uint32_t> RowOf; // each entry's row, None while queued
+    mutable size_t Stale = SIZE_MAX;     // RowOf holds for the rows before it
+    // The rows are in sorted order: only sorted inserts and removals came
+    // since the last sort (a rename or an insert elsewhere may break it).
+    bool InOrder = true;
     std::vector<uint32_t> Queued; // the entries queued, in the order queued
     std::vector<uint32_t> Index;  // open addressing over Entries by description
     size_t Indexed = 0;
@@ -107,6 +119,8 @@ class DescriptionComboBox : public QComboBox
     // below at once. For a scan of many projects: one sort instead of a
     // search and a move of the list for each.
     void queueSorted(const QString& description, int filePosition);
+    // Room for count more descriptions (of a scan), made at once.
+    void reserve(int count);
     // Puts the queued descriptions at the places addSorted would have
     // given them one by one, in the order queued; between() runs between
     // steps of the sort. The selection and a typed text stay.

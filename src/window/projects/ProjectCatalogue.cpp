@@ -2,6 +2,7 @@
 // with the position of its file in ProjectFileNames.
 #include "core/project/ProjectNames.h"
 #include "io/FilePaths.h"
+#include "io/ProgramFolder.h"
 #include "io/ProjectText.h"
 #include "ui_MVQ40a.h"
 #include "window/MVQ40a.h"
@@ -11,9 +12,10 @@ void TMVQ40Setup::ScanProjects()
 {
     // Every entry named *.DHX in any letter case, files or not, in the
     // order in which the file system lists them; names as the file system
-    // has them, UTF-8 or not.
-    QStringList names = FolderEntries(ProgramDirectory).value_or(QStringList());
-    names.removeIf([](const QString& name) { return !IsProjectFileName(name); });
+    // has them, UTF-8 or not; the listing tells which are regular files,
+    // so that those are opened without a look of their own first.
+    std::vector<ListedEntry> names = ListFolder(ProgramDirectory).value_or(std::vector<ListedEntry>());
+    std::erase_if(names, [](const ListedEntry& entry) { return !IsProjectFileName(entry.Name); });
     // The descriptions are queued and put into the sorted list once, at
     // the end (where the list would have put each one), instead of a
     // search and a move of the list for every file; the box finds a queued
@@ -22,10 +24,15 @@ void TMVQ40Setup::ScanProjects()
     // them.
     DescriptionComboBox* box = ui->CmbBoxDescription;
     Projects.ScanBreathNs = MonotonicNs();
+    // Room for every file at once: storage that grows by doubling holds
+    // the old and the new copy for a moment, and the peak counts.
     ProjectFileNames.reserve(ProjectFileNames.size() + names.size());
-    for (const QString& name : names) {
+    Projects.Known.reserve(Projects.Known.size() + names.size());
+    box->reserve(int(names.size()));
+    for (const ListedEntry& entry : names) {
+        const QString& name = entry.Name;
         const QString path = ProgramDirectory + name;
-        const ProjectReadStatus result = ReadProjectFile(path);
+        const ProjectReadStatus result = ReadProjectFile(path, entry.Regular);
         const QString description = DescriptionText(ProjectImage);
         const int32_t number = ProjectNames::FileNumberOf(name.toStdU16String());
         Projects.HighestFileNumber = std::max(Projects.HighestFileNumber, number);

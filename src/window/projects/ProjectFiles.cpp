@@ -62,6 +62,11 @@ void BreatheEvery(int64_t& lastNs, int64_t intervalNs)
     lastNs = MonotonicNs();
 }
 
+QByteArray KnownKey(const QString& path)
+{
+    return PathToBytes(FileNamePart(path));
+}
+
 size_t ProjectContentHash(const QByteArray& content)
 {
     return qHash(content);
@@ -116,18 +121,18 @@ ProjectWriteStatus TMVQ40Setup::WriteProjectFile(const QString& path, bool newFi
                                  ConsequenceOf(existed, file.OldKept)));
         return ProjectWriteStatus::NotWritten;
     }
-    Projects.Known.insert(path, {file.Info, ProjectContentHash(content)});
+    Projects.Known.insert(KnownKey(path), {file.Info, ProjectContentHash(content)});
     CurrentProjectFile = FileNamePart(path);
     RefreshTitle();
     InfoBox(QStringLiteral("All data is written to disk.\r\n"));
     return ProjectWriteStatus::Written;
 }
 
-ProjectReadStatus TMVQ40Setup::ReadProjectFile(const QString& path)
+ProjectReadStatus TMVQ40Setup::ReadProjectFile(const QString& path, bool listedRegular)
 {
     LoadDefaultProjectImage();
-    FileReadOutcome file = ReadProjectBytes(path);
-    Projects.Known.insert(path, KnownFileOf(path, file));
+    FileReadOutcome file = ReadProjectBytes(path, listedRegular);
+    Projects.Known.insert(KnownKey(path), KnownFileOf(path, file));
     // The lines go into an image of their own, so that window messages
     // handled between lines never see half of the file in the ProjectImage.
     const ProjectReadOutcome read = ParseProjectBytes(std::move(file), ProjectImage, [this] {

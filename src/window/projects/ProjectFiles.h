@@ -20,6 +20,10 @@ int64_t MonotonicNs();
 // (lastNs: that time, set anew).
 void BreatheEvery(int64_t& lastNs, int64_t intervalNs);
 
+// The key of a file of the program folder in ProjectState::Known: the bytes
+// of its name.
+QByteArray KnownKey(const QString& path);
+
 // The hash by which a file's content is known again.
 size_t ProjectContentHash(const QByteArray& content);
 

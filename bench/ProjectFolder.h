@@ -22,8 +22,10 @@ std::string ProjectFileText(const ImageWords& image);
 // "0001.DHX").
 std::vector<std::string> MakeProjectFolder(const std::string& folder, int count, unsigned seed);
 
-// Reads every "*.DHX" file of the folder whole, as a plain loop: directory
-// listing, open, read, close. Returns the bytes read.
-long long ReadProjectFolder(const std::string& folder);
+// The floor of the start-up scan, as a plain loop: lists the folder, and
+// for every "*.DHX" file opens it, reads it, parses its records into the
+// default image (the program's own Intel HEX reader) and appends the
+// description of a file that parsed. Returns the files opened.
+size_t ParseProjectFolder(const std::string& folder, std::vector<std::string>& descriptions);
 
 } // namespace Bench

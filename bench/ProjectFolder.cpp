@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <strings.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -129,6 +130,20 @@ size_t ParseProjectFolder(const std::string& folder, std::vector<std::string>& d
     }
     closedir(dir);
     return files;
+}
+
+size_t StatFolderEntries(const std::string& folder)
+{
+    DIR* dir = opendir(folder.c_str());
+    if (!dir)
+        return 0;
+    size_t entries = 0;
+    struct stat st;
+    while (const dirent* entry = readdir(dir))
+        if (fstatat(dirfd(dir), entry->d_name, &st, 0) == 0)
+            ++entries;
+    closedir(dir);
+    return entries;
 }
 
 } // namespace Bench

@@ -28,4 +28,9 @@ std::vector<std::string> MakeProjectFolder(const std::string& folder, int count,
 // description of a file that parsed. Returns the files opened.
 size_t ParseProjectFolder(const std::string& folder, std::vector<std::string>& descriptions);
 
+// The floor of Save's look at the folder, as a plain loop: lists the folder
+// and takes the state (fstatat from the open folder) of every entry.
+// Returns the entries looked at.
+size_t StatFolderEntries(const std::string& folder);
+
 } // namespace Bench

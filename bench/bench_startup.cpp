@@ -228,7 +228,12 @@ ListTimes MeasureDescriptionList(int count)
 // Save of a new project in a folder of count projects, in this process: the
 // look for a project another copy saved meanwhile stats every file of the
 // folder but reads only those this copy has not seen as they are.
-double MeasureSave(int count, int runs)
+struct SaveTimes {
+    double SaveMs = 0;
+    double LookFloorMs = 0; // the plain loop over the folder's entries
+};
+
+SaveTimes MeasureSave(int count, int runs)
 {
     TestFolder folder;
     Bench::MakeProjectFolder(folder.Dir().toStdString(), count, 90u + unsigned(count));
@@ -242,7 +247,10 @@ double MeasureSave(int count, int runs)
         if (folder.Dialogs->Texts() != QStringList{QStringLiteral("All data is written to disk.\r\n")})
             Bench::ReportBoxes("startup", "save", *folder.Dialogs);
     }
-    return Bench::Median(saves);
+    std::vector<double> floors;
+    for (int i = 0; i < runs; ++i)
+        floors.push_back(MillisecondsOf([&] { Bench::StatFolderEntries(folder.Dir().toStdString()); }));
+    return {Bench::Median(saves), Bench::Median(floors)};
 }
 
 } // namespace
@@ -334,10 +342,15 @@ int main(int argc, char* argv[])
     // Save of a new project: at most 20 ms among 10,000 projects, and what
     // the projects add grows no worse than linearly (five times the
     // projects, at most five times the time above an empty folder).
-    const double save0 = MeasureSave(0, runs), save10k = MeasureSave(10000, runs), save50k = MeasureSave(50000, runs);
+    // Beside it, the floor of a look at every file: the plain loop that
+    // lists the folder and takes each entry's state.
+    const SaveTimes at0 = MeasureSave(0, runs), at10k = MeasureSave(10000, runs), at50k = MeasureSave(50000, runs);
+    const double save0 = at0.SaveMs, save10k = at10k.SaveMs, save50k = at50k.SaveMs;
     Bench::Line("startup", "save-new-project")
         .Add("save_0_ms", save0, 2)
         .Add("save_50000_ms", save50k, 2)
+        .Add("look_floor_10000_ms", at10k.LookFloorMs, 2)
+        .Add("look_floor_50000_ms", at50k.LookFloorMs, 2)
         .Add("extra_per_project_us", (save10k - save0) / 10000 * 1000, 2)
         .Goal("save_10000_ms", save10k, 20, 2)
         .Goal("growth_10000_to_50000", (save50k - save0) / std::max(0.001, save10k - save0), 5, 2)

@@ -30,7 +30,7 @@ awk '
   }
   END {
     if (runs == 0) { print "No run found."; exit 1 }
-    printf "%d run%s of `scripts/bench.sh` in a row, ", runs, runs > 1 ? "s" : ""
+    printf "%d run%s of `scripts/bench.sh` in a row, ", runs, (runs > 1 ? "s" : "")
     printf "the first started %s UTC on commit `%s`%s.\n\n", info[1, "started"], info[1, "commit"],
            info[1, "changes"] == "yes" ? " (with changes not yet committed)" : ""
     clean = 0

@@ -14,10 +14,16 @@ struct RelayLatency {
     const char* Name; // the case's mode, e.g. "latency-16ms"
     long MinUs;
     long MaxUs;
+    // The relay holding nothing: what its own pseudo-terminal hop costs a
+    // transfer (its wall time less the direct one's and less what the
+    // relay's trace counts as held), which the floors of the cases after it
+    // take in. No goal of its own.
+    bool OwnCost = false;
 };
-// A USB serial adapter's default latency timer, anything up to it, and the
-// timer at its least.
+// The relay's own cost first, then a USB serial adapter's default latency
+// timer, anything up to it, and the timer at its least.
 inline constexpr RelayLatency RelayLatencies[] = {
+    {"relay-0ms", 0, 0, true},
     {"latency-16ms", 16000, 16000},
     {"latency-0-16ms", 0, 16000},
     {"latency-1ms", 1000, 1000},

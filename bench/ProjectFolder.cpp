@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <strings.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,6 +15,7 @@
 #include <stdexcept>
 
 #include "core/model/SetupImage.h"
+#include "core/project/IntelHex.h"
 
 namespace Bench
 {
@@ -91,13 +93,15 @@ std::vector<std::string> MakeProjectFolder(const std::string& folder, int count,
     return descriptions;
 }
 
-long long ReadProjectFolder(const std::string& folder)
+size_t ParseProjectFolder(const std::string& folder, std::vector<std::string>& descriptions)
 {
-    long long total = 0;
     DIR* dir = opendir(folder.c_str());
     if (!dir)
-        return -1;
+        return 0;
+    const ImageWords defaults = DefaultImage();
     char buffer[4096];
+    std::vector<std::string> lines;
+    size_t files = 0;
     while (const dirent* entry = readdir(dir)) {
         const size_t length = std::strlen(entry->d_name);
         if (length < 4 || strcasecmp(entry->d_name + length - 4, ".DHX") != 0)
@@ -105,13 +109,41 @@ long long ReadProjectFolder(const std::string& folder)
         const int fd = open((folder + entry->d_name).c_str(), O_RDONLY);
         if (fd < 0)
             continue;
+        ++files;
+        ImageWords image = defaults;
+        IntelHex::LineSplitter splitter;
+        bool parsed = true;
         ssize_t n;
-        while ((n = read(fd, buffer, sizeof buffer)) > 0)
-            total += n;
+        while ((n = read(fd, buffer, sizeof buffer)) > 0) {
+            splitter.Feed(std::string_view(buffer, size_t(n)), lines);
+            for (const std::string& line : lines)
+                parsed = IntelHex::ApplyLine(line, image) && parsed;
+            lines.clear();
+        }
+        splitter.Finish(lines);
+        for (const std::string& line : lines)
+            parsed = IntelHex::ApplyLine(line, image) && parsed;
+        lines.clear();
         close(fd);
+        if (parsed)
+            descriptions.push_back(DescriptionOf(image));
     }
     closedir(dir);
-    return total;
+    return files;
+}
+
+size_t StatFolderEntries(const std::string& folder)
+{
+    DIR* dir = opendir(folder.c_str());
+    if (!dir)
+        return 0;
+    size_t entries = 0;
+    struct stat st;
+    while (const dirent* entry = readdir(dir))
+        if (fstatat(dirfd(dir), entry->d_name, &st, 0) == 0)
+            ++entries;
+    closedir(dir);
+    return entries;
 }
 
 } // namespace Bench

@@ -22,8 +22,15 @@ std::string ProjectFileText(const ImageWords& image);
 // "0001.DHX").
 std::vector<std::string> MakeProjectFolder(const std::string& folder, int count, unsigned seed);
 
-// Reads every "*.DHX" file of the folder whole, as a plain loop: directory
-// listing, open, read, close. Returns the bytes read.
-long long ReadProjectFolder(const std::string& folder);
+// The floor of the start-up scan, as a plain loop: lists the folder, and
+// for every "*.DHX" file opens it, reads it, parses its records into the
+// default image (the program's own Intel HEX reader) and appends the
+// description of a file that parsed. Returns the files opened.
+size_t ParseProjectFolder(const std::string& folder, std::vector<std::string>& descriptions);
+
+// The floor of Save's look at the folder, as a plain loop: lists the folder
+// and takes the state (fstatat from the open folder) of every entry.
+// Returns the entries looked at.
+size_t StatFolderEntries(const std::string& folder);
 
 } // namespace Bench

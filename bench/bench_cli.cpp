@@ -12,7 +12,9 @@
 // The same read and write through a latency relay (latency_relay) that holds
 // each chunk the unit sends for 16 ms, for 0 to 16 ms at random and for
 // 1 ms, as a USB serial adapter's latency timer does: their floor adds the
-// latency the relay applied to every reply, from its trace.
+// latency the relay applied to every reply, from its trace, and the relay's
+// own cost (its pseudo-terminal hop), measured in the same run as a relay
+// that holds nothing against the direct prompt unit.
 //
 //   bench_cli [runs]
 #include <sys/resource.h>
@@ -25,6 +27,7 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -141,6 +144,9 @@ int main(int argc, char* argv[])
     const QString ini = dir.path() + QStringLiteral("/mvq40-setup.INI");
     QFile(ini).open(QIODevice::WriteOnly);
 
+    // Per path (read, write-verify): the direct prompt unit's wall time, and
+    // what the relay itself adds to it.
+    std::map<std::string, double> directWallMs, relayHopMs;
     for (const Bench::UnitMode& current : Bench::UnitModes()) {
         const bool paced = current.Paced;
         const char* mode = current.Name.c_str();
@@ -167,7 +173,8 @@ int main(int argc, char* argv[])
             relay.setReadChannel(QProcess::StandardError);
         }
         for (const bool write : {false, true}) {
-            const std::string caseName = std::string(write ? "write-verify" : "read") + "/" + mode;
+            const std::string path = write ? "write-verify" : "read";
+            const std::string caseName = path + "/" + mode;
             // write reads the device first (its as-found), then writes and verifies.
             const double waitsMs = write ? ReadWaitsMs + WriteWaitsMs : ReadWaitsMs;
             const int requests = write ? (2 + 16) + (2 + 16 * 2) : 2 + 16;
@@ -194,7 +201,8 @@ int main(int argc, char* argv[])
                 }
                 if (i < 0)
                     continue;
-                const double floorMs = waitsMs + (paced ? double(traffic.Characters) * CharacterMs : 0) + relayMs;
+                const double hop = current.Relay && !current.Relay->OwnCost ? relayHopMs[path] : 0;
+                const double floorMs = waitsMs + (paced ? double(traffic.Characters) * CharacterMs : 0) + relayMs + hop;
                 latency.push_back(relayMs);
                 late.push_back(holds.LateMs);
                 wall.push_back(run.WallMs);
@@ -213,11 +221,18 @@ int main(int argc, char* argv[])
                 .Add("floor_ms", Bench::Median(floor), 1);
             if (current.Relay)
                 line.Add("latency_ms", Bench::Median(latency), 1).Add("relay_late_ms", Bench::Median(late), 1);
-            line.Add("overhead_ms", Bench::Median(wall) - Bench::Median(floor), 1)
-                .Add("cpu_ms", Bench::Median(cpu), 1)
-                .Goal("wall/floor", Bench::Median(ratio), 1.03)
-                .Goal("cpu/wall", Bench::Median(cpuRatio), 0.05)
-                .Print();
+            if (!current.Relay && !paced)
+                directWallMs[path] = Bench::Median(wall);
+            if (current.Relay && current.Relay->OwnCost)
+                relayHopMs[path] = std::max(0.0, Bench::Median(wall) - directWallMs[path] - Bench::Median(latency));
+            if (current.Relay)
+                line.Add("relay_hop_ms", relayHopMs[path], 1);
+            line.Add("overhead_ms", Bench::Median(wall) - Bench::Median(floor), 1).Add("cpu_ms", Bench::Median(cpu), 1);
+            if (current.Relay && current.Relay->OwnCost)
+                line.Add("wall/floor", Bench::Median(ratio), 4);
+            else
+                line.Goal("wall/floor", Bench::Median(ratio), 1.03);
+            line.Goal("cpu/wall", Bench::Median(cpuRatio), 0.05).Print();
         }
         if (current.Relay) {
             relay.terminate();

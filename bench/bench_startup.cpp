@@ -1,9 +1,11 @@
-// Start-up with 0, 1,000 and 10,000 project files in the program folder:
-// from process start to the window shown with its project loaded, one child
-// process (startup_child) per measurement. Beside it, in the same run, the
-// floor: a plain loop that reads the same files. Also the peak resident
-// memory of the child, and the sorted description list on its own (the
-// part of the scan that could turn quadratic).
+// Start-up with 0, 1,000, 10,000 and 50,000 project files in the program
+// folder: from process start to the window shown with its project loaded,
+// one child process (startup_child) per measurement. Beside it, in the same
+// run, the floor: a plain loop that lists the same folder, opens each file,
+// parses its records and takes its description. Also the longest the window
+// went without processing events during the load, the peak resident memory
+// of the child (VmHWM), the sorted description list on its own (the part of
+// the scan that could turn quadratic), and Save of a new project among many.
 //
 //   bench_startup [runs]
 #include <spawn.h>
@@ -112,6 +114,7 @@ struct Result {
     double FloorMs = 0;
     long PeakRssKiB = 0;
     long ShownPeakRssKiB = 0;
+    double LongestWaitMs = 0; // the worst of the runs
 };
 
 // The start-up of one folder size, measured runs times (after one run that
@@ -140,11 +143,15 @@ Result Measure(const std::string& child, int count, int runs)
 
     std::vector<double> startup, floor;
     std::vector<double> peak, shownPeak;
+    double longestWait = 0;
     ChildRun last;
     for (int i = -1; i < runs; ++i) {
         const ChildRun run = RunChild(child, dir);
-        long long bytes = 0;
-        const double floorMs = MillisecondsOf([&] { bytes = Bench::ReadProjectFolder(dir); });
+        std::vector<std::string> parsed;
+        parsed.reserve(size_t(count));
+        const double floorMs = MillisecondsOf([&] { Bench::ParseProjectFolder(dir, parsed); });
+        if (parsed.size() != size_t(count))
+            std::printf("NOTE startup projects-%d the floor found %zu descriptions\n", count, parsed.size());
         if (!run.Ok) {
             std::printf("NOTE startup projects-%d the child did not show its window\n", count);
             continue;
@@ -156,6 +163,7 @@ Result Measure(const std::string& child, int count, int runs)
         floor.push_back(floorMs);
         peak.push_back(double(run.PeakRssKiB));
         shownPeak.push_back(std::stod(run.Fields.at("peak_rss_kib")));
+        longestWait = std::max(longestWait, std::stod(run.Fields.at("longest_wait_ns")) / 1e6);
     }
     std::filesystem::remove_all(folder);
 
@@ -172,40 +180,60 @@ Result Measure(const std::string& child, int count, int runs)
     result.FloorMs = Bench::Median(floor);
     result.PeakRssKiB = long(Bench::Median(peak));
     result.ShownPeakRssKiB = long(Bench::Median(shownPeak));
+    result.LongestWaitMs = longestWait;
     return result;
 }
 
-// The sorted description list alone: count descriptions added in shuffled
-// order, then one switch of the box's mode, which rebuilds the list.
-void MeasureDescriptionList(int count, double& addMs, double& modeMs)
+// The sorted description list alone, as the scan builds it: count
+// descriptions queued in shuffled order and put into the list at once,
+// then one switch of the box's mode (which sorts the list again), and one
+// description added by itself at its sorted place (a Save).
+struct ListTimes {
+    double AddMs = 0, ModeMs = 0, OneMs = 0;
+};
+
+ListTimes MeasureDescriptionList(int count)
 {
     std::vector<int> order(static_cast<size_t>(count));
     std::iota(order.begin(), order.end(), 0);
     std::shuffle(order.begin(), order.end(), std::mt19937(7));
     QStringList descriptions;
     for (int n : order)
-        descriptions << QStringLiteral("Substation %1 feeder %2").arg(n + 1, 5, 10, QLatin1Char('0')).arg(n % 7);
+        descriptions << QStringLiteral("Substation %1 feeder %2").arg(n + 1, 6, 10, QLatin1Char('0')).arg(n % 7);
+    // Sized as the form sizes it: a box of no size of its own would fit
+    // itself to its items at each switch of mode, which the window's never does.
     DescriptionComboBox box;
-    addMs = MillisecondsOf([&] {
+    box.resize(506, 24);
+    ListTimes times;
+    times.AddMs = MillisecondsOf([&] {
         for (int i = 0; i < count; ++i)
-            box.addSorted(descriptions[i], i);
+            box.queueSorted(descriptions[i], i);
+        box.insertQueued();
     });
-    modeMs = MillisecondsOf([&] { box.setMode(DescriptionComboBox::EntryMode); });
+    times.ModeMs = MillisecondsOf([&] { box.setMode(DescriptionComboBox::EntryMode); });
+    times.OneMs = MillisecondsOf([&] { box.addSorted(QStringLiteral("Substation 0 added"), count); });
     // Fast only counts when right: ascending, each item with its position.
     for (int i = 0; i < box.count(); ++i) {
         const bool ordered = i == 0 || box.compareDescriptions(box.itemText(i - 1), box.itemText(i)) <= 0;
         const int position = box.filePositionAt(i);
-        if (!ordered || position < 0 || position >= count || descriptions[position] != box.itemText(i)) {
+        if (!ordered || position < 0 || position > count ||
+            (position < count ? descriptions[position] : QStringLiteral("Substation 0 added")) != box.itemText(i)) {
             std::printf("NOTE startup description-list item %d out of order or with a wrong position\n", i);
             break;
         }
     }
+    return times;
 }
 
 // Save of a new project in a folder of count projects, in this process: the
 // look for a project another copy saved meanwhile stats every file of the
 // folder but reads only those this copy has not seen as they are.
-double MeasureSave(int count, int runs)
+struct SaveTimes {
+    double SaveMs = 0;
+    double LookFloorMs = 0; // the plain loop over the folder's entries
+};
+
+SaveTimes MeasureSave(int count, int runs)
 {
     TestFolder folder;
     Bench::MakeProjectFolder(folder.Dir().toStdString(), count, 90u + unsigned(count));
@@ -219,7 +247,10 @@ double MeasureSave(int count, int runs)
         if (folder.Dialogs->Texts() != QStringList{QStringLiteral("All data is written to disk.\r\n")})
             Bench::ReportBoxes("startup", "save", *folder.Dialogs);
     }
-    return Bench::Median(saves);
+    std::vector<double> floors;
+    for (int i = 0; i < runs; ++i)
+        floors.push_back(MillisecondsOf([&] { Bench::StatFolderEntries(folder.Dir().toStdString()); }));
+    return {Bench::Median(saves), Bench::Median(floors)};
 }
 
 } // namespace
@@ -231,9 +262,14 @@ int main(int argc, char* argv[])
     const std::string child = SelfDirectory() + "startup_child";
 
     std::vector<Result> results;
-    for (int count : {0, 1000, 10000})
+    for (int count : {0, 1000, 10000, 50000})
         results.push_back(Measure(child, count, runs));
 
+    // The goal is on what the files add to the start-up (the start-up less
+    // that of an empty folder) against the floor of the same folder in the
+    // same run: at most twice the plain loop. The window answers input
+    // throughout: the longest wait of an event during the load, at most
+    // 50 ms, the worst of the runs.
     const Result& none = results[0];
     for (const Result& r : results) {
         Bench::Line line("startup", "projects-" + std::to_string(r.Count));
@@ -242,59 +278,82 @@ int main(int argc, char* argv[])
             const double perFile = (r.StartupMs - none.StartupMs) / r.Count;
             line.Add("per_file_us", perFile * 1000, 1)
                 .Add("floor_per_file_us", r.FloorMs / r.Count * 1000, 2)
-                .Add("scan_to_floor", (r.StartupMs - none.StartupMs) / r.FloorMs, 1)
-                .Add("startup_to_floor", r.StartupMs / r.FloorMs, 1);
+                .Add("startup_to_floor", r.StartupMs / r.FloorMs, 2);
+            if (r.Count >= 10000)
+                line.Goal("scan_to_floor", (r.StartupMs - none.StartupMs) / r.FloorMs, 2, 2)
+                    .Goal("longest_wait_ms", r.LongestWaitMs, 50, 1);
+            else
+                line.Add("scan_to_floor", (r.StartupMs - none.StartupMs) / r.FloorMs, 2)
+                    .Add("longest_wait_ms", r.LongestWaitMs, 1);
         }
         line.Print();
     }
     const Result& thousand = results[1];
     const Result& tenThousand = results[2];
-    // The goal is on the start-up time as a user sees it. Beside it, the
-    // growth of the part that the files add, and that of the plain loop
-    // reading them: the file system itself grows faster than linear when a
-    // folder holds 10,000 files, so the two are to be read together.
+    // The start-up as a user sees it, from 1,000 to 10,000 projects, with
+    // the growth of the part the files add and that of the plain loop: the
+    // file system itself grows faster than linear when a folder holds
+    // 10,000 files, so the two are to be read together.
     Bench::Line("startup", "growth-1000-to-10000")
         .Goal("startup", tenThousand.StartupMs / thousand.StartupMs, 11, 2)
         .Add("per_file_part", (tenThousand.StartupMs - none.StartupMs) / (thousand.StartupMs - none.StartupMs), 2)
         .Add("floor", tenThousand.FloorMs / thousand.FloorMs, 2)
         .Print();
-    for (const Result& r : {none, tenThousand})
-        Bench::Line("memory", "startup-projects-" + std::to_string(r.Count))
-            .Add("peak_rss_kib", (long long)r.PeakRssKiB)
-            .Add("peak_rss_at_shown_kib", (long long)r.ShownPeakRssKiB)
-            .Print();
-    Bench::Line("memory", "startup-growth-0-to-10000")
-        .Add("extra_kib", (long long)(tenThousand.PeakRssKiB - none.PeakRssKiB))
-        .Add("extra_per_project_bytes", double(tenThousand.PeakRssKiB - none.PeakRssKiB) * 1024 / 10000, 0)
-        .Print();
-
-    // A sorted list costs O(n log n) comparisons: ten times the items give
-    // 13.3 times the work, a quadratic list 100 times; 20 tells them apart.
-    QApplication app(argc, argv);
-    std::vector<double> add1k, mode1k, add10k, mode10k;
-    for (int i = 0; i < 3; ++i) {
-        double add = 0, mode = 0;
-        MeasureDescriptionList(1000, add, mode);
-        add1k.push_back(add);
-        mode1k.push_back(mode);
-        MeasureDescriptionList(10000, add, mode);
-        add10k.push_back(add);
-        mode10k.push_back(mode);
+    // The peak resident memory of the child's whole life (VmHWM), and what
+    // each project adds above the empty start: at most 400 bytes.
+    for (const Result& r : results) {
+        if (r.Count == 1000)
+            continue;
+        Bench::Line line("memory", "startup-projects-" + std::to_string(r.Count));
+        line.Add("peak_rss_kib", (long long)r.PeakRssKiB).Add("peak_rss_at_shown_kib", (long long)r.ShownPeakRssKiB);
+        if (r.Count > 0)
+            line.Add("extra_kib", (long long)(r.PeakRssKiB - none.PeakRssKiB))
+                .Goal("extra_per_project_bytes", double(r.PeakRssKiB - none.PeakRssKiB) * 1024 / r.Count, 400, 0);
+        line.Print();
     }
-    const double add = Bench::Median(add10k), mode = Bench::Median(mode10k);
+
+    // The list as the scan builds it costs O(n log n) comparisons: five
+    // times the items give about 5.9 times the work, a quadratic list 25
+    // times; 10 tells them apart. The base is 10,000 items (milliseconds,
+    // not a fraction of one), the large list that of the start-up case.
+    QApplication app(argc, argv);
+    std::vector<double> add10k, mode10k, one10k, add100k, mode100k, one100k;
+    for (int i = 0; i < 3; ++i) {
+        const ListTimes small = MeasureDescriptionList(10000), large = MeasureDescriptionList(50000);
+        add10k.push_back(small.AddMs);
+        mode10k.push_back(small.ModeMs);
+        one10k.push_back(small.OneMs);
+        add100k.push_back(large.AddMs);
+        mode100k.push_back(large.ModeMs);
+        one100k.push_back(large.OneMs);
+    }
+    const double add = Bench::Median(add100k), mode = Bench::Median(mode100k);
     Bench::Line("startup", "description-list")
-        .Add("add_1000_ms", Bench::Median(add1k), 1)
-        .Add("add_10000_ms", add, 1)
-        .Add("mode_switch_10000_ms", mode, 1)
-        .Goal("add_growth", add / Bench::Median(add1k), 20, 2)
-        .Goal("mode_switch_growth", mode / Bench::Median(mode1k), 20, 2)
+        .Add("add_10000_ms", Bench::Median(add10k), 1)
+        .Add("add_50000_ms", add, 1)
+        .Add("mode_switch_10000_ms", Bench::Median(mode10k), 1)
+        .Add("mode_switch_50000_ms", mode, 1)
+        .Add("add_one_10000_ms", Bench::Median(one10k), 3)
+        .Add("add_one_50000_ms", Bench::Median(one100k), 3)
+        .Goal("add_growth", add / Bench::Median(add10k), 10, 2)
+        .Goal("mode_switch_growth", mode / Bench::Median(mode10k), 10, 2)
         .Print();
 
-    const double save0 = MeasureSave(0, runs), save10k = MeasureSave(10000, runs);
+    // Save of a new project: at most 20 ms among 10,000 projects, and what
+    // the projects add grows no worse than linearly (five times the
+    // projects, at most five times the time above an empty folder).
+    // Beside it, the floor of a look at every file: the plain loop that
+    // lists the folder and takes each entry's state.
+    const SaveTimes at0 = MeasureSave(0, runs), at10k = MeasureSave(10000, runs), at50k = MeasureSave(50000, runs);
+    const double save0 = at0.SaveMs, save10k = at10k.SaveMs, save50k = at50k.SaveMs;
     Bench::Line("startup", "save-new-project")
         .Add("save_0_ms", save0, 2)
-        .Add("save_10000_ms", save10k, 2)
+        .Add("save_50000_ms", save50k, 2)
+        .Add("look_floor_10000_ms", at10k.LookFloorMs, 2)
+        .Add("look_floor_50000_ms", at50k.LookFloorMs, 2)
         .Add("extra_per_project_us", (save10k - save0) / 10000 * 1000, 2)
+        .Goal("save_10000_ms", save10k, 20, 2)
+        .Goal("growth_10000_to_50000", (save50k - save0) / std::max(0.001, save10k - save0), 5, 2)
         .Print();
     return 0;
 }

@@ -13,7 +13,9 @@
 // The same Reads and Writes through a latency relay (latency_relay) that
 // holds each chunk the unit sends for 16 ms, for 0 to 16 ms at random and
 // for 1 ms, as a USB serial adapter's latency timer does: their floor adds
-// the latency the relay applied to every reply, from its trace.
+// the latency the relay applied to every reply, from its trace, and the
+// relay's own cost (its pseudo-terminal hop), measured in the same run as a
+// relay that holds nothing against the direct prompt unit.
 //
 // A last case floods the line: a unit that streams text without carriage
 // return as fast as the line takes it during whole Reads (which then fail
@@ -34,6 +36,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -268,6 +271,9 @@ int main(int argc, char* argv[])
     long transferPeakKiB = 0;
     long rssBeforeKiB = 0;
     bool peakReset = false;
+    // Per path (read, write-verify): the direct prompt unit's wall time, and
+    // what the relay itself adds to it.
+    std::map<std::string, double> directWallMs, relayHopMs;
     for (const Bench::UnitMode& current : Bench::UnitModes()) {
         const bool paced = current.Paced;
         const char* mode = current.Name.c_str();
@@ -344,9 +350,11 @@ int main(int argc, char* argv[])
                 if (i < 0)
                     continue;
                 const double wireMs = paced ? double(traffic.Characters) * CharacterMs : 0;
+                const double hop = current.Relay && !current.Relay->OwnCost ? relayHopMs[path] : 0;
                 samples.push_back({std::chrono::duration<double, std::milli>(end - start).count(),
-                                   waitsMs + wireMs + holds.AppliedMs, (cpu1 - cpu0) * 1000, (thread1 - thread0) * 1000,
-                                   timeline.ExchangeMs(), wireMs, holds.AppliedMs, holds.LateMs});
+                                   waitsMs + wireMs + holds.AppliedMs + hop, (cpu1 - cpu0) * 1000,
+                                   (thread1 - thread0) * 1000, timeline.ExchangeMs(), wireMs, holds.AppliedMs,
+                                   holds.LateMs});
             }
             if (samples.empty()) {
                 std::printf("NOTE transfer %s/%s no clean run\n", path, mode);
@@ -374,12 +382,23 @@ int main(int argc, char* argv[])
                 .Add("waits_ms", waitsMs, 1);
             if (relay)
                 line.Add("latency_ms", Bench::Median(latency), 1).Add("relay_late_ms", Bench::Median(late), 1);
+            if (!relay && !paced)
+                directWallMs[path] = Bench::Median(wall);
+            if (relay && current.Relay->OwnCost) {
+                relayHopMs[path] = std::max(0.0, Bench::Median(wall) - directWallMs[path] - Bench::Median(latency));
+                line.Add("relay_hop_ms", relayHopMs[path], 1);
+            } else if (relay) {
+                line.Add("relay_hop_ms", relayHopMs[path], 1);
+            }
             line.Add("overhead_ms", Bench::Median(wall) - Bench::Median(floor), 1)
                 .Add("exchanges_over_wire_ms", Bench::Median(exchange), 1)
                 .Add("rest_over_waits_ms", Bench::Median(between), 1)
-                .Add("cpu_ms", Bench::Median(cpu), 1)
-                .Goal("wall/floor", Bench::Median(ratio), 1.03)
-                .Goal("cpu/wall", Bench::Median(cpuRatio), 0.05)
+                .Add("cpu_ms", Bench::Median(cpu), 1);
+            if (relay && current.Relay->OwnCost)
+                line.Add("wall/floor", Bench::Median(ratio), 4);
+            else
+                line.Goal("wall/floor", Bench::Median(ratio), 1.03);
+            line.Goal("cpu/wall", Bench::Median(cpuRatio), 0.05)
                 .Add("main_thread_cpu/wall", Bench::Median(threadRatio), 4)
                 .Print();
         }

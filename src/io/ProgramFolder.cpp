@@ -2,6 +2,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -147,4 +149,42 @@ ProgramFolder FindProgramFolder()
         }
     }
     return folder;
+}
+
+bool VisitFolderEntries(const QString& folder,
+                        const std::function<bool(const QByteArray& name, const PathInfo& info)>& visit)
+{
+    DIR* dir = ::opendir(PathToBytes(folder.isEmpty() ? QStringLiteral(".") : folder).constData());
+    if (!dir)
+        return false;
+    const int fd = ::dirfd(dir);
+    while (const dirent* entry = ::readdir(dir)) {
+        const size_t length = std::strlen(entry->d_name);
+        if ((length == 1 && entry->d_name[0] == '.') || (length == 2 && std::strcmp(entry->d_name, "..") == 0))
+            continue;
+        struct stat st {
+        };
+        const PathInfo info = ::fstatat(fd, entry->d_name, &st, 0) == 0 ? InfoFromStat(st) : PathInfo();
+        if (!visit(QByteArray::fromRawData(entry->d_name, qsizetype(length)), info))
+            break;
+    }
+    ::closedir(dir);
+    return true;
+}
+
+std::optional<std::vector<ListedEntry>> ListFolder(const QString& folder)
+{
+    DIR* dir = ::opendir(PathToBytes(folder.isEmpty() ? QStringLiteral(".") : folder).constData());
+    if (!dir)
+        return std::nullopt;
+    std::vector<ListedEntry> entries;
+    while (const dirent* entry = ::readdir(dir)) {
+        const size_t length = std::strlen(entry->d_name);
+        if ((length == 1 && entry->d_name[0] == '.') || (length == 2 && std::strcmp(entry->d_name, "..") == 0))
+            continue;
+        entries.push_back(
+            {PathFromBytes(QByteArray::fromRawData(entry->d_name, qsizetype(length))), entry->d_type == DT_REG});
+    }
+    ::closedir(dir);
+    return entries;
 }

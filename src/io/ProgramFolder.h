@@ -13,6 +13,12 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "io/FilePaths.h"
+
 // The name of the per-user folder, and the program's name for the system
 // (QCoreApplication::applicationName), so that QStandardPaths agrees.
 inline constexpr char UserFolderName[] = "mvq40-setup";
@@ -54,3 +60,24 @@ ProgramFolder FindProgramFolder();
 // ".INI" (or ".INI" appended when the file name has none).
 QString ProgramDirectoryOf(const QString& executablePath);
 QString IniPathOf(const QString& executablePath);
+
+// Visits every entry of a folder but "." and "..", in the order in which
+// the file system lists them, with the bytes of its name and its state as
+// InfoOf would give it (links followed; no entry, Exists false, for one that
+// went away or a link to nothing). Each entry is looked at from the open
+// folder, not through its whole path: quick in a folder of thousands of
+// files. The name is valid during the call only; visit returns false to
+// stop. False when the folder cannot be listed.
+bool VisitFolderEntries(const QString& folder,
+                        const std::function<bool(const QByteArray& name, const PathInfo& info)>& visit);
+
+// An entry of a folder as its listing gives it: the name (as FolderEntries
+// makes it) and whether the listing says it is a regular file (not a link,
+// a folder, a pipe or a device; false where the file system does not say).
+struct ListedEntry {
+    QString Name;
+    bool Regular = false;
+};
+// Every entry but "." and "..", in the order in which the file system lists
+// them; nothing when the folder cannot be listed.
+std::optional<std::vector<ListedEntry>> ListFolder(const QString& folder);

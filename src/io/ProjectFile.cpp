@@ -8,12 +8,12 @@
 #include "io/FilePaths.h"
 #include "io/ProjectText.h"
 
-FileReadOutcome ReadProjectBytes(const QString& path)
+FileReadOutcome ReadProjectBytes(const QString& path, bool listedRegular)
 {
     // Only a regular file is read, and only up to a bound: a pipe or a
     // device named like a project file never blocks the program, a huge
     // file never exhausts it.
-    return ReadRegularFile(path, MaxProjectFileSize);
+    return ReadRegularFile(path, MaxProjectFileSize, listedRegular);
 }
 
 ProjectReadOutcome ReadProjectImage(const QString& path, const ImageWords& start,

@@ -42,7 +42,8 @@ ProjectReadOutcome ReadProjectImage(const QString& path, const ImageWords& start
 
 // The two halves of ReadProjectImage, for a caller that takes note of the
 // file between them: the bounded read, and the records of what it read.
-FileReadOutcome ReadProjectBytes(const QString& path);
+// listedRegular: as for ReadRegularFile (the scan's listing said so).
+FileReadOutcome ReadProjectBytes(const QString& path, bool listedRegular = false);
 ProjectReadOutcome ParseProjectBytes(FileReadOutcome file, const ImageWords& start,
                                      const std::function<void()>& betweenLines = {});
 

@@ -349,7 +349,7 @@ bool IsDiskFull(const FileWriteOutcome& outcome)
     return outcome.Status == FileWriteStatus::Failed && (outcome.Error == ENOSPC || outcome.Error == EDQUOT);
 }
 
-FileReadOutcome ReadRegularFile(const QString& path, int64_t limit)
+FileReadOutcome ReadRegularFile(const QString& path, int64_t limit, bool listedRegular)
 {
     FileReadOutcome outcome;
     const QByteArray name = PathToBytes(path);
@@ -366,9 +366,9 @@ FileReadOutcome ReadRegularFile(const QString& path, int64_t limit)
     // a writer, opening a serial device may change its lines.
     struct stat info {
     };
-    if (::stat(name.constData(), &info) != 0)
+    if (!listedRegular && ::stat(name.constData(), &info) != 0)
         return failed(errno);
-    if (!S_ISREG(info.st_mode)) {
+    if (!listedRegular && !S_ISREG(info.st_mode)) {
         outcome.Status = FileReadStatus::NotRegular;
         return outcome;
     }

@@ -94,8 +94,10 @@ struct FileReadOutcome {
 // Reads the whole file when it is a regular file (after following links)
 // of at most `limit` bytes. Never blocks on a pipe or a device, and never
 // reads more than limit + 1 bytes, whatever the file claims or turns into
-// while it is read.
-FileReadOutcome ReadRegularFile(const QString& path, int64_t limit);
+// while it is read. listedRegular: the folder's listing has just said the
+// entry is a regular file (no link), so the look before the open is left
+// out; the open still cannot block and the look after it still decides.
+FileReadOutcome ReadRegularFile(const QString& path, int64_t limit, bool listedRegular = false);
 
 // Why ReadRegularFile with `limit` read nothing, as words to follow a
 // colon: "there is no such file", "it is not a regular file but a folder,

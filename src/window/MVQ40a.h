@@ -302,7 +302,7 @@ class TMVQ40Setup : public QWidget
     void InitProjects(); // constructor hook, before FormCreate
     // newFile: the file must not exist yet (NameTaken when it does).
     ProjectWriteStatus WriteProjectFile(const QString& path, bool newFile = false);
-    ProjectReadStatus ReadProjectFile(const QString& path);
+    ProjectReadStatus ReadProjectFile(const QString& path, bool listedRegular = false);
     void ScanProjects();
     int FindProject(const QString& description) const;
     int ProjectCount() const;

@@ -1,6 +1,7 @@
 // State of the project store that the main window holds for the whole run.
 #pragma once
 
+#include <QByteArray>
 #include <QHash>
 #include <QString>
 
@@ -28,8 +29,14 @@ struct ProjectState {
     // catalogued or not: a new project is numbered above it, so that it
     // never takes the name of a file already there.
     int32_t HighestFileNumber = 0;
-    // Every project file read or written, by its full path. Another copy of
-    // the program may work on the same folder: what it changed shows as a
+    // Every project file of the program folder read or written, by its
+    // name as the file system has it (KnownKey). Another copy of the
+    // program may work on the same folder: what it changed shows as a
     // difference from this.
-    QHash<QString, KnownProjectFile> Known;
+    QHash<QByteArray, KnownProjectFile> Known;
+    // While the start-up scan runs, the monotonic time (ns) when window
+    // messages last ran: the scan lets them run every few milliseconds
+    // instead of after every line. -1 at any other time, when a read lets
+    // them run after each line.
+    int64_t ScanBreathNs = -1;
 };

@@ -12,6 +12,7 @@
 #include "cli/ProjectIo.h"
 #include "io/ProjectFile.h"
 #include "support/ProjectFixture.h"
+#include "window/projects/ProjectFiles.h"
 #include "window/projects/SharedFolder.h"
 
 namespace
@@ -142,7 +143,7 @@ void ProjectReadTest::outcome()
     // ...and the file saved over, changed since it was loaded, names the
     // description it holds only when it reads whole.
     ProjectState loaded;
-    loaded.Known.insert(path, KnownProjectFile{InfoOf(folder.Dir()), 1});
+    loaded.Known.insert(KnownKey(path), KnownProjectFile{InfoOf(folder.Dir()), 1});
     const FolderChange changed = CheckFolderBeforeSave(folder.Dir(), loaded, BuiltInCatalogue(), Description, Name);
     QCOMPARE(int(changed.Status), int(FolderChangeStatus::FileChanged));
     QCOMPARE(changed.Path, path);

@@ -1,59 +1,66 @@
 // The catalogue of saved projects: descriptions in CmbBoxDescription, each
 // with the position of its file in ProjectFileNames.
-#include <unordered_set>
-
 #include "core/project/ProjectNames.h"
 #include "io/FilePaths.h"
+#include "io/ProgramFolder.h"
 #include "io/ProjectText.h"
 #include "ui_MVQ40a.h"
 #include "window/MVQ40a.h"
+#include "window/projects/ProjectFiles.h"
 
 void TMVQ40Setup::ScanProjects()
 {
     // Every entry named *.DHX in any letter case, files or not, in the
     // order in which the file system lists them; names as the file system
-    // has them, UTF-8 or not.
-    QStringList names = FolderEntries(ProgramDirectory).value_or(QStringList());
-    names.removeIf([](const QString& name) { return !IsProjectFileName(name); });
-    // The catalogued descriptions by key, so that telling a new description
-    // from a conflicting one takes one look-up, not a pass over the list,
-    // which made the scan quadratic (10,000 projects took 13 s).
-    std::unordered_set<std::u16string> known;
-    for (int i = 0; i < ui->CmbBoxDescription->count(); ++i)
-        known.insert(ProjectNames::DescriptionKey(ui->CmbBoxDescription->itemText(i).toStdU16String()));
-    for (const QString& name : names) {
+    // has them, UTF-8 or not; the listing tells which are regular files,
+    // so that those are opened without a look of their own first.
+    std::vector<ListedEntry> names = ListFolder(ProgramDirectory).value_or(std::vector<ListedEntry>());
+    std::erase_if(names, [](const ListedEntry& entry) { return !IsProjectFileName(entry.Name); });
+    // The descriptions are queued and put into the sorted list once, at
+    // the end (where the list would have put each one), instead of a
+    // search and a move of the list for every file; the box finds a queued
+    // description at once, so a conflict is told as the file comes.
+    // Window messages run every few milliseconds, between files as within
+    // them.
+    DescriptionComboBox* box = ui->CmbBoxDescription;
+    Projects.ScanBreathNs = MonotonicNs();
+    // Room for every file at once: storage that grows by doubling holds
+    // the old and the new copy for a moment, and the peak counts.
+    ProjectFileNames.reserve(ProjectFileNames.size() + names.size());
+    Projects.Known.reserve(Projects.Known.size() + names.size());
+    box->reserve(int(names.size()));
+    for (const ListedEntry& entry : names) {
+        const QString& name = entry.Name;
         const QString path = ProgramDirectory + name;
-        const ProjectReadStatus result = ReadProjectFile(path);
+        const ProjectReadStatus result = ReadProjectFile(path, entry.Regular);
         const QString description = DescriptionText(ProjectImage);
         const int32_t number = ProjectNames::FileNumberOf(name.toStdU16String());
         Projects.HighestFileNumber = std::max(Projects.HighestFileNumber, number);
+        BreatheEvery(Projects.ScanBreathNs, ScanBreathIntervalNs);
         if (description.isEmpty()) {
             if (result != ProjectReadStatus::Unparsable)
                 ErrorBox(QStringLiteral("No Description found in file:\r\n") + DisplayPath(path) +
                          QStringLiteral("\r\n"));
             continue;
         }
-        std::u16string key = ProjectNames::DescriptionKey(description.toStdU16String());
-        if (known.count(key)) {
-            const int found = FindProject(description);
+        const int holder = box->filePositionOf(description);
+        if (holder >= 0) {
             ErrorBox(QStringLiteral("Description \"") + description + QStringLiteral("\" conflict in files:\r\n") +
-                     DisplayPath(ProgramDirectory + ProjectFileOf(found)) + QStringLiteral("\r\n") + DisplayPath(path) +
-                     QStringLiteral("\r\n"));
+                     DisplayPath(ProgramDirectory + ProjectFileNames.value(holder)) + QStringLiteral("\r\n") +
+                     DisplayPath(path) + QStringLiteral("\r\n"));
             continue;
         }
-        known.insert(std::move(key));
-        AddProject(description, name);
+        ProjectFileNames.append(name);
+        box->queueSorted(description, int(ProjectFileNames.size() - 1));
         HighestProjectNumber = std::max(HighestProjectNumber, number);
     }
+    box->insertQueued([this] { BreatheEvery(Projects.ScanBreathNs, ScanBreathIntervalNs); });
+    Projects.ScanBreathNs = -1;
 }
 
 int TMVQ40Setup::FindProject(const QString& description) const
 {
-    const std::u16string wanted = description.toStdU16String();
-    for (int i = 0; i < ui->CmbBoxDescription->count(); ++i)
-        if (ProjectNames::SameDescription(ui->CmbBoxDescription->itemText(i).toStdU16String(), wanted))
-            return i;
-    return -1;
+    return ui->CmbBoxDescription->findDescription(description);
 }
 
 int TMVQ40Setup::ProjectCount() const

@@ -1,6 +1,9 @@
 // Project files of the window: writing the SetupImage, reading a file into
 // the ProjectImage.
 #include "window/projects/ProjectFiles.h"
+
+#include <time.h>
+
 #include "core/project/IntelHex.h"
 #include "io/ProjectFile.h"
 #include "io/ProjectText.h"
@@ -42,6 +45,27 @@ int64_t FreeSpaceOf(const Environment& env, const QString& folder)
 }
 
 } // namespace
+
+int64_t MonotonicNs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return int64_t(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+
+void BreatheEvery(int64_t& lastNs, int64_t intervalNs)
+{
+    const int64_t now = MonotonicNs();
+    if (now - lastNs < intervalNs)
+        return;
+    TMVQ40Setup::ProcessMessages();
+    lastNs = MonotonicNs();
+}
+
+QByteArray KnownKey(const QString& path)
+{
+    return PathToBytes(FileNamePart(path));
+}
 
 size_t ProjectContentHash(const QByteArray& content)
 {
@@ -97,21 +121,26 @@ ProjectWriteStatus TMVQ40Setup::WriteProjectFile(const QString& path, bool newFi
                                  ConsequenceOf(existed, file.OldKept)));
         return ProjectWriteStatus::NotWritten;
     }
-    Projects.Known.insert(path, {file.Info, ProjectContentHash(content)});
+    Projects.Known.insert(KnownKey(path), {file.Info, ProjectContentHash(content)});
     CurrentProjectFile = FileNamePart(path);
     RefreshTitle();
     InfoBox(QStringLiteral("All data is written to disk.\r\n"));
     return ProjectWriteStatus::Written;
 }
 
-ProjectReadStatus TMVQ40Setup::ReadProjectFile(const QString& path)
+ProjectReadStatus TMVQ40Setup::ReadProjectFile(const QString& path, bool listedRegular)
 {
     LoadDefaultProjectImage();
-    FileReadOutcome file = ReadProjectBytes(path);
-    Projects.Known.insert(path, KnownFileOf(path, file));
+    FileReadOutcome file = ReadProjectBytes(path, listedRegular);
+    Projects.Known.insert(KnownKey(path), KnownFileOf(path, file));
     // The lines go into an image of their own, so that window messages
     // handled between lines never see half of the file in the ProjectImage.
-    const ProjectReadOutcome read = ParseProjectBytes(std::move(file), ProjectImage, [] { ProcessMessages(); });
+    const ProjectReadOutcome read = ParseProjectBytes(std::move(file), ProjectImage, [this] {
+        if (Projects.ScanBreathNs < 0)
+            ProcessMessages();
+        else
+            BreatheEvery(Projects.ScanBreathNs, ScanBreathIntervalNs);
+    });
     if (read.Status == ProjectReadStatus::Unreadable) {
         ErrorBox(ReadErrorHeadline(path) + QStringLiteral("\r\n"), ReadFailureSentence(read.File, MaxProjectFileSize));
         return ProjectReadStatus::Unreadable;

@@ -12,6 +12,18 @@
 #include "io/SafeFile.h"
 #include "window/ProjectState.h"
 
+// How often the start-up scan lets window messages run, at the least.
+inline constexpr int64_t ScanBreathIntervalNs = 10'000'000;
+// The monotonic clock, in nanoseconds.
+int64_t MonotonicNs();
+// Lets window messages run when the last time lies interval ago or more
+// (lastNs: that time, set anew).
+void BreatheEvery(int64_t& lastNs, int64_t intervalNs);
+
+// The key of a file of the program folder in ProjectState::Known: the bytes
+// of its name.
+QByteArray KnownKey(const QString& path);
+
 // The hash by which a file's content is known again.
 size_t ProjectContentHash(const QByteArray& content);
 

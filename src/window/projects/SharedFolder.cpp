@@ -3,6 +3,7 @@
 #include "core/model/SetupImage.h"
 #include "core/project/ProjectNames.h"
 #include "io/FilePaths.h"
+#include "io/ProgramFolder.h"
 #include "io/ProjectFile.h"
 #include "io/ProjectText.h"
 #include "io/SafeFile.h"
@@ -29,7 +30,7 @@ FolderChange CheckFolderBeforeSave(const QString& folder, const ProjectState& pr
     // The file saved over must still be the one this copy loaded.
     if (!ownFile.isEmpty()) {
         const QString path = folder + ownFile;
-        const auto known = projects.Known.constFind(path);
+        const auto known = projects.Known.constFind(KnownKey(path));
         const FileReadOutcome file = ReadProjectBytes(path);
         const KnownProjectFile now = KnownFileOf(path, file);
         if (known != projects.Known.cend() && !SameContent(*known, now))
@@ -37,20 +38,27 @@ FolderChange CheckFolderBeforeSave(const QString& folder, const ProjectState& pr
     }
     // A project saved meanwhile under the description: only files this copy
     // has not seen as they are now can hold one.
+    // Each entry's state is taken from the open folder and compared by its
+    // name's bytes, so that thousands of unchanged files cost a look each.
     const std::u16string wanted = description.toStdU16String();
-    for (const QString& name : FolderEntries(folder).value_or(QStringList())) {
+    FolderChange change;
+    VisitFolderEntries(folder, [&](const QByteArray& nameBytes, const PathInfo& info) {
+        const auto known = projects.Known.constFind(nameBytes);
+        if (known != projects.Known.cend() && SameFileState(known->Info, info))
+            return true;
+        const QString name = PathFromBytes(nameBytes);
         if (!IsProjectFileName(name) || name == ownFile)
-            continue;
+            return true;
         const QString path = folder + name;
-        const auto known = projects.Known.constFind(path);
-        if (known != projects.Known.cend() && SameFileState(known->Info, InfoOf(path)))
-            continue;
         const FileReadOutcome file = ReadProjectBytes(path);
         const QString found = DescriptionIn(catalogue, file);
-        if (!found.isEmpty() && ProjectNames::SameDescription(found.toStdU16String(), wanted))
-            return {FolderChangeStatus::SavedMeanwhile, path, found, KnownFileOf(path, file)};
-    }
-    return {};
+        if (!found.isEmpty() && ProjectNames::SameDescription(found.toStdU16String(), wanted)) {
+            change = {FolderChangeStatus::SavedMeanwhile, path, found, KnownFileOf(path, file)};
+            return false;
+        }
+        return true;
+    });
+    return change;
 }
 
 int TMVQ40Setup::EntryOfFile(const QString& name) const
@@ -66,7 +74,7 @@ void TMVQ40Setup::TakeUpFolderChange(const FolderChange& change, int edited)
 {
     if (change.Status == FolderChangeStatus::None)
         return;
-    Projects.Known.insert(change.Path, change.Now);
+    Projects.Known.insert(KnownKey(change.Path), change.Now);
     if (change.Description.isEmpty())
         return;
     const QString name = FileNamePart(change.Path);

@@ -1,8 +1,10 @@
 // The message boxes of the program (MessageBoxDialogs of window/Seams.h):
 // modal, one OK button, the details on request.
 #include <QAbstractButton>
+#include <QEvent>
 #include <QIcon>
 #include <QMessageBox>
+#include <QScreen>
 #include <QTextEdit>
 
 #include <algorithm>
@@ -11,6 +13,32 @@
 
 namespace
 {
+
+// Keeps a box on its screen when it grows: the details open to the right
+// and below, and a box with long lines (paths) would run off the edge.
+class StayOnScreen : public QObject
+{
+  public:
+    using QObject::QObject;
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* box = qobject_cast<QWidget*>(watched);
+        if (box && box->isVisible() && (event->type() == QEvent::Resize || event->type() == QEvent::Show)) {
+            if (QScreen* screen = box->screen()) {
+                const QRect room = screen->availableGeometry();
+                const QRect frame = box->frameGeometry();
+                QPoint at = frame.topLeft();
+                at.setX(std::max(room.left(), std::min(at.x(), room.right() + 1 - frame.width())));
+                at.setY(std::max(room.top(), std::min(at.y(), room.bottom() + 1 - frame.height())));
+                if (at != frame.topLeft())
+                    box->move(at);
+            }
+        }
+        return false;
+    }
+};
 
 void ShowBox(QWidget* owner, QMessageBox::Icon icon, const QString& text, const QString& details)
 {
@@ -32,6 +60,8 @@ void ShowBox(QWidget* owner, QMessageBox::Icon icon, const QString& text, const 
             field->setFixedHeight(lines * field->fontMetrics().lineSpacing() + 2 * field->frameWidth() + 24);
         }
     }
+    StayOnScreen onScreen;
+    box.installEventFilter(&onScreen);
     // Buttons show text only.
     for (QAbstractButton* button : box.buttons())
         button->setIcon(QIcon());

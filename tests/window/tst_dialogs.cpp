@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTest>
 #include <QTextEdit>
@@ -126,6 +127,43 @@ class TestDialogs : public QObject
         });
         dialogs.ErrorBox(QStringLiteral("Can't find COM3 port"), lines.join(QLatin1Char('\n')));
         QCOMPARE(hidden, 0);
+    }
+    // A box whose details hold long lines (the paths of a record) stays on
+    // its screen once they are shown.
+    void boxStaysOnScreen()
+    {
+        QWidget owner;
+        MessageBoxDialogs dialogs(&owner);
+        const QString details = QStringLiteral("The record of this read is in /home/engineer/.local/share/mvq40-setup/"
+                                               "history/history.jsonl, its image in /home/engineer/.local/share/"
+                                               "mvq40-setup/history/20261225T184631Z-12780-1.DHX.");
+        QRect room;
+        QRect frame;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            QVERIFY(box);
+            // Where the box first stood, near the screen's right edge.
+            room = box->screen()->availableGeometry();
+            box->move(room.right() - box->frameGeometry().width() - 10, room.top() + 50);
+            QCoreApplication::processEvents();
+            for (QAbstractButton* button : box->buttons()) {
+                if (box->buttonRole(button) == QMessageBox::ActionRole)
+                    button->click();
+            }
+            QCoreApplication::processEvents();
+            frame = box->frameGeometry();
+            box->button(QMessageBox::Ok)->click();
+        });
+        dialogs.InfoBox(QStringLiteral("All data is read from Target"), details);
+        QVERIFY2(room.contains(frame), qPrintable(QStringLiteral("%1,%2 %3x%4 in %5,%6 %7x%8")
+                                                      .arg(frame.x())
+                                                      .arg(frame.y())
+                                                      .arg(frame.width())
+                                                      .arg(frame.height())
+                                                      .arg(room.x())
+                                                      .arg(room.y())
+                                                      .arg(room.width())
+                                                      .arg(room.height())));
     }
 };
 

@@ -333,7 +333,7 @@ QString RecordNote(const AppendOutcome& outcome)
         return QStringLiteral("No record of this %1 was kept: %2.").arg(noun, outcome.Reason);
     if (outcome.ImagePath.isEmpty())
         return QStringLiteral("The record of this %1 is in %2.").arg(noun, DisplayPath(outcome.LogPath));
-    return QStringLiteral("The record of this %1 is in %2, its image in %3.")
+    return QStringLiteral("The record of this %1 is in %2,\nits image in %3.")
         .arg(noun, DisplayPath(outcome.LogPath), DisplayPath(outcome.ImagePath));
 }
 

@@ -145,7 +145,8 @@ class Log
 };
 
 // For a box's details and the command line: where the record went
-// ("The record of this read is in PATH, its image in PATH.") or why none
+// ("The record of this read is in PATH,\nits image in PATH.": a line for each
+// path, so that the details of a box stay narrow) or why none
 // was kept ("No record of this read was kept: REASON.").
 QString RecordNote(const AppendOutcome& outcome);
 // The one line a program run gives about a history it cannot keep.

@@ -128,7 +128,7 @@ void TestTransferHistory::readOfSavedProject()
     QCOMPARE(record.Description, QStringLiteral("Plant A"));
     QCOMPARE(record.Outcome, QStringLiteral("read"));
     QCOMPARE(bench.LastBox().Details,
-             QStringLiteral("The device holds the saved project 0001.DHX.\n\nThe record of this read is in %1, its "
+             QStringLiteral("The device holds the saved project 0001.DHX.\n\nThe record of this read is in %1,\nits "
                             "image in %2.")
                  .arg(bench.History() + QStringLiteral("history.jsonl"), bench.History() + record.Image));
 }

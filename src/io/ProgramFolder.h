@@ -66,8 +66,9 @@ QString IniPathOf(const QString& executablePath);
 // InfoOf would give it (links followed; no entry, Exists false, for one that
 // went away or a link to nothing). Each entry is looked at from the open
 // folder, not through its whole path: quick in a folder of thousands of
-// files. The name is valid during the call only; visit returns false to
-// stop. False when the folder cannot be listed.
+// files, whose looks a few threads share. Every entry is looked at before
+// the first visit. The name is valid during the call only; visit returns
+// false to stop. False when the folder cannot be listed.
 bool VisitFolderEntries(const QString& folder,
                         const std::function<bool(const QByteArray& name, const PathInfo& info)>& visit);
 

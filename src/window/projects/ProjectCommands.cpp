@@ -34,12 +34,13 @@ bool AfterBlank(const QString& text)
 // replaces a file.
 ProjectNames::NewFile TMVQ40Setup::NextProjectFile() const
 {
-    QStringList present = FolderEntries(ProgramDirectory).value_or(QStringList());
-    present += ProjectFileNames;
+    const QStringList present = FolderEntries(ProgramDirectory).value_or(QStringList());
     std::vector<std::u16string> names;
-    names.reserve(size_t(present.size()));
+    names.reserve(size_t(present.size() + ProjectFileNames.size()));
     for (const QString& entry : present)
         names.push_back(entry.toStdU16String());
+    for (qsizetype i = 0; i < ProjectFileNames.size(); ++i)
+        names.push_back(ProjectFileNames[i].toStdU16String());
     return ProjectNames::NewFileName(std::max(HighestProjectNumber, Projects.HighestFileNumber), names);
 }
 

@@ -228,6 +228,21 @@ bool VisitFolderEntries(const QString& folder,
     return true;
 }
 
+bool VisitFolderNames(const QString& folder, const std::function<void(QByteArrayView name)>& visit)
+{
+    DIR* dir = ::opendir(PathToBytes(folder.isEmpty() ? QStringLiteral(".") : folder).constData());
+    if (!dir)
+        return false;
+    while (const dirent* entry = ::readdir(dir)) {
+        const size_t length = std::strlen(entry->d_name);
+        if ((length == 1 && entry->d_name[0] == '.') || (length == 2 && std::strcmp(entry->d_name, "..") == 0))
+            continue;
+        visit(QByteArrayView(entry->d_name, qsizetype(length)));
+    }
+    ::closedir(dir);
+    return true;
+}
+
 std::optional<std::vector<ListedEntry>> ListFolder(const QString& folder)
 {
     DIR* dir = ::opendir(PathToBytes(folder.isEmpty() ? QStringLiteral(".") : folder).constData());

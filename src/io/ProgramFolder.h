@@ -11,6 +11,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 #include <functional>
@@ -71,6 +72,11 @@ QString IniPathOf(const QString& executablePath);
 // false to stop. False when the folder cannot be listed.
 bool VisitFolderEntries(const QString& folder,
                         const std::function<bool(const QByteArray& name, const PathInfo& info)>& visit);
+
+// Calls visit with the bytes of every entry's name but "." and "..", in
+// the order in which the file system lists them (valid during the call
+// only). False when the folder cannot be listed.
+bool VisitFolderNames(const QString& folder, const std::function<void(QByteArrayView name)>& visit);
 
 // An entry of a folder as its listing gives it: the name (as FolderEntries
 // makes it) and whether the listing says it is a regular file (not a link,

@@ -83,6 +83,8 @@ class ProjectFileList
     QString value(qsizetype position) const;
     QString operator[](qsizetype position) const { return value(position); }
     QString last() const { return value(size() - 1); }
+    // The bytes of the name at position (0 <= position < size()).
+    QByteArrayView bytesAt(qsizetype position) const;
 
   private:
     QByteArray Names;

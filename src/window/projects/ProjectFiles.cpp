@@ -181,12 +181,17 @@ void ProjectFileList::clear()
     Ends.clear();
 }
 
+QByteArrayView ProjectFileList::bytesAt(qsizetype position) const
+{
+    const uint32_t start = position == 0 ? 0 : Ends[size_t(position) - 1];
+    return QByteArrayView(Names.constData() + start, Ends[size_t(position)] - start);
+}
+
 QString ProjectFileList::value(qsizetype position) const
 {
     if (position < 0 || position >= size())
         return {};
-    const uint32_t start = position == 0 ? 0 : Ends[size_t(position) - 1];
-    return PathFromBytes(Names.mid(start, Ends[size_t(position)] - start));
+    return PathFromBytes(bytesAt(position).toByteArray());
 }
 
 QByteArray KnownKey(const QString& path)

@@ -178,7 +178,7 @@ std::vector<PathInfo> StatesOf(int fd, const std::string& pool, const std::vecto
     };
     // Below a few thousand entries a thread costs more than it saves.
     constexpr size_t EntriesPerThread = 2048;
-    constexpr size_t MaxThreads = 4;
+    constexpr size_t MaxThreads = 8;
     const size_t cores = std::max(1u, std::thread::hardware_concurrency());
     const size_t parts = std::min({MaxThreads, cores, std::max<size_t>(1, offsets.size() / EntriesPerThread)});
     std::vector<std::thread> helpers;

@@ -1,11 +1,16 @@
 #include "io/ProgramFolder.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
+#include <string>
 #include <sys/stat.h>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
 
 #include "io/FilePaths.h"
@@ -151,22 +156,88 @@ ProgramFolder FindProgramFolder()
     return folder;
 }
 
+namespace
+{
+
+// The state of every name (offsets into pool, each name ending in a zero
+// byte) looked at from the open folder fd. A folder of thousands of entries
+// is shared among a few threads, each taking a run of names of its own:
+// the looks wait on the file system (on a network folder, on the server)
+// rather than on this process, so they overlap. The states come out in the
+// order of the names, whichever thread took them.
+std::vector<PathInfo> StatesOf(int fd, const std::string& pool, const std::vector<uint32_t>& offsets)
+{
+    std::vector<PathInfo> states(offsets.size());
+    const auto lookAt = [&](size_t from, size_t to) {
+        for (size_t i = from; i < to; ++i) {
+            struct stat st {
+            };
+            if (::fstatat(fd, pool.c_str() + offsets[i], &st, 0) == 0)
+                states[i] = InfoFromStat(st);
+        }
+    };
+    // Below a few thousand entries a thread costs more than it saves.
+    constexpr size_t EntriesPerThread = 2048;
+    constexpr size_t MaxThreads = 8;
+    const size_t cores = std::max(1u, std::thread::hardware_concurrency());
+    const size_t parts = std::min({MaxThreads, cores, std::max<size_t>(1, offsets.size() / EntriesPerThread)});
+    std::vector<std::thread> helpers;
+    const size_t step = (offsets.size() + parts - 1) / parts;
+    size_t from = step;
+    for (size_t part = 1; part < parts; ++part, from += step) {
+        const size_t to = std::min(offsets.size(), from + step);
+        try {
+            helpers.emplace_back(lookAt, from, to);
+        } catch (const std::system_error&) {
+            // No thread to be had: this one looks at that run itself.
+            lookAt(from, to);
+        }
+    }
+    lookAt(0, std::min(offsets.size(), step));
+    for (std::thread& helper : helpers)
+        helper.join();
+    return states;
+}
+
+} // namespace
+
 bool VisitFolderEntries(const QString& folder,
                         const std::function<bool(const QByteArray& name, const PathInfo& info)>& visit)
 {
     DIR* dir = ::opendir(PathToBytes(folder.isEmpty() ? QStringLiteral(".") : folder).constData());
     if (!dir)
         return false;
-    const int fd = ::dirfd(dir);
+    // The whole listing first, then the state of every entry, then the
+    // visits in the listing's order.
+    std::string pool;
+    std::vector<uint32_t> offsets;
     while (const dirent* entry = ::readdir(dir)) {
         const size_t length = std::strlen(entry->d_name);
         if ((length == 1 && entry->d_name[0] == '.') || (length == 2 && std::strcmp(entry->d_name, "..") == 0))
             continue;
-        struct stat st {
-        };
-        const PathInfo info = ::fstatat(fd, entry->d_name, &st, 0) == 0 ? InfoFromStat(st) : PathInfo();
-        if (!visit(QByteArray::fromRawData(entry->d_name, qsizetype(length)), info))
+        offsets.push_back(uint32_t(pool.size()));
+        pool.append(entry->d_name, length + 1);
+    }
+    const std::vector<PathInfo> states = StatesOf(::dirfd(dir), pool, offsets);
+    ::closedir(dir);
+    for (size_t i = 0; i < offsets.size(); ++i) {
+        const char* name = pool.c_str() + offsets[i];
+        if (!visit(QByteArray::fromRawData(name, qsizetype(std::strlen(name))), states[i]))
             break;
+    }
+    return true;
+}
+
+bool VisitFolderNames(const QString& folder, const std::function<void(QByteArrayView name)>& visit)
+{
+    DIR* dir = ::opendir(PathToBytes(folder.isEmpty() ? QStringLiteral(".") : folder).constData());
+    if (!dir)
+        return false;
+    while (const dirent* entry = ::readdir(dir)) {
+        const size_t length = std::strlen(entry->d_name);
+        if ((length == 1 && entry->d_name[0] == '.') || (length == 2 && std::strcmp(entry->d_name, "..") == 0))
+            continue;
+        visit(QByteArrayView(entry->d_name, qsizetype(length)));
     }
     ::closedir(dir);
     return true;

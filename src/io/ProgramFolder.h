@@ -11,6 +11,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 #include <functional>
@@ -66,10 +67,16 @@ QString IniPathOf(const QString& executablePath);
 // InfoOf would give it (links followed; no entry, Exists false, for one that
 // went away or a link to nothing). Each entry is looked at from the open
 // folder, not through its whole path: quick in a folder of thousands of
-// files. The name is valid during the call only; visit returns false to
-// stop. False when the folder cannot be listed.
+// files, whose looks a few threads share. Every entry is looked at before
+// the first visit. The name is valid during the call only; visit returns
+// false to stop. False when the folder cannot be listed.
 bool VisitFolderEntries(const QString& folder,
                         const std::function<bool(const QByteArray& name, const PathInfo& info)>& visit);
+
+// Calls visit with the bytes of every entry's name but "." and "..", in
+// the order in which the file system lists them (valid during the call
+// only). False when the folder cannot be listed.
+bool VisitFolderNames(const QString& folder, const std::function<void(QByteArrayView name)>& visit);
 
 // An entry of a folder as its listing gives it: the name (as FolderEntries
 // makes it) and whether the listing says it is a regular file (not a link,

@@ -160,7 +160,7 @@ class TMVQ40Setup : public QWidget
     uint16_t TargetVersion = 0;
 
     // ---- project store -----------------------------------------------------
-    QStringList ProjectFileNames;
+    ProjectFileList ProjectFileNames;
     int32_t HighestProjectNumber = 0;
     ProjectState Projects;
 

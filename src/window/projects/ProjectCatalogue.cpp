@@ -29,8 +29,10 @@ void TMVQ40Setup::ScanProjects()
     ProjectFileNames.reserve(ProjectFileNames.size() + names.size());
     Projects.Known.reserve(Projects.Known.size() + names.size());
     box->reserve(int(names.size()));
-    for (const ListedEntry& entry : names) {
-        const QString& name = entry.Name;
+    for (ListedEntry& entry : names) {
+        // Taken out of the listing, so that each name's storage goes once
+        // the file is done and the listing never holds them all to the end.
+        const QString name = std::move(entry.Name);
         const QString path = ProgramDirectory + name;
         const ProjectReadStatus result = ReadProjectFile(path, entry.Regular);
         const QString description = DescriptionText(ProjectImage);

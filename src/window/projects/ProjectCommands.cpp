@@ -1,8 +1,10 @@
 // The project commands: choosing a description, New, Edit, Cancel, Save.
+#include <algorithm>
 #include <cerrno>
 
 #include "core/project/ProjectNames.h"
 #include "io/FilePaths.h"
+#include "io/ProgramFolder.h"
 #include "io/ProjectText.h"
 #include "io/SafeFile.h"
 #include "ui_MVQ40a.h"
@@ -34,12 +36,19 @@ bool AfterBlank(const QString& text)
 // replaces a file.
 ProjectNames::NewFile TMVQ40Setup::NextProjectFile() const
 {
-    QStringList present = FolderEntries(ProgramDirectory).value_or(QStringList());
-    present += ProjectFileNames;
+    // A new file's name is ASCII, and a name holding any other byte is no
+    // letter-case variant of it (such bytes never become ASCII
+    // characters): only names of ASCII bytes are compared, taken from the
+    // listing's bytes as they are.
     std::vector<std::u16string> names;
-    names.reserve(size_t(present.size()));
-    for (const QString& entry : present)
-        names.push_back(entry.toStdU16String());
+    names.reserve(size_t(ProjectFileNames.size()) * 2);
+    const auto take = [&names](QByteArrayView bytes) {
+        if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return uchar(c) < 0x80; }))
+            names.emplace_back(bytes.begin(), bytes.end());
+    };
+    VisitFolderNames(ProgramDirectory, take);
+    for (qsizetype i = 0; i < ProjectFileNames.size(); ++i)
+        take(ProjectFileNames.bytesAt(i));
     return ProjectNames::NewFileName(std::max(HighestProjectNumber, Projects.HighestFileNumber), names);
 }
 

@@ -4,6 +4,9 @@
 
 #include <time.h>
 
+#include <algorithm>
+#include <limits>
+
 #include "core/project/IntelHex.h"
 #include "io/ProjectFile.h"
 #include "io/ProjectText.h"
@@ -60,6 +63,135 @@ void BreatheEvery(int64_t& lastNs, int64_t intervalNs)
         return;
     TMVQ40Setup::ProcessMessages();
     lastNs = MonotonicNs();
+}
+
+namespace
+{
+
+enum KnownFlag : uint8_t { KnownExists = 1, KnownRegular = 2, KnownFolder = 4 };
+
+size_t HashOfName(QByteArrayView name)
+{
+    return qHash(name);
+}
+
+} // namespace
+
+void KnownFiles::reserve(size_t count)
+{
+    Records.reserve(count);
+    // A name of the program folder is about ten bytes.
+    Names.reserve(qsizetype(count * 10));
+    size_t slotCount = 16;
+    while (slotCount * 3 < count * 4)
+        slotCount *= 2;
+    if (slotCount > Slots.size())
+        Rehash(slotCount);
+}
+
+QByteArrayView KnownFiles::NameOf(const Record& record) const
+{
+    return QByteArrayView(Names.constData() + record.NameStart, record.NameLength);
+}
+
+size_t KnownFiles::SlotOf(QByteArrayView name) const
+{
+    const size_t mask = Slots.size() - 1;
+    for (size_t slot = HashOfName(name) & mask;; slot = (slot + 1) & mask)
+        if (Slots[slot] == 0 || NameOf(Records[Slots[slot] - 1]) == name)
+            return slot;
+}
+
+void KnownFiles::Rehash(size_t slotCount)
+{
+    Slots.assign(slotCount, 0);
+    for (size_t i = 0; i < Records.size(); ++i)
+        Slots[SlotOf(NameOf(Records[i]))] = uint32_t(i + 1);
+}
+
+void KnownFiles::insert(QByteArrayView name, const KnownProjectFile& file)
+{
+    // No file name is this long; one that were stays unknown, so that a
+    // look reads it as a file never seen.
+    if (name.size() > std::numeric_limits<uint16_t>::max())
+        return;
+    if ((Records.size() + 1) * 4 > Slots.size() * 3)
+        Rehash(std::max<size_t>(16, Slots.size() * 2));
+    const size_t slot = SlotOf(name);
+    if (Slots[slot] == 0) {
+        Record added;
+        added.NameStart = uint32_t(Names.size());
+        added.NameLength = uint16_t(name.size());
+        Names.append(name);
+        Records.push_back(added);
+        Slots[slot] = uint32_t(Records.size());
+    }
+    Record& record = Records[Slots[slot] - 1];
+    const PathInfo& info = file.Info;
+    record.Flags =
+        uint8_t((info.Exists ? KnownExists : 0) | (info.Regular ? KnownRegular : 0) | (info.Folder ? KnownFolder : 0));
+    record.Device = info.Device;
+    record.Inode = info.Inode;
+    record.Size = info.Size;
+    record.ModifiedSeconds = info.ModifiedSeconds;
+    record.ModifiedNanoseconds = info.ModifiedNanoseconds;
+    record.ChangedSeconds = info.ChangedSeconds;
+    record.ChangedNanoseconds = info.ChangedNanoseconds;
+    record.Hash = uint64_t(file.Hash);
+}
+
+std::optional<KnownProjectFile> KnownFiles::find(QByteArrayView name) const
+{
+    if (Slots.empty())
+        return std::nullopt;
+    const uint32_t number = Slots[SlotOf(name)];
+    if (number == 0)
+        return std::nullopt;
+    const Record& record = Records[number - 1];
+    KnownProjectFile file;
+    file.Info.Exists = record.Flags & KnownExists;
+    file.Info.Regular = record.Flags & KnownRegular;
+    file.Info.Folder = record.Flags & KnownFolder;
+    file.Info.Device = record.Device;
+    file.Info.Inode = record.Inode;
+    file.Info.Size = record.Size;
+    file.Info.ModifiedSeconds = record.ModifiedSeconds;
+    file.Info.ModifiedNanoseconds = record.ModifiedNanoseconds;
+    file.Info.ChangedSeconds = record.ChangedSeconds;
+    file.Info.ChangedNanoseconds = record.ChangedNanoseconds;
+    file.Hash = size_t(record.Hash);
+    return file;
+}
+
+void ProjectFileList::reserve(qsizetype count)
+{
+    Ends.reserve(size_t(count));
+    Names.reserve(count * 10);
+}
+
+void ProjectFileList::append(const QString& name)
+{
+    Names.append(PathToBytes(name));
+    Ends.push_back(uint32_t(Names.size()));
+}
+
+void ProjectFileList::clear()
+{
+    Names.clear();
+    Ends.clear();
+}
+
+QByteArrayView ProjectFileList::bytesAt(qsizetype position) const
+{
+    const uint32_t start = position == 0 ? 0 : Ends[size_t(position) - 1];
+    return QByteArrayView(Names.constData() + start, Ends[size_t(position)] - start);
+}
+
+QString ProjectFileList::value(qsizetype position) const
+{
+    if (position < 0 || position >= size())
+        return {};
+    return PathFromBytes(bytesAt(position).toByteArray());
 }
 
 QByteArray KnownKey(const QString& path)

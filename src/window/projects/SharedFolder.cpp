@@ -30,10 +30,10 @@ FolderChange CheckFolderBeforeSave(const QString& folder, const ProjectState& pr
     // The file saved over must still be the one this copy loaded.
     if (!ownFile.isEmpty()) {
         const QString path = folder + ownFile;
-        const auto known = projects.Known.constFind(KnownKey(path));
+        const std::optional<KnownProjectFile> known = projects.Known.find(KnownKey(path));
         const FileReadOutcome file = ReadProjectBytes(path);
         const KnownProjectFile now = KnownFileOf(path, file);
-        if (known != projects.Known.cend() && !SameContent(*known, now))
+        if (known && !SameContent(*known, now))
             return {FolderChangeStatus::FileChanged, path, DescriptionIn(catalogue, file), now};
     }
     // A project saved meanwhile under the description: only files this copy
@@ -43,8 +43,8 @@ FolderChange CheckFolderBeforeSave(const QString& folder, const ProjectState& pr
     const std::u16string wanted = description.toStdU16String();
     FolderChange change;
     VisitFolderEntries(folder, [&](const QByteArray& nameBytes, const PathInfo& info) {
-        const auto known = projects.Known.constFind(nameBytes);
-        if (known != projects.Known.cend() && SameFileState(known->Info, info))
+        const std::optional<KnownProjectFile> known = projects.Known.find(nameBytes);
+        if (known && SameFileState(known->Info, info))
             return true;
         const QString name = PathFromBytes(nameBytes);
         if (!IsProjectFileName(name) || name == ownFile)

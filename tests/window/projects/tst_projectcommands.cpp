@@ -115,6 +115,7 @@ class CommandsTest : public QObject
     void anotherCopyChangedTheFile_data();
     void anotherCopyChangedTheFile();
     void changeThatKeptTheTimeStamp();
+    void anotherFileEditedInPlace();
     void bothSaveANewProjectAtOnce();
     void changeAtTheFirstEntry_data();
     void changeAtTheFirstEntry();
@@ -766,6 +767,24 @@ void CommandsTest::changeAtTheFirstEntry()
     QCOMPARE(Entries(folder), (QStringList{"0001.DHX", "0002.DHX"}));
 }
 
+// Writes changed over the file at path in place, with the
+// same size, and sets its time stamp back to what it was (as a copy tool
+// that keeps times does): the file, its size and time stamp are as before.
+static void RewriteKeepingTimes(const QByteArray& path, const QByteArray& changed)
+{
+    struct stat before {
+    };
+    QVERIFY(::stat(path.constData(), &before) == 0);
+    QCOMPARE(changed.size(), qsizetype(before.st_size));
+    TestFolder::WriteFile(QFile::decodeName(path), changed);
+    const timespec times[2] = {before.st_atim, before.st_mtim};
+    QVERIFY(::utimensat(AT_FDCWD, path.constData(), times, 0) == 0);
+    struct stat after {
+    };
+    QVERIFY(::stat(path.constData(), &after) == 0);
+    QCOMPARE(after.st_ino, before.st_ino);
+}
+
 // A change that kept the file's size and time stamp (a copy tool that
 // keeps times) is still a change: the content is compared too.
 void CommandsTest::changeThatKeptTheTimeStamp()
@@ -774,18 +793,39 @@ void CommandsTest::changeThatKeptTheTimeStamp()
     auto w = OpenTwoProjects(folder, QStringLiteral("Mill"));
     w->ButtonProjectEditClick();
     const QByteArray path = QFile::encodeName(folder.Dir() + QStringLiteral("0002.DHX"));
-    struct stat before {
-    };
-    QVERIFY(::stat(path.constData(), &before) == 0);
     const QByteArray changed = HexFile(ProjectWith(QStringLiteral("Mall"), 10));
-    QCOMPARE(changed.size(), qsizetype(before.st_size));
-    TestFolder::WriteFile(QFile::decodeName(path), changed);
-    const timespec times[2] = {before.st_atim, before.st_mtim};
-    QVERIFY(::utimensat(AT_FDCWD, path.constData(), times, 0) == 0);
+    RewriteKeepingTimes(path, changed);
+    if (QTest::currentTestFailed())
+        return;
     folder.Dialogs->Boxes.clear();
     w->ButtonProjectSaveClick();
     QCOMPARE(folder.Dialogs->Texts().size(), 1);
     QVERIFY(folder.Dialogs->Texts()[0].startsWith(QStringLiteral("The project file\r\n") + QFile::decodeName(path)));
+    QCOMPARE(TestFolder::ReadFile(QFile::decodeName(path)), changed);
+    QCOMPARE(Descriptions(*w), (QStringList{"Mall", "Pump Station"}));
+}
+
+// Another program wrote a project file other than the one being saved in
+// place (the same file, its size and time stamp kept): only the file's
+// change time tells, and the look at the folder still reads it.
+void CommandsTest::anotherFileEditedInPlace()
+{
+    TestFolder folder;
+    auto w = OpenTwoProjects(folder, QStringLiteral("Pump Station"));
+    w->ButtonProjectNewClick();
+    Type(*w, QStringLiteral("Mall"));
+    const QByteArray path = QFile::encodeName(folder.Dir() + QStringLiteral("0002.DHX"));
+    const QByteArray changed = HexFile(ProjectWith(QStringLiteral("Mall"), 10));
+    RewriteKeepingTimes(path, changed);
+    if (QTest::currentTestFailed())
+        return;
+    folder.Dialogs->Boxes.clear();
+
+    w->ButtonProjectSaveClick();
+    QCOMPARE(folder.Dialogs->Texts(),
+             QStringList{Taken(QStringLiteral("Mall")) + QStringLiteral("\r\n") + QFile::decodeName(path) +
+                         QStringLiteral("\r\nwas saved by another program meanwhile. Nothing is written.\r\n")});
+    QCOMPARE(Entries(folder), (QStringList{"0001.DHX", "0002.DHX"}));
     QCOMPARE(TestFolder::ReadFile(QFile::decodeName(path)), changed);
     QCOMPARE(Descriptions(*w), (QStringList{"Mall", "Pump Station"}));
 }

@@ -1,6 +1,7 @@
 // Where the program keeps its INI file and projects: beside a portable
 // copy, else in the user's data folder; folder names that are not UTF-8.
 #include <QCoreApplication>
+#include <QHash>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -56,6 +57,7 @@ class ProgramFolderTest : public QObject
     void makeFolder();
     void makeFolderFails_data();
     void makeFolderFails();
+    void entriesOfALargeFolder();
     void cleanupTestCase();
 
   private:
@@ -231,6 +233,59 @@ void ProgramFolderTest::makeFolderFails()
     }
     QVERIFY(!*made);
     QCOMPARE(why, reason);
+}
+
+// A folder of thousands of entries, whose looks several threads share:
+// every entry visited once, in the listing's order, with its own state
+// (links followed, a link to nothing without one), and a visit that stops.
+void ProgramFolderTest::entriesOfALargeFolder()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString root = dir.path() + QLatin1Char('/');
+    constexpr int Files = 9000;
+    for (int i = 0; i < Files; ++i) {
+        const QByteArray path = Bytes(root + QStringLiteral("%1.DHX").arg(i, 4, 10, QLatin1Char('0')));
+        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+        QVERIFY(fd >= 0);
+        // Each file's size tells it from its neighbours.
+        QVERIFY(::ftruncate(fd, i) == 0);
+        ::close(fd);
+    }
+    QVERIFY(::mkdir(Bytes(root + QStringLiteral("sub")).constData(), 0755) == 0);
+    QVERIFY(::symlink("0042.DHX", Bytes(root + QStringLiteral("link.DHX")).constData()) == 0);
+    QVERIFY(::symlink("nowhere", Bytes(root + QStringLiteral("dangling.DHX")).constData()) == 0);
+
+    QList<QByteArray> listed;
+    QVERIFY(VisitFolderNames(root, [&](QByteArrayView name) { listed.append(name.toByteArray()); }));
+    QCOMPARE(int(listed.size()), Files + 3);
+    QList<QByteArray> visited;
+    QHash<QByteArray, PathInfo> states;
+    int wrong = 0;
+    QVERIFY(VisitFolderEntries(root, [&](const QByteArray& name, const PathInfo& info) {
+        visited.append(name);
+        states.insert(name, info);
+        const PathInfo expected = InfoOf(root + QString::fromUtf8(name));
+        if (info.Exists != expected.Exists || info.Regular != expected.Regular || info.Folder != expected.Folder ||
+            (expected.Exists && !SameFileState(info, expected)))
+            ++wrong;
+        return true;
+    }));
+    QCOMPARE(visited, listed);
+    QCOMPARE(wrong, 0);
+    // The states of a few by name, as they were made.
+    QCOMPARE(states.value("8999.DHX").Size, 8999);
+    QCOMPARE(states.value("0001.DHX").Size, 1);
+    QVERIFY(states.value("sub").Folder);
+    QCOMPARE(states.value("link.DHX").Size, 42);
+    QVERIFY(!states.value("dangling.DHX").Exists);
+
+    // A visit that returns false is the last.
+    int seen = 0;
+    QVERIFY(VisitFolderEntries(root, [&](const QByteArray&, const PathInfo&) { return ++seen < 100; }));
+    QCOMPARE(seen, 100);
+    QVERIFY(
+        !VisitFolderEntries(root + QStringLiteral("missing"), [](const QByteArray&, const PathInfo&) { return true; }));
 }
 
 // QTemporaryDir cannot remove what it cannot name.

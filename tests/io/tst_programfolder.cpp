@@ -263,8 +263,10 @@ void ProgramFolderTest::entriesOfALargeFolder()
     QHash<QByteArray, PathInfo> states;
     int wrong = 0;
     QVERIFY(VisitFolderEntries(root, [&](const QByteArray& name, const PathInfo& info) {
-        visited.append(name);
-        states.insert(name, info);
+        // The name is valid during the call only: kept as a copy.
+        const QByteArray kept(name.constData(), name.size());
+        visited.append(kept);
+        states.insert(kept, info);
         const PathInfo expected = InfoOf(root + QString::fromUtf8(name));
         if (info.Exists != expected.Exists || info.Regular != expected.Regular || info.Folder != expected.Folder ||
             (expected.Exists && !SameFileState(info, expected)))

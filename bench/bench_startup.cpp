@@ -344,7 +344,10 @@ int main(int argc, char* argv[])
     // projects, at most five times the time above an empty folder).
     // Beside it, the floor of a look at every file: the plain loop that
     // lists the folder and takes each entry's state.
-    const SaveTimes at0 = MeasureSave(0, runs), at10k = MeasureSave(10000, runs), at50k = MeasureSave(50000, runs);
+    // Each save ends in a flush to the disk whose time varies from one to
+    // the next: three times the runs, so that the medians hold still.
+    const int saves = 3 * runs;
+    const SaveTimes at0 = MeasureSave(0, saves), at10k = MeasureSave(10000, saves), at50k = MeasureSave(50000, saves);
     const double save0 = at0.SaveMs, save10k = at10k.SaveMs, save50k = at50k.SaveMs;
     Bench::Line("startup", "save-new-project")
         .Add("save_0_ms", save0, 2)

@@ -5,6 +5,7 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 
 namespace
@@ -49,12 +50,15 @@ int SequenceLength(const unsigned char* p, qsizetype left)
 
 } // namespace
 
-QString PathFromBytes(const QByteArray& bytes)
+QString PathFromBytes(QByteArrayView bytes)
 {
-    QString path;
-    path.reserve(bytes.size());
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.constData());
     const qsizetype n = bytes.size();
+    // Names of ASCII bytes, nearly all of them, at once.
+    if (std::all_of(p, p + n, [](unsigned char c) { return c < 0x80; }))
+        return QString::fromLatin1(bytes);
+    QString path;
+    path.reserve(n);
     for (qsizetype i = 0; i < n;) {
         const int length = SequenceLength(p + i, n - i);
         if (length == 0) {

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <QStringList>
 
@@ -20,7 +21,7 @@ struct stat;
 
 // Bytes of a file name to the program's text for it, and back; the two are
 // exact inverses for any bytes.
-QString PathFromBytes(const QByteArray& bytes);
+QString PathFromBytes(QByteArrayView bytes);
 QByteArray PathToBytes(const QString& path);
 
 // The path as it is shown to the user: each byte that is not UTF-8 shown

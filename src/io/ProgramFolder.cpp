@@ -159,33 +159,33 @@ ProgramFolder FindProgramFolder()
 namespace
 {
 
-// The state of every name (offsets into pool, each name ending in a zero
-// byte) looked at from the open folder fd. A folder of thousands of entries
-// is shared among a few threads, each taking a run of names of its own:
-// the looks wait on the file system (on a network folder, on the server)
-// rather than on this process, so they overlap. The states come out in the
-// order of the names, whichever thread took them.
-std::vector<PathInfo> StatesOf(int fd, const std::string& pool, const std::vector<uint32_t>& offsets)
+// The state of every name of the listing looked at from the open folder
+// fd. A folder of thousands of entries is shared among a few threads, each
+// taking a run of names of its own: the looks wait on the file system (on
+// a network folder, on the server) rather than on this process, so they
+// overlap. The states come out in the order of the names, whichever thread
+// took them.
+std::vector<PathInfo> StatesOf(int fd, const FolderListing& listing)
 {
-    std::vector<PathInfo> states(offsets.size());
+    std::vector<PathInfo> states(listing.size());
     const auto lookAt = [&](size_t from, size_t to) {
         for (size_t i = from; i < to; ++i) {
             struct stat st {
             };
-            if (::fstatat(fd, pool.c_str() + offsets[i], &st, 0) == 0)
+            if (::fstatat(fd, listing.CNameAt(i), &st, 0) == 0)
                 states[i] = InfoFromStat(st);
         }
     };
-    // Below a few thousand entries a thread costs more than it saves.
-    constexpr size_t EntriesPerThread = 2048;
+    // Below a thousand entries or so a thread costs more than it saves.
+    constexpr size_t EntriesPerThread = 1024;
     constexpr size_t MaxThreads = 8;
     const size_t cores = std::max(1u, std::thread::hardware_concurrency());
-    const size_t parts = std::min({MaxThreads, cores, std::max<size_t>(1, offsets.size() / EntriesPerThread)});
+    const size_t parts = std::min({MaxThreads, cores, std::max<size_t>(1, listing.size() / EntriesPerThread)});
     std::vector<std::thread> helpers;
-    const size_t step = (offsets.size() + parts - 1) / parts;
+    const size_t step = (listing.size() + parts - 1) / parts;
     size_t from = step;
     for (size_t part = 1; part < parts; ++part, from += step) {
-        const size_t to = std::min(offsets.size(), from + step);
+        const size_t to = std::min(listing.size(), from + step);
         try {
             helpers.emplace_back(lookAt, from, to);
         } catch (const std::system_error&) {
@@ -193,13 +193,40 @@ std::vector<PathInfo> StatesOf(int fd, const std::string& pool, const std::vecto
             lookAt(from, to);
         }
     }
-    lookAt(0, std::min(offsets.size(), step));
+    lookAt(0, std::min(listing.size(), step));
     for (std::thread& helper : helpers)
         helper.join();
     return states;
 }
 
 } // namespace
+
+bool FolderListing::List(const QString& folder)
+{
+    DIR* dir = ::opendir(PathToBytes(folder.isEmpty() ? QStringLiteral(".") : folder).constData());
+    if (!dir)
+        return false;
+    List(dir);
+    ::closedir(dir);
+    return true;
+}
+
+void FolderListing::List(DIR* dir)
+{
+    while (const dirent* entry = ::readdir(dir)) {
+        const size_t length = std::strlen(entry->d_name);
+        if ((length == 1 && entry->d_name[0] == '.') || (length == 2 && std::strcmp(entry->d_name, "..") == 0))
+            continue;
+        Starts.push_back(uint32_t(Pool.size()));
+        Pool.append(entry->d_name, length + 1);
+        Regular.push_back(entry->d_type == DT_REG ? 1 : 0);
+    }
+}
+
+QByteArrayView FolderListing::NameAt(size_t index) const
+{
+    return QByteArrayView(CNameAt(index), qsizetype(std::strlen(CNameAt(index))));
+}
 
 bool VisitFolderEntries(const QString& folder,
                         const std::function<bool(const QByteArray& name, const PathInfo& info)>& visit)
@@ -209,20 +236,13 @@ bool VisitFolderEntries(const QString& folder,
         return false;
     // The whole listing first, then the state of every entry, then the
     // visits in the listing's order.
-    std::string pool;
-    std::vector<uint32_t> offsets;
-    while (const dirent* entry = ::readdir(dir)) {
-        const size_t length = std::strlen(entry->d_name);
-        if ((length == 1 && entry->d_name[0] == '.') || (length == 2 && std::strcmp(entry->d_name, "..") == 0))
-            continue;
-        offsets.push_back(uint32_t(pool.size()));
-        pool.append(entry->d_name, length + 1);
-    }
-    const std::vector<PathInfo> states = StatesOf(::dirfd(dir), pool, offsets);
+    FolderListing listing;
+    listing.List(dir);
+    const std::vector<PathInfo> states = StatesOf(::dirfd(dir), listing);
     ::closedir(dir);
-    for (size_t i = 0; i < offsets.size(); ++i) {
-        const char* name = pool.c_str() + offsets[i];
-        if (!visit(QByteArray::fromRawData(name, qsizetype(std::strlen(name))), states[i]))
+    for (size_t i = 0; i < listing.size(); ++i) {
+        const QByteArrayView name = listing.NameAt(i);
+        if (!visit(QByteArray::fromRawData(name.data(), name.size()), states[i]))
             break;
     }
     return true;
@@ -230,32 +250,10 @@ bool VisitFolderEntries(const QString& folder,
 
 bool VisitFolderNames(const QString& folder, const std::function<void(QByteArrayView name)>& visit)
 {
-    DIR* dir = ::opendir(PathToBytes(folder.isEmpty() ? QStringLiteral(".") : folder).constData());
-    if (!dir)
+    FolderListing listing;
+    if (!listing.List(folder))
         return false;
-    while (const dirent* entry = ::readdir(dir)) {
-        const size_t length = std::strlen(entry->d_name);
-        if ((length == 1 && entry->d_name[0] == '.') || (length == 2 && std::strcmp(entry->d_name, "..") == 0))
-            continue;
-        visit(QByteArrayView(entry->d_name, qsizetype(length)));
-    }
-    ::closedir(dir);
+    for (size_t i = 0; i < listing.size(); ++i)
+        visit(listing.NameAt(i));
     return true;
-}
-
-std::optional<std::vector<ListedEntry>> ListFolder(const QString& folder)
-{
-    DIR* dir = ::opendir(PathToBytes(folder.isEmpty() ? QStringLiteral(".") : folder).constData());
-    if (!dir)
-        return std::nullopt;
-    std::vector<ListedEntry> entries;
-    while (const dirent* entry = ::readdir(dir)) {
-        const size_t length = std::strlen(entry->d_name);
-        if ((length == 1 && entry->d_name[0] == '.') || (length == 2 && std::strcmp(entry->d_name, "..") == 0))
-            continue;
-        entries.push_back(
-            {PathFromBytes(QByteArray::fromRawData(entry->d_name, qsizetype(length))), entry->d_type == DT_REG});
-    }
-    ::closedir(dir);
-    return entries;
 }

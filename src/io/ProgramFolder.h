@@ -10,12 +10,16 @@
 // folder whose name is not valid UTF-8 is found like any other.
 #pragma once
 
+#include <dirent.h>
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
 
+#include <cstdint>
 #include <functional>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "io/FilePaths.h"
@@ -62,6 +66,45 @@ ProgramFolder FindProgramFolder();
 QString ProgramDirectoryOf(const QString& executablePath);
 QString IniPathOf(const QString& executablePath);
 
+// The entries of a folder: every name but "." and "..", in the order the
+// file system lists them, its bytes as they are, and whether the listing
+// says it is a regular file (not a link, a folder, a pipe or a device;
+// false where the file system does not say).
+class FolderListing
+{
+  public:
+    // Lists the folder; false when it cannot be listed.
+    bool List(const QString& folder);
+    // Lists the folder open as dir (from where it stands).
+    void List(DIR* dir);
+    // Keeps only the entries for which keep(name) is true.
+    template <typename Keep> void KeepOnly(Keep keep);
+    size_t size() const { return Starts.size(); }
+    QByteArrayView NameAt(size_t index) const;
+    // The name as a zero-ended string, for a system call.
+    const char* CNameAt(size_t index) const { return Pool.c_str() + Starts[index]; }
+    bool RegularAt(size_t index) const { return Regular[index] != 0; }
+
+  private:
+    std::string Pool; // each name followed by a zero byte
+    std::vector<uint32_t> Starts;
+    std::vector<uint8_t> Regular;
+};
+
+template <typename Keep> void FolderListing::KeepOnly(Keep keep)
+{
+    size_t kept = 0;
+    for (size_t i = 0; i < Starts.size(); ++i) {
+        if (!keep(NameAt(i)))
+            continue;
+        Starts[kept] = Starts[i];
+        Regular[kept] = Regular[i];
+        ++kept;
+    }
+    Starts.resize(kept);
+    Regular.resize(kept);
+}
+
 // Visits every entry of a folder but "." and "..", in the order in which
 // the file system lists them, with the bytes of its name and its state as
 // InfoOf would give it (links followed; no entry, Exists false, for one that
@@ -77,14 +120,3 @@ bool VisitFolderEntries(const QString& folder,
 // the order in which the file system lists them (valid during the call
 // only). False when the folder cannot be listed.
 bool VisitFolderNames(const QString& folder, const std::function<void(QByteArrayView name)>& visit);
-
-// An entry of a folder as its listing gives it: the name (as FolderEntries
-// makes it) and whether the listing says it is a regular file (not a link,
-// a folder, a pipe or a device; false where the file system does not say).
-struct ListedEntry {
-    QString Name;
-    bool Regular = false;
-};
-// Every entry but "." and "..", in the order in which the file system lists
-// them; nothing when the folder cannot be listed.
-std::optional<std::vector<ListedEntry>> ListFolder(const QString& folder);

@@ -1,5 +1,7 @@
 #include "io/ProjectFile.h"
 
+#include <QHash>
+
 #include <string>
 #include <string_view>
 #include <vector>
@@ -61,6 +63,11 @@ ProjectReadOutcome ParseProjectBytes(FileReadOutcome file, const ImageWords& sta
     outcome.Image = image;
     outcome.Description = DescriptionText(image);
     return outcome;
+}
+
+size_t ProjectContentHash(const QByteArray& content)
+{
+    return qHash(content);
 }
 
 QString ParseErrorText(const QString& path)

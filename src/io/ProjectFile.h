@@ -47,6 +47,9 @@ FileReadOutcome ReadProjectBytes(const QString& path, bool listedRegular = false
 ProjectReadOutcome ParseProjectBytes(FileReadOutcome file, const ImageWords& start,
                                      const std::function<void()>& betweenLines = {});
 
+// The hash by which a project file's content is known again.
+size_t ProjectContentHash(const QByteArray& content);
+
 // The message of a project file that was read but broke a rule: the
 // window's box ("Error parsing data from:\r\nPATH\r\n") and the command
 // line's one line ("Error parsing data from: PATH").

@@ -13,6 +13,13 @@ bool IsProjectFileName(const QString& name)
     return name.endsWith(QLatin1String(".DHX"), Qt::CaseInsensitive);
 }
 
+bool IsProjectFileName(QByteArrayView name)
+{
+    // No character beyond ASCII folds to one of these letters, and no byte
+    // of one is ASCII: the last four bytes decide as the text would.
+    return name.size() >= 4 && name.sliced(name.size() - 4).compare(QByteArrayView(".DHX"), Qt::CaseInsensitive) == 0;
+}
+
 QString DescriptionText(const ImageWords& image)
 {
     return QString::fromStdU16String(Cp1252::DecodeString(DescriptionOf(image, MaxDescriptionLength)));

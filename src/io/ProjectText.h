@@ -2,6 +2,7 @@
 // descriptions held as Windows-1252 bytes in the image.
 #pragma once
 
+#include <QByteArrayView>
 #include <QString>
 
 #include <cstdint>
@@ -18,6 +19,8 @@ QString FileNamePart(const QString& path);
 // Whether a folder entry is named like a project file: "*.DHX", the
 // extension in any letter case.
 bool IsProjectFileName(const QString& name);
+// The same of a name's bytes as the file system has them.
+bool IsProjectFileName(QByteArrayView name);
 
 // The description in an image's description field (1 to 63 characters),
 // or the empty text.

@@ -128,6 +128,10 @@ bool ReadToEnd(int fd, int64_t expected, int64_t limit, QByteArray& bytes)
         if (got == 0)
             break;
         have += got;
+        // A regular file reads short only at its end: one that holds what
+        // its state said is read in one call.
+        if (have == expected && have < bytes.size())
+            break;
     }
     bytes.resize(have);
     return true;
@@ -351,8 +355,12 @@ bool IsDiskFull(const FileWriteOutcome& outcome)
 
 FileReadOutcome ReadRegularFile(const QString& path, int64_t limit, bool listedRegular)
 {
+    return ReadRegularFileAt(AT_FDCWD, PathToBytes(path).constData(), limit, listedRegular);
+}
+
+FileReadOutcome ReadRegularFileAt(int folderFd, const char* name, int64_t limit, bool listedRegular)
+{
     FileReadOutcome outcome;
-    const QByteArray name = PathToBytes(path);
     const auto failed = [&outcome](int error) {
         if (error == ENOENT || error == ENOTDIR) {
             outcome.Status = FileReadStatus::Missing;
@@ -366,7 +374,7 @@ FileReadOutcome ReadRegularFile(const QString& path, int64_t limit, bool listedR
     // a writer, opening a serial device may change its lines.
     struct stat info {
     };
-    if (!listedRegular && ::stat(name.constData(), &info) != 0)
+    if (!listedRegular && ::fstatat(folderFd, name, &info, 0) != 0)
         return failed(errno);
     if (!listedRegular && !S_ISREG(info.st_mode)) {
         outcome.Status = FileReadStatus::NotRegular;
@@ -374,7 +382,7 @@ FileReadOutcome ReadRegularFile(const QString& path, int64_t limit, bool listedR
     }
     // The entry may be replaced between the two looks: O_NONBLOCK keeps a
     // pipe put there meanwhile from blocking the open, fstat tells.
-    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    const int fd = ::openat(folderFd, name, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0)
         return failed(errno);
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {

@@ -98,6 +98,9 @@ struct FileReadOutcome {
 // entry is a regular file (no link), so the look before the open is left
 // out; the open still cannot block and the look after it still decides.
 FileReadOutcome ReadRegularFile(const QString& path, int64_t limit, bool listedRegular = false);
+// The same for the entry `name` of the folder open as folderFd (AT_FDCWD:
+// name is a path): no walk along the folder's path for each file.
+FileReadOutcome ReadRegularFileAt(int folderFd, const char* name, int64_t limit, bool listedRegular = false);
 
 // Why ReadRegularFile with `limit` read nothing, as words to follow a
 // colon: "there is no such file", "it is not a regular file but a folder,

@@ -112,6 +112,32 @@ QVariant DescriptionList::data(const QModelIndex& index, int role) const
     return {};
 }
 
+QModelIndexList DescriptionList::match(const QModelIndex& start, int role, const QVariant& value, int hits,
+                                       Qt::MatchFlags flags) const
+{
+    const int type = (flags & Qt::MatchTypeMask).toInt();
+    if ((role != Qt::DisplayRole && role != Qt::EditRole) || !start.isValid() || start.model() != this ||
+        value.typeId() != QMetaType::QString || (type != Qt::MatchFixedString && type != Qt::MatchExactly))
+        return QAbstractListModel::match(start, role, value, hits, flags);
+    // A fixed string compares in the letter case asked for, an exact match
+    // as the values compare: letter case counts.
+    const QString text = value.toString();
+    const Qt::CaseSensitivity sensitivity =
+        type == Qt::MatchExactly || (flags & Qt::MatchCaseSensitive) ? Qt::CaseSensitive : Qt::CaseInsensitive;
+    QModelIndexList found;
+    const int rows = int(Rows.size()), from = std::min(start.row(), rows);
+    // From the start to the end, then (with MatchWrap) from the top to it.
+    // Letter case aside, each character folds to one of its own length:
+    // texts of other lengths never match.
+    for (int pass = 0; pass < ((flags & Qt::MatchWrap) ? 2 : 1); ++pass) {
+        const int first = pass == 0 ? from : 0, last = pass == 0 ? rows : from;
+        for (int row = first; row < last && (hits < 0 || found.size() < hits); ++row)
+            if (Text(row).size() == text.size() && Text(row).compare(text, sensitivity) == 0)
+                found.append(index(row, start.column()));
+    }
+    return found;
+}
+
 bool DescriptionList::setData(const QModelIndex& index, const QVariant& value, int role)
 {
     if (!index.isValid() || index.row() >= int(Rows.size()))

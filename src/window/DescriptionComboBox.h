@@ -32,6 +32,10 @@ class DescriptionList final : public QAbstractListModel
     Qt::ItemFlags flags(const QModelIndex& index) const override;
     bool insertRows(int row, int count, const QModelIndex& parent = QModelIndex()) override;
     bool removeRows(int row, int count, const QModelIndex& parent = QModelIndex()) override;
+    // As the model's own, the texts compared where they stand: the box
+    // looks for the typed text among every item at the end of each edit.
+    QModelIndexList match(const QModelIndex& start, int role, const QVariant& value, int hits = 1,
+                          Qt::MatchFlags flags = Qt::MatchFlags(Qt::MatchStartsWith | Qt::MatchWrap)) const override;
 
     QStringView Text(int row) const { return TextOf(Rows[size_t(row)]); }
     int FilePosition(int row) const { return Entries[Rows[size_t(row)]].FilePosition; }

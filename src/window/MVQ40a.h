@@ -303,6 +303,9 @@ class TMVQ40Setup : public QWidget
     // newFile: the file must not exist yet (NameTaken when it does).
     ProjectWriteStatus WriteProjectFile(const QString& path, bool newFile = false);
     ProjectReadStatus ReadProjectFile(const QString& path, bool listedRegular = false);
+    // What a read of the project file at path came to, taken into the
+    // ProjectImage and CurrentProjectFile, the user told of a failure.
+    ProjectReadStatus TakeProjectRead(const QString& path, const ProjectReadOutcome& read);
     void ScanProjects();
     int FindProject(const QString& description) const;
     int ProjectCount() const;
@@ -314,8 +317,11 @@ class TMVQ40Setup : public QWidget
     // name (HighestProjectNumber raised to its number), the entry of a file,
     // and what Save's look at the folder found, taken up by the catalogue.
     void BeginChange(::ScreenState state, const QString& status);
-    QString NewProjectFileName();
-    ProjectNames::NewFile NextProjectFile() const;
+    // listed: the names of the folder that could be the new one
+    // (ProjectNames::CouldBeNewFileName), from a look just taken; without
+    // it the folder is listed.
+    QString NewProjectFileName(const std::vector<std::u16string>* listed = nullptr);
+    ProjectNames::NewFile NextProjectFile(const std::vector<std::u16string>* listed = nullptr) const;
     int EntryOfFile(const QString& name) const;
     void TakeUpFolderChange(const FolderChange& change, int edited);
 

@@ -76,6 +76,8 @@ class ProjectFileList
   public:
     void reserve(qsizetype count);
     void append(const QString& name);
+    // A name by its bytes as the file system has them.
+    void append(QByteArrayView name);
     void clear();
     qsizetype size() const { return qsizetype(Ends.size()); }
     bool isEmpty() const { return Ends.empty(); }

@@ -442,6 +442,8 @@ void IntelHexTest::newFileNames_data()
         << 0 << QStringList{"0001.DHX.bak", "0001", "0001.DHX"} << "0002.DHX" << 2;
     QTest::newRow("no other folding") << 0 << QStringList{QString::fromUtf8("0001.\uFF24HX")} << "0001.DHX" << 1;
     QTest::newRow("five digits") << 9999 << QStringList() << "10000.DHX" << 10000;
+    QTest::newRow("short and long names of a number")
+        << 4 << QStringList{"5.DHX", "00005.dhx", "0005.dHx"} << "0006.DHX" << 6;
     QTest::newRow("past the largest number")
         << int(INT32_MAX) << QStringList{"2147483648.DHX"} << "2147483649.DHX" << int(INT32_MAX);
 }
@@ -458,6 +460,17 @@ void IntelHexTest::newFileNames()
     const ProjectNames::NewFile file = ProjectNames::NewFileName(highest, entries);
     QCOMPARE(QString::fromStdU16String(file.Name), name);
     QCOMPARE(file.Number, number);
+    // Only the names that could be the new one, by their bytes, give the
+    // same name.
+    std::vector<std::u16string> could;
+    for (const QString& entry : present) {
+        const QByteArray bytes = entry.toUtf8();
+        if (ProjectNames::CouldBeNewFileName(std::string_view(bytes.constData(), size_t(bytes.size())), highest))
+            could.push_back(entry.toStdU16String());
+    }
+    const ProjectNames::NewFile fromCould = ProjectNames::NewFileName(highest, could);
+    QCOMPARE(QString::fromStdU16String(fromCould.Name), name);
+    QCOMPARE(fromCould.Number, number);
 }
 
 Q_DECLARE_METATYPE(ProjectNames::SaveCheck)

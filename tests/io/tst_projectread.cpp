@@ -11,6 +11,7 @@
 
 #include "cli/ProjectIo.h"
 #include "io/ProjectFile.h"
+#include "io/ProjectScan.h"
 #include "support/ProjectFixture.h"
 #include "window/projects/ProjectFiles.h"
 #include "window/projects/SharedFolder.h"
@@ -40,7 +41,22 @@ class ProjectReadTest : public QObject
   private slots:
     void outcome_data();
     void outcome();
+    void scanInListingOrder();
 };
+
+namespace
+{
+
+// The next outcome of a scan, waited for (a thread may still be at it).
+std::optional<ScannedProject> TakeNext(ProjectScan& scan)
+{
+    std::optional<ScannedProject> scanned;
+    for (int wait = 0; !scanned && wait < 3000; ++wait)
+        scanned = scan.Take(10'000'000);
+    return scanned;
+}
+
+} // namespace
 
 void ProjectReadTest::outcome_data()
 {
@@ -91,7 +107,16 @@ void ProjectReadTest::outcome()
         // The numbers of /dev/null: nothing waits, but it is no file.
         if (::mknod(bytes.constData(), S_IFCHR | 0600, makedev(1, 3)) != 0)
             QSKIP("cannot make a device node here (not root)");
+    } else if (kind == QLatin1String("missing")) {
+        // Listed, then gone before the scan reads it.
+        TestFolder::WriteFile(path, file);
     }
+    FolderListing listing;
+    QVERIFY(listing.List(folder.Dir()));
+    listing.KeepOnly([](QByteArrayView name) { return name == "0003.DHX"; });
+    QCOMPARE(listing.size(), size_t(1));
+    if (kind == QLatin1String("missing"))
+        QCOMPARE(::unlink(bytes.constData()), 0);
     const bool read = status == int(ProjectReadStatus::Read);
 
     // The reader itself.
@@ -99,6 +124,24 @@ void ProjectReadTest::outcome()
     QCOMPARE(int(outcome.Status), status);
     QCOMPARE(outcome.Image, read ? project : DefaultImage());
     QCOMPARE(outcome.Description, read ? Description : QString());
+
+    // The start-up's scan, by the taker itself and on threads of its own:
+    // the same outcome, and the state a look at the folder compares with.
+    const KnownProjectFile known = KnownFileOf(path, ReadProjectBytes(path));
+    for (unsigned threads : {0u, 2u}) {
+        ProjectScan scan(folder.Dir(), listing, DefaultImage(), threads);
+        const std::optional<ScannedProject> scanned = TakeNext(scan);
+        QVERIFY(scanned);
+        QCOMPARE(int(scanned->Read.Status), status);
+        QCOMPARE(scanned->Read.Image, outcome.Image);
+        QCOMPARE(scanned->Read.Description, outcome.Description);
+        QCOMPARE(int(scanned->Read.File.Status), int(outcome.File.Status));
+        QCOMPARE(scanned->Read.File.Reason, outcome.File.Reason);
+        QVERIFY(SameFileState(scanned->State, known.Info));
+        QCOMPARE(scanned->State.Exists, kind != QLatin1String("missing"));
+        QCOMPARE(scanned->ContentHash, known.Hash);
+        QVERIFY(!scan.Take(0));
+    }
 
     // The command line: the image, or the one-line message and the image
     // left as it was.
@@ -148,6 +191,39 @@ void ProjectReadTest::outcome()
     QCOMPARE(int(changed.Status), int(FolderChangeStatus::FileChanged));
     QCOMPARE(changed.Path, path);
     QCOMPARE(changed.Description, read ? Description : QString());
+}
+
+// A folder of hundreds of files, damaged ones among them, read on threads:
+// each outcome comes in the listing's order and is the file's own; a scan
+// left before its end stops at once.
+void ProjectReadTest::scanInListingOrder()
+{
+    TestFolder folder;
+    constexpr int Files = 300;
+    for (int n = 1; n <= Files; ++n) {
+        const QByteArray file = HexFile(ProjectWith(QStringLiteral("Feeder %1").arg(n), n % 7));
+        TestFolder::WriteFile(folder.Dir() + QStringLiteral("%1.DHX").arg(n, 4, 10, QLatin1Char('0')),
+                              n % 29 == 0 ? Damaged(file) : file);
+    }
+    FolderListing listing;
+    QVERIFY(listing.List(folder.Dir()));
+    listing.KeepOnly([](QByteArrayView name) { return IsProjectFileName(name); });
+    QCOMPARE(listing.size(), size_t(Files));
+    {
+        ProjectScan scan(folder.Dir(), listing, DefaultImage(), 3);
+        for (size_t i = 0; i < listing.size(); ++i) {
+            const QString path = folder.Dir() + PathFromBytes(listing.NameAt(i));
+            const std::optional<ScannedProject> scanned = TakeNext(scan);
+            QVERIFY(scanned);
+            const ProjectReadOutcome alone = ReadProjectImage(path, DefaultImage());
+            QCOMPARE(int(scanned->Read.Status), int(alone.Status));
+            QCOMPARE(scanned->Read.Description, alone.Description);
+            QCOMPARE(scanned->Read.Image, alone.Image);
+        }
+        QVERIFY(!scan.Take(0));
+    }
+    ProjectScan left(folder.Dir(), listing, DefaultImage(), 3);
+    QVERIFY(TakeNext(left));
 }
 
 QTEST_MAIN(ProjectReadTest)

@@ -92,6 +92,25 @@ NewFile NewFileName(int32_t highest, const std::vector<std::u16string>& present)
     return {name, int32_t(std::min<int64_t>(number, INT32_MAX))};
 }
 
+bool CouldBeNewFileName(std::string_view name, int32_t highest)
+{
+    constexpr std::string_view Suffix = ".DHX";
+    if (name.size() <= Suffix.size())
+        return false;
+    for (size_t i = 0; i < Suffix.size(); ++i)
+        if (UpperAscii(char16_t(uint8_t(name[name.size() - Suffix.size() + i]))) != char16_t(Suffix[i]))
+            return false;
+    int64_t number = 0;
+    for (char c : name.substr(0, name.size() - Suffix.size())) {
+        if (c < '0' || c > '9')
+            return false;
+        // Past 32 bits FileNumberOf counts the name as 0: it may still be
+        // a name counted wide.
+        number = std::min<int64_t>(number * 10 + (c - '0'), int64_t(INT32_MAX) + 1);
+    }
+    return number > highest;
+}
+
 SaveCheck CheckSave(std::u16string_view description, int taken, int edited, bool settingsInvalid)
 {
     if (description.empty())

@@ -41,6 +41,11 @@ struct NewFile {
     int32_t Number = 0;
 };
 NewFile NewFileName(int32_t highest, const std::vector<std::u16string>& present);
+// Whether the name (bytes, as the file system has them) could be one that
+// NewFileName(highest, ...) makes, letter case aside: digits and ".DHX",
+// the number above highest (or too large to count). Any other name never
+// is one, so only these need to be given to it as present.
+bool CouldBeNewFileName(std::string_view name, int32_t highest);
 
 // What keeps a project from being saved, checked in this order: an empty
 // description, a description that another project has (`taken`: the index

@@ -3,6 +3,7 @@
 #include "core/project/ProjectNames.h"
 #include "io/FilePaths.h"
 #include "io/ProgramFolder.h"
+#include "io/ProjectScan.h"
 #include "io/ProjectText.h"
 #include "ui_MVQ40a.h"
 #include "window/MVQ40a.h"
@@ -14,8 +15,10 @@ void TMVQ40Setup::ScanProjects()
     // order in which the file system lists them; names as the file system
     // has them, UTF-8 or not; the listing tells which are regular files,
     // so that those are opened without a look of their own first.
-    std::vector<ListedEntry> names = ListFolder(ProgramDirectory).value_or(std::vector<ListedEntry>());
-    std::erase_if(names, [](const ListedEntry& entry) { return !IsProjectFileName(entry.Name); });
+    FolderListing listing;
+    listing.List(ProgramDirectory);
+    listing.KeepOnly([](QByteArrayView name) { return IsProjectFileName(name); });
+    const size_t count = listing.size();
     // The descriptions are queued and put into the sorted list once, at
     // the end (where the list would have put each one), instead of a
     // search and a move of the list for every file; the box finds a queued
@@ -26,35 +29,49 @@ void TMVQ40Setup::ScanProjects()
     Projects.ScanBreathNs = MonotonicNs();
     // Room for every file at once: storage that grows by doubling holds
     // the old and the new copy for a moment, and the peak counts.
-    ProjectFileNames.reserve(ProjectFileNames.size() + names.size());
-    Projects.Known.reserve(Projects.Known.size() + names.size());
-    box->reserve(int(names.size()));
-    for (ListedEntry& entry : names) {
-        // Taken out of the listing, so that each name's storage goes once
-        // the file is done and the listing never holds them all to the end.
-        const QString name = std::move(entry.Name);
-        const QString path = ProgramDirectory + name;
-        const ProjectReadStatus result = ReadProjectFile(path, entry.Regular);
-        const QString description = DescriptionText(ProjectImage);
-        const int32_t number = ProjectNames::FileNumberOf(name.toStdU16String());
-        Projects.HighestFileNumber = std::max(Projects.HighestFileNumber, number);
-        BreatheEvery(Projects.ScanBreathNs, ScanBreathIntervalNs);
-        if (description.isEmpty()) {
-            if (result != ProjectReadStatus::Unparsable)
-                ErrorBox(QStringLiteral("No Description found in file:\r\n") + DisplayPath(path) +
-                         QStringLiteral("\r\n"));
-            continue;
+    ProjectFileNames.reserve(ProjectFileNames.size() + qsizetype(count));
+    Projects.Known.reserve(Projects.Known.size() + count);
+    box->reserve(int(count));
+    const ImageWords defaults = DefaultImage(Model.Settings);
+    const QString noDescription = DescriptionText(defaults);
+    {
+        // The files are opened, read and parsed a little ahead on threads
+        // of the scan's own; each is taken here in the listing's order,
+        // the user told of it and the window left as if it had read the
+        // file itself. While a file is not there yet, messages run.
+        ProjectScan scan(ProgramDirectory, std::move(listing), defaults, ProjectScan::ThreadsFor(count));
+        for (size_t i = 0; i < count; ++i) {
+            std::optional<ScannedProject> scanned;
+            while (!(scanned = scan.Take(Projects.ScanBreathNs + ScanBreathIntervalNs - MonotonicNs())))
+                BreatheEvery(Projects.ScanBreathNs, ScanBreathIntervalNs);
+            const QByteArrayView nameBytes = scan.Listing().NameAt(i);
+            const QString name = PathFromBytes(nameBytes);
+            const QString path = ProgramDirectory + name;
+            ProjectImage = defaults;
+            Projects.Known.insert(nameBytes, {scanned->State, scanned->ContentHash});
+            const ProjectReadStatus result = TakeProjectRead(path, scanned->Read);
+            const QString& description = result == ProjectReadStatus::Read ? scanned->Read.Description : noDescription;
+            const int32_t number = ProjectNames::FileNumberOf(
+                std::u16string_view(reinterpret_cast<const char16_t*>(name.utf16()), size_t(name.size())));
+            Projects.HighestFileNumber = std::max(Projects.HighestFileNumber, number);
+            BreatheEvery(Projects.ScanBreathNs, ScanBreathIntervalNs);
+            if (description.isEmpty()) {
+                if (result != ProjectReadStatus::Unparsable)
+                    ErrorBox(QStringLiteral("No Description found in file:\r\n") + DisplayPath(path) +
+                             QStringLiteral("\r\n"));
+                continue;
+            }
+            const int holder = box->filePositionOf(description);
+            if (holder >= 0) {
+                ErrorBox(QStringLiteral("Description \"") + description + QStringLiteral("\" conflict in files:\r\n") +
+                         DisplayPath(ProgramDirectory + ProjectFileNames.value(holder)) + QStringLiteral("\r\n") +
+                         DisplayPath(path) + QStringLiteral("\r\n"));
+                continue;
+            }
+            ProjectFileNames.append(nameBytes);
+            box->queueSorted(description, int(ProjectFileNames.size() - 1));
+            HighestProjectNumber = std::max(HighestProjectNumber, number);
         }
-        const int holder = box->filePositionOf(description);
-        if (holder >= 0) {
-            ErrorBox(QStringLiteral("Description \"") + description + QStringLiteral("\" conflict in files:\r\n") +
-                     DisplayPath(ProgramDirectory + ProjectFileNames.value(holder)) + QStringLiteral("\r\n") +
-                     DisplayPath(path) + QStringLiteral("\r\n"));
-            continue;
-        }
-        ProjectFileNames.append(name);
-        box->queueSorted(description, int(ProjectFileNames.size() - 1));
-        HighestProjectNumber = std::max(HighestProjectNumber, number);
     }
     box->insertQueued([this] { BreatheEvery(Projects.ScanBreathNs, ScanBreathIntervalNs); });
     Projects.ScanBreathNs = -1;

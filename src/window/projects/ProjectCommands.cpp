@@ -34,29 +34,32 @@ bool AfterBlank(const QString& text)
 // number and every number the scan saw in a file name, and never the name
 // of an entry of the folder in any letter case, so that a new project never
 // replaces a file.
-ProjectNames::NewFile TMVQ40Setup::NextProjectFile() const
+ProjectNames::NewFile TMVQ40Setup::NextProjectFile(const std::vector<std::u16string>* listed) const
 {
-    // A new file's name is ASCII, and a name holding any other byte is no
-    // letter-case variant of it (such bytes never become ASCII
-    // characters): only names of ASCII bytes are compared, taken from the
-    // listing's bytes as they are.
+    // Only a name of digits and ".DHX" numbered above the highest can be
+    // a letter-case variant of the new name; the rest are left out at
+    // once, as their bytes stand.
+    const int32_t highest = std::max(HighestProjectNumber, Projects.HighestFileNumber);
     std::vector<std::u16string> names;
-    names.reserve(size_t(ProjectFileNames.size()) * 2);
-    const auto take = [&names](QByteArrayView bytes) {
-        if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return uchar(c) < 0x80; }))
-            names.emplace_back(bytes.begin(), bytes.end());
+    const auto take = [&names, highest](QByteArrayView bytes) {
+        const std::string_view name(bytes.data(), size_t(bytes.size()));
+        if (ProjectNames::CouldBeNewFileName(name, highest))
+            names.emplace_back(name.begin(), name.end());
     };
-    VisitFolderNames(ProgramDirectory, take);
+    if (listed)
+        names = *listed;
+    else
+        VisitFolderNames(ProgramDirectory, take);
     for (qsizetype i = 0; i < ProjectFileNames.size(); ++i)
         take(ProjectFileNames.bytesAt(i));
-    return ProjectNames::NewFileName(std::max(HighestProjectNumber, Projects.HighestFileNumber), names);
+    return ProjectNames::NewFileName(highest, names);
 }
 
 // The name of a new project's file, with HighestProjectNumber raised to its
 // number.
-QString TMVQ40Setup::NewProjectFileName()
+QString TMVQ40Setup::NewProjectFileName(const std::vector<std::u16string>* listed)
 {
-    const ProjectNames::NewFile file = NextProjectFile();
+    const ProjectNames::NewFile file = NextProjectFile(listed);
     HighestProjectNumber = file.Number;
     return QString::fromStdU16String(file.Name);
 }
@@ -171,7 +174,12 @@ void TMVQ40Setup::ButtonProjectSaveClick()
         box->setFocus();
     };
     const QString ownFile = editing && edited >= 0 ? ProjectFileOf(edited) : QString();
-    const FolderChange change = CheckFolderBeforeSave(ProgramDirectory, Projects, Model.Settings, text, ownFile);
+    // The look at the folder also gives the names that a new file's name
+    // must not be (NextProjectFile), so that the folder is listed once.
+    std::vector<std::u16string> listed;
+    const FolderChange change =
+        CheckFolderBeforeSave(ProgramDirectory, Projects, Model.Settings, text, ownFile,
+                              {std::max(HighestProjectNumber, Projects.HighestFileNumber), &listed});
     if (change.Status != FolderChangeStatus::None) {
         resume();
         TakeUpFolderChange(change, edited);
@@ -190,7 +198,8 @@ void TMVQ40Setup::ButtonProjectSaveClick()
         // the next one is tried.
         QString name;
         for (int attempt = 0; attempt < 1000; ++attempt) {
-            name = NewProjectFileName();
+            // After a name was taken, the folder is listed afresh.
+            name = NewProjectFileName(attempt == 0 ? &listed : nullptr);
             CurrentProjectFile = name;
             written = WriteProjectFile(ProgramDirectory + name, true);
             if (written != ProjectWriteStatus::NameTaken)

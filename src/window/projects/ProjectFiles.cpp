@@ -171,7 +171,12 @@ void ProjectFileList::reserve(qsizetype count)
 
 void ProjectFileList::append(const QString& name)
 {
-    Names.append(PathToBytes(name));
+    append(QByteArrayView(PathToBytes(name)));
+}
+
+void ProjectFileList::append(QByteArrayView name)
+{
+    Names.append(name);
     Ends.push_back(uint32_t(Names.size()));
 }
 
@@ -191,17 +196,12 @@ QString ProjectFileList::value(qsizetype position) const
 {
     if (position < 0 || position >= size())
         return {};
-    return PathFromBytes(bytesAt(position).toByteArray());
+    return PathFromBytes(bytesAt(position));
 }
 
 QByteArray KnownKey(const QString& path)
 {
     return PathToBytes(FileNamePart(path));
-}
-
-size_t ProjectContentHash(const QByteArray& content)
-{
-    return qHash(content);
 }
 
 KnownProjectFile KnownFileOf(const QString& path, const FileReadOutcome& read)
@@ -273,6 +273,11 @@ ProjectReadStatus TMVQ40Setup::ReadProjectFile(const QString& path, bool listedR
         else
             BreatheEvery(Projects.ScanBreathNs, ScanBreathIntervalNs);
     });
+    return TakeProjectRead(path, read);
+}
+
+ProjectReadStatus TMVQ40Setup::TakeProjectRead(const QString& path, const ProjectReadOutcome& read)
+{
     if (read.Status == ProjectReadStatus::Unreadable) {
         ErrorBox(ReadErrorHeadline(path) + QStringLiteral("\r\n"), ReadFailureSentence(read.File, MaxProjectFileSize));
         return ProjectReadStatus::Unreadable;

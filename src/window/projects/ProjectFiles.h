@@ -24,9 +24,6 @@ void BreatheEvery(int64_t& lastNs, int64_t intervalNs);
 // of its name.
 QByteArray KnownKey(const QString& path);
 
-// The hash by which a file's content is known again.
-size_t ProjectContentHash(const QByteArray& content);
-
 // A file as a read found it: its state and the hash of what was read (0
 // when nothing could be read).
 KnownProjectFile KnownFileOf(const QString& path, const FileReadOutcome& read);

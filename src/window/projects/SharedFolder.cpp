@@ -25,7 +25,7 @@ QString DescriptionIn(const Catalogue& catalogue, FileReadOutcome file)
 } // namespace
 
 FolderChange CheckFolderBeforeSave(const QString& folder, const ProjectState& projects, const Catalogue& catalogue,
-                                   const QString& description, const QString& ownFile)
+                                   const QString& description, const QString& ownFile, NamesAbove names)
 {
     // The file saved over must still be the one this copy loaded.
     if (!ownFile.isEmpty()) {
@@ -43,6 +43,11 @@ FolderChange CheckFolderBeforeSave(const QString& folder, const ProjectState& pr
     const std::u16string wanted = description.toStdU16String();
     FolderChange change;
     VisitFolderEntries(folder, [&](const QByteArray& nameBytes, const PathInfo& info) {
+        if (names.Listed) {
+            const std::string_view bytes(nameBytes.constData(), size_t(nameBytes.size()));
+            if (ProjectNames::CouldBeNewFileName(bytes, names.Highest))
+                names.Listed->emplace_back(bytes.begin(), bytes.end());
+        }
         const std::optional<KnownProjectFile> known = projects.Known.find(nameBytes);
         if (known && SameFileState(known->Info, info))
             return true;

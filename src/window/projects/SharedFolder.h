@@ -9,6 +9,10 @@
 
 #include <QString>
 
+#include <cstdint>
+#include <string>
+#include <vector>
+
 #include "core/model/ParameterCatalogue.h"
 #include "window/ProjectState.h"
 
@@ -33,8 +37,14 @@ struct FolderChange {
 // knowledge: the catalogue takes up the description of the newer file
 // (unless another entry has it), and a save over that file compares with
 // it from now on.
+// names.Listed, when given, takes the folder's names that could be a new
+// file's (ProjectNames::CouldBeNewFileName with names.Highest).
+struct NamesAbove {
+    int32_t Highest = 0;
+    std::vector<std::u16string>* Listed = nullptr;
+};
 FolderChange CheckFolderBeforeSave(const QString& folder, const ProjectState& projects, const Catalogue& catalogue,
-                                   const QString& description, const QString& ownFile);
+                                   const QString& description, const QString& ownFile, NamesAbove names = {});
 
 // What the user is told; nothing was written.
 QString FolderChangeText(const FolderChange& change, const QString& description);

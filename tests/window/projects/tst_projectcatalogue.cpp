@@ -1,4 +1,6 @@
 // The catalogue built at start-up from the program folder's project files.
+#include <QStringListModel>
+
 #include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -81,6 +83,8 @@ class CatalogueTest : public QObject
     void equalUnderCollationGoesBehind_data();
     void equalUnderCollationGoesBehind();
     void lookups();
+    void largeFolderInListingOrder();
+    void modelMatchesAsAnyModel();
 };
 
 void CatalogueTest::emptyFolder()
@@ -379,6 +383,104 @@ void CatalogueTest::equalUnderCollationGoesBehind()
     QCOMPARE(Descriptions(*w), expected);
     WindowProbe::Form(*w)->CmbBoxDescription->setMode(DescriptionComboBox::ListMode);
     QCOMPARE(Descriptions(*w), expected);
+}
+
+// Hundreds of files, read ahead of the window on threads: the user is told
+// of each bad one in the order the file system lists them, as a read of
+// one file after the other tells it, and every good one is listed.
+void CatalogueTest::largeFolderInListingOrder()
+{
+    TestFolder folder;
+    constexpr int Files = 400;
+    const QByteArray unparsable(":020000040000FA\r\n:02000A00CDAB7D\r\n");
+    // Each file's description (empty: none), or what it is instead.
+    QMap<QString, QString> kinds;
+    for (int n = 1; n <= Files; ++n) {
+        const QString name = QStringLiteral("%1.DHX").arg(n, 4, 10, QLatin1Char('0'));
+        if (n % 41 == 0) {
+            TestFolder::WriteFile(folder.Dir() + name, unparsable);
+            kinds[name] = QStringLiteral("unparsable");
+        } else if (n % 43 == 0) {
+            TestFolder::WriteFile(folder.Dir() + name, FileWithDescriptionBytes(0, "Pump"));
+            kinds[name] = QString();
+        } else {
+            // Every 47th holds the first one's description in other letters.
+            kinds[name] = n % 47 == 0 ? QStringLiteral("FEEDER 1") : QStringLiteral("Feeder %1").arg(n);
+            WriteProject(folder, name, kinds[name]);
+        }
+    }
+    QVERIFY(QDir(folder.Dir()).mkdir(QStringLiteral("0500.DHX")));
+    QVERIFY(::mkfifo(QFile::encodeName(folder.Dir() + QStringLiteral("0501.DHX")).constData(), 0600) == 0);
+
+    QStringList expected;
+    QMap<QString, QString> holders;
+    int listed = 0;
+    DIR* listing = opendir(QFile::encodeName(folder.Dir()).constData());
+    while (dirent* entry = listing ? readdir(listing) : nullptr) {
+        const QString name = QFile::decodeName(entry->d_name);
+        const QString path = folder.Dir() + name;
+        if (!name.endsWith(QLatin1String(".DHX")))
+            continue;
+        if (!kinds.contains(name)) {
+            expected << QStringLiteral("Error reading ") + path + QStringLiteral(" from disk\r\n")
+                     << NoDescription(folder, name);
+        } else if (kinds[name] == QLatin1String("unparsable")) {
+            expected << QStringLiteral("Error parsing data from:\r\n") + path + QStringLiteral("\r\n");
+        } else if (kinds[name].isEmpty()) {
+            expected << NoDescription(folder, name);
+        } else if (holders.contains(kinds[name].toUpper())) {
+            expected << QStringLiteral("Description \"") + kinds[name] + QStringLiteral("\" conflict in files:\r\n") +
+                            folder.Dir() + holders[kinds[name].toUpper()] + QStringLiteral("\r\n") + path +
+                            QStringLiteral("\r\n");
+        } else {
+            holders[kinds[name].toUpper()] = name;
+            ++listed;
+        }
+    }
+    closedir(listing);
+
+    auto w = folder.Open();
+    QCOMPARE(folder.Dialogs->Texts(), expected);
+    QCOMPARE(WindowProbe::ProjectCount(*w), listed);
+    QCOMPARE(WindowProbe::HighestProjectNumber(*w), Files);
+    QCOMPARE(NextFileName(*w, folder), QStringLiteral("0502.DHX"));
+}
+
+// The box looks for typed text in its list's model (at the end of each
+// edit): the list's own search finds what a model's search finds.
+void CatalogueTest::modelMatchesAsAnyModel()
+{
+    TestFolder folder;
+    const QStringList texts{QStringLiteral("Pump [north]"),   QString::fromUtf8("Größe"),
+                            QStringLiteral("pump [NORTH] 2"), QString::fromUtf8("\u01C5 dz"),
+                            QStringLiteral("Mill"),           QStringLiteral("mill")};
+    for (int i = 0; i < texts.size(); ++i)
+        WriteProject(folder, QStringLiteral("%1.DHX").arg(i + 1, 4, 10, QLatin1Char('0')), texts[i]);
+    auto w = folder.Open();
+    QAbstractItemModel* model = WindowProbe::Form(*w)->CmbBoxDescription->model();
+    QStringListModel reference(Descriptions(*w));
+    const QStringList wanted{
+        QStringLiteral("Pump [north]"), QStringLiteral("PUMP [NORTH]"), QString::fromUtf8("GRÖSSE"),
+        QString::fromUtf8("GRÖßE"),     QString::fromUtf8("\u01C4 DZ"), QStringLiteral("MILL"),
+        QStringLiteral("mill"),         QStringLiteral("Mil"),          QString()};
+    const QList<Qt::MatchFlags> flagSets{Qt::MatchFixedString, Qt::MatchFixedString | Qt::MatchCaseSensitive,
+                                         Qt::MatchExactly, Qt::MatchFixedString | Qt::MatchWrap,
+                                         Qt::MatchStartsWith | Qt::MatchWrap};
+    for (const QString& text : wanted)
+        for (Qt::MatchFlags flags : flagSets)
+            for (int start : {0, 3})
+                for (int hits : {1, -1}) {
+                    const QModelIndexList found =
+                        model->match(model->index(start, 0), Qt::DisplayRole, text, hits, flags);
+                    const QModelIndexList expected =
+                        reference.match(reference.index(start, 0), Qt::DisplayRole, text, hits, flags);
+                    QList<int> foundRows, expectedRows;
+                    for (const QModelIndex& index : found)
+                        foundRows << index.row();
+                    for (const QModelIndex& index : expected)
+                        expectedRows << index.row();
+                    QCOMPARE(foundRows, expectedRows);
+                }
 }
 
 void CatalogueTest::lookups()

@@ -128,6 +128,8 @@ class Cli
     // history that cannot be kept is told once on standard error and never
     // changes the command's outcome.
     void KeepRecord(History::Transfer transfer);
+    // The history this run keeps its records in, made on first use.
+    History::Log& RecordLog();
     // The record of a read as the session returned it: "read", or for the
     // verify command "verify", which RecordVerify() completes once the
     // device is compared with the file.

@@ -205,7 +205,11 @@ bool Cli::ReadDevice(ImageWords& image, int* status)
 {
     if (!OpenLink(status))
         return false;
-    const ReadResult read = Connection->Device.Read(DevicePath, PortName, ProgressCallbacks());
+    Callbacks callbacks = ProgressCallbacks();
+    // What the records of this run name is looked up in the pause before
+    // the first block, not after the last.
+    callbacks.prepare = [this] { RecordLog().Prepare(DevicePath); };
+    const ReadResult read = Connection->Device.Read(DevicePath, PortName, callbacks);
     EndProgress();
     LastRead = ReadTransfer(read);
     if (LastRead.Operation == QLatin1String("read") || !read.complete)

@@ -28,15 +28,20 @@ QString Cli::HistoryFolder() const
     return History::FolderForIni(IniPath.contains(u'/') ? IniPath : QStringLiteral("./") + IniPath);
 }
 
+History::Log& Cli::RecordLog()
+{
+    if (!Records)
+        Records = std::make_unique<History::Log>(HistoryFolder());
+    return *Records;
+}
+
 void Cli::KeepRecord(History::Transfer transfer)
 {
     transfer.Program = ProgramName;
     transfer.Version = QStringLiteral(MVQ_VERSION);
     transfer.Port = PortName;
     transfer.Device = DevicePath;
-    if (!Records)
-        Records = std::make_unique<History::Log>(HistoryFolder());
-    const History::AppendOutcome kept = Records->Append(transfer);
+    const History::AppendOutcome kept = RecordLog().Append(transfer);
     if (Options.Json)
         Document.insert(QStringLiteral("history"), History::RecordNote(kept));
     if (kept.Status != History::AppendStatus::Appended && kept.FirstFailure)

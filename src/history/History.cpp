@@ -259,6 +259,12 @@ Log::Log(QString folder, QString byIdFolder) : Directory(std::move(folder)), ByI
         Directory += u'/';
 }
 
+void Log::Prepare(const QString& device)
+{
+    Known = Prepared{device, UserName(), HostName(), ByIdNameOf(device, ById)};
+    (void)QDateTime::currentDateTimeUtc().toLocalTime();
+}
+
 AppendOutcome Log::Append(const Transfer& transfer)
 {
     AppendOutcome outcome;
@@ -266,13 +272,14 @@ AppendOutcome Log::Append(const Transfer& transfer)
     const QDateTime utc = QDateTime::currentDateTimeUtc();
     record.Local = TimeWithOffset(utc.toLocalTime());
     record.Utc = utc.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss'Z'"));
-    record.User = UserName();
-    record.Host = HostName();
+    const bool prepared = Known && Known->Device == transfer.Device;
+    record.User = prepared ? Known->User : UserName();
+    record.Host = prepared ? Known->Host : HostName();
     record.Program = transfer.Program;
     record.Version = transfer.Version;
     record.Port = transfer.Port;
     record.Device = DisplayPath(transfer.Device);
-    record.ById = DisplayPath(ByIdNameOf(transfer.Device, ById));
+    record.ById = DisplayPath(prepared ? Known->ById : ByIdNameOf(transfer.Device, ById));
     record.UnitVersion = transfer.UnitVersion;
     record.Operation = transfer.Operation;
     record.ProjectFile = transfer.ProjectFile;

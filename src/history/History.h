@@ -136,10 +136,18 @@ class Log
     // folder of its own (a file, a FIFO, a link) is refused.
     AppendOutcome Append(const Transfer& transfer);
     const QString& Folder() const { return Directory; }
+    // Looks up beforehand what a record of a transfer on `device` names of
+    // the user, the host and the device, and the local time's rules: done
+    // while a transfer waits anyway, they are no part of its end.
+    void Prepare(const QString& device);
 
   private:
     QString Directory;
     QString ById;
+    struct Prepared {
+        QString Device, User, Host, ById;
+    };
+    std::optional<Prepared> Known;
     int Images = 0;
     bool Failed = false;
 };

@@ -193,7 +193,17 @@ void TestHistory::StableDeviceName()
     Log log(dir.path() + QStringLiteral("/history/"), byId);
     Transfer transfer = SampleTransfer();
     transfer.Device = device;
-    QCOMPARE(log.Append(transfer).Written.ById, byId + QStringLiteral("/usb-Maker_Adapter_A1-if00-port0"));
+    const Record plain = log.Append(transfer).Written;
+    QCOMPARE(plain.ById, byId + QStringLiteral("/usb-Maker_Adapter_A1-if00-port0"));
+    // Looked up before the transfer, the record names the same; a record
+    // of another device names its own.
+    log.Prepare(device);
+    const Record prepared = log.Append(transfer).Written;
+    QCOMPARE(prepared.ById, plain.ById);
+    QCOMPARE(prepared.User, plain.User);
+    QCOMPARE(prepared.Host, plain.Host);
+    transfer.Device = byId + QStringLiteral("/usb-Maker_Adapter_B2-if00-port0");
+    QCOMPARE(log.Append(transfer).Written.ById, transfer.Device);
 }
 
 void TestHistory::KilledWhileAppendingLeavesWholeRecords()

@@ -28,7 +28,8 @@ using Clock = std::chrono::steady_clock;
 // and the event loop rounds its sleep up to the next one, so that a 25 ms
 // pause would end a third of a millisecond late on average, every pause of
 // a transfer; a timer file descriptor set to the deadline itself wakes the
-// loop within microseconds. Where there is none, the precise QTimer.
+// loop as soon as the system wakes a sleeper (EventLoopClock::WaitFor
+// waits out the rest). Where there is none, the precise QTimer.
 class DeadlineWake
 {
   public:
@@ -148,19 +149,25 @@ LinkClock::Time EventLoopClock::Now() const
 
 // Each turn first handles what is pending, then blocks in the event loop
 // until the next event or the deadline: a wait costs no processor time and
-// sees a reply at once.
+// sees a reply at once. The system wakes a sleeper a tenth of a
+// millisecond late or more (measured here: 0.11 to 0.25 ms), every pause
+// of a transfer; so the loop is woken that much before the deadline and
+// the rest is waited for here, events still handled as they come.
 void EventLoopClock::WaitFor(const std::function<bool()>& done, std::optional<Time> deadline)
 {
+    constexpr auto WakeEarly = std::chrono::microseconds(300);
     std::optional<DeadlineWake> wake;
     if (deadline)
-        wake.emplace(*deadline);
+        wake.emplace(*deadline - WakeEarly);
     for (;;) {
         QCoreApplication::processEvents(QEventLoop::AllEvents);
         if (done())
             return;
-        if (deadline && Clock::now() >= *deadline)
+        const Time now = Clock::now();
+        if (deadline && now >= *deadline)
             return;
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        if (!deadline || now < *deadline - WakeEarly)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
 }
 

@@ -207,12 +207,32 @@ bool Cli::ReadDevice(ImageWords& image, int* status)
         return false;
     Callbacks callbacks = ProgressCallbacks();
     // What the records of this run name is looked up in the pause before
-    // the first block, not after the last.
+    // the first block, and a read's record is kept in the pause that ends
+    // it, once every block is in: neither adds to the read's time.
     callbacks.prepare = [this] { RecordLog().Prepare(DevicePath); };
+    uint16_t version = 0;
+    callbacks.identified = [&version, shown = callbacks.identified](uint16_t reported) {
+        version = reported;
+        if (shown)
+            shown(reported);
+    };
+    bool recorded = false;
+    callbacks.finishing = [&](const ImageWords& words) {
+        ReadResult done;
+        done.complete = true;
+        done.words = words;
+        done.connect.version = version;
+        const History::Transfer transfer = ReadTransfer(done);
+        if (transfer.Operation != QLatin1String("read"))
+            return;
+        EndProgress();
+        KeepRecord(transfer);
+        recorded = true;
+    };
     const ReadResult read = Connection->Device.Read(DevicePath, PortName, callbacks);
     EndProgress();
     LastRead = ReadTransfer(read);
-    if (LastRead.Operation == QLatin1String("read") || !read.complete)
+    if (!recorded && (LastRead.Operation == QLatin1String("read") || !read.complete))
         KeepRecord(LastRead);
     if (!read.complete) {
         *status = LinkFailure(read.failure, read.connect, read.message);

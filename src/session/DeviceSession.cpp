@@ -193,8 +193,24 @@ bool DeviceSession::ExchangeBlock(std::string_view request, std::string_view hea
     return accepted;
 }
 
+namespace
+{
+
+// A pause of ms with `work` done inside it: the pause counts from before
+// the work, so what the work takes within it adds no time.
+void PauseAround(SerialLink& link, int ms, const std::function<void()>& work)
+{
+    const LinkClock::Time end = link.Clock().Now() + std::chrono::milliseconds(ms);
+    if (work)
+        work();
+    link.PauseUntil(end);
+}
+
+} // namespace
+
 bool DeviceSession::RunBlockLoop(BlockPass pass, const ImageWords& image, const AcceptedBlock& accepted,
-                                 const SilentBlock& silent, const Callbacks& callbacks)
+                                 const SilentBlock& silent, const Callbacks& callbacks,
+                                 const std::function<void()>& last)
 {
     for (int block = 0; block < Wire::BlockCount; ++block) {
         const int address = Wire::BlockAddress(block);
@@ -229,7 +245,7 @@ bool DeviceSession::RunBlockLoop(BlockPass pass, const ImageWords& image, const 
             accepted(address, words);
         if (callbacks.block)
             callbacks.block(pass, address);
-        Link.Pause(AttemptPauseMs);
+        PauseAround(Link, AttemptPauseMs, block == Wire::BlockCount - 1 ? last : std::function<void()>());
     }
     return true;
 }
@@ -256,18 +272,6 @@ bool Ready(SerialLink& link, const Callbacks& callbacks, const ConnectResult& co
     return true;
 }
 
-// The pause before the first block, with the caller's preparation inside it.
-void PrepareFirstBlock(SerialLink& link, const Callbacks& callbacks)
-{
-    const auto start = link.Clock().Now();
-    if (callbacks.prepare)
-        callbacks.prepare();
-    const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(link.Clock().Now() - start);
-    const int left = StartPauseMs - int(spent.count());
-    if (left > 0)
-        link.Pause(left);
-}
-
 } // namespace
 
 DeviceSession::SilentBlock DeviceSession::Silence(BlockPass pass, const ConnectResult& connect, int& silentAddress,
@@ -286,14 +290,20 @@ ReadResult DeviceSession::Read(const QString& device, const QString& portName, c
     result.connect = Connect(device, portName, callbacks);
     if (!Ready(Link, callbacks, result.connect, result.failure, result.message))
         return result;
-    PrepareFirstBlock(Link, callbacks);
+    // The pause before the first block, with the caller's preparation
+    // inside it.
+    PauseAround(Link, StartPauseMs, callbacks.prepare);
     result.complete = RunBlockLoop(
         BlockPass::Reading, {},
         [&](int address, const Wire::BlockWords& words) {
             for (int i = 0; i < Wire::BlockWordCount; ++i)
                 result.words[size_t(address + i)] = words[size_t(i)];
         },
-        Silence(BlockPass::Reading, result.connect, result.silentAddress, callbacks), callbacks);
+        Silence(BlockPass::Reading, result.connect, result.silentAddress, callbacks), callbacks,
+        [&] {
+            if (callbacks.finishing)
+                callbacks.finishing(result.words);
+        });
     result.portHeld = Link.IsOpen();
     Link.Close();
     if (!result.complete) {

@@ -67,6 +67,9 @@ struct Callbacks {
     // before the first block counts from its start, so what it does within
     // StartPauseMs adds no time.
     std::function<void()> prepare;
+    // Read only: every block is in (`words`, all 128), before the pause
+    // that ends the read; that pause counts from its start too.
+    std::function<void(const ImageWords& words)> finishing;
     // A failure at its moment, the port already closed and before anything
     // else happens: no port, the open, the identification, the version, a
     // block without answer (Silence). `connect` says how the connect went
@@ -118,11 +121,12 @@ class DeviceSession
     // The 16 blocks of one pass in rising order (Writing sends the words of
     // `image`); `accepted` gets each accepted block's words (read back, or
     // written), `silent` the address of the block that got no answer. True
-    // when all 16 were accepted.
+    // when all 16 were accepted. `last`, when given, runs within the pause
+    // after the last block.
     using AcceptedBlock = std::function<void(int address, const Wire::BlockWords& words)>;
     using SilentBlock = std::function<void(int address)>;
     bool RunBlockLoop(BlockPass pass, const ImageWords& image, const AcceptedBlock& accepted, const SilentBlock& silent,
-                      const Callbacks& callbacks = {});
+                      const Callbacks& callbacks = {}, const std::function<void()>& last = {});
     // The last identification or block exchange, answered or not: for the
     // details of a failure that says the unit did not answer.
     const Asking& LastAsking() const { return Asked; }

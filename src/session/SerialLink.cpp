@@ -216,8 +216,12 @@ void SerialLink::TimerTransmitTimer()
 
 void SerialLink::Pause(int ms)
 {
-    LinkClock& clock = Line->Clock();
-    clock.WaitFor([] { return false; }, clock.Now() + std::chrono::milliseconds(ms));
+    PauseUntil(Line->Clock().Now() + std::chrono::milliseconds(ms));
+}
+
+void SerialLink::PauseUntil(LinkClock::Time deadline)
+{
+    Line->Clock().WaitFor([] { return false; }, deadline);
 }
 
 void SerialLink::AwaitReply(int ms)

@@ -92,9 +92,11 @@ class SerialLink : public QObject
     LinkTimer& TransmitTimer() { return *TimerTransmit; }
     LinkTimer& ReceiveTimer() { return *TimerReceive; }
 
-    // The waits: each blocks (in the event loop, no spinning, or on the
-    // line's own clock) until its condition holds.
+    // The waits: each blocks (in the event loop, or on the line's own
+    // clock) until its condition holds.
     void Pause(int ms);
+    // A pause to a moment of the link's clock (at once when it is past).
+    void PauseUntil(LinkClock::Time deadline);
     void AwaitReply(int ms);
     void AwaitExchange();
     LinkClock& Clock() { return Line->Clock(); }

@@ -367,7 +367,8 @@ void DeviceSessionTest::momentsOfTheCallbacks_data()
 
 // Each failure is told once, with the result's message, the port already
 // closed and nothing sent after it; a Read prepares once the unit is
-// identified and before the first block is asked for.
+// identified and before the first block is asked for, and finishes with
+// every block in and the port still open.
 void DeviceSessionTest::momentsOfTheCallbacks()
 {
     QFETCH(bool, write);
@@ -388,6 +389,13 @@ void DeviceSessionTest::momentsOfTheCallbacks()
         events << QStringLiteral("prepare");
         QVERIFY(link.IsOpen());
         QCOMPARE(BlockRequests(unit.Requests()), QStringList());
+    };
+    ImageWords finished{};
+    callbacks.finishing = [&](const ImageWords& words) {
+        events << QStringLiteral("finishing");
+        QVERIFY(link.IsOpen());
+        QCOMPARE(int(BlockRequests(unit.Requests()).size()), Wire::BlockCount);
+        finished = words;
     };
     int requestsWhenTold = -1;
     Session::ConnectResult told;
@@ -412,6 +420,8 @@ void DeviceSessionTest::momentsOfTheCallbacks()
         result = read.failure;
         message = read.message;
         connect = read.connect;
+        if (read.complete)
+            QCOMPARE(finished, read.words);
     }
     QCOMPARE(result, failure);
     QVERIFY(!link.IsOpen());
@@ -422,6 +432,8 @@ void DeviceSessionTest::momentsOfTheCallbacks()
         expected << QStringLiteral("identified %1").arg(options.Version);
     if (!write && (failure == Failure::None || failure == Failure::Silence))
         expected << QStringLiteral("prepare");
+    if (!write && failure == Failure::None)
+        expected << QStringLiteral("finishing");
     if (failure != Failure::None)
         expected << QStringLiteral("failed %1").arg(int(failure));
     QCOMPARE(events, expected);

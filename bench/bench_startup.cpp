@@ -15,6 +15,7 @@
 
 #include <QApplication>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -187,9 +188,11 @@ Result Measure(const std::string& child, int count, int runs)
 // The sorted description list alone, as the scan builds it: count
 // descriptions queued in shuffled order and put into the list at once,
 // then one switch of the box's mode (which sorts the list again), and one
-// description added by itself at its sorted place (a Save).
+// description added by itself at its sorted place (a Save). Beside it, the
+// floor: a plain stable sort of the same descriptions, in the same order,
+// by the same comparison.
 struct ListTimes {
-    double AddMs = 0, ModeMs = 0, OneMs = 0;
+    double AddMs = 0, ModeMs = 0, OneMs = 0, SortMs = 0;
 };
 
 ListTimes MeasureDescriptionList(int count)
@@ -212,6 +215,11 @@ ListTimes MeasureDescriptionList(int count)
     });
     times.ModeMs = MillisecondsOf([&] { box.setMode(DescriptionComboBox::EntryMode); });
     times.OneMs = MillisecondsOf([&] { box.addSorted(QStringLiteral("Substation 0 added"), count); });
+    QStringList plain = descriptions;
+    times.SortMs = MillisecondsOf([&] {
+        std::stable_sort(plain.begin(), plain.end(),
+                         [&box](const QString& a, const QString& b) { return box.compareDescriptions(a, b) < 0; });
+    });
     // Fast only counts when right: ascending, each item with its position.
     for (int i = 0; i < box.count(); ++i) {
         const bool ordered = i == 0 || box.compareDescriptions(box.itemText(i - 1), box.itemText(i)) <= 0;
@@ -314,14 +322,21 @@ int main(int argc, char* argv[])
 
     // The list as the scan builds it costs O(n log n) comparisons: five
     // times the items give about 5.9 times the work, a quadratic list 25
-    // times; 10 tells them apart. The base is 10,000 items (milliseconds,
-    // not a fraction of one), the large list that of the start-up case.
-    // Seven rounds: the medians stand even when a few of them meet a busy
-    // moment of the machine.
+    // times. The base is 10,000 items (milliseconds, not a fraction of
+    // one), the large list that of the start-up case. Over that size the
+    // machine's own growth varies with the work it shares its caches with
+    // (the list's went from about 7 to 12 within an hour here, unchanged),
+    // so the goal is on the list's growth over that of a plain sort of the
+    // same texts in the same round: at most 2 (a quadratic list would be
+    // at 4 or more). Seven rounds: the medians stand even when a few of
+    // them meet a busy moment.
     QApplication app(argc, argv);
-    std::vector<double> add10k, mode10k, one10k, add100k, mode100k, one100k;
+    std::vector<double> add10k, mode10k, one10k, add100k, mode100k, one100k, sort10k, sort100k, overSort;
     for (int i = 0; i < 7; ++i) {
         const ListTimes small = MeasureDescriptionList(10000), large = MeasureDescriptionList(50000);
+        sort10k.push_back(small.SortMs);
+        sort100k.push_back(large.SortMs);
+        overSort.push_back((large.AddMs / small.AddMs) / (large.SortMs / small.SortMs));
         add10k.push_back(small.AddMs);
         mode10k.push_back(small.ModeMs);
         one10k.push_back(small.OneMs);
@@ -337,7 +352,11 @@ int main(int argc, char* argv[])
         .Add("mode_switch_50000_ms", mode, 1)
         .Add("add_one_10000_ms", Bench::Median(one10k), 3)
         .Add("add_one_50000_ms", Bench::Median(one100k), 3)
-        .Goal("add_growth", add / Bench::Median(add10k), 10, 2)
+        .Add("sort_10000_ms", Bench::Median(sort10k), 1)
+        .Add("sort_50000_ms", Bench::Median(sort100k), 1)
+        .Add("add_growth", add / Bench::Median(add10k), 2)
+        .Add("sort_growth", Bench::Median(sort100k) / Bench::Median(sort10k), 2)
+        .Goal("add_growth_over_sort", Bench::Median(overSort), 2, 2)
         .Goal("mode_switch_growth", mode / Bench::Median(mode10k), 10, 2)
         .Print();
 

@@ -210,18 +210,8 @@ bool Cli::ReadDevice(ImageWords& image, int* status)
     // the first block, and a read's record is kept in the pause that ends
     // it, once every block is in: neither adds to the read's time.
     callbacks.prepare = [this] { RecordLog().Prepare(DevicePath); };
-    uint16_t version = 0;
-    callbacks.identified = [&version, shown = callbacks.identified](uint16_t reported) {
-        version = reported;
-        if (shown)
-            shown(reported);
-    };
     bool recorded = false;
-    callbacks.finishing = [&](const ImageWords& words) {
-        ReadResult done;
-        done.complete = true;
-        done.words = words;
-        done.connect.version = version;
+    callbacks.finishing = [&](const ReadResult& done) {
         const History::Transfer transfer = ReadTransfer(done);
         if (transfer.Operation != QLatin1String("read"))
             return;

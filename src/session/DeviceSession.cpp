@@ -301,8 +301,9 @@ ReadResult DeviceSession::Read(const QString& device, const QString& portName, c
         },
         Silence(BlockPass::Reading, result.connect, result.silentAddress, callbacks), callbacks,
         [&] {
+            result.complete = true;
             if (callbacks.finishing)
-                callbacks.finishing(result.words);
+                callbacks.finishing(result);
         });
     result.portHeld = Link.IsOpen();
     Link.Close();

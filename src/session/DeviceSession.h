@@ -67,9 +67,10 @@ struct Callbacks {
     // before the first block counts from its start, so what it does within
     // StartPauseMs adds no time.
     std::function<void()> prepare;
-    // Read only: every block is in (`words`, all 128), before the pause
-    // that ends the read; that pause counts from its start too.
-    std::function<void(const ImageWords& words)> finishing;
+    // Read only: the read as it ends, complete with all 128 words and the
+    // port still open, before the pause that ends it; that pause counts
+    // from its start too.
+    std::function<void(const ReadResult& read)> finishing;
     // A failure at its moment, the port already closed and before anything
     // else happens: no port, the open, the identification, the version, a
     // block without answer (Silence). `connect` says how the connect went

@@ -391,11 +391,13 @@ void DeviceSessionTest::momentsOfTheCallbacks()
         QCOMPARE(BlockRequests(unit.Requests()), QStringList());
     };
     ImageWords finished{};
-    callbacks.finishing = [&](const ImageWords& words) {
+    callbacks.finishing = [&](const Session::ReadResult& read) {
         events << QStringLiteral("finishing");
         QVERIFY(link.IsOpen());
         QCOMPARE(int(BlockRequests(unit.Requests()).size()), Wire::BlockCount);
-        finished = words;
+        QVERIFY(read.complete);
+        QCOMPARE(read.connect.version, options.Version);
+        finished = read.words;
     };
     int requestsWhenTold = -1;
     Session::ConnectResult told;

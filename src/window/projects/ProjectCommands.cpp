@@ -41,17 +41,13 @@ ProjectNames::NewFile TMVQ40Setup::NextProjectFile(const std::vector<std::u16str
     // once, as their bytes stand.
     const int32_t highest = std::max(HighestProjectNumber, Projects.HighestFileNumber);
     std::vector<std::u16string> names;
-    const auto take = [&names, highest](QByteArrayView bytes) {
-        const std::string_view name(bytes.data(), size_t(bytes.size()));
-        if (ProjectNames::CouldBeNewFileName(name, highest))
-            names.emplace_back(name.begin(), name.end());
-    };
+    const NamesAbove keep{highest, &names};
     if (listed)
         names = *listed;
     else
-        VisitFolderNames(ProgramDirectory, take);
+        VisitFolderNames(ProgramDirectory, [&keep](QByteArrayView name) { keep.Take(name); });
     for (qsizetype i = 0; i < ProjectFileNames.size(); ++i)
-        take(ProjectFileNames.bytesAt(i));
+        keep.Take(ProjectFileNames.bytesAt(i));
     return ProjectNames::NewFileName(highest, names);
 }
 

@@ -24,6 +24,13 @@ QString DescriptionIn(const Catalogue& catalogue, FileReadOutcome file)
 
 } // namespace
 
+void NamesAbove::Take(QByteArrayView name) const
+{
+    const std::string_view bytes(name.data(), size_t(name.size()));
+    if (Listed && ProjectNames::CouldBeNewFileName(bytes, Highest))
+        Listed->emplace_back(bytes.begin(), bytes.end());
+}
+
 FolderChange CheckFolderBeforeSave(const QString& folder, const ProjectState& projects, const Catalogue& catalogue,
                                    const QString& description, const QString& ownFile, NamesAbove names)
 {
@@ -43,11 +50,7 @@ FolderChange CheckFolderBeforeSave(const QString& folder, const ProjectState& pr
     const std::u16string wanted = description.toStdU16String();
     FolderChange change;
     VisitFolderEntries(folder, [&](const QByteArray& nameBytes, const PathInfo& info) {
-        if (names.Listed) {
-            const std::string_view bytes(nameBytes.constData(), size_t(nameBytes.size()));
-            if (ProjectNames::CouldBeNewFileName(bytes, names.Highest))
-                names.Listed->emplace_back(bytes.begin(), bytes.end());
-        }
+        names.Take(nameBytes);
         const std::optional<KnownProjectFile> known = projects.Known.find(nameBytes);
         if (known && SameFileState(known->Info, info))
             return true;

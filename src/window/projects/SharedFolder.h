@@ -7,6 +7,7 @@
 // look stays short with thousands of projects.
 #pragma once
 
+#include <QByteArrayView>
 #include <QString>
 
 #include <cstdint>
@@ -42,6 +43,9 @@ struct FolderChange {
 struct NamesAbove {
     int32_t Highest = 0;
     std::vector<std::u16string>* Listed = nullptr;
+    // Adds the name (its bytes as the file system has them) to Listed when
+    // it could be a new file's.
+    void Take(QByteArrayView name) const;
 };
 FolderChange CheckFolderBeforeSave(const QString& folder, const ProjectState& projects, const Catalogue& catalogue,
                                    const QString& description, const QString& ownFile, NamesAbove names = {});

@@ -12,6 +12,8 @@
 #include <fcntl.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 // While it lives, the process acts as user 65534 ("nobody") when it runs as
@@ -112,3 +114,16 @@ class FileSizeLimit
     rlimit Saved{};
     void (*OldHandler)(int) = SIG_DFL;
 };
+
+// A character device that answers every write with ENOSPC, as /dev/full
+// does (the same numbers, 1:7), made with mknod in a folder of the test's
+// own, so that no test ever names a device of the machine as a target.
+// Empty when the node could not be made (mknod needs root).
+inline QString MakeFullDevice(const QString& folder, const QString& name = QStringLiteral("full"))
+{
+    const QString path = folder + u'/' + name;
+    const QByteArray bytes = QFile::encodeName(path);
+    if (::mknod(bytes.constData(), S_IFCHR | 0666, makedev(1, 7)) != 0)
+        return QString();
+    return path;
+}

@@ -243,9 +243,10 @@ int Cli::Finish(int status)
                            .arg(Options.Trace == QLatin1String("-") ? QStringLiteral("on standard error")
                                                                     : DisplayPath(Options.Trace),
                                 Connection->LineTrace.WriteError());
+    // An output that failed is the news that counts: whatever the command
+    // found (differences, verify errors), the user did not get all of it.
     if (!traceFailure.isEmpty()) {
-        if (status == CliOk)
-            status = CliBadInput;
+        status = CliBadInput;
         Fail(status, traceFailure);
     }
     if (Options.Json) {
@@ -262,8 +263,7 @@ int Cli::Finish(int status)
         // What the command came to, where the user can still see it.
         if (!Outcome.isEmpty())
             WriteText(stderr, QStringLiteral("mvq40-cli: ") + TerminalLine(Outcome) + QLatin1Char('\n'));
-        if (status == CliOk)
-            status = CliBadInput;
+        status = CliBadInput;
     }
     return status;
 }

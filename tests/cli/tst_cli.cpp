@@ -17,6 +17,7 @@
 #include "cli/ProjectIo.h"
 #include "core/model/SetupImage.h"
 #include "core/wire/LinkFormat.h"
+#include "support/FileSystems.h"
 #include "support/TestWindow.h"
 
 namespace
@@ -691,9 +692,9 @@ void TestCli::progressOnTerminal()
     // Standard error on a terminal of its own, standard output to a file.
     const QString out = folder.Path(QStringLiteral("out.txt"));
     QProcess terminal;
-    terminal.start(
-        QStringLiteral("script"),
-        {"-qec", QStringLiteral("'%1' --ini '%2' read > '%3'").arg(QStringLiteral(MVQ40_CLI), ini, out), "/dev/null"});
+    terminal.start(QStringLiteral("script"),
+                   {"-qec", QStringLiteral("'%1' --ini '%2' read > '%3'").arg(QStringLiteral(MVQ40_CLI), ini, out),
+                    folder.Path(QStringLiteral("typescript"))});
     QVERIFY(terminal.waitForFinished(30000));
     QCOMPARE(terminal.exitCode(), 0);
     const QString shown = QString::fromUtf8(terminal.readAllStandardOutput());
@@ -733,13 +734,15 @@ std::function<void()> ClosedPipeOn(int fd)
     };
 }
 
-std::function<void()> DevFullOn(int fd)
+// The child's descriptor `fd` made the device node `full` (a disk that is
+// always full), opened for writing.
+std::function<void()> FullDeviceOn(const QByteArray& full, int fd)
 {
-    return [fd] {
-        const int full = ::open("/dev/full", O_WRONLY);
-        if (full < 0)
+    return [full, fd] {
+        const int node = ::open(full.constData(), O_WRONLY);
+        if (node < 0)
             ::_exit(121);
-        ::dup2(full, fd);
+        ::dup2(node, fd);
     };
 }
 
@@ -903,7 +906,7 @@ void TestCli::failingOutputs_data()
 {
     QTest::addColumn<QString>("command");
     QTest::addColumn<bool>("stderrFails"); // else standard output
-    QTest::addColumn<bool>("full");        // /dev/full, else a pipe without reader
+    QTest::addColumn<bool>("full");        // a full disk's device node, else a pipe without reader
     QTest::addColumn<int>("status");
     QTest::addColumn<QString>("message"); // on standard error
     const QString pipe = QStringLiteral("mvq40-cli: Error writing the standard output: Broken pipe");
@@ -911,7 +914,9 @@ void TestCli::failingOutputs_data()
     QTest::newRow("show, closed pipe") << "show" << false << false << 1 << pipe;
     QTest::newRow("show, full") << "show" << false << true << 1 << full;
     QTest::newRow("show --json, full") << "show --json" << false << true << 1 << full;
-    QTest::newRow("diff, full: the differences stay the status") << "diff" << false << true << 3 << full;
+    // The differences were found, but the user did not get them: the failed
+    // output is what the status tells.
+    QTest::newRow("diff, full, with differences") << "diff" << false << true << 1 << full;
     QTest::newRow("read, closed pipe") << "read" << false << false << 1 << pipe;
     QTest::newRow("verify, full") << "verify" << false << true << 1 << full;
     QTest::newRow("write, closed pipe") << "write" << false << false << 1 << pipe;
@@ -922,7 +927,7 @@ void TestCli::failingOutputs_data()
 
 void TestCli::failingOutputs()
 {
-    // A real pipe whose reader is gone and /dev/full, as standard output or
+    // A real pipe whose reader is gone and a full disk, as standard output or
     // as the trace: the transfer runs to its end, the output's failure is
     // told when the command is done, and the status says it.
     QFETCH(QString, command);
@@ -943,7 +948,10 @@ void TestCli::failingOutputs()
     else if (name == QLatin1String("diff"))
         arguments << file << QStringLiteral(MVQ_DEMO_DEVICE);
     const int fd = stderrFails ? STDERR_FILENO : STDOUT_FILENO;
-    const CliRun run = folder.RunWith(arguments, full ? DevFullOn(fd) : ClosedPipeOn(fd));
+    const QString node = full ? MakeFullDevice(folder.Temp.path()) : QString();
+    if (full && node.isEmpty())
+        QSKIP("device nodes cannot be made here (mknod needs CAP_MKNOD)");
+    const CliRun run = folder.RunWith(arguments, full ? FullDeviceOn(QFile::encodeName(node), fd) : ClosedPipeOn(fd));
     const QByteArray memory = unit.Memory();
     QCOMPARE(run.Status, status);
     if (!message.isEmpty()) {

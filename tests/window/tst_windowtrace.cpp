@@ -109,7 +109,9 @@ void WindowTraceTest::traceThatCannotBeWritten_data()
     QTest::newRow("folder") << "folder";
     // A pipe nobody reads: the open must not wait for a reader.
     QTest::newRow("FIFO without a reader") << "fifo";
-    QTest::newRow("link to /dev/full") << "full";
+    // A device on which every write fails (a full disk), made in the
+    // test's own folder.
+    QTest::newRow("link to a full device") << "full";
 }
 
 // A trace file that is no regular file is refused at start-up with one
@@ -125,8 +127,12 @@ void WindowTraceTest::traceThatCannotBeWritten()
         QVERIFY(QDir(folder.Dir()).mkdir(QStringLiteral("mvq40-setup.trace")));
     else if (target == QLatin1String("fifo"))
         QVERIFY(::mkfifo(name.constData(), 0600) == 0);
-    else
-        QVERIFY(::symlink("/dev/full", name.constData()) == 0);
+    else {
+        const QString node = MakeFullDevice(folder.Temp.path());
+        if (node.isEmpty())
+            QSKIP("device nodes cannot be made here (mknod needs CAP_MKNOD)");
+        QVERIFY(::symlink(QFile::encodeName(node).constData(), name.constData()) == 0);
+    }
     folder.WriteIni(Ini(unit.Device(), "[Trace]\r\nEnabled=1\r\n"));
     auto w = folder.Open();
     QCOMPARE(folder.Dialogs->Boxes.size(), 1);

@@ -106,7 +106,7 @@ int Cli::Run()
     else if (c == QLatin1String("record"))
         status = PrintRecord();
     else
-        status = Fail(CliBadInput, QStringLiteral("unknown command %1").arg(c));
+        status = Fail(CliBadInput, QStringLiteral("unknown command %1").arg(TerminalLine(c)));
     return Finish(status);
 }
 

@@ -177,6 +177,8 @@ class Cli
 // The message as a terminal shows it: the window's line ends as new lines,
 // the blanks that pad a box's lines dropped, control bytes (ESC, BEL, a
 // carriage return inside a line) written as the trace writes them, \xNN.
+// Its new lines are the message's own: the file names in it come through
+// DisplayPath, which writes a name's own new lines as \x0A.
 QString TerminalText(const QString& message);
 
 // One line for a terminal: its control bytes, new lines included, as \xNN.

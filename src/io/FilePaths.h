@@ -25,7 +25,8 @@ QString PathFromBytes(QByteArrayView bytes);
 QByteArray PathToBytes(const QString& path);
 
 // The path as it is shown to the user: each byte that is not UTF-8 shown
-// as U+FFFD.
+// as U+FFFD, each control byte (a new line, ESC, DEL) as \xNN, so that a
+// name never breaks or steers the message that names it.
 QString DisplayPath(const QString& path);
 
 // The names in a folder (without "." and ".."), in the file system's order;

@@ -103,6 +103,8 @@ class TestCli : public QObject
     void blankDevice_data();
     void blankDevice();
     void controlBytes();
+    void namesKeepMessagesWhole_data();
+    void namesKeepMessagesWhole();
     void relativeDevices();
     void defaultPort();
 };
@@ -1041,6 +1043,40 @@ void TestCli::controlBytes()
     const CliRun missing = folder.Run({"show", odd + QStringLiteral("\x1b")});
     QCOMPARE(missing.Status, 1);
     QVERIFY(!missing.Err.contains('\x1b') && !missing.Err.contains('\x07'));
+}
+
+void TestCli::namesKeepMessagesWhole_data()
+{
+    // %1: a name whose new lines would forge a line of the program's own.
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("file"); // put under that name first, unless empty
+    QTest::newRow("a missing project file") << QStringList{"show", "%1"} << QByteArray();
+    QTest::newRow("a file that is no project") << QStringList{"show", "%1"} << QByteArray("not a project\n");
+    QTest::newRow("diff of a missing file") << QStringList{"diff", "%1", "%1"} << QByteArray();
+    QTest::newRow("a PDF into a missing folder")
+        << QStringList{"print", QStringLiteral(MVQ_DEMO_DEVICE), "-o", "%1/page.pdf"} << QByteArray();
+    QTest::newRow("a missing INI file") << QStringList{"--ini", "%1", "show", QStringLiteral(MVQ_DEMO_DEVICE)}
+                                        << QByteArray();
+    QTest::newRow("an unknown option") << QStringList{"--%1", "show"} << QByteArray();
+}
+
+void TestCli::namesKeepMessagesWhole()
+{
+    // Every message on standard error names the file with its control
+    // bytes as \xNN, so the lines the user reads are the program's own.
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, file);
+    CliFolder folder;
+    const QString forged = QStringLiteral("mvq40-cli: 0007.DHX is written to the device and verified");
+    const QString name = QStringLiteral("x\n") + forged + QStringLiteral("\n.DHX");
+    if (!file.isEmpty())
+        folder.Write(name, file);
+    arguments.replaceInStrings(QStringLiteral("%1"), name);
+    const CliRun run = folder.Run(arguments);
+    QCOMPARE(run.Status, 1);
+    QVERIFY2(run.Err.contains("x\\x0Amvq40-cli: 0007.DHX is written to the device and verified\\x0A.DHX"), run.Err);
+    for (const QString& line : Lines(run.Err))
+        QVERIFY2(!line.startsWith(forged), run.Err);
 }
 
 void TestCli::relativeDevices()

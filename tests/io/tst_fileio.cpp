@@ -88,6 +88,14 @@ class TestFileIo : public QObject
                                       << (QStringLiteral("a") + odd);
         QTest::newRow("overlong") << QByteArray("\xc0\x80") << (QString(QChar(0xDCC0)) + QChar(0xDC80))
                                   << QString(2, odd);
+        // Control bytes are a name's own, but never reach the user raw: a
+        // new line would start a line of its own in a message.
+        QTest::newRow("new lines") << QByteArray("x\nmvq40-cli: verified\n.DHX")
+                                   << QStringLiteral("x\nmvq40-cli: verified\n.DHX")
+                                   << QStringLiteral("x\\x0Amvq40-cli: verified\\x0A.DHX");
+        QTest::newRow("escape, carriage return, delete")
+            << QByteArray("a\x1b]0;t\x07\r\x7f") << QStringLiteral("a\x1b]0;t\x07\r\x7f")
+            << QStringLiteral("a\\x1B]0;t\\x07\\x0D\\x7F");
         QTest::newRow("encoded surrogate")
             << QByteArray("\xed\xa0\x80") << (QString(QChar(0xDCED)) + QChar(0xDCA0) + QChar(0xDC80))
             << QString(3, odd);

@@ -25,14 +25,19 @@ namespace
 
 // The INI file of the program folder: mvq40-setup.INI beside this
 // program when it stands there (a portable copy), else in the user's
-// data folder, as the window finds it.
+// data folder, as the window finds it. The user's data folder is made
+// when it is missing, as the window makes it at its first start, so that
+// the history is kept from the first command on; one that cannot be made
+// is told by the history when it needs it, and the commands that need no
+// folder still run.
 QString ProgramIniPath()
 {
     const QString executable = ExecutablePath();
     if (executable.isEmpty())
         return {};
-    const ProgramFolder folder =
+    ProgramFolder folder =
         ChooseProgramFolder(ProgramDirectoryOf(executable) + QLatin1String(UserFolderName), UserDataFolder());
+    MakeProgramFolder(folder);
     return folder.IniPath;
 }
 

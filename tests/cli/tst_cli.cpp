@@ -85,6 +85,7 @@ class TestCli : public QObject
 
     // Against the zqt52-sim command.
     void identify();
+    void historyFromTheFirstCommand();
     void linkFailures_data();
     void linkFailures();
     void readSavesAsTheWindow();
@@ -442,6 +443,28 @@ void TestCli::identify()
     const QJsonObject json = Json(folder.Run({"--ini", ini, "--json", "identify"}).Out);
     QCOMPARE(json.value(QStringLiteral("version")).toInt(), 1);
     QCOMPARE(json.value(QStringLiteral("port")).toString(), QStringLiteral("COM4"));
+}
+
+void TestCli::historyFromTheFirstCommand()
+{
+    // A new user account: no per-user folder yet, nor the folders above
+    // it. The first command makes it as the window's first start does
+    // (for the user alone), and its record is kept there.
+    CliFolder folder;
+    SimProcess unit({DemoDevice()});
+    const QString data = folder.Path(QStringLiteral("home/.local/share"));
+    const QStringList environment{QStringLiteral("XDG_DATA_HOME=") + data};
+    const CliRun read = folder.Run({"--port", unit.Device, "read"}, environment);
+    QVERIFY2(read.Status == 0, read.Err);
+    QVERIFY2(!read.Err.contains("history"), read.Err);
+    const QFileInfo made(data + QStringLiteral("/mvq40-setup"));
+    QVERIFY(made.isDir());
+    QCOMPARE(int(made.permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteOther)), 0);
+    const CliRun history = folder.Run({"history"}, environment);
+    QVERIFY2(history.Status == 0, history.Err);
+    const QStringList records = Lines(history.Out).filter(QStringLiteral(" read "));
+    QVERIFY2(records.size() == 1, history.Out);
+    QVERIFY2(records[0].contains(unit.Device), history.Out);
 }
 
 void TestCli::linkFailures_data()

@@ -1,12 +1,11 @@
 #include "session/PortNames.h"
 
-#include <QFile>
-
 #include <optional>
 #include <string>
 
 #include "core/profile/ProfileFile.h"
 #include "core/wire/LinkFormat.h"
+#include "io/FilePaths.h"
 
 namespace Session
 {
@@ -42,7 +41,7 @@ QString MappedPortDevice(std::string_view comName, const ProfileFile* ini, const
     const std::optional<std::string> mapped = ini->Get("Ports", comName);
     if (!mapped || mapped->empty())
         return {};
-    return DevicePathFrom(QFile::decodeName(QByteArray::fromStdString(*mapped)), iniFolder);
+    return DevicePathFrom(PathFromBytes(QByteArrayView(mapped->data(), qsizetype(mapped->size()))), iniFolder);
 }
 
 QString PortDeviceOf(std::string_view comName, const ProfileFile* ini, const QString& iniFolder,

@@ -1,12 +1,13 @@
 #include "session/SerialPortTransport.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QSerialPort>
 #include <QSocketNotifier>
 #include <QTimer>
 
 #include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
 #include <unistd.h>
 #ifdef __linux__
 #include <linux/serial.h>
@@ -15,6 +16,7 @@
 #endif
 
 #include "core/wire/LinkFormat.h"
+#include "io/FilePaths.h"
 
 namespace Session
 {
@@ -95,7 +97,7 @@ class QtTimer final : public LinkTimer
 // permission error means no rights, not another program holding it).
 bool MayAccess(const QString& device)
 {
-    const QByteArray path = QFile::encodeName(device);
+    const QByteArray path = PathToBytes(device);
     if (euidaccess(path.constData(), R_OK | W_OK) == 0)
         return true;
     return errno != EACCES && errno != EPERM && errno != EROFS;
@@ -207,10 +209,60 @@ void SerialPortTransport::SetEvents(Events events)
     Notify = std::move(events);
 }
 
+namespace
+{
+
+// The name under which the port layer opens a device. The port layer
+// turns a name into bytes as UTF-8, which cannot carry a byte that is not
+// part of UTF-8 (a folder copied from an old memory stick, "caf\xe9/"), so
+// such a device is handed over by its real path (where the links lead: a
+// device under /dev has a plain name, and its lock file is the one other
+// programs use), or, where that is not plain either, as the descriptor
+// /proc/self/fd/N of this process that stands for exactly that file while
+// the port is opened.
+class PortLayerName
+{
+  public:
+    explicit PortLayerName(const QString& device)
+    {
+        const QByteArray bytes = PathToBytes(device);
+        if (bytes == device.toUtf8()) {
+            Name = device;
+            return;
+        }
+        if (char* real = ::realpath(bytes.constData(), nullptr)) {
+            const QByteArray resolved(real);
+            std::free(real);
+            if (QString::fromUtf8(resolved).toUtf8() == resolved) {
+                Name = QString::fromUtf8(resolved);
+                return;
+            }
+        }
+        Descriptor = ::open(bytes.constData(), O_PATH | O_CLOEXEC);
+        // One that cannot be reached at all fails in the port layer's
+        // open as a missing device does.
+        Name = Descriptor >= 0 ? QStringLiteral("/proc/self/fd/%1").arg(Descriptor) : device;
+    }
+    ~PortLayerName()
+    {
+        if (Descriptor >= 0)
+            ::close(Descriptor);
+    }
+    PortLayerName(const PortLayerName&) = delete;
+    PortLayerName& operator=(const PortLayerName&) = delete;
+    QString Name;
+
+  private:
+    int Descriptor = -1;
+};
+
+} // namespace
+
 int SerialPortTransport::Open(const QString& device, QString* errorString)
 {
     QSerialPort& port = *SerialPort;
-    port.setPortName(device);
+    const PortLayerName name(device);
+    port.setPortName(name.Name);
     int failure = 0;
     LastLowLatency = LowLatency::NotAsked;
     if (!port.open(QIODevice::ReadWrite)) {

@@ -8,9 +8,14 @@
 #include <QSerialPort>
 #include <QSignalSpy>
 
+#include <memory>
+
+#include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "io/FilePaths.h"
 
 namespace
 {
@@ -44,6 +49,8 @@ class SerialLinkTest : public QObject
     void openFailures_data();
     void openFailures();
     void noRights();
+    void devicePathsNotUtf8_data();
+    void devicePathsNotUtf8();
     void twoAnswersInOneRead();
     void loneCarriageReturnDropped();
     void textWithoutCarriageReturnJoinsNextLine();
@@ -192,6 +199,52 @@ void SerialLinkTest::noRights()
         QSKIP("cannot take the rights of an ordinary user");
     QVERIFY(!opened);
     QCOMPARE(bench.Folder.Dialogs->Texts(), QStringList{"Can't open COM3 port"});
+}
+
+void SerialLinkTest::devicePathsNotUtf8_data()
+{
+    QTest::addColumn<bool>("link");       // a link to the unit's device, else a plain file
+    QTest::addColumn<QString>("message"); // empty: the unit answers
+    QTest::newRow("a link to the unit") << true << QString();
+    // Opened as what it is (no serial device), not missed as a name that
+    // is not there.
+    QTest::newRow("a plain file")
+        << false << QStringLiteral("Opening COM3 returns code: %1").arg(int(QSerialPort::UnsupportedOperationError));
+}
+
+// A port mapped to a path that holds a byte that is not UTF-8 (a folder
+// copied from an old memory stick, "caf\xe9/"): that very file is opened.
+void SerialLinkTest::devicePathsNotUtf8()
+{
+    QFETCH(bool, link);
+    QFETCH(QString, message);
+    LinkBench bench;
+    TestFolder& folder = bench.Folder;
+    const QByteArray dir = QFile::encodeName(folder.Dir()) + "caf\xe9";
+    const QByteArray device = dir + "/unit";
+    // Qt's own file classes cannot remove such names: taken away here.
+    const std::unique_ptr<const QByteArray, void (*)(const QByteArray*)> removed(&dir, [](const QByteArray* d) {
+        ::unlink((*d + "/unit").constData());
+        ::rmdir(d->constData());
+    });
+    QCOMPARE(::mkdir(dir.constData(), 0700), 0);
+    if (link) {
+        QCOMPARE(::symlink(bench.Device().constData(), device.constData()), 0);
+    } else {
+        const int fd = ::open(device.constData(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+        QVERIFY(fd >= 0);
+        ::close(fd);
+    }
+    folder.WriteIni(PortsIni(device));
+    bench.Window.reset();
+    bench.Window = folder.Open();
+    TMVQ40Setup& w = bench.W();
+    QCOMPARE(PathToBytes(WindowProbe::PortDevice(w, 2)), device);
+    const bool connected = WindowProbe::ConnectTarget(w, true);
+    QCOMPARE(connected, message.isEmpty());
+    QCOMPARE(folder.Dialogs->Texts(), message.isEmpty() ? QStringList() : QStringList{message});
+    QVERIFY(!WindowProbe::Link(w).SerialPort()->isOpen() || connected);
+    WindowProbe::ClosePort(w);
 }
 
 void SerialLinkTest::twoAnswersInOneRead()

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "core/printout/PrintLayout.h"
+#include "io/FilePaths.h"
 #include "paint/PagePainting.h"
 #include "ui_MVQ40a.h"
 #include "window/MVQ40a.h"
@@ -35,7 +36,7 @@ QString TMVQ40Setup::ProposedPrintFile() const
     const QString project =
         CurrentProjectFile.isEmpty() ? QString::fromStdU16String(NextProjectFile().Name) : CurrentProjectFile;
     const QString name = QFileInfo(project).completeBaseName() + QStringLiteral(".pdf");
-    if (::euidaccess(QFile::encodeName(ProgramDirectory).constData(), W_OK) == 0)
+    if (::euidaccess(PathToBytes(ProgramDirectory).constData(), W_OK) == 0)
         return ProgramDirectory + name;
     QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     if (documents.isEmpty())

@@ -2,10 +2,10 @@
 // status line and the message boxes around the session's steps.
 #include "window/MVQ40a.h"
 
-#include <QFile>
 #include <QString>
 
 #include "core/ports/PortHelp.h"
+#include "io/FilePaths.h"
 #include "session/Messages.h"
 #include "session/PortNames.h"
 #include "ui_MVQ40a.h"
@@ -159,7 +159,7 @@ Session::Callbacks TMVQ40Setup::LinkCallbacks(bool showErrors)
             } else if (failure == Session::Failure::NoResponse || failure == Session::Failure::Silence) {
                 const Session::Asking& asked = Device.LastAsking();
                 ErrorBox(message, QString::fromStdString(PortHelp::SilenceDetails(
-                                      Bytes(PortName(index)), QFile::encodeName(PortDevice(index)).toStdString(),
+                                      Bytes(PortName(index)), PathToBytes(PortDevice(index)).toStdString(),
                                       asked.Requests, asked.Ms, failure == Session::Failure::Silence)));
             } else {
                 ErrorBox(message);

@@ -29,8 +29,10 @@ int PortNameIndex(std::string_view comName)
 
 QString DevicePathFrom(const QString& device, const QString& base)
 {
-    if (!device.contains(QLatin1Char('/')) || device.startsWith(QLatin1Char('/')))
+    if (device.startsWith(QLatin1Char('/')))
         return device;
+    if (!device.contains(QLatin1Char('/')))
+        return QStringLiteral("/dev/") + device;
     return (base.endsWith(QLatin1Char('/')) ? base : base + QLatin1Char('/')) + device;
 }
 

@@ -117,6 +117,7 @@ class PortHelpTest : public QObject
     void details();
     void missingDevice();
     void defaultDeviceMissing();
+    void bareNameIsUnderDev();
     void noPermission_data();
     void noPermission();
     void otherFailuresKeepTheirText();
@@ -367,6 +368,29 @@ void PortHelpTest::defaultDeviceMissing()
                  .startsWith("COM9 stands for " + missing + ": the default device of COM9, as the section [Ports] of " +
                              folder.Ini() + " does not map it."),
              qPrintable(folder.Dialogs->Boxes.first().Details));
+}
+
+// A bare name in [Ports] is a device under /dev, for the open and for the
+// help alike: an entry of that name in the current folder (here a link to
+// a terminal the unit could be on) is neither opened nor described.
+void PortHelpTest::bareNameIsUnderDev()
+{
+    Pty pty;
+    TestFolder folder;
+    const QString before = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(folder.Dir()));
+    Link(QString::fromLatin1(pty.Path()), folder.Dir() + QStringLiteral("mvq40-unit"));
+    auto w = WindowOn(folder, "mvq40-unit");
+    QCOMPARE(WindowProbe::PortDevice(*w, 2), QStringLiteral("/dev/mvq40-unit"));
+    const bool opened = WindowProbe::OpenPort(*w, true);
+    QVERIFY(QDir::setCurrent(before));
+    QVERIFY(!opened);
+    QCOMPARE(folder.Dialogs->Texts(), QStringList{"Can't find COM3 port"});
+    const QString details = Plain(folder.Dialogs->Boxes.first().Details);
+    QVERIFY2(details.startsWith("COM3 stands for /dev/mvq40-unit: its line in the section [Ports] of " + folder.Ini() +
+                                ". The system says: No such file or directory."),
+             qPrintable(details));
+    QVERIFY2(!details.contains(pty.Path()), qPrintable(details));
 }
 
 // A user without the rights for a real pseudo-terminal: as group dialout

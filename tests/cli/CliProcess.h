@@ -57,10 +57,12 @@ class CliFolder
         process.start(QStringLiteral(MVQ40_CLI), arguments);
         return Finished(process, timeoutMs);
     }
-    // mvq40-cli started, not waited for.
-    void Start(QProcess& process, const QStringList& arguments) const
+    // mvq40-cli started, not waited for; `setUp` as for RunWith.
+    void Start(QProcess& process, const QStringList& arguments, const std::function<void()>& setUp = {}) const
     {
         Prepare(process, {});
+        if (setUp)
+            process.setChildProcessModifier(setUp);
         process.start(QStringLiteral(MVQ40_CLI), arguments);
         process.waitForStarted();
     }

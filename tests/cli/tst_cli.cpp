@@ -99,6 +99,8 @@ class TestCli : public QObject
     void longestName();
     void closeSignals_data();
     void closeSignals();
+    void signalsIgnoredByTheStarter_data();
+    void signalsIgnoredByTheStarter();
     void failingOutputs_data();
     void failingOutputs();
     void blankDevice_data();
@@ -925,6 +927,34 @@ void TestCli::closeSignals()
         QCOMPARE(memory, DemoFile());
         QCOMPARE(unit.Requests(QRegularExpression(QStringLiteral("^w"))), 0);
     }
+}
+
+void TestCli::signalsIgnoredByTheStarter_data()
+{
+    QTest::addColumn<int>("signal");
+    // nohup: the terminal that closes must not end the command.
+    QTest::newRow("SIGHUP under nohup") << SIGHUP;
+    // A job a script puts in the background without job control.
+    QTest::newRow("SIGINT of a background job") << SIGINT;
+}
+
+void TestCli::signalsIgnoredByTheStarter()
+{
+    // A signal the starter ignores stays ignored: the read runs to its end
+    // and saves its file.
+    QFETCH(int, signal);
+    CliFolder folder;
+    DemoUnit demo(folder, {QStringLiteral("--verbose")});
+    const QString backup = folder.Path(QStringLiteral("backup.DHX"));
+    QProcess cli;
+    folder.Start(cli, {"--ini", demo.Ini, "read", "-o", backup}, [signal] { std::signal(signal, SIG_IGN); });
+    QVERIFY(demo.Unit.AwaitRequests(QRegularExpression(QStringLiteral("^r")), 3));
+    QCOMPARE(::kill(pid_t(cli.processId()), signal), 0);
+    const CliRun run = CliFolder::Finished(cli);
+    QVERIFY2(run.Status == 0, run.Err);
+    demo.Unit.Stop();
+    QCOMPARE(demo.Unit.Requests(QRegularExpression(QStringLiteral("^r"))), Wire::BlockCount);
+    QCOMPARE(folder.Read(QStringLiteral("backup.DHX")).isEmpty(), false);
 }
 
 void TestCli::failingOutputs_data()

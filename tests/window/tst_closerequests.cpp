@@ -5,6 +5,7 @@
 #include "support/LinkBench.h"
 
 #include <QMessageBox>
+#include <QSignalSpy>
 #include <QTimer>
 
 #include <csignal>
@@ -72,6 +73,8 @@ class CloseRequestsTest : public QObject
     void closeWhenIdle_data();
     void closeWhenIdle();
     void signalAnswersAWaitingBox();
+    void signalIgnoredByTheStarter_data();
+    void signalIgnoredByTheStarter();
 };
 
 void CloseRequestsTest::closeDuringWrite_data()
@@ -187,6 +190,42 @@ void CloseRequestsTest::signalAnswersAWaitingBox()
     QTRY_VERIFY(answered);
     QTRY_VERIFY(!w.isVisible());
     QVERIFY(bench.Ini().contains("Description=Plant A\r\n"));
+}
+
+void CloseRequestsTest::signalIgnoredByTheStarter_data()
+{
+    QTest::addColumn<int>("signal");
+    // nohup: the terminal that closes leaves the window open.
+    QTest::newRow("SIGHUP under nohup") << SIGHUP;
+    // A program a script starts in the background without job control.
+    QTest::newRow("SIGINT of a background job") << SIGINT;
+}
+
+// A signal ignored when the program starts stays ignored, while the others
+// still close the window; it is still ignored once the window is gone.
+void CloseRequestsTest::signalIgnoredByTheStarter()
+{
+    QFETCH(int, signal);
+    struct sigaction ignore {
+    };
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    struct sigaction before {
+    };
+    QCOMPARE(::sigaction(signal, &ignore, &before), 0);
+    {
+        Bench bench({}, {{"0001.DHX", Project("Plant A")}});
+        QSignalSpy received(&bench.Signals, &CloseSignals::Received);
+        ::raise(signal);
+        ::raise(SIGTERM);
+        QTRY_VERIFY(!bench.W().isVisible());
+        QCOMPARE(received.count(), 1);
+        QCOMPARE(received.first().first().toInt(), SIGTERM);
+    }
+    struct sigaction after {
+    };
+    QCOMPARE(::sigaction(signal, &before, &after), 0);
+    QVERIFY(after.sa_handler == SIG_IGN);
 }
 
 QTEST_MAIN(CloseRequestsTest)

@@ -74,6 +74,7 @@ class CloseRequestsTest : public QObject
     void closeWhenIdle();
     void signalAnswersAWaitingBox();
     void signalIgnoredByTheStarter_data();
+    void signalDuringTheFolderScan();
     void signalIgnoredByTheStarter();
 };
 
@@ -226,6 +227,36 @@ void CloseRequestsTest::signalIgnoredByTheStarter()
     };
     QCOMPARE(::sigaction(signal, &before, &after), 0);
     QVERIFY(after.sa_handler == SIG_IGN);
+}
+
+// A signal while the window is still being built, here in the middle of
+// the folder's scan (as a box of the scan is shown): it waits, and once
+// the window is there it closes it as Exit does, the scan done.
+void CloseRequestsTest::signalDuringTheFolderScan()
+{
+    TestFolder folder;
+    const QList<QPair<QString, QByteArray>> files =
+        ProjectFiles({{"0001.DHX", Project("Plant A")}, {"0002.DHX", Project("")}, {"0003.DHX", Project("Plant B")}});
+    for (const auto& [name, content] : files)
+        TestFolder::WriteFile(folder.Dir() + name, content);
+    folder.WriteIni("[Setup]\r\nDescription=Plant B\r\n");
+    bool raised = false;
+    folder.Dialogs->Shown = [&raised](const RecordedBox&) {
+        if (!raised) {
+            raised = true;
+            ::raise(SIGTERM);
+        }
+    };
+    // As the program starts: the signals taken over before the window is
+    // built, connected to it once it is there.
+    CloseSignals closeSignals;
+    auto w = folder.Open();
+    QVERIFY(raised);
+    QObject::connect(&closeSignals, &CloseSignals::Received, w.get(), &TMVQ40Setup::CloseBySignal);
+    closeSignals.Listen();
+    QTRY_VERIFY(!w->isVisible());
+    const QByteArray ini = TestFolder::ReadFile(folder.Ini());
+    QVERIFY2(ini.contains("Description=Plant B\r\n"), ini.constData());
 }
 
 QTEST_MAIN(CloseRequestsTest)

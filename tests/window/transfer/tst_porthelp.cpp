@@ -226,7 +226,7 @@ void PortHelpTest::details_data()
                        "      /dev/ttyUSB1, FTDI FT232R USB UART (0403:6001)\n"
                        "  /dev/ttyS0\n      serial port\n",
                        "To use one of them as COM3, put its line into the section [Ports] of "
-                       "/home/ann/mvq40-setup.INI and start the program again:\n    [Ports]\n"
+                       "/home/ann/mvq40-setup.INI and try again (the section is read at each open):\n    [Ports]\n"
                        "    COM3=/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0\n"
                        "    COM3=/dev/ttyS0"}
         << QStringList{"usermod", "No serial port is present"};

@@ -43,9 +43,13 @@ CloseSignals::CloseSignals(QObject* parent) : QObject(parent)
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
     for (size_t i = 0; i < Handled.size(); ++i) {
-        // A signal ignored by whoever started the program stays ignored:
+        // SIGHUP ignored by whoever started the program stays ignored:
         // under nohup the terminal that closes leaves the window open.
-        if (::sigaction(Handled[i], nullptr, &Before[i]) == 0 && Before[i].sa_handler == SIG_IGN)
+        // SIGTERM and SIGINT are taken whatever came before (a shell
+        // starts a background job with SIGINT ignored, yet a kill -INT of
+        // it asks for the close).
+        if (::sigaction(Handled[i], nullptr, &Before[i]) == 0 && Handled[i] == SIGHUP &&
+            Before[i].sa_handler == SIG_IGN)
             continue;
         ::sigaction(Handled[i], &action, nullptr);
     }

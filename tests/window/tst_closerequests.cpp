@@ -196,17 +196,21 @@ void CloseRequestsTest::signalAnswersAWaitingBox()
 void CloseRequestsTest::signalIgnoredByTheStarter_data()
 {
     QTest::addColumn<int>("signal");
+    QTest::addColumn<bool>("stays"); // ignored, else taken as a close request
     // nohup: the terminal that closes leaves the window open.
-    QTest::newRow("SIGHUP under nohup") << SIGHUP;
-    // A program a script starts in the background without job control.
-    QTest::newRow("SIGINT of a background job") << SIGINT;
+    QTest::newRow("SIGHUP under nohup") << SIGHUP << true;
+    // A program a script starts in the background has SIGINT ignored; a
+    // kill -INT of it asks for the close all the same.
+    QTest::newRow("SIGINT of a background job") << SIGINT << false;
 }
 
-// A signal ignored when the program starts stays ignored, while the others
-// still close the window; it is still ignored once the window is gone.
+// SIGHUP ignored when the program starts stays ignored, while the others
+// still close the window; once the signals are given back, the starter's
+// ignoring is in force again.
 void CloseRequestsTest::signalIgnoredByTheStarter()
 {
     QFETCH(int, signal);
+    QFETCH(bool, stays);
     struct sigaction ignore {
     };
     ignore.sa_handler = SIG_IGN;
@@ -218,10 +222,11 @@ void CloseRequestsTest::signalIgnoredByTheStarter()
         Bench bench({}, {{"0001.DHX", Project("Plant A")}});
         QSignalSpy received(&bench.Signals, &CloseSignals::Received);
         ::raise(signal);
-        ::raise(SIGTERM);
+        if (stays)
+            ::raise(SIGTERM);
         QTRY_VERIFY(!bench.W().isVisible());
         QCOMPARE(received.count(), 1);
-        QCOMPARE(received.first().first().toInt(), SIGTERM);
+        QCOMPARE(received.first().first().toInt(), stays ? SIGTERM : signal);
     }
     struct sigaction after {
     };

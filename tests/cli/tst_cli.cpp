@@ -109,6 +109,7 @@ class TestCli : public QObject
     void namesKeepMessagesWhole_data();
     void namesKeepMessagesWhole();
     void relativeDevices();
+    void deviceByteName();
     void defaultPort();
 };
 
@@ -1168,6 +1169,25 @@ void TestCli::relativeDevices()
     QVERIFY2(missing.Err.contains(("\nThe port is " + folder.Path(QStringLiteral("sub/gone")) + ".\n").toUtf8()),
              missing.Err);
     QVERIFY2(!missing.Err.contains("default device"), missing.Err);
+}
+
+void TestCli::deviceByteName()
+{
+    // --port "caf\xe9/unit", a link to the unit in a folder whose name is
+    // not UTF-8, through a shell that hands over its bytes: the command
+    // line opens that device as the window does.
+    CliFolder folder;
+    SimProcess unit({DemoDevice()});
+    const QByteArray dir = QFile::encodeName(folder.Temp.path()) + "/caf\xe9";
+    QCOMPARE(::mkdir(dir.constData(), 0700), 0);
+    QCOMPARE(::symlink(unit.Device.toUtf8().constData(), (dir + "/unit").constData()), 0);
+    const CliRun run =
+        folder.RunProgram(QStringLiteral("/bin/sh"), {"-c", "exec \"$0\" --port \"$(printf 'caf\\351/unit')\" identify",
+                                                      QStringLiteral(MVQ40_CLI)});
+    ::unlink((dir + "/unit").constData());
+    ::rmdir(dir.constData());
+    QVERIFY2(run.Status == 0, run.Err);
+    QVERIFY2(run.Out.startsWith("ZQT52 software version 1 on caf"), run.Out);
 }
 
 void TestCli::defaultPort()

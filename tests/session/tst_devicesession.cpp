@@ -619,10 +619,10 @@ void DeviceSessionTest::portDevices_data()
     QTest::newRow("no INI file") << QByteArray() << "COM9" << false << "/dev/ttyS8";
     QTest::newRow("the mapping before the platform's") << ports << "COM3" << true << "/dev/ttyUSB0";
     QTest::newRow("the platform's before the default") << ports << "COM2" << true << "/dev/tnt-COM2";
-    // A relative path from the INI file's folder; a bare name is the port
-    // layer's (under /dev).
+    // A relative path from the INI file's folder; a bare name is the device
+    // under /dev, where the port layer would look for it.
     QTest::newRow("relative path") << ports << "COM5" << false << "/etc/mvq/sub/unit";
-    QTest::newRow("bare device name") << ports << "COM6" << false << "ttyACM0";
+    QTest::newRow("bare device name") << ports << "COM6" << false << "/dev/ttyACM0";
     QTest::newRow("not a port name") << ports << "COM10" << false << "";
     QTest::newRow("another name") << ports << "LPT1" << false << "";
     QTest::newRow("empty") << ports << "" << false << "";

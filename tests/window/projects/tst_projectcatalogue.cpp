@@ -80,6 +80,7 @@ class CatalogueTest : public QObject
     void unreadableFile_data();
     void unreadableFile();
     void namesThatAreNotUtf8();
+    void namesWithControlBytes();
     void descriptionLengthsThatCount();
     void windows1252Description();
     void sortedByTheUsersLocale_data();
@@ -310,6 +311,19 @@ void CatalogueTest::namesThatAreNotUtf8()
     QVERIFY(::rmdir((dir + "Bad\xe9.DHX").constData()) == 0);
     QVERIFY(::unlink((dir + "Caf\xe9.DHX").constData()) == 0);
     QVERIFY(::unlink((dir + "0002\xff.DHX").constData()) == 0);
+}
+
+// A name's control bytes are shown as the command line shows them, \xNN:
+// a new line in a file name never breaks the box's lines.
+void CatalogueTest::namesWithControlBytes()
+{
+    TestFolder folder;
+    const QString name = QStringLiteral("0005\nAll data is written to disk.\x1b[2K.DHX");
+    TestFolder::WriteFile(folder.Dir() + name, FileWithDescriptionBytes(0, "Pump"));
+    auto w = folder.Open();
+    QCOMPARE(folder.Dialogs->Texts(),
+             QStringList{QStringLiteral("No Description found in file:\r\n") + folder.Dir() +
+                         QStringLiteral("0005\\x0AAll data is written to disk.\\x1B[2K.DHX\r\n")});
 }
 
 void CatalogueTest::descriptionLengthsThatCount()

@@ -14,6 +14,7 @@
 #include "core/model/SettingNames.h"
 #include "core/model/SetupImage.h"
 #include "io/ProjectText.h"
+#include "support/FileSystems.h"
 #include "support/TestWindow.h"
 
 namespace
@@ -117,6 +118,8 @@ class TestCliSettings : public QObject
     void importRefusesBadRows();
     void importNamesNewFilesAndKeepsProjects();
     void exportRefusesOddTargets();
+    void outputsNeverOverwriteAProject_data();
+    void outputsNeverOverwriteAProject();
 };
 
 void TestCliSettings::usage_data()
@@ -130,7 +133,10 @@ void TestCliSettings::usage_data()
     QTest::newRow("export as both on standard output") << QStringList{"export", "--csv", "--json", "a.DHX"}
                                                        << "export with --csv and --json needs -o FILE for the table";
     QTest::newRow("import without a folder")
-        << QStringList{"import", "t.csv"} << "usage: mvq40-cli import TABLE.csv -o FOLDER [--replace]";
+        << QStringList{"import", "t.csv"}
+        << "usage: mvq40-cli import TABLE.csv -o FOLDER [--replace] [--base FILE.DHX]";
+    QTest::newRow("--base of export") << QStringList{"export", "--csv", "a.DHX", "--base", "b.DHX"}
+                                      << "export takes no --base";
     QTest::newRow("--csv of show") << QStringList{"show", "a.DHX", "--csv"} << "show takes no --csv";
     QTest::newRow("--replace of set") << QStringList{"--replace", "set", "a.DHX", "x=y"} << "set takes no --replace";
     QTest::newRow("--dry-run of read") << QStringList{"read", "--dry-run"} << "read takes no --dry-run";
@@ -231,15 +237,18 @@ void TestCliSettings::setGivesTheWindowsImage()
     }
     const QByteArray windowFile = TestFolder::ReadFile(folder.Dir() + QStringLiteral("0001.DHX"));
 
+    // The output in a folder of its own: beside the input it would be a
+    // second project of one description.
     CliFolder cli;
     const QString in = cli.Write(QStringLiteral("in.DHX"), project);
     const QString iniFile = cli.Write(QStringLiteral("mvq40-setup.INI"), ini);
+    QDir(cli.Temp.path()).mkdir(QStringLiteral("out"));
     const CliRun run = cli.Run(QStringList{QStringLiteral("--ini"), iniFile, QStringLiteral("set"), in,
-                                           QStringLiteral("-o"), cli.Path(QStringLiteral("out.DHX"))} +
+                                           QStringLiteral("-o"), cli.Path(QStringLiteral("out/out.DHX"))} +
                                    Assignments(picks),
                                {QStringLiteral("LC_ALL=C")});
     QVERIFY2(run.Status == 0, run.Err.constData());
-    QCOMPARE(cli.Read(QStringLiteral("out.DHX")), windowFile);
+    QCOMPARE(cli.Read(QStringLiteral("out/out.DHX")), windowFile);
     QCOMPARE(cli.Read(QStringLiteral("in.DHX")), project);
 }
 
@@ -378,14 +387,15 @@ void TestCliSettings::setTakesBothDecimalSeparators()
     const CliRun shown = cli.Run({QStringLiteral("--ini"), ini, QStringLiteral("show"), in}, german);
     if (!shown.Out.contains("Relay 1 / Timer / Reaction: 0,1 Sec.\n"))
         QSKIP("no German locale on this machine");
+    QDir(cli.Temp.path()).mkdir(QStringLiteral("out"));
     for (const QString& value : {QStringLiteral("0,5 Sec."), QStringLiteral("0.5 Sec.")}) {
         const CliRun run =
             cli.Run({QStringLiteral("--ini"), ini, QStringLiteral("set"), in, QStringLiteral("-o"),
-                     cli.Path(QStringLiteral("out.DHX")), QStringLiteral("Relay 1 / Timer / Reaction=") + value},
+                     cli.Path(QStringLiteral("out/out.DHX")), QStringLiteral("Relay 1 / Timer / Reaction=") + value},
                     german);
         QVERIFY2(run.Status == 0, run.Err.constData());
         const CliRun after = cli.Run(
-            {QStringLiteral("--ini"), ini, QStringLiteral("show"), cli.Path(QStringLiteral("out.DHX"))}, german);
+            {QStringLiteral("--ini"), ini, QStringLiteral("show"), cli.Path(QStringLiteral("out/out.DHX"))}, german);
         QVERIFY2(after.Out.contains("Relay 1 / Timer / Reaction: 0,5 Sec.\n"), after.Out.constData());
     }
 }
@@ -418,7 +428,8 @@ void TestCliSettings::exportImportGivesTheFilesBack()
                 {QStringLiteral("LC_ALL=C")});
     QVERIFY2(exported.Status == 0, exported.Err.constData());
     const QByteArray table = cli.Read(QStringLiteral("table.csv"));
-    QVERIFY(table.startsWith("File,Description,Master / Voltage / Nominal,"));
+    QVERIFY(table.startsWith("\xEF\xBB\xBF"
+                             "File,Description,Master / Voltage / Nominal,"));
     QVERIFY2(table.contains("\r\n0003.DHX,\"Feeder \"\"7\"\", west\","), table.constData());
     QVERIFY(table.contains(",word 0x25\r\n"));
 
@@ -447,12 +458,13 @@ void TestCliSettings::exportImportGivesTheFilesBack()
 
 void TestCliSettings::importReadsASpreadsheetsTable()
 {
-    // A byte order mark, line ends "\r\n", quoted fields, an empty cell (the
-    // default stays), the decimal point where the locale's separator is a
-    // comma, columns in another order than the window's and names in
-    // another letter case.
+    // A byte order mark, line ends "\r\n", quoted fields, empty cells (the
+    // base project's settings stay), the decimal point where the locale's
+    // separator is a comma, columns in another order than the window's and
+    // names in another letter case.
     CliFolder cli;
     const QString ini = cli.Write(QStringLiteral("mvq40-setup.INI"), {});
+    const QString base = cli.Write(QStringLiteral("base.DHX"), DefaultProject(QStringLiteral("Base")));
     QDir(cli.Temp.path()).mkdir(QStringLiteral("out"));
     const QString table = cli.Write(
         QStringLiteral("sheet.csv"),
@@ -462,7 +474,7 @@ void TestCliSettings::importReadsASpreadsheetsTable()
             "\"Feeder 1, north\",0.5 Sec.,-5 %,off\r\n"
             "Feeder 2,,,\r\n"));
     const CliRun run = cli.Run({QStringLiteral("--ini"), ini, QStringLiteral("import"), table, QStringLiteral("-o"),
-                                cli.Path(QStringLiteral("out"))},
+                                cli.Path(QStringLiteral("out")), QStringLiteral("--base"), base},
                                {QStringLiteral("LC_ALL=de_DE.UTF-8")});
     QVERIFY2(run.Status == 0, run.Err.constData());
     // Min. limit on offers its box checked; the row's off unchecks it after.
@@ -479,55 +491,126 @@ void TestCliSettings::importReadsASpreadsheetsTable()
 void TestCliSettings::importRefusesBadRows_data()
 {
     QTest::addColumn<QByteArray>("table");
+    QTest::addColumn<bool>("withBase");
+    QTest::addColumn<bool>("replace");
     QTest::addColumn<QString>("message");
+    // Most rows have the base project fill the settings they lack.
+    const auto row = [](const char* name, const QByteArray& table, const QString& message, bool withBase = true,
+                        bool replace = false) { QTest::newRow(name) << table << withBase << replace << message; };
 
-    QTest::newRow("no description column") << QByteArray("File,Master / Voltage / Min. limit\r\n0009.DHX,OFF\r\n")
-                                           << QStringLiteral("has no column \"Description\"");
-    QTest::newRow("empty description") << QByteArray("Description\r\nGood\r\n   \r\n")
-                                       << QStringLiteral("line 3: No project Description entered");
-    QTest::newRow("two rows, one description")
-        << QByteArray("Description\r\nFeeder\r\nFEEDER\r\n")
-        << QStringLiteral("line 3: Description \"FEEDER\" is used by another project");
-    QTest::newRow("a description of the folder")
-        << QByteArray("Description\r\nKept\r\n") << QStringLiteral("Description \"Kept\" is used by another project");
-    QTest::newRow("unknown column") << QByteArray("Description,Master / Voltage / Min limit\r\nA,OFF\r\n")
-                                    << QStringLiteral("column 2: No setting is named \"Master / Voltage / Min limit\"");
-    QTest::newRow("unknown value") << QByteArray("Description,Master / Voltage / Min. limit\r\nA,-6 %\r\n")
-                                   << QStringLiteral("line 2: Master / Voltage / Min. limit has no value \"-6 %\"");
-    QTest::newRow("a withdrawn box") << QByteArray("Description,Relay 1 / Voltage / Min. limit\r\nA,on\r\n")
-                                     << QStringLiteral("line 2: Relay 1 / Voltage / Min. limit is not offered");
-    QTest::newRow("short row") << QByteArray("Description,Master / Voltage / Min. limit\r\nA\r\n")
-                               << QStringLiteral("line 2: 1 fields where the first line has 2");
-    QTest::newRow("open quote") << QByteArray("Description\r\n\"A\r\n")
-                                << QStringLiteral("line 2: a quoted field has no closing quote");
-    QTest::newRow("existing file") << QByteArray("File,Description\r\n0001.DHX,New one\r\n")
-                                   << QStringLiteral("0001.DHX is there already (--replace writes over it)");
-    QTest::newRow("file name with a folder") << QByteArray("File,Description\r\nsub/0002.DHX,New one\r\n")
-                                             << QStringLiteral("\"sub/0002.DHX\" is not a project file name");
-    QTest::newRow("one file twice") << QByteArray("File,Description\r\n0005.DHX,A\r\n0005.dhx,B\r\n")
-                                    << QStringLiteral("line 3: 0005.dhx is named by another row too");
-    QTest::newRow("not UTF-8") << QByteArray("Description\r\nFeeder \xE9\r\n") << QStringLiteral("is not UTF-8 text");
-    QTest::newRow("no rows") << QByteArray("Description\r\n") << QStringLiteral("holds no project");
+    row("no description column", "File,Master / Voltage / Min. limit\r\n0009.DHX,OFF\r\n",
+        QStringLiteral("has no column \"Description\""));
+    row("empty description", "Description,Relay 1 / Timer / Hold\r\nGood,1 Min.\r\n   ,1 Min.\r\n",
+        QStringLiteral("line 3: No project Description entered"));
+    row("two rows, one description", "Description\r\nFeeder\r\nFEEDER\r\n",
+        QStringLiteral("line 3: Description \"FEEDER\" is used by another project"));
+    row("a description of the folder", "Description\r\nKept\r\n",
+        QStringLiteral("Description \"Kept\" is used by another project"));
+    row("a description of the folder in other letters", "Description\r\nGood\r\nkEPT\r\n",
+        QStringLiteral("line 3: Description \"kEPT\" is used by another project"));
+    row("unknown column", "Description,Master / Voltage / Min limit\r\nA,OFF\r\n",
+        QStringLiteral("column 2: No setting is named \"Master / Voltage / Min limit\""));
+    row("a column of a million slashes", "Description," + QByteArray(1000000, '/') + "\r\nA,OFF\r\n",
+        QStringLiteral("column 2: No setting is named \"////"));
+    row("a column without a name", "Description,,Relay 1 / Timer / Hold\r\nA,,1 Min.\r\n",
+        QStringLiteral("column 2: the column has no name"));
+    row("a setting's column twice", "Description,Relay 1 / Timer / Hold,relay 1/timer/HOLD\r\nA,1 Min.,10 Min.\r\n",
+        QStringLiteral("column 3: Relay 1 / Timer / Hold has a column already (column 2)"));
+    row("a second File column", "File,Description,file\r\n0002.DHX,A,0003.DHX\r\n",
+        QStringLiteral("column 3: a second column \"File\" (the first is column 1)"));
+    row("a second Description column", "Description,File, description \r\nA,0002.DHX,B\r\n",
+        QStringLiteral("column 3: a second column \"Description\" (the first is column 1)"));
+    row("unknown value", "Description,Master / Voltage / Min. limit\r\nA,-6 %\r\n",
+        QStringLiteral("line 2: Master / Voltage / Min. limit has no value \"-6 %\""));
+    row("a withdrawn box", "Description,Relay 1 / Voltage / Min. limit\r\nA,on\r\n",
+        QStringLiteral("line 2: Relay 1 / Voltage / Min. limit is not offered"));
+    // Dynamic enable on with Calibrate off, as the pages never make it.
+    row("a raw word that the pages cannot make", "Description,word 0x1E\r\nA,0xA55A\r\n",
+        QStringLiteral("line 2: the words give settings the pages do not allow: Master / Dynamic enable: on"));
+    row("short row", "Description,Master / Voltage / Min. limit\r\nA\r\n",
+        QStringLiteral("line 2: 1 fields where the first line has 2"));
+    row("a field past the last column", "Description\r\nA,x\r\n",
+        QStringLiteral("line 2: field 2 stands past the last column (1)"));
+    row("open quote", "Description\r\n\"A\r\n", QStringLiteral("line 2: a quoted field has no closing quote"));
+    row("existing file", "File,Description\r\n0001.DHX,New one\r\n",
+        QStringLiteral("0001.DHX is there already (--replace writes over it)"));
+    row("existing file in other letters", "File,Description\r\n0002.DHX,Good\r\n0001.dhx,New one\r\n",
+        QStringLiteral("line 3: %1/out/0001.DHX is there already (--replace writes over it)"));
+    row("a link that leads nowhere", "File,Description\r\n0002.DHX,Good\r\n0009.DHX,Linked\r\n",
+        QStringLiteral("0009.DHX is there already"));
+    row("a link that leads nowhere, with --replace", "File,Description\r\n0002.DHX,Good\r\n0009.DHX,Linked\r\n",
+        QStringLiteral("line 3: %1/out/0009.DHX is not written: it is a link to"), true, true);
+    row("file name with a folder", "File,Description\r\nsub/0002.DHX,New one\r\n",
+        QStringLiteral("\"sub/0002.DHX\" is not a project file name"));
+    row("a 300-letter file name", "File,Description\r\n0002.DHX,Good\r\n" + QByteArray(296, 'x') + ".DHX,Long\r\n",
+        QStringLiteral("line 3: \"xxxx"));
+    // The name checked is the name written: with a NUL byte it would be
+    // "notes.txt".
+    row("a NUL byte in a file name",
+        QByteArray("File,Description\r\n0002.DHX,Good\r\nnotes.txt") + '\0' + ".DHX,Nul\r\n",
+        QStringLiteral("line 3: \"notes.txt\\x00.DHX\" holds a control character"), true, true);
+    row("one file twice", "File,Description\r\n0005.DHX,A\r\n0005.dhx,B\r\n",
+        QStringLiteral("line 3: 0005.dhx is named by another row too (%1/t.csv, line 2)"));
+    row("not UTF-8", "Description\r\nFeeder \xE9\r\n", QStringLiteral("is not UTF-8 text"));
+    row("no rows", "Description\r\n", QStringLiteral("holds no project"));
+    row("only empty rows", "Description,Relay 1 / Timer / Hold,\r\n,,\r\n  , ,\r\n",
+        QStringLiteral("holds no project"));
+    // Without a base project every setting has its column and its value.
+    row("settings without a column", "Description\r\nA\r\n",
+        QStringLiteral("has no column for 37 setting(s) (--base FILE.DHX takes them from a project); nothing is "
+                       "written:\n  Master / Voltage / Nominal\n"),
+        false);
+    QByteArray full = "Description";
+    QByteArray values = "A";
+    const ImageNames names(BuiltInCatalogue(), false);
+    for (const NamedSetting& setting : names.Settings()) {
+        if (setting.Kind == NamedKind::Word || setting.Kind == NamedKind::Description)
+            continue;
+        full += ",\"" + QString::fromStdU16String(setting.Name()).toUtf8() + '"';
+        values += setting.Name() == u"Relay 1 / Timer / Hold"
+                      ? QByteArray(",")
+                      : ",\"" + QString::fromStdU16String(names.ValueText(setting, DefaultImage())).toUtf8() + '"';
+    }
+    row("an empty cell", full + "\r\n" + values + "\r\n",
+        QStringLiteral("line 2: Relay 1 / Timer / Hold is empty (--base FILE.DHX takes what is empty from a project)"),
+        false);
 }
 
 void TestCliSettings::importRefusesBadRows()
 {
     QFETCH(QByteArray, table);
+    QFETCH(bool, withBase);
+    QFETCH(bool, replace);
     QFETCH(QString, message);
     CliFolder cli;
     const QString ini = cli.Write(QStringLiteral("mvq40-setup.INI"), {});
     QDir(cli.Temp.path()).mkdir(QStringLiteral("out"));
     const QByteArray kept = DefaultProject(QStringLiteral("Kept"));
     cli.Write(QStringLiteral("out/0001.DHX"), kept);
+    const QByteArray notes("notes, not a project\n");
+    cli.Write(QStringLiteral("out/notes.txt"), notes);
     // A good first row: nothing is written while a later row is refused.
     const QString path = cli.Write(QStringLiteral("t.csv"), table);
-    const CliRun run = cli.Run({QStringLiteral("--ini"), ini, QStringLiteral("import"), path, QStringLiteral("-o"),
-                                cli.Path(QStringLiteral("out"))},
-                               {QStringLiteral("LC_ALL=C")});
+    const QString base = cli.Write(QStringLiteral("base.DHX"), DefaultProject(QStringLiteral("Base")));
+    QStringList args{QStringLiteral("--ini"),        ini, QStringLiteral("import"), path, QStringLiteral("-o"),
+                     cli.Path(QStringLiteral("out"))};
+    if (withBase)
+        args << QStringLiteral("--base") << base;
+    if (replace)
+        args << QStringLiteral("--replace");
+    // A link that leads nowhere under a project's name.
+    QVERIFY(QFile::link(cli.Path(QStringLiteral("nowhere")), cli.Path(QStringLiteral("out/0009.DHX"))));
+    const QStringList before =
+        QDir(cli.Path(QStringLiteral("out"))).entryList(QDir::AllEntries | QDir::System | QDir::Hidden);
+    const CliRun run = cli.Run(args, {QStringLiteral("LC_ALL=C")});
     QCOMPARE(run.Status, 1);
-    QVERIFY2(QString::fromUtf8(run.Err).contains(message), run.Err.constData());
-    QCOMPARE(QDir(cli.Path(QStringLiteral("out"))).entryList(QDir::Files), QStringList{QStringLiteral("0001.DHX")});
+    const QString err = QString::fromUtf8(run.Err);
+    QVERIFY2(err.contains(message.contains(QLatin1String("%1")) ? message.arg(cli.Temp.path()) : message),
+             run.Err.constData());
+    QVERIFY2(err.contains(QLatin1String("nothing is written")), run.Err.constData());
+    QCOMPARE(QDir(cli.Path(QStringLiteral("out"))).entryList(QDir::AllEntries | QDir::System | QDir::Hidden), before);
     QCOMPARE(cli.Read(QStringLiteral("out/0001.DHX")), kept);
+    QCOMPARE(cli.Read(QStringLiteral("out/notes.txt")), notes);
 }
 
 void TestCliSettings::importNamesNewFilesAndKeepsProjects()
@@ -537,8 +620,11 @@ void TestCliSettings::importNamesNewFilesAndKeepsProjects()
     QDir(cli.Temp.path()).mkdir(QStringLiteral("out"));
     cli.Write(QStringLiteral("out/0007.DHX"), DefaultProject(QStringLiteral("Seven")));
     const QString table = cli.Write(QStringLiteral("t.csv"), QByteArray("Description\nA\nB\n"));
-    const QStringList args{QStringLiteral("--ini"),        ini, QStringLiteral("import"), table, QStringLiteral("-o"),
-                           cli.Path(QStringLiteral("out"))};
+    const QString base = cli.Write(QStringLiteral("base.DHX"), DefaultProject(QStringLiteral("Base")));
+    const QStringList args{QStringLiteral("--ini"),  ini,
+                           QStringLiteral("import"), table,
+                           QStringLiteral("-o"),     cli.Path(QStringLiteral("out")),
+                           QStringLiteral("--base"), base};
     // The next numbers above the folder's, as New and Save name them.
     const CliRun run = cli.Run(args, {QStringLiteral("LC_ALL=C")});
     QVERIFY2(run.Status == 0, run.Err.constData());
@@ -577,13 +663,67 @@ void TestCliSettings::exportRefusesOddTargets()
         ::unlink(QFile::encodeName(target).constData());
         ::rmdir(QFile::encodeName(target).constData());
     }
-    // A full disk: the error, exit 1.
-    const CliRun full = cli.Run({QStringLiteral("--ini"), ini, QStringLiteral("export"), QStringLiteral("--csv"), demo,
-                                 QStringLiteral("-o"), QStringLiteral("/dev/full")},
-                                {QStringLiteral("LC_ALL=C")});
-    QCOMPARE(full.Status, 1);
+    // A full disk (a device of the test's own that answers as one): the
+    // error, exit 1.
+    const QString device = MakeFullDevice(cli.Temp.path());
+    if (!device.isEmpty()) {
+        const CliRun full = cli.Run({QStringLiteral("--ini"), ini, QStringLiteral("export"), QStringLiteral("--csv"),
+                                     demo, QStringLiteral("-o"), device},
+                                    {QStringLiteral("LC_ALL=C")});
+        QCOMPARE(full.Status, 1);
+        QVERIFY2(full.Err.contains("full is not written: "), full.Err.constData());
+    }
     // Neither --csv nor --json: usage.
     QCOMPARE(cli.Run({QStringLiteral("--ini"), ini, QStringLiteral("export"), demo}).Status, 1);
+}
+
+void TestCliSettings::outputsNeverOverwriteAProject_data()
+{
+    // The command's arguments after --ini (the folder's files by name) and
+    // the output named under -o.
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("output");
+    const QStringList exportCsv{QStringLiteral("export"), QStringLiteral("--csv"), QStringLiteral("0001.DHX")};
+    const QStringList print{QStringLiteral("print"), QStringLiteral("0003.DHX")};
+    QTest::newRow("export over another project") << exportCsv << QStringLiteral("0002.DHX");
+    QTest::newRow("export to a new .dhx name") << exportCsv << QStringLiteral("table.dhx");
+    QTest::newRow("export through a link to a project") << exportCsv << QStringLiteral("link.csv");
+    QTest::newRow("export over its own input by another name") << exportCsv << QStringLiteral("same.csv");
+    QTest::newRow("export as JSON over its input")
+        << QStringList{QStringLiteral("export"), QStringLiteral("--json"), QStringLiteral("0001.DHX")}
+        << QStringLiteral("0001.DHX");
+    QTest::newRow("print over its input") << print << QStringLiteral("0003.DHX");
+    QTest::newRow("print over its input in other letters") << print << QStringLiteral("0003.dhx");
+    QTest::newRow("print over a project") << print << QStringLiteral("0001.Dhx");
+    QTest::newRow("record over a project") << QStringList{QStringLiteral("record")} << QStringLiteral("0002.DHX");
+}
+
+void TestCliSettings::outputsNeverOverwriteAProject()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, output);
+    CliFolder cli;
+    const QString ini = cli.Write(QStringLiteral("mvq40-setup.INI"), {});
+    cli.Write(QStringLiteral("0001.DHX"), DemoProject());
+    cli.Write(QStringLiteral("0002.DHX"), DefaultProject(QStringLiteral("Two")));
+    cli.Write(QStringLiteral("0003.DHX"), DefaultProject(QStringLiteral("Three")));
+    QVERIFY(QFile::link(QStringLiteral("0002.DHX"), cli.Path(QStringLiteral("link.csv"))));
+    QCOMPARE(::link(QFile::encodeName(cli.Path(QStringLiteral("0001.DHX"))).constData(),
+                    QFile::encodeName(cli.Path(QStringLiteral("same.csv"))).constData()),
+             0);
+    const auto state = [&cli]() {
+        QStringList files;
+        for (const QString& name : QDir(cli.Temp.path()).entryList(QDir::Files | QDir::System | QDir::Hidden))
+            files << name + QLatin1Char(' ') + QString::fromLatin1(cli.Read(name).toHex());
+        return files;
+    };
+    const QStringList before = state();
+    const CliRun run =
+        cli.Run(QStringList{QStringLiteral("--ini"), ini} + arguments + QStringList{QStringLiteral("-o"), output},
+                {QStringLiteral("LC_ALL=C")});
+    QCOMPARE(run.Status, 1);
+    QVERIFY2(run.Err.startsWith("mvq40-cli: " + output.toUtf8() + " is not written: "), run.Err.constData());
+    QCOMPARE(state(), before);
 }
 
 QTEST_MAIN(TestCliSettings)

@@ -6,12 +6,15 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QTest>
 
 #include "cli/CliProcess.h"
 #include "cli/OddEntries.h"
 #include "cli/ProjectIo.h"
+#include "core/model/SettingEdits.h"
 #include "core/model/SettingNames.h"
+#include "core/model/SettingTable.h"
 #include "core/model/SetupImage.h"
 #include "io/ProjectText.h"
 #include "support/FileSystems.h"
@@ -120,6 +123,14 @@ class TestCliSettings : public QObject
     void exportRefusesOddTargets();
     void outputsNeverOverwriteAProject_data();
     void outputsNeverOverwriteAProject();
+    void exportImportExportIsByteEqual();
+    void importTakesWhatSpreadsheetsWrite_data();
+    void importTakesWhatSpreadsheetsWrite();
+    void exportSaysWhatItCannotCarry_data();
+    void exportSaysWhatItCannotCarry();
+    void setKeepsTheFoldersDescriptionsApart();
+    void importTakesNamesInAnyLetterCase();
+    void importReadsTablesLargerThanSixteenMiB();
 };
 
 void TestCliSettings::usage_data()
@@ -724,6 +735,317 @@ void TestCliSettings::outputsNeverOverwriteAProject()
     QCOMPARE(run.Status, 1);
     QVERIFY2(run.Err.startsWith("mvq40-cli: " + output.toUtf8() + " is not written: "), run.Err.constData());
     QCOMPARE(state(), before);
+}
+
+namespace
+{
+
+// Projects whose cells a spreadsheet would take for formulas or split:
+// each description of them, and a project of each other kind of setting.
+QList<QPair<QString, QByteArray>> HostileProjects()
+{
+    QList<QPair<QString, QByteArray>> projects{{QStringLiteral("0001.DHX"), DemoProject()}};
+    const QStringList descriptions{QStringLiteral("=1+2"),
+                                   QStringLiteral("+Feeder"),
+                                   QStringLiteral("-Feeder"),
+                                   QStringLiteral("@SUM(A1)"),
+                                   QStringLiteral("'=quoted"),
+                                   QStringLiteral("Say \"7\", west; east"),
+                                   QStringLiteral("Tab\there"),
+                                   QStringLiteral("Lone\rreturn"),
+                                   QString::fromUtf8("S\xC3\xBC"
+                                                     "d \xE2\x82\xAC 5")};
+    int number = 2;
+    for (const QString& description : descriptions)
+        projects << qMakePair(QStringLiteral("%1.DHX").arg(number++, 4, 10, QLatin1Char('0')),
+                              DefaultProject(description));
+    // A file name a spreadsheet would run, too.
+    projects << qMakePair(QStringLiteral("=2+3.DHX"), DefaultProject(QStringLiteral("Formula name")));
+    return projects;
+}
+
+// The rows of a table as the test takes it apart.
+std::vector<SettingTable::Row> RowsOf(const QByteArray& table)
+{
+    const SettingTable::Parsed parsed =
+        SettingTable::ParseCsv(std::string_view(table.constData(), size_t(table.size())));
+    return parsed.Rows;
+}
+
+} // namespace
+
+void TestCliSettings::exportImportExportIsByteEqual()
+{
+    CliFolder cli;
+    const QString ini = cli.Write(QStringLiteral("mvq40-setup.INI"), QByteArray("[Setup]\r\nCalibrate=1\r\n"));
+    QDir(cli.Temp.path()).mkdir(QStringLiteral("a"));
+    QDir(cli.Temp.path()).mkdir(QStringLiteral("b"));
+    QStringList files;
+    for (const auto& [name, content] : HostileProjects())
+        files << cli.Write(QStringLiteral("a/") + name, content);
+    // Exported under German settings, imported under C, exported again.
+    const CliRun first =
+        cli.Run(QStringList{QStringLiteral("--ini"), ini, QStringLiteral("export"), QStringLiteral("--csv"),
+                            QStringLiteral("-o"), cli.Path(QStringLiteral("first.csv"))} +
+                    files,
+                {QStringLiteral("LC_ALL=de_DE.UTF-8")});
+    QVERIFY2(first.Status == 0, first.Err.constData());
+    const QByteArray table = cli.Read(QStringLiteral("first.csv"));
+    QVERIFY2(table.contains(",0.1 Sec.,"), table.constData());
+    QVERIFY(!table.contains(",0,1 Sec.") && !table.contains("\"0,1 Sec.\""));
+    // Every cell that starts as a formula would is text.
+    for (const SettingTable::Row& row : RowsOf(table))
+        for (const std::string& cell : row)
+            QVERIFY2(cell.empty() || std::string_view("=+-@\t\r").find(cell.front()) == std::string_view::npos,
+                     cell.c_str());
+    QVERIFY(table.contains("\r\n'=2+3.DHX,Formula name,"));
+    QVERIFY(table.contains("\r\n0003.DHX,'+Feeder,"));
+    QVERIFY(table.contains("\r\n0006.DHX,''=quoted,"));
+    QVERIFY(table.contains(",'-10 %,'+10 %,"));
+    const CliRun imported =
+        cli.Run({QStringLiteral("--ini"), ini, QStringLiteral("import"), cli.Path(QStringLiteral("first.csv")),
+                 QStringLiteral("-o"), cli.Path(QStringLiteral("b"))},
+                {QStringLiteral("LC_ALL=C")});
+    QVERIFY2(imported.Status == 0, imported.Err.constData());
+    QStringList again;
+    for (const auto& [name, content] : HostileProjects()) {
+        QVERIFY2(cli.Read(QStringLiteral("b/") + name) == content, qPrintable(name));
+        again << cli.Path(QStringLiteral("b/") + name);
+    }
+    const CliRun second =
+        cli.Run(QStringList{QStringLiteral("--ini"), ini, QStringLiteral("export"), QStringLiteral("--csv"),
+                            QStringLiteral("-o"), cli.Path(QStringLiteral("second.csv"))} +
+                    again,
+                {QStringLiteral("LC_ALL=C")});
+    QVERIFY2(second.Status == 0, second.Err.constData());
+    QCOMPARE(cli.Read(QStringLiteral("second.csv")), table);
+    // Standard output gets the same table.
+    const CliRun out =
+        cli.Run(QStringList{QStringLiteral("--ini"), ini, QStringLiteral("export"), QStringLiteral("--csv")} + again,
+                {QStringLiteral("LC_ALL=C")});
+    QCOMPARE(out.Status, 0);
+    QCOMPARE(out.Out, table);
+}
+
+void TestCliSettings::importTakesWhatSpreadsheetsWrite_data()
+{
+    // How the table of export is written back by a spreadsheet: the
+    // separator, the line end, the decimal separator, the neutralizing
+    // quote kept or not, blanks inside values, empty rows and columns.
+    QTest::addColumn<QString>("separator");
+    QTest::addColumn<QString>("lineEnd");
+    QTest::addColumn<bool>("decimalComma");
+    QTest::addColumn<bool>("keepQuoteMark");
+    QTest::addColumn<bool>("squeezeBlanks");
+    QTest::addColumn<bool>("byteOrderMark");
+    QTest::addColumn<int>("emptyColumns");
+    QTest::addColumn<bool>("emptyRows");
+    QTest::newRow("as exported") << ","
+                                 << "\r\n"
+                                 << false << true << false << true << 0 << false;
+    QTest::newRow("German: semicolons, decimal commas") << ";"
+                                                        << "\r\n"
+                                                        << true << false << false << true << 0 << false;
+    QTest::newRow("tabs, LF, empty columns and rows") << "\t"
+                                                      << "\n"
+                                                      << false << false << false << false << 2 << true;
+    QTest::newRow("no blanks inside values") << ","
+                                             << "\n"
+                                             << false << false << true << false << 0 << false;
+    QTest::newRow("all at once") << ";"
+                                 << "\n"
+                                 << true << false << true << true << 3 << true;
+}
+
+void TestCliSettings::importTakesWhatSpreadsheetsWrite()
+{
+    QFETCH(QString, separator);
+    QFETCH(QString, lineEnd);
+    QFETCH(bool, decimalComma);
+    QFETCH(bool, keepQuoteMark);
+    QFETCH(bool, squeezeBlanks);
+    QFETCH(bool, byteOrderMark);
+    QFETCH(int, emptyColumns);
+    QFETCH(bool, emptyRows);
+    CliFolder cli;
+    const QString ini = cli.Write(QStringLiteral("mvq40-setup.INI"), {});
+    QDir(cli.Temp.path()).mkdir(QStringLiteral("a"));
+    QDir(cli.Temp.path()).mkdir(QStringLiteral("b"));
+    const QList<QPair<QString, QByteArray>> projects = HostileProjects().mid(0, 5);
+    QStringList files;
+    for (const auto& [name, content] : projects)
+        files << cli.Write(QStringLiteral("a/") + name, content);
+    const CliRun exported =
+        cli.Run(QStringList{QStringLiteral("--ini"), ini, QStringLiteral("export"), QStringLiteral("--csv")} + files,
+                {QStringLiteral("LC_ALL=C")});
+    QVERIFY2(exported.Status == 0, exported.Err.constData());
+
+    // The table written again as the spreadsheet writes it.
+    QByteArray sheet = byteOrderMark ? QByteArray("\xEF\xBB\xBF") : QByteArray();
+    const std::vector<SettingTable::Row> rows = RowsOf(exported.Out);
+    QVERIFY(rows.size() == size_t(projects.size()) + 1);
+    for (size_t r = 0; r < rows.size(); ++r) {
+        QStringList cells;
+        for (const std::string& field : rows[r]) {
+            QString cell = QString::fromStdString(keepQuoteMark ? field : SettingTable::Plain(field));
+            const bool value = r > 0 && cells.size() >= 2;
+            if (value && decimalComma)
+                cell.replace(QRegularExpression(QStringLiteral("(\\d)\\.(\\d)")), QStringLiteral("\\1,\\2"));
+            if (value && squeezeBlanks)
+                cell.remove(u' ');
+            if (cell.contains(separator) || cell.contains(u'"') || cell.contains(u'\r') || cell.contains(u'\n'))
+                cell = u'"' + cell.replace(QStringLiteral("\""), QStringLiteral("\"\"")) + u'"';
+            cells << cell;
+        }
+        for (int e = 0; e < emptyColumns; ++e)
+            cells << QString();
+        sheet += (cells.join(separator) + lineEnd).toUtf8();
+        if (emptyRows && r == 1)
+            sheet += (QString(separator).repeated(qsizetype(rows[r].size()) + emptyColumns - 1) + lineEnd).toUtf8();
+    }
+    const QString table = cli.Write(QStringLiteral("sheet.csv"), sheet);
+    const CliRun imported = cli.Run({QStringLiteral("--ini"), ini, QStringLiteral("import"), table,
+                                     QStringLiteral("-o"), cli.Path(QStringLiteral("b"))},
+                                    {QStringLiteral("LC_ALL=C")});
+    QVERIFY2(imported.Status == 0, (imported.Err + sheet).constData());
+    for (const auto& [name, content] : projects)
+        QVERIFY2(cli.Read(QStringLiteral("b/") + name) == content, qPrintable(name));
+}
+
+void TestCliSettings::exportSaysWhatItCannotCarry_data()
+{
+    QTest::addColumn<QByteArray>("project");
+    QTest::addColumn<QString>("message");
+    ImageWords twoBlanks = DefaultImage();
+    SetDescription(twoBlanks, "Feeder  9");
+    QTest::newRow("two blanks in the description")
+        << ProjectFileContent(twoBlanks) << QStringLiteral("its description \"Feeder  9\" has blanks at an end");
+    ImageWords spare = DefaultImage();
+    SetDescriptionText(spare, QStringLiteral("Spare"));
+    SetDescriptionByte(spare, 40, 'x');
+    QTest::newRow("bytes after the description")
+        << ProjectFileContent(spare) << QStringLiteral("its description field holds bytes after the description");
+    // Relay 1's Min. limit box on while the Master's limit is OFF.
+    ImageWords withdrawn = DefaultImage();
+    SetDescriptionText(withdrawn, QStringLiteral("Withdrawn"));
+    {
+        SettingEdits edits(BuiltInCatalogue(), false, withdrawn);
+        const ImageNames names(BuiltInCatalogue(), false);
+        QVERIFY(EditByName(names, edits, u"Master / Voltage / Min. limit", u"OFF").Done);
+        withdrawn = edits.Image();
+        withdrawn[size_t(RelayWord(0))] |= RelayBoxMask(BoxVoltMin);
+    }
+    QTest::newRow("a box on while its limit is OFF")
+        << ProjectFileContent(withdrawn)
+        << QStringLiteral("the pages' rules would change it: Relay 1 / Voltage / Min. limit: on (file) -> off (pages)");
+    ImageWords dynamic = DefaultImage();
+    SetDescriptionText(dynamic, QStringLiteral("Dynamic"));
+    dynamic[DynEnbWord] = CalibrationMarker;
+    QTest::newRow("Dynamic enable without Calibrate")
+        << ProjectFileContent(dynamic)
+        << QStringLiteral("the pages' rules would change it: Master / Dynamic enable: on (file) -> off (pages)");
+    ImageWords bad = DefaultImage();
+    SetDescriptionText(bad, QStringLiteral("Out of range"));
+    bad[10] = 0x05DC;
+    QTest::newRow("a value out of range") << ProjectFileContent(bad) << QStringLiteral("Error in settings:");
+}
+
+void TestCliSettings::exportSaysWhatItCannotCarry()
+{
+    QFETCH(QByteArray, project);
+    QFETCH(QString, message);
+    CliFolder cli;
+    const QString ini = cli.Write(QStringLiteral("mvq40-setup.INI"), {});
+    const QString good = cli.Write(QStringLiteral("0001.DHX"), DemoProject());
+    const QString odd = cli.Write(QStringLiteral("0002.DHX"), project);
+    for (const bool toFile : {false, true}) {
+        QStringList args{QStringLiteral("--ini"), ini, QStringLiteral("export"), QStringLiteral("--csv"), good, odd};
+        if (toFile)
+            args << QStringLiteral("-o") << cli.Path(QStringLiteral("table.csv"));
+        const CliRun run = cli.Run(args, {QStringLiteral("LC_ALL=C")});
+        QCOMPARE(run.Status, 1);
+        const QString err = QString::fromUtf8(run.Err);
+        QVERIFY2(err.startsWith(QStringLiteral("mvq40-cli: 1 of 2 file(s) cannot be carried by a table")), run.Err);
+        QVERIFY2(err.contains(odd + QStringLiteral(": ") + message), run.Err.constData());
+        QVERIFY2(!err.contains(good), run.Err.constData());
+        QCOMPARE(run.Out, QByteArray());
+        QVERIFY(!QFile::exists(cli.Path(QStringLiteral("table.csv"))));
+    }
+}
+
+void TestCliSettings::setKeepsTheFoldersDescriptionsApart()
+{
+    CliFolder cli;
+    const QString ini = cli.Write(QStringLiteral("mvq40-setup.INI"), {});
+    QDir(cli.Temp.path()).mkdir(QStringLiteral("out"));
+    const QString in = cli.Write(QStringLiteral("in.DHX"), DefaultProject(QStringLiteral("Input")));
+    const QByteArray kept = DefaultProject(QStringLiteral("Feeder"));
+    cli.Write(QStringLiteral("out/0001.DHX"), kept);
+    const auto set = [&](const QString& output, const QString& description) {
+        return cli.Run({QStringLiteral("--ini"), ini, QStringLiteral("set"), in, QStringLiteral("-o"), cli.Path(output),
+                        QStringLiteral("Master / Desciption=") + description},
+                       {QStringLiteral("LC_ALL=C")});
+    };
+    // Another project's description, in other letters too.
+    CliRun run = set(QStringLiteral("out/0002.DHX"), QStringLiteral("FEEDER"));
+    QCOMPARE(run.Status, 1);
+    QVERIFY2(run.Err.contains("out/0002.DHX is not saved: Description \"FEEDER\" is used by another project (" +
+                              cli.Path(QStringLiteral("out/0001.DHX")).toUtf8() + ")"),
+             run.Err.constData());
+    // The same project's name in other letters.
+    run = set(QStringLiteral("out/0001.dhx"), QStringLiteral("Feeder"));
+    QCOMPARE(run.Status, 1);
+    QVERIFY2(run.Err.contains("0001.DHX is there already, and a name that differs only in letter case"),
+             run.Err.constData());
+    QCOMPARE(QDir(cli.Path(QStringLiteral("out"))).entryList(QDir::Files), QStringList{QStringLiteral("0001.DHX")});
+    QCOMPARE(cli.Read(QStringLiteral("out/0001.DHX")), kept);
+    // The project that has it may keep it, and the input its own.
+    run = set(QStringLiteral("out/0001.DHX"), QStringLiteral("feeder"));
+    QVERIFY2(run.Status == 0, run.Err.constData());
+    QCOMPARE(cli.Read(QStringLiteral("out/0001.DHX")), DefaultProject(QStringLiteral("feeder")));
+    run = cli.Run(
+        {QStringLiteral("--ini"), ini, QStringLiteral("set"), in, QStringLiteral("Relay 1 / Timer / Hold=1 Min.")},
+        {QStringLiteral("LC_ALL=C")});
+    QVERIFY2(run.Status == 0, run.Err.constData());
+}
+
+void TestCliSettings::importTakesNamesInAnyLetterCase()
+{
+    CliFolder cli;
+    const QString ini = cli.Write(QStringLiteral("mvq40-setup.INI"), {});
+    const QString base = cli.Write(QStringLiteral("base.DHX"), DefaultProject(QStringLiteral("Base")));
+    QDir(cli.Temp.path()).mkdir(QStringLiteral("out"));
+    cli.Write(QStringLiteral("out/0005.DHX"), DefaultProject(QStringLiteral("Feeder five")));
+    const QString table =
+        cli.Write(QStringLiteral("t.csv"), QByteArray("File,Description\r\n0005.dhx,Feeder five\r\n"));
+    const QStringList args{QStringLiteral("--ini"),  ini,
+                           QStringLiteral("import"), table,
+                           QStringLiteral("-o"),     cli.Path(QStringLiteral("out")),
+                           QStringLiteral("--base"), base};
+    QCOMPARE(cli.Run(args, {QStringLiteral("LC_ALL=C")}).Status, 1);
+    // With --replace the folder's file is replaced, under its own name.
+    const CliRun run = cli.Run(args + QStringList{QStringLiteral("--replace")}, {QStringLiteral("LC_ALL=C")});
+    QVERIFY2(run.Status == 0, run.Err.constData());
+    QCOMPARE(QDir(cli.Path(QStringLiteral("out"))).entryList(QDir::Files), QStringList{QStringLiteral("0005.DHX")});
+    QVERIFY(run.Out.contains("out/0005.DHX: \"Feeder five\"\n"));
+}
+
+void TestCliSettings::importReadsTablesLargerThanSixteenMiB()
+{
+    // Rows padded with blanks past the last column, which count for
+    // nothing: a table as large as export makes of 100,000 projects.
+    CliFolder cli;
+    const QString ini = cli.Write(QStringLiteral("mvq40-setup.INI"), {});
+    const QString base = cli.Write(QStringLiteral("base.DHX"), DefaultProject(QStringLiteral("Base")));
+    QDir(cli.Temp.path()).mkdir(QStringLiteral("out"));
+    const QByteArray padding(12 << 20, ' ');
+    const QString table =
+        cli.Write(QStringLiteral("t.csv"), "Description\r\nA," + padding + "\r\nB," + padding + "\r\n");
+    const CliRun run = cli.Run({QStringLiteral("--ini"), ini, QStringLiteral("import"), table, QStringLiteral("-o"),
+                                cli.Path(QStringLiteral("out")), QStringLiteral("--base"), base},
+                               {QStringLiteral("LC_ALL=C")});
+    QVERIFY2(run.Status == 0, run.Err.constData());
+    QCOMPARE(cli.Read(QStringLiteral("out/0002.DHX")), DefaultProject(QStringLiteral("B")));
 }
 
 QTEST_MAIN(TestCliSettings)

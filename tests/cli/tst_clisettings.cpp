@@ -3,11 +3,14 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QTest>
+
+#include <csignal>
 
 #include "cli/CliProcess.h"
 #include "cli/OddEntries.h"
@@ -131,6 +134,8 @@ class TestCliSettings : public QObject
     void setKeepsTheFoldersDescriptionsApart();
     void importTakesNamesInAnyLetterCase();
     void importReadsTablesLargerThanSixteenMiB();
+    void importFinishesTheFileASignalComesIn();
+    void twoImportsIntoOneFolder();
 };
 
 void TestCliSettings::usage_data()
@@ -1046,6 +1051,112 @@ void TestCliSettings::importReadsTablesLargerThanSixteenMiB()
                                {QStringLiteral("LC_ALL=C")});
     QVERIFY2(run.Status == 0, run.Err.constData());
     QCOMPARE(cli.Read(QStringLiteral("out/0002.DHX")), DefaultProject(QStringLiteral("B")));
+}
+namespace
+{
+
+// A table of `rows` descriptions "<prefix> 1" ... for import with a base.
+QByteArray DescriptionTable(const QString& prefix, int rows)
+{
+    QByteArray table = "Description\r\n";
+    for (int i = 1; i <= rows; ++i)
+        table += (prefix + QLatin1Char(' ') + QString::number(i)).toUtf8() + "\r\n";
+    return table;
+}
+
+QStringList EntriesOf(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+} // namespace
+
+void TestCliSettings::importFinishesTheFileASignalComesIn()
+{
+    CliFolder cli;
+    const QString ini = cli.Write(QStringLiteral("mvq40-setup.INI"), {});
+    const QString base = cli.Write(QStringLiteral("base.DHX"), DefaultProject(QStringLiteral("Base")));
+    const QString out = cli.Path(QStringLiteral("out"));
+    QDir(cli.Temp.path()).mkdir(QStringLiteral("out"));
+    constexpr int Rows = 3000;
+    const QString table = cli.Write(QStringLiteral("t.csv"), DescriptionTable(QStringLiteral("Feeder"), Rows));
+    QProcess process;
+    cli.Start(process, {QStringLiteral("--ini"), ini, QStringLiteral("import"), table, QStringLiteral("-o"), out,
+                        QStringLiteral("--base"), base});
+    // SIGTERM once the writing is under way.
+    QElapsedTimer waited;
+    waited.start();
+    while (EntriesOf(out).size() < 20 && waited.elapsed() < 20000 && process.state() == QProcess::Running)
+        QTest::qWait(1);
+    process.terminate();
+    const CliRun run = CliFolder::Finished(process);
+    if (run.Status == 0)
+        QSKIP("the import was done before the signal came");
+    QCOMPARE(run.Status, -2);
+    QCOMPARE(run.Signal, SIGTERM);
+    const QRegularExpressionMatch told =
+        QRegularExpression(
+            QStringLiteral("^mvq40-cli: SIGTERM: (\\d+) of %1 project\\(s\\) were written to .*out/, the "
+                           "rest not\\n$")
+                .arg(Rows))
+            .match(QString::fromUtf8(run.Err));
+    QVERIFY2(told.hasMatch(), run.Err.constData());
+    // Every file the message counts is there whole, and nothing else: no
+    // file cut short, no temporary file.
+    const int written = told.captured(1).toInt();
+    QVERIFY(written >= 20 && written < Rows);
+    const QStringList entries = EntriesOf(out);
+    QCOMPARE(entries.size(), written);
+    for (int i = 1; i <= written; ++i) {
+        const QString name = QStringLiteral("%1.DHX").arg(i, 4, 10, QLatin1Char('0'));
+        QCOMPARE(entries[i - 1], name);
+        QVERIFY2(cli.Read(QStringLiteral("out/") + name) == DefaultProject(QStringLiteral("Feeder %1").arg(i)),
+                 qPrintable(name));
+    }
+}
+
+void TestCliSettings::twoImportsIntoOneFolder()
+{
+    CliFolder cli;
+    const QString ini = cli.Write(QStringLiteral("mvq40-setup.INI"), {});
+    const QString base = cli.Write(QStringLiteral("base.DHX"), DefaultProject(QStringLiteral("Base")));
+    const QString out = cli.Path(QStringLiteral("out"));
+    QDir(cli.Temp.path()).mkdir(QStringLiteral("out"));
+    constexpr int Rows = 200;
+    const auto start = [&](QProcess& process, const QString& table) {
+        cli.Start(process, {QStringLiteral("--ini"), ini, QStringLiteral("import"), table, QStringLiteral("-o"), out,
+                            QStringLiteral("--base"), base});
+    };
+    // Descriptions of their own: both are written, under names of their own.
+    {
+        const QString a = cli.Write(QStringLiteral("a.csv"), DescriptionTable(QStringLiteral("A"), Rows));
+        const QString b = cli.Write(QStringLiteral("b.csv"), DescriptionTable(QStringLiteral("B"), Rows));
+        QProcess first, second;
+        start(first, a);
+        start(second, b);
+        const CliRun one = CliFolder::Finished(first);
+        const CliRun two = CliFolder::Finished(second);
+        QVERIFY2(one.Status == 0, one.Err.constData());
+        QVERIFY2(two.Status == 0, two.Err.constData());
+        const QStringList entries = EntriesOf(out);
+        QCOMPARE(entries.size(), 2 * Rows);
+        QCOMPARE(entries.last(), QStringLiteral("%1.DHX").arg(2 * Rows, 4, 10, QLatin1Char('0')));
+    }
+    // The same descriptions: one import is written whole, the other not
+    // at all.
+    {
+        const QString c = cli.Write(QStringLiteral("c.csv"), DescriptionTable(QStringLiteral("C"), Rows));
+        QProcess first, second;
+        start(first, c);
+        start(second, c);
+        const CliRun one = CliFolder::Finished(first);
+        const CliRun two = CliFolder::Finished(second);
+        QCOMPARE(QList<int>({one.Status, two.Status}).count(0), 1);
+        const QByteArray refused = one.Status == 0 ? two.Err : one.Err;
+        QVERIFY2(refused.contains("Description \"C 1\" is used by another project"), refused.constData());
+        QVERIFY2(refused.contains("nothing is written"), refused.constData());
+        QCOMPARE(EntriesOf(out).size(), 3 * Rows);
+    }
 }
 
 QTEST_MAIN(TestCliSettings)

@@ -1064,6 +1064,27 @@ QByteArray DescriptionTable(const QString& prefix, int rows)
     return table;
 }
 
+// A folder "out" to import into, an empty INI file and a base project.
+struct ImportFolder {
+    ImportFolder()
+    {
+        Ini = Cli.Write(QStringLiteral("mvq40-setup.INI"), {});
+        Base = Cli.Write(QStringLiteral("base.DHX"), DefaultProject(QStringLiteral("Base")));
+        Out = Cli.Path(QStringLiteral("out"));
+        QDir(Cli.Temp.path()).mkdir(QStringLiteral("out"));
+    }
+    // import of the table into "out" with the base, started.
+    void Start(QProcess& process, const QString& table) const
+    {
+        Cli.Start(process, {QStringLiteral("--ini"), Ini, QStringLiteral("import"), table, QStringLiteral("-o"), Out,
+                            QStringLiteral("--base"), Base});
+    }
+    CliFolder Cli;
+    QString Ini;
+    QString Base;
+    QString Out;
+};
+
 QStringList EntriesOf(const QString& folder)
 {
     return QDir(folder).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
@@ -1073,16 +1094,12 @@ QStringList EntriesOf(const QString& folder)
 
 void TestCliSettings::importFinishesTheFileASignalComesIn()
 {
-    CliFolder cli;
-    const QString ini = cli.Write(QStringLiteral("mvq40-setup.INI"), {});
-    const QString base = cli.Write(QStringLiteral("base.DHX"), DefaultProject(QStringLiteral("Base")));
-    const QString out = cli.Path(QStringLiteral("out"));
-    QDir(cli.Temp.path()).mkdir(QStringLiteral("out"));
+    const ImportFolder folder;
+    const CliFolder& cli = folder.Cli;
+    const QString& out = folder.Out;
     constexpr int Rows = 3000;
-    const QString table = cli.Write(QStringLiteral("t.csv"), DescriptionTable(QStringLiteral("Feeder"), Rows));
     QProcess process;
-    cli.Start(process, {QStringLiteral("--ini"), ini, QStringLiteral("import"), table, QStringLiteral("-o"), out,
-                        QStringLiteral("--base"), base});
+    folder.Start(process, cli.Write(QStringLiteral("t.csv"), DescriptionTable(QStringLiteral("Feeder"), Rows)));
     // SIGTERM once the writing is under way.
     QElapsedTimer waited;
     waited.start();
@@ -1117,25 +1134,20 @@ void TestCliSettings::importFinishesTheFileASignalComesIn()
 
 void TestCliSettings::twoImportsIntoOneFolder()
 {
-    CliFolder cli;
-    const QString ini = cli.Write(QStringLiteral("mvq40-setup.INI"), {});
-    const QString base = cli.Write(QStringLiteral("base.DHX"), DefaultProject(QStringLiteral("Base")));
-    const QString out = cli.Path(QStringLiteral("out"));
-    QDir(cli.Temp.path()).mkdir(QStringLiteral("out"));
+    const ImportFolder folder;
+    const CliFolder& cli = folder.Cli;
+    const QString& out = folder.Out;
     constexpr int Rows = 200;
-    const auto start = [&](QProcess& process, const QString& table) {
-        cli.Start(process, {QStringLiteral("--ini"), ini, QStringLiteral("import"), table, QStringLiteral("-o"), out,
-                            QStringLiteral("--base"), base});
+    // Two imports started at once, of the tables of these descriptions.
+    const auto both = [&](const QString& first, const QString& second) {
+        QProcess a, b;
+        folder.Start(a, cli.Write(QStringLiteral("a.csv"), DescriptionTable(first, Rows)));
+        folder.Start(b, cli.Write(QStringLiteral("b.csv"), DescriptionTable(second, Rows)));
+        return std::pair(CliFolder::Finished(a), CliFolder::Finished(b));
     };
     // Descriptions of their own: both are written, under names of their own.
     {
-        const QString a = cli.Write(QStringLiteral("a.csv"), DescriptionTable(QStringLiteral("A"), Rows));
-        const QString b = cli.Write(QStringLiteral("b.csv"), DescriptionTable(QStringLiteral("B"), Rows));
-        QProcess first, second;
-        start(first, a);
-        start(second, b);
-        const CliRun one = CliFolder::Finished(first);
-        const CliRun two = CliFolder::Finished(second);
+        const auto [one, two] = both(QStringLiteral("A"), QStringLiteral("B"));
         QVERIFY2(one.Status == 0, one.Err.constData());
         QVERIFY2(two.Status == 0, two.Err.constData());
         const QStringList entries = EntriesOf(out);
@@ -1145,12 +1157,7 @@ void TestCliSettings::twoImportsIntoOneFolder()
     // The same descriptions: one import is written whole, the other not
     // at all.
     {
-        const QString c = cli.Write(QStringLiteral("c.csv"), DescriptionTable(QStringLiteral("C"), Rows));
-        QProcess first, second;
-        start(first, c);
-        start(second, c);
-        const CliRun one = CliFolder::Finished(first);
-        const CliRun two = CliFolder::Finished(second);
+        const auto [one, two] = both(QStringLiteral("C"), QStringLiteral("C"));
         QCOMPARE(QList<int>({one.Status, two.Status}).count(0), 1);
         const QByteArray refused = one.Status == 0 ? two.Err : one.Err;
         QVERIFY2(refused.contains("Description \"C 1\" is used by another project"), refused.constData());

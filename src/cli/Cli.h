@@ -13,6 +13,7 @@
 #include "cli/CliOptions.h"
 #include "core/model/ImageWords.h"
 #include "core/model/ParameterCatalogue.h"
+#include "core/model/SettingNames.h"
 #include "core/profile/ProfileFile.h"
 #include "history/History.h"
 
@@ -76,6 +77,10 @@ class Cli
     // What keeps an image from being saved, as the window's Save refuses
     // it: empty when it may be.
     QString SaveRefusal(const ImageWords& image) const;
+    // The names of every setting, the calibration boxes among them, made
+    // once (for the checks that look at every setting of many images).
+    const ImageNames& AllNames() const;
+    mutable std::unique_ptr<ImageNames> NamesWithCalibration;
     // Why a table cannot carry the image: import would give back another
     // (the pages' rules or Save would change it); empty when it can.
     QString CarryRefusal(const ImageWords& image) const;

@@ -168,12 +168,88 @@ std::u16string ValueKey(std::u16string_view value)
     return NameKey(key);
 }
 
+// One cell of export's table: a formula kept as text, quoted where it
+// must be.
+std::string CsvCell(const QString& text)
+{
+    std::string line = SettingTable::CsvLine({SettingTable::Neutralized(text.toStdString())});
+    line.resize(line.size() - 2);
+    return line;
+}
+
+// The lines of export's table for the settings of `columns`: each list's
+// cell for each of its choices and a box's for off and on made once, so
+// that a row is put together of cells already made.
+class RowWriter
+{
+  public:
+    RowWriter(const ImageNames& names, std::vector<const NamedSetting*> columns)
+        : Names(names), Columns(std::move(columns))
+    {
+        for (const NamedSetting* setting : Columns) {
+            std::vector<std::string> cells;
+            if (setting->Kind == NamedKind::List)
+                for (const Choice& choice : BuiltInCatalogue()[size_t(setting->List)].Choices)
+                    cells.push_back(CsvCell(Text(choice.Text)));
+            else if (setting->Kind != NamedKind::Word)
+                cells = {CsvCell(QStringLiteral("off")), CsvCell(QStringLiteral("on"))};
+            Cells.push_back(std::move(cells));
+        }
+    }
+    std::string Header() const
+    {
+        std::string line = CsvCell(FileColumn) + ',' + CsvCell(DescriptionColumn);
+        for (const NamedSetting* setting : Columns)
+            line += ',' + CsvCell(Text(setting->Name()));
+        return line + "\r\n";
+    }
+    // The image's row; its settings have values the lists know (the image
+    // passed the save check).
+    std::string Line(const QString& file, const QString& description, const ImageWords& image) const
+    {
+        std::string line = CsvCell(file) + ',' + CsvCell(description);
+        for (size_t c = 0; c < Columns.size(); ++c) {
+            const NamedSetting& setting = *Columns[c];
+            line += ',';
+            switch (setting.Kind) {
+            case NamedKind::List:
+                line += Cells[c][size_t(ChoiceOfImage(BuiltInCatalogue()[size_t(setting.List)], image))];
+                break;
+            case NamedKind::RelayBox:
+                line += Cells[c][(image[size_t(setting.Word)] & setting.Mask) != 0];
+                break;
+            case NamedKind::Calibrate:
+            case NamedKind::DynEnb:
+                line += Cells[c][image[size_t(setting.Word)] == CalibrationMarker];
+                break;
+            case NamedKind::Description:
+            case NamedKind::Word:
+                line += CsvCell(Text(Names.ValueText(setting, image)));
+                break;
+            }
+        }
+        return line + "\r\n";
+    }
+
+  private:
+    const ImageNames& Names;
+    std::vector<const NamedSetting*> Columns;
+    std::vector<std::vector<std::string>> Cells; // [column][choice, or off / on]
+};
+
 } // namespace
+
+const ImageNames& Cli::AllNames() const
+{
+    if (!NamesWithCalibration)
+        NamesWithCalibration = std::make_unique<ImageNames>(Lists, true);
+    return *NamesWithCalibration;
+}
 
 QString Cli::SaveRefusal(const ImageWords& image) const
 {
     const std::u16string description = Cp1252::DecodeString(DescriptionOf(image));
-    const std::vector<SettingValue> invalid = ImageNames(Lists, CalibrationShownFor(image)).InvalidSettings(image);
+    const std::vector<SettingValue> invalid = AllNames().InvalidSettings(image);
     switch (ProjectNames::CheckSave(description, -1, -1, !invalid.empty())) {
     case ProjectNames::SaveCheck::NoDescription:
         return Plain(QStringLiteral("No project Description entered   \r\n"));
@@ -309,13 +385,12 @@ QString Cli::CarryRefusal(const ImageWords& image) const
                               "carry");
     const SettingEdits pages(Lists, Ini.GetBool("Setup", "Calibrate", false), image);
     if (pages.Image() != image) {
-        const ImageNames names(Lists, true);
         return QStringLiteral("the pages' rules would change it: ") +
-               DifferenceLines(names.Differences(image, pages.Image()), QStringLiteral("file"), QStringLiteral("pages"))
+               DifferenceLines(AllNames().Differences(image, pages.Image()), QStringLiteral("file"),
+                               QStringLiteral("pages"))
                    .join(QStringLiteral("; "));
     }
-    const ImageNames names(Lists, true);
-    for (const NamedSetting& setting : names.Settings()) {
+    for (const NamedSetting& setting : AllNames().Settings()) {
         if (setting.Kind != NamedKind::List)
             continue;
         const Setting& list = Lists[size_t(setting.List)];
@@ -342,12 +417,19 @@ int Cli::Export()
     // needs noted; no image is kept, so memory does not grow with the files.
     bool calibration = false;
     std::array<bool, ImageSize> wordWanted{};
-    const ImageNames allWords(Lists, false);
     QStringList refused;
+    // With -o the table is made in memory before it is written, and the
+    // images of the first pass are kept beside it (no larger than the
+    // table); on standard output the rows go out as they are made, and the
+    // files are read again.
+    const bool keep = !Options.Output.isEmpty();
+    std::vector<ImageWords> kept;
     for (const QString& path : Options.Operands) {
         ImageWords image{};
         if (!LoadFile(path, image))
             return CliBadInput;
+        if (keep)
+            kept.push_back(image);
         calibration = calibration || CalibrationShownFor(image);
         for (int word = 0; word < ImageSize; ++word)
             wordWanted[size_t(word)] = wordWanted[size_t(word)] || image[size_t(word)] != Defaults[size_t(word)];
@@ -358,9 +440,15 @@ int Cli::Export()
     if (!refused.isEmpty()) {
         if (Options.Json)
             Document.insert(QStringLiteral("refused"), QJsonArray::fromStringList(refused));
+        // The first ones name the fault; a folder of them need not fill the
+        // terminal.
+        constexpr qsizetype Named = 20;
+        const qsizetype count = refused.size();
+        if (count > Named)
+            refused = refused.mid(0, Named) << QStringLiteral("... and %1 file(s) more").arg(count - Named);
         return Fail(CliBadInput, QStringLiteral("%1 of %2 file(s) cannot be carried by a table, which import would "
                                                 "give back otherwise; nothing is written:\n")
-                                         .arg(refused.size())
+                                         .arg(count)
                                          .arg(Options.Operands.size()) +
                                      refused.join(u'\n'));
     }
@@ -380,7 +468,7 @@ int Cli::Export()
     // The second pass: each row made and written as it is read. A cell a
     // spreadsheet would run as a formula is kept as text.
     const bool toDocument = Options.Json && Options.Output.isEmpty();
-    const auto cell = [](const QString& text) { return SettingTable::Neutralized(text.toStdString()); };
+    const RowWriter rows(names, columns);
     QByteArray table;
     const auto put = [&](const std::string& line) {
         if (Options.Output.isEmpty())
@@ -389,31 +477,27 @@ int Cli::Export()
             table += QByteArray::fromStdString(line);
     };
     QJsonArray projects;
-    if (Options.Csv) {
-        SettingTable::Row header{FileColumn.toStdString(), DescriptionColumn.toStdString()};
-        for (const NamedSetting* setting : columns)
-            header.push_back(cell(Text(setting->Name())));
-        put(Utf8Mark + SettingTable::CsvLine(header));
-    }
-    for (const QString& path : Options.Operands) {
+    if (Options.Csv)
+        put(Utf8Mark + rows.Header());
+    for (qsizetype i = 0; i < Options.Operands.size(); ++i) {
+        const QString& path = Options.Operands[i];
         ImageWords image{};
-        if (!LoadFile(path, image))
-            return CliBadInput;
-        bool covered = !CalibrationShownFor(image) || calibration;
-        for (int word = 0; word < ImageSize; ++word)
-            covered = covered && (wordWanted[size_t(word)] || image[size_t(word)] == Defaults[size_t(word)]);
-        if (!covered || !CarryRefusal(image).isEmpty())
-            return Fail(
-                CliBadInput,
-                QStringLiteral("%1 changed while it was exported; the table is not complete").arg(DisplayPath(path)));
+        if (keep) {
+            image = kept[size_t(i)];
+        } else {
+            if (!LoadFile(path, image))
+                return CliBadInput;
+            bool covered = !CalibrationShownFor(image) || calibration;
+            for (int word = 0; word < ImageSize; ++word)
+                covered = covered && (wordWanted[size_t(word)] || image[size_t(word)] == Defaults[size_t(word)]);
+            if (!covered || !CarryRefusal(image).isEmpty())
+                return Fail(CliBadInput, QStringLiteral("%1 changed while it was exported; the table is not complete")
+                                             .arg(DisplayPath(path)));
+        }
         const QString file = FileNamePart(path);
         const QString description = Text(Cp1252::DecodeString(DescriptionOf(image)));
-        if (Options.Csv) {
-            SettingTable::Row row{cell(file), cell(description)};
-            for (const NamedSetting* setting : columns)
-                row.push_back(cell(Text(names.ValueText(*setting, image))));
-            put(SettingTable::CsvLine(row));
-        }
+        if (Options.Csv)
+            put(rows.Line(file, description, image));
         if (!Options.Csv || toDocument) {
             QJsonObject settings;
             for (const NamedSetting* setting : columns)
@@ -483,9 +567,8 @@ int Cli::Import()
     int fileColumn = -1;
     int descriptionColumn = -1;
     bool calibration = Ini.GetBool("Setup", "Calibrate", false);
-    const ImageNames withCalibration(Lists, true);
     for (size_t c = 0; c < header.size(); ++c) {
-        const NamedSetting* setting = withCalibration.Find(U16(plain(header[c])));
+        const NamedSetting* setting = AllNames().Find(U16(plain(header[c])));
         calibration =
             calibration || (setting && (setting->Kind == NamedKind::Calibrate || setting->Kind == NamedKind::DynEnb));
     }
@@ -639,9 +722,8 @@ int Cli::Import()
         // one the pages keep as it is.
         const SettingEdits pages(Lists, calibrateOption, project.Image);
         if (pages.Image() != project.Image) {
-            const ImageNames all(Lists, true);
             return rowFault(QStringLiteral("the words give settings the pages do not allow: ") +
-                            DifferenceLines(all.Differences(project.Image, pages.Image()), QStringLiteral("row"),
+                            DifferenceLines(AllNames().Differences(project.Image, pages.Image()), QStringLiteral("row"),
                                             QStringLiteral("pages"))
                                 .join(QStringLiteral("; ")));
         }

@@ -22,7 +22,8 @@ class SettingEdits
     // running), then the master handler run twice, as a start with that
     // project selected runs it, each relay box offered before it. With
     // `calibrateOption` (the INI file's Calibrate) an unchecked Dynamic
-    // enable under a checked Calibrate is stored as 0, else erased.
+    // enable under a checked Calibrate is stored as 0, else erased. The
+    // catalogue is not copied: it outlives the edits.
     SettingEdits(const Catalogue& catalogue, bool calibrateOption, const ImageWords& image);
 
     const ImageWords& Image() const { return Words; }
@@ -71,7 +72,7 @@ class SettingEdits
     void SetRelayBox(int relay, RelayBox box, bool on);
     void SetDynEnb(bool on);
 
-    Catalogue Lists;
+    const Catalogue& Lists;
     bool CalibrateOption = false;
     ImageWords Words{};
     std::array<int, SettingCount> Selection{};

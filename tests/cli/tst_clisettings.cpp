@@ -136,6 +136,7 @@ class TestCliSettings : public QObject
     void importReadsTablesLargerThanSixteenMiB();
     void importFinishesTheFileASignalComesIn();
     void twoImportsIntoOneFolder();
+    void importChecksTheRoomFirst();
 };
 
 void TestCliSettings::usage_data()
@@ -1164,6 +1165,24 @@ void TestCliSettings::twoImportsIntoOneFolder()
         QVERIFY2(refused.contains("nothing is written"), refused.constData());
         QCOMPARE(EntriesOf(out).size(), 3 * Rows);
     }
+}
+
+void TestCliSettings::importChecksTheRoomFirst()
+{
+    // A small disk that holds fewer projects than the table has rows:
+    // refused before the first file, not part way through.
+    const ImportFolder folder;
+    const SmallDisk disk(folder.Out, 64);
+    if (!disk.Mounted)
+        QSKIP(qPrintable(disk.Reason));
+    const QString table = folder.Cli.Write(QStringLiteral("t.csv"), DescriptionTable(QStringLiteral("Feeder"), 40));
+    const CliRun run = folder.Cli.Run({QStringLiteral("--ini"), folder.Ini, QStringLiteral("import"), table,
+                                       QStringLiteral("-o"), folder.Out, QStringLiteral("--base"), folder.Base},
+                                      {QStringLiteral("LC_ALL=C")});
+    QCOMPARE(run.Status, 1);
+    QVERIFY2(run.Err.contains("The disk is full: 40 project(s) need about 163840 bytes in "), run.Err.constData());
+    QVERIFY2(run.Err.endsWith("are free; nothing is written\n"), run.Err.constData());
+    QCOMPARE(EntriesOf(folder.Out), QStringList());
 }
 
 QTEST_MAIN(TestCliSettings)

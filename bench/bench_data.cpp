@@ -149,7 +149,7 @@ int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
     const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 3;
-    const int n = argc > 2 ? std::max(10, atoi(argv[2])) : 1000;
+    const int n = argc > 2 ? std::max(10, atoi(argv[2])) : 2000;
     const std::string cli =
         (QCoreApplication::applicationDirPath() + QStringLiteral("/../src/cli/mvq40-cli")).toStdString();
     QTemporaryDir dir;
@@ -179,7 +179,7 @@ int main(int argc, char* argv[])
 
     int folders = 0;
     for (const char* kind : {"full", "description"}) {
-        std::vector<double> small, large, floor, growth, overFloor;
+        std::vector<double> small, large, floor, growth, overFloor, floorGrowth;
         for (int run = 0; run < runs; ++run) {
             double ms[2] = {};
             for (int k = 0; k < 2; ++k) {
@@ -200,9 +200,15 @@ int main(int argc, char* argv[])
                 ms[k] = child.WallMs;
                 QDir(out).removeRecursively();
             }
-            const QString out = root + QStringLiteral("/out-%1").arg(++folders);
-            const double floorMs = SafeWritesMs(out, 10 * n);
-            QDir(out).removeRecursively();
+            // The floor at N and at 10 N: how the disk's own cost grows.
+            double floorAt[2] = {};
+            for (int k = 0; k < 2; ++k) {
+                const QString out = root + QStringLiteral("/out-%1").arg(++folders);
+                floorAt[k] = SafeWritesMs(out, k == 0 ? n : 10 * n);
+                QDir(out).removeRecursively();
+            }
+            const double floorMs = floorAt[1];
+            floorGrowth.push_back(floorAt[1] / floorAt[0]);
             small.push_back(ms[0]);
             large.push_back(ms[1]);
             floor.push_back(floorMs);
@@ -215,6 +221,7 @@ int main(int argc, char* argv[])
             .Add("rows_10x", (long long)(10 * n))
             .Add("wall_10x_ms", Bench::Median(large), 1)
             .Add("safe_writes_10x_ms", Bench::Median(floor), 1)
+            .Add("safe_writes_growth_10x", Bench::Median(floorGrowth), 2)
             .Goal("growth_10x", Bench::Median(growth), 11, 2)
             .Goal("wall/safe_writes", Bench::Median(overFloor), 1.5, 2)
             .Print();

@@ -557,6 +557,8 @@ void TestCliSettings::importRefusesBadRows_data()
         QStringLiteral("0009.DHX is there already"));
     row("a link that leads nowhere, with --replace", "File,Description\r\n0002.DHX,Good\r\n0009.DHX,Linked\r\n",
         QStringLiteral("line 3: %1/out/0009.DHX is not written: it is a link to"), true, true);
+    row("a pipe under a project's name, with --replace", "File,Description\r\n0002.DHX,Good\r\n0008.DHX,Piped\r\n",
+        QStringLiteral("line 3: %1/out/0008.DHX is not written: it is a pipe"), true, true);
     row("file name with a folder", "File,Description\r\nsub/0002.DHX,New one\r\n",
         QStringLiteral("\"sub/0002.DHX\" is not a project file name"));
     row("a 300-letter file name", "File,Description\r\n0002.DHX,Good\r\n" + QByteArray(296, 'x') + ".DHX,Long\r\n",
@@ -617,6 +619,8 @@ void TestCliSettings::importRefusesBadRows()
         args << QStringLiteral("--replace");
     // A link that leads nowhere under a project's name.
     QVERIFY(QFile::link(cli.Path(QStringLiteral("nowhere")), cli.Path(QStringLiteral("out/0009.DHX"))));
+    // A pipe under another (its reader would wait for a writer).
+    QCOMPARE(::mkfifo(QFile::encodeName(cli.Path(QStringLiteral("out/0008.DHX"))).constData(), 0666), 0);
     const QStringList before =
         QDir(cli.Path(QStringLiteral("out"))).entryList(QDir::AllEntries | QDir::System | QDir::Hidden);
     const CliRun run = cli.Run(args, {QStringLiteral("LC_ALL=C")});

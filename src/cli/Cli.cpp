@@ -9,6 +9,7 @@
 #include <cstdio>
 
 #include "cli/ImagePrint.h"
+#include "cli/OutputTargets.h"
 #include "cli/ProjectIo.h"
 #include "cli/SettingsOutput.h"
 #include "core/model/SettingNames.h"
@@ -199,6 +200,9 @@ int Cli::ShowDifferences(const ImageWords& first, const ImageWords& second, cons
 int Cli::Print()
 {
     const QString& path = Options.Operands[0];
+    const QString refusal = ProjectOutputRefusal(Options.Output, {path});
+    if (!refusal.isEmpty())
+        return Fail(CliBadInput, QStringLiteral("%1 is not written: %2").arg(DisplayPath(Options.Output), refusal));
     ImageWords image{};
     if (!LoadFile(path, image))
         return CliBadInput;

@@ -13,6 +13,7 @@
 #include "cli/CliOptions.h"
 #include "core/model/ImageWords.h"
 #include "core/model/ParameterCatalogue.h"
+#include "core/model/SettingNames.h"
 #include "core/profile/ProfileFile.h"
 #include "history/History.h"
 
@@ -61,6 +62,9 @@ class Cli
     // `calibration` the calibration boxes are named whatever the image.
     bool EditSettings(ImageWords& image, const QStringList& assignments, const QString& where,
                       bool calibration = false);
+    // Why a change by name was refused, for the message; with --json the
+    // names or values it takes go into the document as "valid".
+    QString EditRefusal(const struct NamedEdit& edit);
     // The as-found check of write: what --expect names (a project file
     // when there is a file of that name, else a description), loaded
     // before the device is asked; false with the message given.
@@ -73,6 +77,19 @@ class Cli
     // What keeps an image from being saved, as the window's Save refuses
     // it: empty when it may be.
     QString SaveRefusal(const ImageWords& image) const;
+    // The names of every setting, the calibration boxes among them, made
+    // once (for the checks that look at every setting of many images).
+    const ImageNames& AllNames() const;
+    mutable std::unique_ptr<ImageNames> NamesWithCalibration;
+    // Why a table cannot carry the image: import would give back another
+    // (the pages' rules or Save would change it); empty when it can.
+    QString CarryRefusal(const ImageWords& image) const;
+    // What keeps the image from being saved as `target` beside the other
+    // projects of its folder: one of them (other than `target` by its name
+    // in any letter case) has its description, as the window's Save
+    // refuses it, or has `target`'s name in another letter case. Empty when
+    // nothing does.
+    QString SaveTargetRefusal(const QString& target, const ImageWords& image);
 
     // The INI file and what it says; false with the message given when a
     // named INI file cannot be read.

@@ -18,6 +18,7 @@ struct CliOptions {
     // Settings as data: export's --csv, import's --replace.
     bool Csv = false;
     bool Replace = false;
+    QString Base; // --base of import: the project whose settings fill what a table lacks
     // The as-found check of write: --dry-run, --expect FILE|DESCRIPTION.
     bool DryRun = false;
     QString Expect;

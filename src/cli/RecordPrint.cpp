@@ -8,6 +8,7 @@
 #include <QJsonObject>
 
 #include "cli/ImagePrint.h"
+#include "cli/OutputTargets.h"
 #include "cli/SettingsOutput.h"
 #include "core/model/SettingNames.h"
 #include "io/FilePaths.h"
@@ -29,6 +30,10 @@ QString PortLine(const History::Record& record)
 
 int Cli::PrintRecord()
 {
+    const QString refusal =
+        ProjectOutputRefusal(Options.Output, {HistoryFolder() + QLatin1String(History::LogFileName)});
+    if (!refusal.isEmpty())
+        return Fail(CliBadInput, QStringLiteral("%1 is not written: %2").arg(DisplayPath(Options.Output), refusal));
     std::vector<History::Record> records;
     if (!LoadRecords(records))
         return CliBadInput;

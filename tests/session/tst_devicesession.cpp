@@ -40,19 +40,6 @@ ImageWords Pattern(uint16_t seed)
     return image;
 }
 
-// What a session shows, in order.
-struct Seen {
-    QStringList Targets;
-    QList<QPair<BlockPass, int>> Blocks;
-    Session::Callbacks Callbacks()
-    {
-        Session::Callbacks c;
-        c.target = [this](const QString& text) { Targets << text; };
-        c.block = [this](BlockPass pass, int address) { Blocks.append({pass, address}); };
-        return c;
-    }
-};
-
 QStringList Requests(const QString& letter, int from = 0)
 {
     QStringList lines;

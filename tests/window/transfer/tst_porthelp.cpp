@@ -1,6 +1,7 @@
 // Help for a port that cannot be opened: the box keeps its text and gains
 // details (the device, the system's reason, the fix); the ports present on
-// the system; the tooltips of the port list's items.
+// the system; the devices the port list's names stand for, and the
+// tooltips of the list and its items.
 #include "support/TestWindow.h"
 
 #include <QAbstractItemView>
@@ -121,6 +122,9 @@ class PortHelpTest : public QObject
     void noPermission_data();
     void noPermission();
     void otherFailuresKeepTheirText();
+    void portDevices_data();
+    void portDevices();
+    void tooltipNamesTheDevice();
     void itemTooltips();
 };
 
@@ -331,7 +335,7 @@ void PortHelpTest::missingDevice()
     TestFolder folder;
     const QByteArray device = QFile::encodeName(folder.Dir()) + "ttyUSB0";
     auto w = WindowOn(folder, device);
-    QVERIFY(!WindowProbe::OpenPort(*w, true));
+    w->ButtonReadClick();
     QCOMPARE(folder.Dialogs->Boxes.size(), 1);
     const RecordedBox box = folder.Dialogs->Boxes.first();
     QCOMPARE(box.Kind, IDialogs::Kind::Error);
@@ -347,10 +351,6 @@ void PortHelpTest::missingDevice()
         for (const PortHelp::PresentPort& p : present)
             QVERIFY2(box.Details.contains("\n    COM3=" + QString::fromStdString(p.Path)), qPrintable(box.Details));
     }
-    // Without showing errors there is neither box nor help.
-    folder.Dialogs->Boxes.clear();
-    QVERIFY(!WindowProbe::OpenPort(*w, false));
-    QVERIFY(folder.Dialogs->Boxes.isEmpty());
 }
 
 void PortHelpTest::defaultDeviceMissing()
@@ -362,7 +362,7 @@ void PortHelpTest::defaultDeviceMissing()
     env.DefaultPortDevice = [&](const QString&) { return missing; };
     auto w = folder.Open(env);
     folder.Dialogs->Boxes.clear();
-    QVERIFY(!WindowProbe::OpenPort(*w, true));
+    w->ButtonReadClick();
     QCOMPARE(folder.Dialogs->Texts(), QStringList{"Can't find COM9 port"});
     QVERIFY2(Plain(folder.Dialogs->Boxes.first().Details)
                  .startsWith("COM9 stands for " + missing + ": the default device of COM9, as the section [Ports] of " +
@@ -382,9 +382,8 @@ void PortHelpTest::bareNameIsUnderDev()
     Link(QString::fromLatin1(pty.Path()), folder.Dir() + QStringLiteral("mvq40-unit"));
     auto w = WindowOn(folder, "mvq40-unit");
     QCOMPARE(WindowProbe::PortDevice(*w, 2), QStringLiteral("/dev/mvq40-unit"));
-    const bool opened = WindowProbe::OpenPort(*w, true);
+    w->ButtonReadClick();
     QVERIFY(QDir::setCurrent(before));
-    QVERIFY(!opened);
     QCOMPARE(folder.Dialogs->Texts(), QStringList{"Can't find COM3 port"});
     const QString details = Plain(folder.Dialogs->Boxes.first().Details);
     QVERIFY2(details.startsWith("COM3 stands for /dev/mvq40-unit: its line in the section [Ports] of " + folder.Ini() +
@@ -432,9 +431,7 @@ void PortHelpTest::noPermission()
     QVERIFY(::chmod(pty.Path().constData(), dialoutDevice ? 0660 : 0600) == 0);
     TestFolder folder;
     auto w = WindowOn(folder, pty.Path());
-    bool opened = true;
-    QVERIFY2(AsNobody([&] { opened = WindowProbe::OpenPort(*w, true); }), "cannot take the rights of user nobody");
-    QVERIFY(!opened);
+    QVERIFY2(AsNobody([&] { w->ButtonReadClick(); }), "cannot take the rights of user nobody");
     QCOMPARE(folder.Dialogs->Texts(), QStringList{"Can't open COM3 port"});
     const QString details = folder.Dialogs->Boxes.first().Details;
     QVERIFY2(Plain(details).startsWith("COM3 stands for " + pty.Path() + ": its line in the section [Ports] of " +
@@ -455,7 +452,7 @@ void PortHelpTest::otherFailuresKeepTheirText()
     other.setPortName(QString::fromLatin1(pty.Path()));
     QVERIFY(other.open(QIODevice::ReadWrite));
     auto w = WindowOn(folder, pty.Path());
-    QVERIFY(!WindowProbe::OpenPort(*w, true));
+    w->ButtonReadClick();
     QCOMPARE(folder.Dialogs->Texts(), QStringList{"COM3 port is used by other program"});
     QVERIFY2(
         Plain(folder.Dialogs->Boxes.first().Details).contains("Another program holds " + pty.Path() + ": close it"),
@@ -464,11 +461,64 @@ void PortHelpTest::otherFailuresKeepTheirText()
 
     folder.WriteFile(folder.Dir() + "plain-file", "x");
     w = WindowOn(folder, QFile::encodeName(folder.Dir()) + "plain-file");
-    QVERIFY(!WindowProbe::OpenPort(*w, true));
+    w->ButtonReadClick();
     QCOMPARE(
         folder.Dialogs->Texts(),
         QStringList{QStringLiteral("Opening COM3 returns code: %1").arg(int(QSerialPort::UnsupportedOperationError))});
     QVERIFY(Plain(folder.Dialogs->Boxes.first().Details).contains(folder.Dir() + "plain-file is not a serial device."));
+}
+
+void PortHelpTest::portDevices_data()
+{
+    QTest::addColumn<QByteArray>("ini");
+    QTest::addColumn<bool>("defaultSeam");
+    QTest::addColumn<int>("index");
+    QTest::addColumn<QString>("device");
+    QTest::newRow("mapped") << QByteArray("[Ports]\r\nCOM3=/dev/ttyUSB0\r\n") << false << 2 << "/dev/ttyUSB0";
+    QTest::newRow("section and key in other case")
+        << QByteArray("[ports]\r\ncom3 = /dev/serial/by-id/usb-x\r\n") << false << 2 << "/dev/serial/by-id/usb-x";
+    QTest::newRow("not mapped") << QByteArray("[Ports]\r\nCOM3=/dev/ttyUSB0\r\n") << false << 0 << "/dev/ttyS0";
+    QTest::newRow("COM9 default") << QByteArray() << false << 8 << "/dev/ttyS8";
+    QTest::newRow("empty entry: default") << QByteArray("[Ports]\r\nCOM2=\r\n") << false << 1 << "/dev/ttyS1";
+    QTest::newRow("default from the surroundings") << QByteArray() << true << 3 << "/dev/tnt-COM4";
+    QTest::newRow("INI before the surroundings")
+        << QByteArray("[Ports]\r\nCOM4=/dev/ttyACM0\r\n") << true << 3 << "/dev/ttyACM0";
+    QTest::newRow("no selection") << QByteArray() << false << -1 << QString();
+}
+
+// The device each item of the port list stands for, from the window's own
+// INI file and surroundings.
+void PortHelpTest::portDevices()
+{
+    QFETCH(QByteArray, ini);
+    QFETCH(bool, defaultSeam);
+    QFETCH(int, index);
+    QFETCH(QString, device);
+    TestFolder folder;
+    folder.WriteIni(ini);
+    Environment env = folder.Env();
+    if (defaultSeam)
+        env.DefaultPortDevice = [](const QString& name) { return "/dev/tnt-" + name; };
+    auto w = folder.Open(env);
+    QCOMPARE(WindowProbe::PortDevice(*w, index), device);
+}
+
+void PortHelpTest::tooltipNamesTheDevice()
+{
+    TestFolder folder;
+    folder.WriteIni("[Ports]\r\nCOM3=/dev/ttyUSB0\r\n[Setup]\r\nCommPort=com3\r\n");
+    auto w = folder.Open();
+    QCOMPARE(WindowProbe::Form(*w)->CmbBoxPort->currentIndex(), 2);
+    QCOMPARE(WindowProbe::Form(*w)->CmbBoxPort->toolTip(), QStringLiteral("/dev/ttyUSB0"));
+    WindowProbe::Form(*w)->CmbBoxPort->setCurrentIndex(0);
+    QCOMPARE(WindowProbe::Form(*w)->CmbBoxPort->toolTip(), QStringLiteral("/dev/ttyS0"));
+    WindowProbe::Form(*w)->CmbBoxPort->setCurrentIndex(-1);
+    QCOMPARE(WindowProbe::Form(*w)->CmbBoxPort->toolTip(), QStringLiteral("No port selected"));
+    // A Read without a port says the same in its box.
+    folder.Dialogs->Boxes.clear();
+    w->ButtonReadClick();
+    QCOMPARE(folder.Dialogs->Texts(), QStringList{"No port selected"});
+    QCOMPARE(folder.Dialogs->Boxes.first().Kind, IDialogs::Kind::Error);
 }
 
 // Each item names its device and whether it is there, as it is when the

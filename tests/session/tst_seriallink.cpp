@@ -51,7 +51,7 @@ struct PtyLink {
     explicit PtyLink(Zqt52::Options options = {}) : Unit(std::move(options)) {}
     ~PtyLink() { Link.Close(); }
     QByteArray Device() const { return PathToBytes(Unit.Device()); }
-    bool Open() { return Link.Open(Unit.Device()) == 0; }
+    bool Open() { return Link.Open(Unit.Device()).Status == Session::PortOpenStatus::Opened; }
     QSerialPort& Port() { return *Link.SerialPort(); }
     // The box text of a connect that failed; empty when the unit answered.
     QString Connect(const QString& device)
@@ -155,6 +155,14 @@ void SerialLinkTest::openFailures()
         device.clear();
     }
     QCOMPARE(bench.Connect(device), message);
+    if (!device.isEmpty()) {
+        // The link's own outcome: the code the message gives, the port
+        // layer's words.
+        const Session::PortOpenOutcome opened = bench.Link.Open(device);
+        QCOMPARE(opened.Status, Session::PortOpenStatus::Failed);
+        QCOMPARE(QString::fromStdString(Wire::OpenFailureMessage("COM3", opened.Code)), message);
+        QVERIFY(!opened.Reason.isEmpty());
+    }
     QVERIFY(!bench.Link.IsOpen());
     QCOMPARE(bench.Link.Handle(), -1);
     QVERIFY(!bench.Port().isOpen());

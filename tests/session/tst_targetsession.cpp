@@ -44,7 +44,7 @@ struct InProcessSession {
     explicit InProcessSession(Zqt52::Options options = {}) : Unit(std::move(options)), Device(Unit.Link) {}
     ~InProcessSession() { Unit.Link.Close(); }
     Session::ConnectResult Connect() { return Device.Connect(Unit.Device(), Com3, Shown.Callbacks()); }
-    bool Open() { return Unit.Link.Open(Unit.Device()) == 0; }
+    bool Open() { return Unit.Link.Open(Unit.Device()).Status == Session::PortOpenStatus::Opened; }
     bool RunBlockLoop(BlockPass pass, const Session::DeviceSession::AcceptedBlock& accepted,
                       const Session::DeviceSession::SilentBlock& silent, const ImageWords& image = {})
     {

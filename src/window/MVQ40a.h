@@ -50,9 +50,9 @@ class TMVQ40Setup : public QWidget
     // ending the window, and the handlers of its events, each named after
     // its control or source and the event (Button...Click, ChkBox...Click,
     // ...Change, Timer...Timer, FormCreate, FormClose, FormKey...,
-    // StringGridDataDrawCell for a cell of the data grid), with the close requests from outside the window
-    // (CloseBySignal, HoldClose), and ProcessMessages, which touches no
-    // state of the window. The form, the state and every inner step are
+    // StringGridDataDrawCell for a cell of the data grid), with the close
+    // requests from outside the window (CloseBySignal, HoldClose), and
+    // ProcessMessages, which touches no state of the window. The form, the state and every inner step are
     // private; tests and tools reach them only through their WindowProbe.
   public:
     explicit TMVQ40Setup(Environment env, QWidget* parent = nullptr);

@@ -133,10 +133,11 @@ bool Cli::OpenLink(int* status)
     }
     Connection = std::make_unique<struct Connection>();
     if (!Options.Trace.isEmpty()) {
-        QString error;
-        if (!Connection->LineTrace.Open(Options.Trace, &error)) {
-            *status = Fail(CliBadInput,
-                           QStringLiteral("Error opening the trace %1: %2").arg(DisplayPath(Options.Trace), error));
+        const Session::TraceOpenOutcome opened = Connection->LineTrace.Open(Options.Trace);
+        if (opened.Status != Session::TraceOpenStatus::Opened) {
+            *status =
+                Fail(CliBadInput,
+                     QStringLiteral("Error opening the trace %1: %2").arg(DisplayPath(Options.Trace), opened.Reason));
             return false;
         }
         Connection->LineTrace.Note(

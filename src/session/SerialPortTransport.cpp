@@ -258,27 +258,28 @@ class PortLayerName
 
 } // namespace
 
-int SerialPortTransport::Open(const QString& device, QString* errorString)
+PortOpenOutcome SerialPortTransport::Open(const QString& device)
 {
     QSerialPort& port = *SerialPort;
     const PortLayerName name(device);
     port.setPortName(name.Name);
-    int failure = 0;
+    PortOpenOutcome outcome;
     LastLowLatency = LowLatency::NotAsked;
     if (!port.open(QIODevice::ReadWrite)) {
-        failure = OpenFailureCode(port.error(), device);
+        outcome.Code = OpenFailureCode(port.error(), device);
     } else if (!Configure(port)) {
         // Opened but not set up: release it at once rather than hold a
         // device that cannot be used.
-        failure = int(port.error());
+        outcome.Code = int(port.error());
         port.close();
     } else {
         // Whatever the driver answers, the port is used as it is.
         LastLowLatency = RequestLowLatency(int(port.handle()));
+        outcome.Status = PortOpenStatus::Opened;
+        return outcome;
     }
-    if (errorString)
-        *errorString = failure == 0 ? QString() : port.errorString();
-    return failure;
+    outcome.Reason = port.errorString();
+    return outcome;
 }
 
 void SerialPortTransport::Close()

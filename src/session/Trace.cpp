@@ -17,14 +17,13 @@ Trace::~Trace()
     Close();
 }
 
-bool Trace::Open(const QString& path, QString* error)
+TraceOpenOutcome Trace::Open(const QString& path)
 {
     Close();
     Error.clear();
-    const auto failed = [error](const QString& reason) {
-        if (error)
-            *error = reason;
-        return false;
+    const auto failed = [](const QString& reason) { return TraceOpenOutcome{TraceOpenStatus::Failed, reason}; };
+    const auto notRegular = [](unsigned mode) {
+        return TraceOpenOutcome{TraceOpenStatus::NotRegular, NotRegularReason(mode)};
     };
     if (path == QStringLiteral("-")) {
         File = stderr;
@@ -38,7 +37,7 @@ bool Trace::Open(const QString& path, QString* error)
         struct stat entry {
         };
         if (::stat(name.constData(), &entry) == 0 && !S_ISREG(entry.st_mode))
-            return failed(NotRegularReason(entry.st_mode));
+            return notRegular(entry.st_mode);
         const int fd =
             ::open(name.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
         if (fd < 0)
@@ -46,9 +45,10 @@ bool Trace::Open(const QString& path, QString* error)
         struct stat info {
         };
         if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-            const QString reason = NotRegularReason(info.st_mode);
+            // A file whose kind cannot be told is refused as one that is
+            // not regular.
             ::close(fd);
-            return failed(reason);
+            return notRegular(info.st_mode);
         }
         const int flags = ::fcntl(fd, F_GETFL);
         if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0 || !(File = ::fdopen(fd, "a"))) {
@@ -60,7 +60,7 @@ bool Trace::Open(const QString& path, QString* error)
     }
     Clock.start();
     Note("trace of mvq40-setup " MVQ_VERSION_TEXT);
-    return true;
+    return {TraceOpenStatus::Opened, {}};
 }
 
 void Trace::Close()

@@ -6,10 +6,13 @@
 #include <QPdfWriter>
 #include <QTextOption>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 #include "cli/PdfPainting.h"
+#include "core/printout/PrintLayout.h"
 #include "paint/PagePainting.h"
 
 namespace
@@ -39,33 +42,63 @@ QCoreApplication* CreateApplication(int& argc, char** argv)
     return new QGuiApplication(argc, argv);
 }
 
-// The lines on new pages of the writer, from the top of each page's
-// printable area down.
+// The lines on new pages of the writer, within the margins of the
+// printout's page (10 mm from the paper's edges), from the top of each
+// page down. A line of cells separated by tabs is a row of a table: a mark
+// ("*" paints the row bold), then the cells in columns, the first column
+// half the width, the others sharing the rest; each cell wraps within its
+// column.
 void PaintLines(QPdfWriter& writer, QPainter& painter, const QStringList& lines)
 {
     painter.resetTransform();
     painter.setClipping(false);
     painter.setPen(Qt::black);
-    const QRect area = writer.pageLayout().paintRectPixels(writer.resolution());
-    const QRect page(0, 0, area.width(), area.height());
+    const PageGeometry g = ComputePageGeometry(writer.logicalDpiY(), writer.width(), writer.height(), 0);
+    const QRect page(g.Left, g.Top, g.Right - g.Left, g.Bottom - g.Top);
     QFont heading(QStringLiteral("Sans Serif"), 14, QFont::Bold);
     QFont body(QStringLiteral("Sans Serif"), 10);
-    // A word wider than the page (a description without blanks) is broken
+    QFont marked(body);
+    marked.setBold(true);
+    // A word wider than its room (a description without blanks) is broken
     // where it reaches the edge rather than cut off by it.
     QTextOption wrap;
     wrap.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    int y = page.height(); // a new page before the first line
+    const int markWidth = page.width() / 40;
+    int y = page.bottom() + 1; // a new page before the first line
     for (qsizetype at = 0; at < lines.size(); ++at) {
-        painter.setFont(at == 0 ? heading : body);
-        const QString& line = lines[at];
-        const QRectF needed = painter.boundingRect(QRectF(0, 0, page.width(), page.height()),
-                                                   line.isEmpty() ? QStringLiteral(" ") : line, wrap);
-        const int height = int(std::ceil(needed.height()));
-        if (y + height > page.height()) {
-            writer.newPage();
-            y = 0;
+        QStringList cells = lines[at].split(u'\t');
+        const bool row = cells.size() > 1;
+        const QString mark = row ? cells.takeFirst() : QString();
+        painter.setFont(at == 0 ? heading : !mark.isEmpty() ? marked : body);
+        // The cells' rectangles: x and width of each.
+        std::vector<QRectF> boxes;
+        if (!row) {
+            boxes.push_back(QRectF(page.left(), 0, page.width(), page.height()));
+        } else {
+            const double rest = page.width() - markWidth;
+            const double first = cells.size() > 1 ? rest / 2 : rest;
+            double x = page.left() + markWidth;
+            for (qsizetype cell = 0; cell < cells.size(); ++cell) {
+                const double width = cell == 0 ? first : (rest - first) / double(cells.size() - 1);
+                boxes.push_back(QRectF(x, 0, width - markWidth / 2.0, page.height()));
+                x += width;
+            }
         }
-        painter.drawText(QRectF(0, y, page.width(), height), line, wrap);
+        int height = 0;
+        for (size_t cell = 0; cell < boxes.size(); ++cell) {
+            const QString text = row ? cells[qsizetype(cell)] : lines[at];
+            const QRectF needed = painter.boundingRect(boxes[cell], text.isEmpty() ? QStringLiteral(" ") : text, wrap);
+            height = std::max(height, int(std::ceil(needed.height())));
+        }
+        if (y + height > page.bottom() + 1) {
+            writer.newPage();
+            y = page.top();
+        }
+        if (!mark.isEmpty())
+            painter.drawText(QRectF(page.left(), y, markWidth, height), mark, wrap);
+        for (size_t cell = 0; cell < boxes.size(); ++cell)
+            painter.drawText(QRectF(boxes[cell].x(), y, boxes[cell].width(), height),
+                             row ? cells[qsizetype(cell)] : lines[at], wrap);
         y += height;
     }
 }

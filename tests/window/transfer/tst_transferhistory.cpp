@@ -183,11 +183,21 @@ void TestTransferHistory::writeVerified()
     QCOMPARE(bench.Folder.Dialogs->Texts().last(), WrittenOk);
     // The write's box has no details while its record is kept.
     QCOMPARE(bench.LastBox().Details, QString());
-    const History::Record record = bench.Records().at(1);
-    CompareRecordOfRead(record, bench, bench.Memory());
-    QCOMPARE(record.Operation, QStringLiteral("write"));
-    QCOMPARE(record.ProjectFile, QStringLiteral("0001.DHX"));
-    QCOMPARE(record.Outcome, QStringLiteral("written and verified"));
+    // The read, then the write's started record and its outcome, one write
+    // whose as-found is the read of this port just before it.
+    const std::vector<History::Record> records = bench.Records();
+    QCOMPARE(int(records.size()), 3);
+    for (int at = 1; at < 3; ++at) {
+        const History::Record& record = records[size_t(at)];
+        CompareRecordOfRead(record, bench, bench.Memory());
+        QCOMPARE(record.Operation, QStringLiteral("write"));
+        QCOMPARE(record.ProjectFile, QStringLiteral("0001.DHX"));
+        QCOMPARE(record.Id, records[1].Id);
+        QCOMPARE(record.AsFound, records[0].Id);
+    }
+    QCOMPARE(records[1].Outcome, QStringLiteral("started"));
+    QCOMPARE(records[2].Outcome, QStringLiteral("written and verified"));
+    QCOMPARE(records[2].ReadBackSha256, records[2].Sha256);
 }
 
 void TestTransferHistory::writeWithVerifyErrors()
@@ -202,12 +212,17 @@ void TestTransferHistory::writeWithVerifyErrors()
     w.ButtonWriteClick();
     QCOMPARE(bench.Folder.Dialogs->Texts().last(), QStringLiteral("Found 1 errors verifying data in target   \r\n"));
     QVERIFY(!bench.LastBox().Details.contains(QStringLiteral("record")));
-    const History::Record record = bench.Records().at(1);
+    const History::Record record = bench.Records().at(2);
     QCOMPARE(record.Operation, QStringLiteral("write"));
     QCOMPARE(record.Outcome,
              QStringLiteral("1 verify errors: Relay 2 / Timer / Hold: 5 Sec. (written) -> 2 Sec. (device)"));
-    // The image is the one written, the device's is the outcome's.
+    // The image is the one written; what the device holds is kept beside.
     QCOMPARE(record.Sha256, History::Sha256Of(written));
+    ImageWords readBack{};
+    QString error;
+    QVERIFY2(History::LoadReadBack(bench.History(), record, readBack, &error), qPrintable(error));
+    QVERIFY(readBack == bench.Memory());
+    QVERIFY(readBack != written);
 }
 
 void TestTransferHistory::historyNeverScannedAsProjects()

@@ -1,0 +1,176 @@
+#include "history/RecordChoice.h"
+
+namespace History
+{
+namespace
+{
+
+bool IsWrite(const Record& record)
+{
+    return record.Operation == QLatin1String("write");
+}
+
+// A read or a verify that keeps the device's image.
+bool ReadsDevice(const Record& record)
+{
+    return (record.Operation == QLatin1String("read") || record.Operation == QLatin1String("verify")) &&
+           !record.Image.isEmpty();
+}
+
+const Record* ById(const std::vector<Record>& records, const QString& id, size_t before)
+{
+    if (id.isEmpty())
+        return nullptr;
+    for (size_t at = std::min(before, records.size()); at > 0; --at)
+        if (records[at - 1].Id == id)
+            return &records[at - 1];
+    return nullptr;
+}
+
+ChoiceOutcome Chosen(const Record& record)
+{
+    return {ChoiceStatus::Chosen, &record, {}};
+}
+
+ChoiceOutcome Refused(const QString& reason)
+{
+    return {ChoiceStatus::Refused, nullptr, reason};
+}
+
+} // namespace
+
+QString DeviceOf(const Record& record)
+{
+    return record.ById.isEmpty() ? record.Device : record.ById;
+}
+
+bool IsStarted(const Record& record)
+{
+    return IsWrite(record) && record.Outcome == QLatin1String(StartedOutcome);
+}
+
+bool Finished(const std::vector<Record>& records, const Record& started)
+{
+    if (started.Id.isEmpty())
+        return false;
+    for (size_t at = records.size(); at > 0 && records[at - 1].Number > started.Number; --at)
+        if (records[at - 1].Id == started.Id && !IsStarted(records[at - 1]))
+            return true;
+    return false;
+}
+
+QString ShownOutcome(const std::vector<Record>& records, const Record& record)
+{
+    if (IsStarted(record) && !Finished(records, record))
+        return QLatin1String(UnfinishedOutcome);
+    return record.Outcome;
+}
+
+bool Certifies(const Record& record)
+{
+    return IsWrite(record) && record.Outcome == QLatin1String(VerifiedOutcome) && !record.Image.isEmpty() &&
+           (record.ReadBackSha256.isEmpty() || record.ReadBackSha256 == record.Sha256);
+}
+
+ChoiceOutcome ChooseAsLeft(const std::vector<Record>& records, int named)
+{
+    const Record* write = nullptr;
+    if (named > 0) {
+        write = &records[size_t(named - 1)];
+        if (!IsWrite(*write))
+            return Refused(QStringLiteral("Record %1 is a %2, not a write: a record is made of a write")
+                               .arg(write->Number)
+                               .arg(write->Operation));
+    } else {
+        if (records.empty())
+            return {ChoiceStatus::None, nullptr,
+                    QStringLiteral("No transfers are recorded: there is no write to make a record of")};
+        // The latest write on the device of the latest record, finished or not.
+        const QString device = DeviceOf(records.back());
+        for (size_t at = records.size(); at > 0 && !write; --at) {
+            const Record& record = records[at - 1];
+            if (IsWrite(record) && DeviceOf(record) == device && !(IsStarted(record) && Finished(records, record)))
+                write = &record;
+        }
+        if (!write)
+            return {ChoiceStatus::None, nullptr,
+                    QStringLiteral("No write is recorded on %1 (%2), the port of the latest record")
+                        .arg(records.back().Port, records.back().Device)};
+    }
+    if (Certifies(*write))
+        return Chosen(*write);
+    const QString latest =
+        named > 0 ? QString() : QStringLiteral(", the latest write on %1 (%2),").arg(write->Port, write->Device);
+    if (IsStarted(*write)) {
+        if (Finished(records, *write))
+            return Refused(QStringLiteral("Record %1 is the start of a write whose outcome is a later record: name "
+                                          "that record")
+                               .arg(write->Number));
+        return Refused(QStringLiteral("Record %1%2 is a write that %3; it is not an as-left record")
+                           .arg(write->Number)
+                           .arg(latest, QLatin1String(UnfinishedOutcome)));
+    }
+    if (write->Outcome == QLatin1String(VerifiedOutcome))
+        return Refused(QStringLiteral("Record %1%2 was verified, yet what its verify read back is not the image "
+                                      "meant; it is not an as-left record")
+                           .arg(write->Number)
+                           .arg(latest));
+    return Refused(QStringLiteral("Record %1%2 is a write that was not verified (%3); it is not an as-left record")
+                       .arg(write->Number)
+                       .arg(latest, write->Outcome));
+}
+
+ChoiceOutcome ChooseAsFound(const std::vector<Record>& records, const Record& asLeft, int named)
+{
+    if (named == 0) {
+        // The write's own as-found: the read it names, made just before it.
+        const Record* read = ById(records, asLeft.AsFound, size_t(asLeft.Number - 1));
+        if (read && ReadsDevice(*read) && DeviceOf(*read) == DeviceOf(asLeft))
+            return Chosen(*read);
+        return {ChoiceStatus::None, nullptr, QStringLiteral("No as-found was read before this write")};
+    }
+    const Record& found = records[size_t(named - 1)];
+    const QString cannot =
+        QStringLiteral("Record %1 cannot be the as-found of record %2: ").arg(found.Number).arg(asLeft.Number);
+    if (!ReadsDevice(found))
+        return Refused(cannot + (found.Image.isEmpty()
+                                     ? QStringLiteral("it keeps no image (%1)").arg(found.Outcome)
+                                     : QStringLiteral("it is a %1, not a read or a verify").arg(found.Operation)));
+    if (DeviceOf(found) != DeviceOf(asLeft))
+        return Refused(cannot +
+                       QStringLiteral("it was made on %1, the write on %2").arg(DeviceOf(found), DeviceOf(asLeft)));
+    if (found.Number >= asLeft.Number)
+        return Refused(cannot + QStringLiteral("it was made after the write"));
+    for (size_t at = size_t(found.Number); at + 1 < size_t(asLeft.Number); ++at) {
+        const Record& between = records[at];
+        if (IsWrite(between) && DeviceOf(between) == DeviceOf(asLeft) &&
+            (asLeft.Id.isEmpty() || between.Id != asLeft.Id))
+            return Refused(cannot +
+                           QStringLiteral("record %1, a write to that device, came between").arg(between.Number));
+    }
+    return Chosen(found);
+}
+
+const Record* UnfinishedWriteOn(const std::vector<Record>& records, const QString& device, const QString& exceptId)
+{
+    for (size_t at = records.size(); at > 0; --at) {
+        const Record& record = records[at - 1];
+        if (DeviceOf(record) != device || (!exceptId.isEmpty() && record.Id == exceptId))
+            continue;
+        if (ReadsDevice(record))
+            return nullptr;
+        if (IsWrite(record))
+            return IsStarted(record) && !Finished(records, record) ? &record : nullptr;
+    }
+    return nullptr;
+}
+
+QString UnfinishedWriteNote(const Record& started)
+{
+    return QStringLiteral("A write to this device (record %1, %2%3) %4.")
+        .arg(started.Number)
+        .arg(started.Local, started.ProjectFile.isEmpty() ? QString() : QStringLiteral(", %1").arg(started.ProjectFile),
+             QLatin1String(UnfinishedOutcome));
+}
+
+} // namespace History

@@ -6,6 +6,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -274,9 +275,12 @@ void Log::Prepare(const QString& device)
 
 QString Log::NewId()
 {
+    // Counted for the whole process: two Logs of one program run (a window
+    // opened again) never give one id twice.
+    static std::atomic<int> ids{0};
     const QString host = Known ? Known->Host : HostName();
     return QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'")) + u'-' +
-           QString::number(::getpid()) + u'-' + QString::number(++Ids) + u'@' + host;
+           QString::number(::getpid()) + u'-' + QString::number(++ids) + u'@' + host;
 }
 
 bool Log::KeepImage(const ImageWords& image, const QString& stem, QString* name, QString* path, QString* reason)

@@ -166,8 +166,8 @@ class Log
     // folder is made (0700) when it is missing; a `history` that is not a
     // folder of its own (a file, a FIFO, a link) is refused.
     AppendOutcome Append(const Transfer& transfer);
-    // A new id for a transfer of this run, unique across programs and
-    // hosts: the UTC time, the process, a count and the host.
+    // A new id for a transfer, unique across programs and hosts: the UTC
+    // time, the process, a count of the process's ids and the host.
     QString NewId();
     const QString& Folder() const { return Directory; }
     // Looks up beforehand what a record of a transfer on `device` names of
@@ -185,7 +185,6 @@ class Log
     // Writes an image as a new file of the folder; its name in *name.
     bool KeepImage(const ImageWords& image, const QString& stem, QString* name, QString* path, QString* reason);
     int Images = 0;
-    int Ids = 0;
     bool Failed = false;
 };
 

@@ -14,6 +14,7 @@
 
 #include "core/model/SetupImage.h"
 #include "history/History.h"
+#include "history/TransferRecords.h"
 #include "support/FileSystems.h"
 #include "support/ProjectFixture.h"
 
@@ -108,6 +109,8 @@ class TestTransferHistory : public QObject
     void readThatFailed();
     void writeVerified();
     void writeWithVerifyErrors();
+    void writeAsFoundOnlyRightAfterARead();
+    void unfinishedWriteToldByTheNextRead();
     void historyNeverScannedAsProjects();
     void historyThatCannotBeKept_data();
     void historyThatCannotBeKept();
@@ -223,6 +226,56 @@ void TestTransferHistory::writeWithVerifyErrors()
     QVERIFY2(History::LoadReadBack(bench.History(), record, readBack, &error), qPrintable(error));
     QVERIFY(readBack == bench.Memory());
     QVERIFY(readBack != written);
+}
+
+void TestTransferHistory::writeAsFoundOnlyRightAfterARead()
+{
+    // A Write right after a Read of its port names that read as its
+    // as-found; a second Write (a transfer came between) and a Write of a
+    // window that read nothing name none.
+    Bench bench;
+    bench.SetMemory(ProjectWith(QStringLiteral("Plant A")));
+    bench.W().ButtonReadClick();
+    bench.W().ButtonWriteClick();
+    bench.W().ButtonWriteClick();
+    std::vector<History::Record> records = bench.Records();
+    QCOMPARE(int(records.size()), 5);
+    QCOMPARE(records[2].AsFound, records[0].Id);
+    QCOMPARE(records[3].Id, records[4].Id);
+    QVERIFY(records[3].Id != records[1].Id);
+    QCOMPARE(records[4].AsFound, QString());
+
+    Bench fresh;
+    fresh.SetMemory(ProjectWith(QStringLiteral("Plant A")));
+    fresh.W().ButtonWriteClick();
+    records = fresh.Records();
+    QCOMPARE(int(records.size()), 2);
+    QCOMPARE(records[1].Outcome, QStringLiteral("written and verified"));
+    QCOMPARE(records[1].AsFound, QString());
+}
+
+void TestTransferHistory::unfinishedWriteToldByTheNextRead()
+{
+    // What a window killed during a Write leaves: its started record alone,
+    // kept here by a Log of its own in this process.
+    Bench bench;
+    bench.SetMemory(ProjectWith(QStringLiteral("Plant A")));
+    History::Log other(bench.History());
+    History::Transfer started = History::WriteStartedRecord(ProjectWith(QStringLiteral("Plant A"), 7),
+                                                            QStringLiteral("0001.DHX"), other.NewId(), {});
+    started.Program = QStringLiteral("mvq40-setup");
+    started.Port = QStringLiteral("COM3");
+    started.Device = QString::fromLatin1(bench.Device());
+    QCOMPARE(other.Append(started).Status, History::AppendStatus::Appended);
+    bench.W().ButtonReadClick();
+    const History::Record kept = bench.Records().at(0);
+    QVERIFY2(bench.LastBox().Details.contains(
+                 QStringLiteral("A write to this device (record 1, %1, 0001.DHX) did not finish: the device may hold "
+                                "part of it.")
+                     .arg(kept.Local)),
+             qPrintable(bench.LastBox().Details));
+    bench.W().ButtonReadClick();
+    QVERIFY2(!bench.LastBox().Details.contains(QStringLiteral("did not finish")), qPrintable(bench.LastBox().Details));
 }
 
 void TestTransferHistory::historyNeverScannedAsProjects()

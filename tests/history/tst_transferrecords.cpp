@@ -223,6 +223,9 @@ void TestTransferRecords::asLeftChoice_data()
     QTest::newRow("a failed write named") << 6 << 0 << "Record 6 is a write that was not verified (failed: x)";
     QTest::newRow("a started record named") << 2 << 0 << "Record 2 is the start of a write";
     QTest::newRow("a read named") << 1 << 0 << "Record 1 is a read, not a write";
+    // Only the first four records: B read, never written.
+    QTest::newRow("default: the latest device never written")
+        << -1 << 0 << "No write is recorded on COM3 (/dev/ttyUSB1), the port of the latest record";
 }
 
 void TestTransferRecords::asLeftChoice()
@@ -234,12 +237,13 @@ void TestTransferRecords::asLeftChoice()
                                                   Made("write", "written and verified", A, "w1"),
                                                   Made("read", "read", B, "r2"), Made("write", "started", B, "w2"),
                                                   Made("write", "failed: x", B, "w2"), Made("read", "read", B, "r3")});
-    const ChoiceOutcome outcome = ChooseAsLeft(records, named);
+    const ChoiceOutcome outcome =
+        named < 0 ? ChooseAsLeft({records.begin(), records.begin() + 4}, 0) : ChooseAsLeft(records, named);
     if (chosen > 0) {
         QCOMPARE(outcome.Status, ChoiceStatus::Chosen);
         QCOMPARE(outcome.Chosen->Number, chosen);
     } else {
-        QCOMPARE(outcome.Status, ChoiceStatus::Refused);
+        QCOMPARE(outcome.Status, named < 0 ? ChoiceStatus::None : ChoiceStatus::Refused);
         QVERIFY2(outcome.Reason.startsWith(reason), qPrintable(outcome.Reason));
     }
 }

@@ -31,6 +31,7 @@ struct RecordFooter {
 // The same page, then the lines of a commissioning record on the pages
 // after it, with the same care for the file. A line of cells separated by
 // tabs is a row of a table: its first cell a mark ("*": the row is
-// painted bold), then the cells in columns.
+// painted bold), then the cells in columns. A line of a form feed alone
+// keeps the lines after it together on one page.
 bool PrintRecordToPdf(const Catalogue& catalogue, const ImageWords& image, const RecordFooter& footer,
                       const QStringList& lines, const QString& pdfPath, QString* error);

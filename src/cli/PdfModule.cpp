@@ -64,13 +64,13 @@ void PaintLines(QPdfWriter& writer, QPainter& painter, const QStringList& lines)
     QTextOption wrap;
     wrap.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     const int markWidth = page.width() / 40;
-    int y = page.bottom() + 1; // a new page before the first line
-    for (qsizetype at = 0; at < lines.size(); ++at) {
+    // The height of line `at` as painted, and what the rectangles of its
+    // cells are.
+    const auto measure = [&](qsizetype at, std::vector<QRectF>* cellBoxes) {
         QStringList cells = lines[at].split(u'\t');
         const bool row = cells.size() > 1;
         const QString mark = row ? cells.takeFirst() : QString();
         painter.setFont(at == 0 ? heading : !mark.isEmpty() ? marked : body);
-        // The cells' rectangles: x and width of each.
         std::vector<QRectF> boxes;
         if (!row) {
             boxes.push_back(QRectF(page.left(), 0, page.width(), page.height()));
@@ -90,6 +90,29 @@ void PaintLines(QPdfWriter& writer, QPainter& painter, const QStringList& lines)
             const QRectF needed = painter.boundingRect(boxes[cell], text.isEmpty() ? QStringLiteral(" ") : text, wrap);
             height = std::max(height, int(std::ceil(needed.height())));
         }
+        if (cellBoxes)
+            *cellBoxes = boxes;
+        return height;
+    };
+    int y = page.bottom() + 1; // a new page before the first line
+    for (qsizetype at = 0; at < lines.size(); ++at) {
+        // A form feed keeps the lines after it on one page when they fit
+        // on one.
+        if (lines[at] == QLatin1String("\f")) {
+            int rest = 0;
+            for (qsizetype next = at + 1; next < lines.size(); ++next)
+                rest += measure(next, nullptr);
+            if (y + rest > page.bottom() + 1 && rest <= page.height()) {
+                writer.newPage();
+                y = page.top();
+            }
+            continue;
+        }
+        std::vector<QRectF> boxes;
+        const int height = measure(at, &boxes);
+        QStringList cells = lines[at].split(u'\t');
+        const bool row = cells.size() > 1;
+        const QString mark = row ? cells.takeFirst() : QString();
         if (y + height > page.bottom() + 1) {
             writer.newPage();
             y = page.top();

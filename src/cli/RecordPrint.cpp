@@ -134,6 +134,14 @@ int Cli::PrintRecord()
                             .arg(asFound->Operation, asFound->Local, PageText(asFound->Image), asFound->Sha256)
                       : QStringLiteral("As found: no as-found was read before this write: the settings the device "
                                        "held before it are not known."));
+    // A write that did not succeed just before the as-found: what the
+    // device was found holding is what that write left.
+    if (const History::Record* before = asFound ? History::WriteBefore(records, *asFound) : nullptr;
+        before && !History::Certifies(*before))
+        lines << QStringLiteral("Before the as-found read, record %1, a write to this device (%2), was not verified: "
+                                "%3. The as-found is what it left.")
+                     .arg(before->Number)
+                     .arg(before->Local, History::ShownOutcome(records, *before));
     lines << QString();
 
     QJsonArray differencesJson;
@@ -162,7 +170,8 @@ int Cli::PrintRecord()
         else
             lines << Row(false, {name, value});
     }
-    lines << QString();
+    // The engineer's part stays on one page.
+    lines << QString() << QStringLiteral("\f");
     lines << QStringLiteral("Engineer's name: ") + (Options.By.isEmpty() ? Rule : PageText(Options.By)) << QString()
           << QStringLiteral("Notes:");
     if (Options.Note.isEmpty()) {

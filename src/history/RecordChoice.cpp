@@ -102,10 +102,12 @@ ChoiceOutcome ChooseAsLeft(const std::vector<Record>& records, int named)
     const QString latest =
         named > 0 ? QString() : QStringLiteral(", the latest write on %1 (%2),").arg(write->Port, write->Device);
     if (IsStarted(*write)) {
-        if (Finished(records, *write))
-            return Refused(QStringLiteral("Record %1 is the start of a write whose outcome is a later record: name "
-                                          "that record")
-                               .arg(write->Number));
+        for (size_t at = size_t(write->Number); at < records.size(); ++at)
+            if (!write->Id.isEmpty() && records[at].Id == write->Id && !IsStarted(records[at]))
+                return Refused(QStringLiteral("Record %1 is the start of a write whose outcome is record %2: name "
+                                              "that record")
+                                   .arg(write->Number)
+                                   .arg(records[at].Number));
         return Refused(QStringLiteral("Record %1%2 is a write that %3; it is not an as-left record")
                            .arg(write->Number)
                            .arg(latest, QLatin1String(UnfinishedOutcome)));
@@ -149,6 +151,17 @@ ChoiceOutcome ChooseAsFound(const std::vector<Record>& records, const Record& as
                            QStringLiteral("record %1, a write to that device, came between").arg(between.Number));
     }
     return Chosen(found);
+}
+
+const Record* WriteBefore(const std::vector<Record>& records, const Record& record)
+{
+    for (size_t at = std::min(size_t(std::max(record.Number - 1, 0)), records.size()); at > 0; --at) {
+        const Record& earlier = records[at - 1];
+        if (IsWrite(earlier) && DeviceOf(earlier) == DeviceOf(record) &&
+            !(IsStarted(earlier) && Finished(records, earlier)))
+            return &earlier;
+    }
+    return nullptr;
 }
 
 const Record* UnfinishedWriteOn(const std::vector<Record>& records, const QString& device, const QString& exceptId)

@@ -57,6 +57,10 @@ ChoiceOutcome ChooseAsLeft(const std::vector<Record>& records, int named);
 // own as-found read (the read that was made just before it), else none.
 ChoiceOutcome ChooseAsFound(const std::vector<Record>& records, const Record& asLeft, int named);
 
+// The latest write on the device of `record` before it (a write's outcome,
+// or a started write that did not finish); null when there is none.
+const Record* WriteBefore(const std::vector<Record>& records, const Record& record);
+
 // The latest started write on `device` that did not finish, when no read
 // or verify of that device has come after it (leaving out the record of
 // id `exceptId`, the read being told about it); null otherwise.

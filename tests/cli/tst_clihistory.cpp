@@ -9,6 +9,8 @@
 
 #include <QElapsedTimer>
 
+#include <optional>
+
 #include <csignal>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -574,7 +576,7 @@ void TestCliHistory::recordRefusesWritesNotVerified()
         {{"record", "--as-left", "3", "-o", pdf},
          QStringLiteral("Record 3 is a write that was not verified (%1)").arg(records[2].Outcome)},
         {{"record", "--as-left", "2", "-o", pdf},
-         QStringLiteral("Record 2 is the start of a write whose outcome is a later record")}};
+         QStringLiteral("Record 2 is the start of a write whose outcome is record 3: name that record")}};
     for (const auto& [arguments, message] : refusals) {
         const CliRun run = folder.Run(QStringList{"--ini", unit.Ini} + arguments);
         QCOMPARE(run.Status, 1);
@@ -588,11 +590,13 @@ void TestCliHistory::recordOfTheLatestDeviceOnly()
     // The programmer unit moved from relay A (COM4) to relay B (COM5):
     // A's write was verified, B's fell silent.
     CliFolder folder;
+    const QString relayB = folder.Path(QStringLiteral("relay-b"));
     SimProcess a({QStringLiteral("--load=") + QStringLiteral(MVQ_DEMO_DEVICE)});
-    SimProcess b(
-        {QStringLiteral("--load=") + QStringLiteral(MVQ_DEMO_DEVICE), QStringLiteral("--silent-write-from=0x40")});
+    std::optional<SimProcess> b(std::in_place, QStringList{QStringLiteral("--load=") + QStringLiteral(MVQ_DEMO_DEVICE),
+                                                           QStringLiteral("--silent-write-from=0x40"),
+                                                           QStringLiteral("--link=") + relayB});
     const QString ini = folder.Write(QStringLiteral("mvq40-setup.INI"),
-                                     "[Ports]\r\nCOM4=" + a.Device.toUtf8() + "\r\nCOM5=" + b.Device.toUtf8() + "\r\n");
+                                     "[Ports]\r\nCOM4=" + a.Device.toUtf8() + "\r\nCOM5=" + relayB.toUtf8() + "\r\n");
     const QString file =
         folder.Write(QStringLiteral("left.DHX"), ProjectFileContent(Changed(DemoImage(), {{VoltMin, u"-5 %"}})));
     QCOMPARE(folder.Run({"--ini", ini, "--port", "COM4", "write", file}).Status, 0);
@@ -601,7 +605,7 @@ void TestCliHistory::recordOfTheLatestDeviceOnly()
     const QString pdf = folder.Path(QStringLiteral("r.pdf"));
     const CliRun latest = folder.Run({"--ini", ini, "record", "-o", pdf});
     QCOMPARE(latest.Status, 1);
-    QVERIFY2(latest.Err.startsWith("mvq40-cli: Record 6, the latest write on COM5 (" + b.Device.toUtf8() + ")"),
+    QVERIFY2(latest.Err.startsWith("mvq40-cli: Record 6, the latest write on COM5 (" + relayB.toUtf8() + ")"),
              latest.Err);
     QVERIFY(!QFile::exists(pdf));
     // A's write named: its as-found is A's read, never B's.
@@ -611,8 +615,22 @@ void TestCliHistory::recordOfTheLatestDeviceOnly()
     const CliRun other = folder.Run({"--ini", ini, "record", "--as-left", "3", "--as-found", "4", "-o", pdf});
     QCOMPARE(other.Status, 1);
     QVERIFY2(other.Err.startsWith("mvq40-cli: Record 4 cannot be the as-found of record 3: it was made on " +
-                                  b.Device.toUtf8() + ", the write on " + a.Device.toUtf8()),
+                                  relayB.toUtf8() + ", the write on " + a.Device.toUtf8()),
              other.Err);
+
+    // B written again, the button held: its record names the read just
+    // before this write, and the write that failed before that read.
+    b.reset();
+    SimProcess again({QStringLiteral("--load=") + QStringLiteral(MVQ_DEMO_DEVICE), QStringLiteral("--link=") + relayB});
+    QCOMPARE(folder.Run({"--ini", ini, "--port", "COM5", "write", file}).Status, 0);
+    const QJsonObject retried = Json(folder.Run({"--ini", ini, "--json", "record", "-o", pdf}).Out);
+    QCOMPARE(retried.value(QStringLiteral("asLeft")).toInt(), 9);
+    QCOMPARE(retried.value(QStringLiteral("asFound")).toInt(), 7);
+    const QString text = PdfText(pdf, 2, 2).simplified();
+    QVERIFY2(text.contains(QStringLiteral("Before the as-found read, record 6, a write to this device (")) &&
+                 text.contains(QStringLiteral("was not verified: failed: No responce from target Or the target "
+                                              "button was released. The as-found is what it left.")),
+             qPrintable(text));
 }
 
 void TestCliHistory::asFoundChoice_data()

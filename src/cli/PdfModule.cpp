@@ -4,6 +4,7 @@
 #include <QPaintEngine>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QTextLayout>
 #include <QTextOption>
 
 #include <algorithm>
@@ -64,6 +65,9 @@ void PaintLines(QPdfWriter& writer, QPainter& painter, const QStringList& lines)
     QTextOption wrap;
     wrap.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     const int markWidth = page.width() / 40;
+    // The room a line is measured in: as tall as it needs, never cut to a
+    // page.
+    constexpr double Unbounded = 1e9;
     // The height of line `at` as painted, and what the rectangles of its
     // cells are.
     const auto measure = [&](qsizetype at, std::vector<QRectF>* cellBoxes) {
@@ -73,14 +77,14 @@ void PaintLines(QPdfWriter& writer, QPainter& painter, const QStringList& lines)
         painter.setFont(at == 0 ? heading : !mark.isEmpty() ? marked : body);
         std::vector<QRectF> boxes;
         if (!row) {
-            boxes.push_back(QRectF(page.left(), 0, page.width(), page.height()));
+            boxes.push_back(QRectF(page.left(), 0, page.width(), Unbounded));
         } else {
             const double rest = page.width() - markWidth;
             const double first = cells.size() > 1 ? rest / 2 : rest;
             double x = page.left() + markWidth;
             for (qsizetype cell = 0; cell < cells.size(); ++cell) {
                 const double width = cell == 0 ? first : (rest - first) / double(cells.size() - 1);
-                boxes.push_back(QRectF(x, 0, width - markWidth / 2.0, page.height()));
+                boxes.push_back(QRectF(x, 0, width - markWidth / 2.0, Unbounded));
                 x += width;
             }
         }
@@ -113,6 +117,27 @@ void PaintLines(QPdfWriter& writer, QPainter& painter, const QStringList& lines)
         QStringList cells = lines[at].split(u'\t');
         const bool row = cells.size() > 1;
         const QString mark = row ? cells.takeFirst() : QString();
+        if (!row && height > page.height()) {
+            // Taller than a page: line by line, going on to the next page
+            // where one is full, rather than cut off at its foot.
+            QTextLayout layout(lines[at], painter.font(), &writer);
+            layout.setTextOption(wrap);
+            layout.beginLayout();
+            for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine())
+                line.setLineWidth(page.width());
+            layout.endLayout();
+            for (int n = 0; n < layout.lineCount(); ++n) {
+                const QTextLine line = layout.lineAt(n);
+                const int lineHeight = int(std::ceil(line.height()));
+                if (y + lineHeight > page.bottom() + 1) {
+                    writer.newPage();
+                    y = page.top();
+                }
+                line.draw(&painter, QPointF(page.left(), y - line.y()));
+                y += lineHeight;
+            }
+            continue;
+        }
         if (y + height > page.bottom() + 1) {
             writer.newPage();
             y = page.top();

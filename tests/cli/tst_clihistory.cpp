@@ -228,7 +228,9 @@ void TestCliHistory::recordsOfFailures()
     ImageWords expected = DemoImage();
     expected[13] ^= 1;
     QVERIFY(readBack == expected);
-    QCOMPARE(records[2].ReadBackSha256, History::Sha256Of(expected));
+    // The demo with word 13's lowest bit inverted, by sha256sum.
+    QCOMPARE(records[2].ReadBackSha256,
+             QStringLiteral("2a7c3ec6f1e7b24afe2955c4f58602c7152af74b86b93fe7cb3bbe769e8b9150"));
     const History::Record& failed = records[3];
     QCOMPARE(failed.Operation, QStringLiteral("read"));
     QCOMPARE(failed.Port, folder.Path("no-such-device"));
@@ -894,6 +896,18 @@ void TestCliHistory::recordPages()
     }
     QVERIFY2(left >= 27.5 && left < 40, qPrintable(QString::number(left)));
     QVERIFY2(top >= 27.5 && top < 40, qPrintable(QString::number(top)));
+
+    // Notes longer than a page go on over the next pages, every word kept.
+    QStringList words;
+    for (int n = 1; n <= 1500; ++n)
+        words << QStringLiteral("w%1").arg(n, 4, 10, QLatin1Char('0'));
+    QCOMPARE(folder.Run({"--ini", unit.Ini, "record", "--note", words.join(u' '), "-o", pdf}).Status, 0);
+    const int pages = PdfPages(pdf);
+    QVERIFY2(pages >= 4, qPrintable(QString::number(pages)));
+    const QStringList painted = PdfText(pdf, 2, pages).split(QRegularExpression(QStringLiteral("\\s+")));
+    for (const QString& expected : {words.first(), words[749], words.last()})
+        QVERIFY2(painted.contains(expected), qPrintable(expected));
+    QCOMPARE(int(painted.filter(QRegularExpression(QStringLiteral("^w\\d{4}$"))).size()), 1500);
 }
 
 QTEST_GUILESS_MAIN(TestCliHistory)

@@ -86,6 +86,15 @@ int PdfPages(const QString& pdf)
     return pages.hasMatch() ? pages.captured(1).toInt() : -1;
 }
 
+// The page that holds `text` first; 0 when none does.
+int PageOf(const QString& pdf, const QString& text)
+{
+    for (int page = 1; page <= PdfPages(pdf); ++page)
+        if (PdfText(pdf, page, page).contains(text))
+            return page;
+    return 0;
+}
+
 // A unit holding the demo's settings on COM4 of an INI file in the test's
 // folder, whose history is the folder's history/.
 struct Unit {
@@ -896,6 +905,11 @@ void TestCliHistory::recordPages()
     }
     QVERIFY2(left >= 27.5 && left < 40, qPrintable(QString::number(left)));
     QVERIFY2(top >= 27.5 && top < 40, qPrintable(QString::number(top)));
+
+    // The engineer's part is never cut in two by a page's end.
+    QCOMPARE(folder.Run({"--ini", unit.Ini, "record", "--by", "A. Engineer", "-o", pdf}).Status, 0);
+    QVERIFY(PageOf(pdf, QStringLiteral("Engineer's name: A. Engineer")) > 1);
+    QCOMPARE(PageOf(pdf, QStringLiteral("Signature:")), PageOf(pdf, QStringLiteral("Engineer's name: A. Engineer")));
 
     // Notes longer than a page go on over the next pages, every word kept.
     QStringList words;

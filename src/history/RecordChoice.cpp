@@ -49,21 +49,28 @@ bool IsStarted(const Record& record)
     return IsWrite(record) && record.Outcome == QLatin1String(StartedOutcome);
 }
 
-bool Finished(const std::vector<Record>& records, const Record& started)
+const Record* OutcomeOf(const std::vector<Record>& records, const Record& started)
 {
     if (started.Id.isEmpty())
-        return false;
-    for (size_t at = records.size(); at > 0 && records[at - 1].Number > started.Number; --at)
-        if (records[at - 1].Id == started.Id && !IsStarted(records[at - 1]))
-            return true;
-    return false;
+        return nullptr;
+    for (size_t at = size_t(std::max(started.Number, 0)); at < records.size(); ++at)
+        if (records[at].Id == started.Id && !IsStarted(records[at]))
+            return &records[at];
+    return nullptr;
+}
+
+bool Finished(const std::vector<Record>& records, const Record& started)
+{
+    return OutcomeOf(records, started) != nullptr;
 }
 
 QString ShownOutcome(const std::vector<Record>& records, const Record& record)
 {
-    if (IsStarted(record) && !Finished(records, record))
-        return QLatin1String(UnfinishedOutcome);
-    return record.Outcome;
+    if (!IsStarted(record))
+        return record.Outcome;
+    if (const Record* outcome = OutcomeOf(records, record))
+        return QStringLiteral("started; its outcome is record %1").arg(outcome->Number);
+    return QLatin1String(UnfinishedOutcome);
 }
 
 bool Certifies(const Record& record)
@@ -102,12 +109,11 @@ ChoiceOutcome ChooseAsLeft(const std::vector<Record>& records, int named)
     const QString latest =
         named > 0 ? QString() : QStringLiteral(", the latest write on %1 (%2),").arg(write->Port, write->Device);
     if (IsStarted(*write)) {
-        for (size_t at = size_t(write->Number); at < records.size(); ++at)
-            if (!write->Id.isEmpty() && records[at].Id == write->Id && !IsStarted(records[at]))
-                return Refused(QStringLiteral("Record %1 is the start of a write whose outcome is record %2: name "
-                                              "that record")
-                                   .arg(write->Number)
-                                   .arg(records[at].Number));
+        if (const Record* outcome = OutcomeOf(records, *write))
+            return Refused(QStringLiteral("Record %1 is the start of a write whose outcome is record %2: name "
+                                          "that record")
+                               .arg(write->Number)
+                               .arg(outcome->Number));
         return Refused(QStringLiteral("Record %1%2 is a write that %3; it is not an as-left record")
                            .arg(write->Number)
                            .arg(latest, QLatin1String(UnfinishedOutcome)));

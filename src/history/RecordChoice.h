@@ -23,10 +23,13 @@ QString DeviceOf(const Record& record);
 
 // Whether `record` is a write's started record.
 bool IsStarted(const Record& record);
-// Whether a started record is followed by the record of its outcome.
+// The record of a started write's outcome (after it, of its id); null
+// when none follows: the write did not finish.
+const Record* OutcomeOf(const std::vector<Record>& records, const Record& started);
 bool Finished(const std::vector<Record>& records, const Record& started);
 // The outcome as `history` and `record` show it: a started write that did
-// not finish as UnfinishedOutcome, any other as recorded.
+// not finish as UnfinishedOutcome, one that did as "started; its outcome
+// is record N", any other as recorded.
 QString ShownOutcome(const std::vector<Record>& records, const Record& record);
 
 // Whether a write's record certifies the write: written and verified, and

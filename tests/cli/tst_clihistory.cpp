@@ -340,7 +340,8 @@ void TestCliHistory::historyCommand()
     QCOMPARE(lines.size(), 23);
     QVERIFY2(lines[22].startsWith(QStringLiteral("1  ")) && lines[22].contains(QStringLiteral("  read  COM4 (")),
              qPrintable(lines[22]));
-    QVERIFY2(lines[21].contains(QStringLiteral("  write  COM4 (")) && lines[21].contains(QStringLiteral("  started  ")),
+    QVERIFY2(lines[21].contains(QStringLiteral("  write  COM4 (")) &&
+                 lines[21].contains(QStringLiteral("  started; its outcome is record 3  ")),
              qPrintable(lines[21]));
     const QJsonObject listed = Json(folder.Run({"--ini", unit.Ini, "--json", "history", "all"}).Out);
     QCOMPARE(listed.value(QStringLiteral("records")).toArray().size(), 23);

@@ -287,7 +287,7 @@ void TestTransferRecords::unfinishedWrites()
     // A started record followed by its outcome did finish.
     records.push_back(Made("write", "written and verified", A, "w1"));
     records = Numbered(records);
-    QCOMPARE(ShownOutcome(records, records[1]), QStringLiteral("started"));
+    QCOMPARE(ShownOutcome(records, records[1]), QStringLiteral("started; its outcome is record 6"));
     QVERIFY(Finished(records, records[1]));
     const ChoiceOutcome left = ChooseAsLeft(records, 0);
     QCOMPARE(left.Status, ChoiceStatus::Chosen);

@@ -22,6 +22,7 @@
 #include "cli/ProjectIo.h"
 #include "core/model/SetupImage.h"
 #include "history/History.h"
+#include "history/TransferRecords.h"
 #include "support/FileSystems.h"
 
 namespace
@@ -152,6 +153,7 @@ class TestCliHistory : public QObject
     void verifyOnRecord();
     void previousRecordKeepsAnImage();
     void recordPages();
+    void recordOfAWindowWrite();
 };
 
 void TestCliHistory::recordsOfReadWriteVerify()
@@ -923,6 +925,46 @@ void TestCliHistory::recordPages()
     for (const QString& expected : {words.first(), words[749], words.last()})
         QVERIFY2(painted.contains(expected), qPrintable(expected));
     QCOMPARE(int(painted.filter(QRegularExpression(QStringLiteral("^w\\d{4}$"))).size()), 1500);
+}
+
+void TestCliHistory::recordOfAWindowWrite()
+{
+    // A window's Write with no Read before it: its project file is a name
+    // in the window's folder (the INI file's), whatever folder the record
+    // is made in, and there is no as-found.
+    CliFolder folder;
+    Unit unit(folder);
+    const ImageWords left = Changed(DemoImage(), {{VoltMin, u"-5 %"}});
+    folder.Write(QStringLiteral("0007.DHX"), ProjectFileContent(left));
+    History::Log log(unit.History);
+    History::Transfer write = History::WriteStartedRecord(left, QStringLiteral("0007.DHX"), log.NewId(), {});
+    write.Program = QStringLiteral("mvq40-setup");
+    write.Version = QStringLiteral(MVQ_VERSION_TEXT);
+    write.Port = QStringLiteral("COM4");
+    write.Device = unit.Sim.Device;
+    QCOMPARE(log.Append(write).Status, History::AppendStatus::Appended);
+    write.Outcome = QStringLiteral("written and verified");
+    write.ReadBack = left;
+    QCOMPARE(log.Append(write).Status, History::AppendStatus::Appended);
+    QVERIFY(QDir().mkpath(folder.Path(QStringLiteral("elsewhere"))));
+    const QString pdf = folder.Path(QStringLiteral("record.pdf"));
+    QProcess process;
+    process.setWorkingDirectory(folder.Path(QStringLiteral("elsewhere")));
+    process.start(QStringLiteral(MVQ40_CLI),
+                  {QStringLiteral("--ini"), unit.Ini, QStringLiteral("record"), QStringLiteral("-o"), pdf});
+    QVERIFY(process.waitForFinished(30000));
+    QCOMPARE(process.exitCode(), 0);
+    const QString first = PdfText(pdf, 1, 1);
+    QVERIFY2(first.contains(QStringLiteral("File: 0007.DHX ")) && !first.contains(QStringLiteral("????")) &&
+                 !first.contains(QStringLiteral("no longer exists")),
+             qPrintable(first));
+    const QString second = PdfText(pdf, 2, 2);
+    for (const QString& expected :
+         {QStringLiteral("As found: no as-found was read before this write"), QStringLiteral("The settings as left:"),
+          QStringLiteral("Project file: 0007.DHX\n")})
+        QVERIFY2(second.contains(expected), qPrintable(expected + QStringLiteral(" not in:\n") + second));
+    QVERIFY(
+        PdfText(pdf, 2, 2, true).contains(QRegularExpression(QStringLiteral("Master / Voltage / Min. limit\\s+-5 %"))));
 }
 
 QTEST_GUILESS_MAIN(TestCliHistory)

@@ -172,6 +172,9 @@ class Cli
     // the id of the write under way.
     QString LastReadId;
     QString WriteId;
+    // The last complete read kept, told about (TellUnfinishedWrite) once
+    // the port is closed: the history is read for it.
+    std::optional<History::AppendOutcome> LastReadKept;
     std::unique_ptr<History::Log> Records;
 
     struct Connection;

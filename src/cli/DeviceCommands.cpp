@@ -223,6 +223,10 @@ bool Cli::ReadDevice(ImageWords& image, int* status)
     EndProgress();
     if (!recorded)
         RecordRead(read);
+    if (LastReadKept) {
+        TellUnfinishedWrite(*LastReadKept);
+        LastReadKept.reset();
+    }
     if (!read.complete) {
         *status = LinkFailure(read.failure, read.connect, read.message);
         return false;

@@ -78,7 +78,7 @@ void Cli::RecordRead(const Session::ReadResult& read)
     const History::AppendOutcome kept = KeepRecord(History::ReadRecord(read));
     if (read.complete) {
         LastReadId = kept.Written.Id;
-        TellUnfinishedWrite(kept);
+        LastReadKept = kept;
     }
 }
 
@@ -98,7 +98,7 @@ void Cli::RecordSavedRead(const QString& notSaved)
 
 void Cli::TellUnfinishedWrite(const History::AppendOutcome& read)
 {
-    const QString note = History::UnfinishedWriteNoteFor(HistoryFolder(), read);
+    const QString note = History::UnfinishedWriteNoteFor(read);
     if (note.isEmpty())
         return;
     if (Options.Json)

@@ -170,25 +170,39 @@ const Record* WriteBefore(const std::vector<Record>& records, const Record& reco
     return nullptr;
 }
 
+UnfinishedScan::UnfinishedScan(QString device, QString exceptId)
+    : Device(std::move(device)), ExceptId(std::move(exceptId))
+{
+}
+
+UnfinishedScan::Step UnfinishedScan::Take(const Record& record)
+{
+    if (DeviceOf(record) != Device || (!ExceptId.isEmpty() && record.Id == ExceptId))
+        return Step::Going;
+    if (ReadsDevice(record))
+        return Step::Decided;
+    if (!IsWrite(record))
+        return Step::Going;
+    // Newest first, the outcome of a write comes before its started
+    // record: a started record met first is a write that did not finish.
+    Unfinished = IsStarted(record);
+    return Step::Decided;
+}
+
 const Record* UnfinishedWriteOn(const std::vector<Record>& records, const QString& device, const QString& exceptId)
 {
-    for (size_t at = records.size(); at > 0; --at) {
-        const Record& record = records[at - 1];
-        if (DeviceOf(record) != device || (!exceptId.isEmpty() && record.Id == exceptId))
-            continue;
-        if (ReadsDevice(record))
-            return nullptr;
-        if (IsWrite(record))
-            return IsStarted(record) && !Finished(records, record) ? &record : nullptr;
-    }
+    UnfinishedScan scan(device, exceptId);
+    for (size_t at = records.size(); at > 0; --at)
+        if (scan.Take(records[at - 1]) == UnfinishedScan::Step::Decided)
+            return scan.Found() ? &records[at - 1] : nullptr;
     return nullptr;
 }
 
 QString UnfinishedWriteNote(const Record& started)
 {
-    return QStringLiteral("A write to this device (record %1, %2%3) %4.")
-        .arg(started.Number)
-        .arg(started.Local, started.ProjectFile.isEmpty() ? QString() : QStringLiteral(", %1").arg(started.ProjectFile),
+    return QStringLiteral("A write to this device started %1%2 %3.")
+        .arg(started.Local,
+             started.ProjectFile.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(started.ProjectFile),
              QLatin1String(UnfinishedOutcome));
 }
 

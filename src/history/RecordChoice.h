@@ -69,6 +69,24 @@ const Record* WriteBefore(const std::vector<Record>& records, const Record& reco
 // id `exceptId`, the read being told about it); null otherwise.
 const Record* UnfinishedWriteOn(const std::vector<Record>& records, const QString& device, const QString& exceptId);
 
+// The same choice made on the records newest first, one at a time, so
+// that a reader of the log's end stops as soon as it is made: Take()
+// returns Decided once a record settles it, Found() then tells whether
+// that record is a started write that did not finish.
+class UnfinishedScan
+{
+  public:
+    enum class Step { Going, Decided };
+    UnfinishedScan(QString device, QString exceptId);
+    Step Take(const Record& record);
+    bool Found() const { return Unfinished; }
+
+  private:
+    QString Device;
+    QString ExceptId;
+    bool Unfinished = false;
+};
+
 // What a read's details say of such a write.
 QString UnfinishedWriteNote(const Record& started);
 

@@ -61,9 +61,10 @@ Transfer WriteStartedRecord(const ImageWords& image, const QString& projectFile,
 Transfer WriteRecord(const Session::WriteResult& written, const ImageWords& image, const QString& projectFile,
                      const QString& id, const QString& asFound, const Naming& naming);
 
-// What the details of a read kept as `read` in the history `folder` say
-// of the device's latest write when that write did not finish (and no
-// read came after it); empty otherwise, and when the read was not kept.
-QString UnfinishedWriteNoteFor(const QString& folder, const AppendOutcome& read);
+// What the details of a read kept as `read` say of the device's latest
+// write when that write did not finish (and no read came after it); empty
+// otherwise, and when the read was not kept. The log is read from its end
+// only as far back as the device's latest read or write.
+QString UnfinishedWriteNoteFor(const AppendOutcome& read);
 
 } // namespace History

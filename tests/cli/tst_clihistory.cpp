@@ -763,7 +763,7 @@ void TestCliHistory::writeThatNeverFinished()
     const CliRun read = folder.Run({"--ini", unit.Ini, "read"});
     QCOMPARE(read.Status, 0);
     QCOMPARE(Lines(read.Err),
-             QStringList{QStringLiteral("mvq40-cli: A write to this device (record 2, %1, %2) did not finish: the "
+             QStringList{QStringLiteral("mvq40-cli: A write to this device started %1 (%2) did not finish: the "
                                         "device may hold part of it.")
                              .arg(unit.Records()[1].Local, file)});
     QCOMPARE(folder.Run({"--ini", unit.Ini, "read"}).Err, QByteArray());

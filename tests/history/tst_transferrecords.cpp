@@ -2,6 +2,8 @@
 // the command line alike (their outcome words, the images they keep), and
 // the pure choices over a history's records: the as-left write of a
 // commissioning record, its as-found, the writes that did not finish.
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include "core/model/SetupImage.h"
@@ -57,6 +59,7 @@ Record Made(const QString& operation, const QString& outcome, const QString& dev
     Record record;
     record.Operation = operation;
     record.Outcome = outcome;
+    record.Local = QStringLiteral("2027-01-05T10:00:00+01:00");
     record.Port = QStringLiteral("COM3");
     record.Device = device;
     record.Id = id;
@@ -94,6 +97,8 @@ class TestTransferRecords : public QObject
     void asLeftChoice();
     void asFoundDefault();
     void unfinishedWrites();
+    void unfinishedWriteFromTheLogsEnd_data();
+    void unfinishedWriteFromTheLogsEnd();
 };
 
 void TestTransferRecords::verifyComparesEveryWord_data()
@@ -292,6 +297,52 @@ void TestTransferRecords::unfinishedWrites()
     const ChoiceOutcome left = ChooseAsLeft(records, 0);
     QCOMPARE(left.Status, ChoiceStatus::Chosen);
     QCOMPARE(left.Chosen->Number, 6);
+}
+
+void TestTransferRecords::unfinishedWriteFromTheLogsEnd_data()
+{
+    QTest::addColumn<QByteArray>("after"); // what follows the started write of A
+    QTest::addColumn<QByteArray>("tail");  // what follows the read being told
+    QTest::addColumn<bool>("told");
+    const QByteArray readOfA = RecordLine(Made("read", "read", A, "r9")) + '\n';
+    QTest::newRow("nothing") << QByteArray() << QByteArray() << true;
+    QTest::newRow("a read of A") << readOfA << QByteArray() << false;
+    QTest::newRow("a damaged line") << QByteArray("{\"operation\":\n") << QByteArray() << true;
+    QTest::newRow("its outcome") << RecordLine(Made("write", "written and verified", A, "w1")) + '\n'
+                                 << QByteArray() << false;
+    QTest::newRow("a read of A cut off at the end") << QByteArray() << readOfA.chopped(1) << true;
+}
+
+void TestTransferRecords::unfinishedWriteFromTheLogsEnd()
+{
+    QFETCH(QByteArray, after);
+    QFETCH(QByteArray, tail);
+    QFETCH(bool, told);
+    // The started write behind far more than one piece the reader takes
+    // at a time, of records of another device.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("history.jsonl"));
+    QByteArray log = RecordLine(Made("read", "read", A, "r1")) + '\n';
+    log += RecordLine(Made("write", "started", A, "w1")) + '\n';
+    const QByteArray other = RecordLine(Made("read", "read", B, "rb")) + '\n';
+    while (log.size() < 300 * 1024)
+        log += other;
+    log += after;
+    // The read being told, last.
+    AppendOutcome read;
+    read.Status = AppendStatus::Appended;
+    read.LogPath = path;
+    read.Written = Made("read", "read", A, "now");
+    log += RecordLine(read.Written) + '\n' + tail;
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(log);
+    file.close();
+    const QString note = UnfinishedWriteNoteFor(read);
+    QCOMPARE(!note.isEmpty(), told);
+    if (told)
+        QCOMPARE(note, QStringLiteral("A write to this device started 2027-01-05T10:00:00+01:00 did not finish: the "
+                                      "device may hold part of it."));
 }
 
 QTEST_GUILESS_MAIN(TestTransferRecords)

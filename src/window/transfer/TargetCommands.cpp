@@ -208,7 +208,7 @@ void TMVQ40Setup::ShowReadVerdict(const Session::ReadResult& read, int index)
     // The as-found of a Write that follows with no other transfer between.
     AsFoundDevice = PortDevice(index);
     AsFoundId = kept.Written.Id;
-    const QString unfinished = History::UnfinishedWriteNoteFor(RecordLog().Folder(), kept);
+    const QString unfinished = History::UnfinishedWriteNoteFor(kept);
     const QString note = History::RecordNote(kept);
     const QString details =
         findings.verdict == ReadVerdict::Blank

@@ -270,7 +270,7 @@ void TestTransferHistory::unfinishedWriteToldByTheNextRead()
     bench.W().ButtonReadClick();
     const History::Record kept = bench.Records().at(0);
     QVERIFY2(bench.LastBox().Details.contains(
-                 QStringLiteral("A write to this device (record 1, %1, 0001.DHX) did not finish: the device may hold "
+                 QStringLiteral("A write to this device started %1 (0001.DHX) did not finish: the device may hold "
                                 "part of it.")
                      .arg(kept.Local)),
              qPrintable(bench.LastBox().Details));

@@ -318,22 +318,24 @@ void TestTransferRecords::unfinishedWriteFromTheLogsEnd()
     QFETCH(QByteArray, after);
     QFETCH(QByteArray, tail);
     QFETCH(bool, told);
-    // The started write behind far more than one piece the reader takes
-    // at a time, of records of another device.
+    // The started write behind more than one piece the reader takes at a
+    // time (64 KiB), its line across the end of the last piece but one, in
+    // a log of records of another device.
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("history.jsonl"));
-    QByteArray log = RecordLine(Made("read", "read", A, "r1")) + '\n';
-    log += RecordLine(Made("write", "started", A, "w1")) + '\n';
     const QByteArray other = RecordLine(Made("read", "read", B, "rb")) + '\n';
-    while (log.size() < 300 * 1024)
-        log += other;
-    log += after;
-    // The read being told, last.
+    const QByteArray started = RecordLine(Made("write", "started", A, "w1")) + '\n';
     AppendOutcome read;
     read.Status = AppendStatus::Appended;
     read.LogPath = path;
     read.Written = Made("read", "read", A, "now");
-    log += RecordLine(read.Written) + '\n' + tail;
+    QByteArray behind = other.repeated(50) + after + RecordLine(read.Written) + '\n' + tail;
+    // A damaged line of the length that puts the piece's start in the
+    // middle of the started record.
+    const qsizetype pad = 64 * 1024 - started.size() / 2 - behind.size();
+    QVERIFY(pad > 1);
+    behind.prepend(QByteArray(pad - 1, 'x') + '\n');
+    const QByteArray log = RecordLine(Made("read", "read", A, "r1")) + '\n' + other.repeated(300) + started + behind;
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(log);

@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string_view>
 
 #include "cli/CliOptions.h"
@@ -16,6 +17,7 @@
 #include "core/model/SettingNames.h"
 #include "core/profile/ProfileFile.h"
 #include "history/History.h"
+#include "history/TransferRecords.h"
 
 // The exit statuses.
 enum CliStatus : int {
@@ -144,15 +146,22 @@ class Cli
     // Appends the record of a transfer on the port of the connection; a
     // history that cannot be kept is told once on standard error and never
     // changes the command's outcome.
-    void KeepRecord(History::Transfer transfer);
+    History::AppendOutcome KeepRecord(History::Transfer transfer);
     // The history this run keeps its records in, made on first use.
     History::Log& RecordLog();
-    // The record of a read as the session returned it: "read", or for the
-    // verify command "verify", which RecordVerify() completes once the
-    // device is compared with the file.
-    History::Transfer ReadTransfer(const Session::ReadResult& read) const;
-    void RecordVerify(const ImageWords& file, const ImageWords& device);
-    // The record of a write of `image` from `path`, with its outcome.
+    // How the records of this run name the settings: the catalogue and
+    // the INI file's Calibrate.
+    History::Naming RecordNaming() const;
+    // The record of a read as the session returned it: for the verify
+    // command the verify of VerifyFile; a read of `read -o` is kept by
+    // RecordSavedRead() once the file is written or refused.
+    void RecordRead(const Session::ReadResult& read);
+    void RecordSavedRead(const QString& notSaved);
+    // The note on standard error when the latest write on the device of
+    // the read just kept did not finish.
+    void TellUnfinishedWrite(const History::AppendOutcome& read);
+    // The write's two records: before its first block, and its outcome.
+    void RecordWriteStarted(const ImageWords& image, const QString& path);
     void RecordWrite(const Session::WriteResult& written, const ImageWords& image, const QString& path);
     // history: the newest records, or one whole (HistoryCommands.cpp);
     // record: the commissioning record as PDF (RecordPrint.cpp).
@@ -163,15 +172,26 @@ class Cli
     // Record number `text` of `records`; false with the message given.
     bool FindRecord(const std::vector<History::Record>& records, const QString& text, const History::Record** found);
     // The latest record before `record` on the same device that keeps an
-    // image (of `operation`, when one is given); null when there is none.
-    const History::Record* PreviousOfDevice(const std::vector<History::Record>& records, const History::Record& record,
-                                            const QString& operation) const;
+    // image of what the device held (a write's started record does not);
+    // null when there is none.
+    const History::Record* PreviousOfDevice(const std::vector<History::Record>& records,
+                                            const History::Record& record) const;
     // The history folder beside the INI file; empty when there is none.
     QString HistoryFolder() const;
     // The image a record keeps; false with the message given.
     bool RecordImage(const History::Record& record, ImageWords& image);
-    // The read of the last ReadDevice(), for the verify that follows it.
-    History::Transfer LastRead;
+    // For verify: the file the device is compared with, set before
+    // ReadDevice().
+    std::optional<ImageWords> VerifyFile;
+    // The read of `read -o` until the file is written or refused.
+    std::optional<History::Transfer> SavedRead;
+    // The id of the record of the last read kept (write's as-found) and
+    // the id of the write under way.
+    QString LastReadId;
+    QString WriteId;
+    // The last complete read kept, told about (TellUnfinishedWrite) once
+    // the port is closed: the history is read for it.
+    std::optional<History::AppendOutcome> LastReadKept;
     std::unique_ptr<History::Log> Records;
 
     struct Connection;
@@ -200,6 +220,9 @@ QString TerminalText(const QString& message);
 
 // One line for a terminal: its control bytes, new lines included, as \xNN.
 QString TerminalLine(const QString& line);
+
+// The current folder; "." when it cannot be told.
+QString CurrentFolder();
 
 // The text in UTF-8 on the stream.
 void WriteText(FILE* stream, const QString& text);

@@ -37,7 +37,8 @@ constexpr std::array<CommandShape, 13> Commands = {{
      "one project file a row of the table into the folder"},
     {"history", 0, 1, CommandShape::NoOutput, "history [all|N]",
      "the 20 newest transfer records (all: every one); N: record N whole, with its differences"},
-    {"record", 0, 0, CommandShape::RequiredOutput, "record [--as-found N] [--as-left N] -o OUT.pdf",
+    {"record", 0, 0, CommandShape::RequiredOutput,
+     "record [--as-found N] [--as-left N] [--by NAME] [--note TEXT] -o OUT.pdf",
      "the commissioning record of a write as PDF (default: the last port's latest write)"},
 }};
 
@@ -142,6 +143,10 @@ QString ParseCommandLine(const QStringList& arguments, CliOptions& options)
             target = &options.AsLeft;
         else if (name == QLatin1String("--base"))
             target = &options.Base;
+        else if (name == QLatin1String("--by"))
+            target = &options.By;
+        else if (name == QLatin1String("--note"))
+            target = &options.Note;
         if (!target)
             return QStringLiteral("unknown option %1").arg(arg);
         if (!hasValue) {
@@ -167,6 +172,8 @@ QString ParseCommandLine(const QStringList& arguments, CliOptions& options)
         return QStringLiteral("usage: mvq40-cli %1").arg(QLatin1String(shape->Usage));
     if ((!options.AsFound.isEmpty() || !options.AsLeft.isEmpty()) && options.Command != QLatin1String("record"))
         return QStringLiteral("%1 takes no --as-found or --as-left").arg(options.Command);
+    if ((!options.By.isEmpty() || !options.Note.isEmpty()) && options.Command != QLatin1String("record"))
+        return QStringLiteral("%1 takes no --by or --note").arg(options.Command);
     if (shape->Output == CommandShape::NoOutput && !options.Output.isEmpty())
         return QStringLiteral("%1 takes no -o").arg(options.Command);
     if (shape->Output == CommandShape::RequiredOutput && options.Output.isEmpty())

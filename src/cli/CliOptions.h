@@ -25,6 +25,8 @@ struct CliOptions {
     // ---- history and record
     QString AsFound; // --as-found of record: a record's number
     QString AsLeft;  // --as-left of record: a record's number
+    QString By;      // --by of record: the engineer's name
+    QString Note;    // --note of record: the engineer's notes
 };
 
 // The usage text, as --help prints it.

@@ -6,6 +6,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -28,9 +29,10 @@ namespace
 {
 
 // The keys, in the order of Record.
-constexpr const char* Keys[] = {"local",       "utc",     "user",   "host",        "program",   "version",
-                                "port",        "device",  "byId",   "unitVersion", "operation", "projectFile",
-                                "description", "outcome", "sha256", "image"};
+constexpr const char* Keys[] = {"local",     "utc",         "user",        "host",           "program",
+                                "version",   "port",        "device",      "byId",           "unitVersion",
+                                "operation", "projectFile", "description", "outcome",        "sha256",
+                                "image",     "id",          "asFound",     "readBackSha256", "readBack"};
 
 QByteArray JsonValue(const QJsonValue& value)
 {
@@ -156,21 +158,26 @@ QString OperationNoun(const QString& operation)
 
 } // namespace
 
-QString FailedOutcome(const QString& message)
+QString OneLine(const QString& message)
 {
     QStringList lines = QString(message).replace(QLatin1String("\r\n"), QLatin1String("\n")).split(u'\n');
     QStringList kept;
     for (const QString& line : lines)
         if (!line.trimmed().isEmpty())
             kept << line.trimmed();
-    return QStringLiteral("failed: ") + kept.join(u' ');
+    return kept.join(u' ');
 }
 
-QString VerifyErrorsOutcome(int errors, const std::vector<SettingDifference>& wrong)
+QString FailedOutcome(const QString& message)
+{
+    return QStringLiteral("failed: ") + OneLine(message);
+}
+
+QString VerifyErrorsOutcome(int errors, const std::vector<SettingDifference>& wrong, const QString& meant)
 {
     QStringList lines;
     for (const SettingDifference& difference : wrong)
-        lines << QString::fromStdU16String(DifferenceLine(difference, u"written", u"device"));
+        lines << QString::fromStdU16String(DifferenceLine(difference, meant.toStdU16String(), u"device"));
     return QStringLiteral("%1 verify errors: %2").arg(errors).arg(lines.join(QStringLiteral("; ")));
 }
 
@@ -180,7 +187,7 @@ QString WriteOutcome(bool completed, bool verified, int verifyErrors, const std:
     if (completed && verifyErrors > 0)
         return VerifyErrorsOutcome(verifyErrors, wrong);
     if (verified)
-        return QStringLiteral("written and verified");
+        return QLatin1String(VerifiedOutcome);
     return FailedOutcome(message);
 }
 
@@ -211,10 +218,11 @@ QString FolderForIni(const QString& iniPath)
 
 QByteArray RecordLine(const Record& record)
 {
-    const QJsonValue values[] = {record.Local,       record.Utc,         record.User,      record.Host,
-                                 record.Program,     record.Version,     record.Port,      record.Device,
-                                 record.ById,        record.UnitVersion, record.Operation, record.ProjectFile,
-                                 record.Description, record.Outcome,     record.Sha256,    record.Image};
+    const QJsonValue values[] = {record.Local,       record.Utc,         record.User,           record.Host,
+                                 record.Program,     record.Version,     record.Port,           record.Device,
+                                 record.ById,        record.UnitVersion, record.Operation,      record.ProjectFile,
+                                 record.Description, record.Outcome,     record.Sha256,         record.Image,
+                                 record.Id,          record.AsFound,     record.ReadBackSha256, record.ReadBack};
     static_assert(std::size(values) == std::size(Keys));
     QByteArray line = "{";
     for (size_t at = 0; at < std::size(Keys); ++at) {
@@ -265,6 +273,35 @@ void Log::Prepare(const QString& device)
     (void)QDateTime::currentDateTimeUtc().toLocalTime();
 }
 
+QString Log::NewId()
+{
+    // Counted for the whole process: two Logs of one program run (a window
+    // opened again) never give one id twice.
+    static std::atomic<int> ids{0};
+    const QString host = Known ? Known->Host : HostName();
+    return QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'")) + u'-' +
+           QString::number(::getpid()) + u'-' + QString::number(++ids) + u'@' + host;
+}
+
+bool Log::KeepImage(const ImageWords& image, const QString& stem, QString* name, QString* path, QString* reason)
+{
+    IntelHex::MemorySink sink;
+    IntelHex::WriteImage(image, sink);
+    const QByteArray content = QByteArray::fromStdString(sink.Text);
+    for (;;) {
+        *name = stem + QString::number(++Images) + QStringLiteral(".DHX");
+        *path = Directory + *name;
+        const FileWriteOutcome file = WriteWholeFile(*path, content, WriteMode::CreateNew);
+        if (file.Status == FileWriteStatus::Written)
+            return true;
+        if (file.Status == FileWriteStatus::Failed) {
+            *reason = QStringLiteral("cannot write %1: %2").arg(DisplayPath(*path), file.Reason);
+            path->clear();
+            return false;
+        }
+    }
+}
+
 AppendOutcome Log::Append(const Transfer& transfer)
 {
     AppendOutcome outcome;
@@ -287,6 +324,8 @@ AppendOutcome Log::Append(const Transfer& transfer)
     if (record.Description.isEmpty() && transfer.Image)
         record.Description = QString::fromStdU16String(Cp1252::DecodeString(DescriptionOf(*transfer.Image)));
     record.Outcome = transfer.Outcome;
+    record.Id = transfer.Id.isEmpty() ? NewId() : transfer.Id;
+    record.AsFound = transfer.AsFound;
     outcome.LogPath = Directory + QLatin1String(LogFileName);
 
     const auto fail = [&](const QString& reason) {
@@ -302,33 +341,35 @@ AppendOutcome Log::Append(const Transfer& transfer)
     const int folderFd = OpenFolder(Directory, &reason);
     if (folderFd < 0)
         return fail(reason);
+    const QString stem =
+        utc.toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'")) + u'-' + QString::number(::getpid()) + u'-';
+    QString readBackPath;
+    // The images alone would be files no record names.
+    const auto failKept = [&](const QString& why) {
+        for (const QString& kept : {outcome.ImagePath, readBackPath})
+            if (!kept.isEmpty())
+                ::unlink(PathToBytes(kept).constData());
+        return fail(why);
+    };
     if (transfer.Image) {
         record.Sha256 = Sha256Of(*transfer.Image);
-        IntelHex::MemorySink sink;
-        IntelHex::WriteImage(*transfer.Image, sink);
-        const QByteArray content = QByteArray::fromStdString(sink.Text);
-        const QString stem =
-            utc.toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'")) + u'-' + QString::number(::getpid()) + u'-';
-        for (;;) {
-            record.Image = stem + QString::number(++Images) + QStringLiteral(".DHX");
-            outcome.ImagePath = Directory + record.Image;
-            const FileWriteOutcome file = WriteWholeFile(outcome.ImagePath, content, WriteMode::CreateNew);
-            if (file.Status == FileWriteStatus::Written)
-                break;
-            if (file.Status == FileWriteStatus::Failed) {
-                ::close(folderFd);
-                return fail(QStringLiteral("cannot write %1: %2").arg(DisplayPath(outcome.ImagePath), file.Reason));
-            }
+        if (!KeepImage(*transfer.Image, stem, &record.Image, &outcome.ImagePath, &reason)) {
+            ::close(folderFd);
+            return failKept(reason);
+        }
+    }
+    if (transfer.ReadBack) {
+        record.ReadBackSha256 = Sha256Of(*transfer.ReadBack);
+        if ((!transfer.Image || *transfer.ReadBack != *transfer.Image) &&
+            !KeepImage(*transfer.ReadBack, stem, &record.ReadBack, &readBackPath, &reason)) {
+            ::close(folderFd);
+            return failKept(reason);
         }
     }
     const bool appended = AppendLine(folderFd, outcome.LogPath, RecordLine(record), &reason);
     ::close(folderFd);
-    if (!appended) {
-        // The image alone would be a file no record names.
-        if (!outcome.ImagePath.isEmpty())
-            ::unlink(PathToBytes(outcome.ImagePath).constData());
-        return fail(reason);
-    }
+    if (!appended)
+        return failKept(reason);
     outcome.Status = AppendStatus::Appended;
     return outcome;
 }
@@ -347,6 +388,27 @@ QString RecordNote(const AppendOutcome& outcome)
 QString FailureLine(const AppendOutcome& outcome)
 {
     return QStringLiteral("The history of transfers is not kept: %1").arg(outcome.Reason);
+}
+
+std::optional<Record> ParseRecordLine(const QByteArray& line)
+{
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(line, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        return std::nullopt;
+    const QJsonObject object = document.object();
+    Record record;
+    QString* texts[] = {&record.Local,       &record.Utc,     &record.User,           &record.Host,
+                        &record.Program,     &record.Version, &record.Port,           &record.Device,
+                        &record.ById,        nullptr,         &record.Operation,      &record.ProjectFile,
+                        &record.Description, &record.Outcome, &record.Sha256,         &record.Image,
+                        &record.Id,          &record.AsFound, &record.ReadBackSha256, &record.ReadBack};
+    static_assert(std::size(texts) == std::size(Keys));
+    for (size_t at = 0; at < std::size(Keys); ++at)
+        if (texts[at])
+            *texts[at] = object.value(QLatin1String(Keys[at])).toString();
+    record.UnitVersion = object.value(QLatin1String("unitVersion")).toInt();
+    return record;
 }
 
 ReadOutcome ReadRecords(const QString& folder)
@@ -377,38 +439,32 @@ ReadOutcome ReadRecords(const QString& folder)
         }
         const QByteArray line = bytes.mid(start, end - start);
         start = end + 1;
-        QJsonParseError error{};
-        const QJsonDocument document = QJsonDocument::fromJson(line, &error);
-        if (error.error != QJsonParseError::NoError || !document.isObject()) {
+        std::optional<Record> record = ParseRecordLine(line);
+        if (!record) {
             ++outcome.Skipped;
             continue;
         }
-        const QJsonObject object = document.object();
-        Record record;
-        QString* texts[] = {&record.Local,       &record.Utc,     &record.User,      &record.Host,
-                            &record.Program,     &record.Version, &record.Port,      &record.Device,
-                            &record.ById,        nullptr,         &record.Operation, &record.ProjectFile,
-                            &record.Description, &record.Outcome, &record.Sha256,    &record.Image};
-        for (size_t at = 0; at < std::size(Keys); ++at)
-            if (texts[at])
-                *texts[at] = object.value(QLatin1String(Keys[at])).toString();
-        record.UnitVersion = object.value(QLatin1String("unitVersion")).toInt();
-        record.Number = ++number;
-        outcome.All.push_back(record);
+        record->Number = ++number;
+        outcome.All.push_back(*record);
     }
     return outcome;
 }
 
-bool LoadImage(const QString& folder, const Record& record, ImageWords& image, QString* error)
+namespace
 {
-    if (record.Image.isEmpty() || record.Image.contains(u'/')) {
-        *error = QStringLiteral("record %1 keeps no image").arg(record.Number);
+
+// The image file `name` of record `number`, checked against its digest.
+bool LoadNamedImage(const QString& folder, const QString& name, const QString& sha256, int number, ImageWords& image,
+                    QString* error)
+{
+    if (name.isEmpty() || name.contains(u'/')) {
+        *error = QStringLiteral("record %1 keeps no image").arg(number);
         return false;
     }
     QString directory = folder;
     if (!directory.endsWith(u'/'))
         directory += u'/';
-    const QString path = directory + record.Image;
+    const QString path = directory + name;
     ImageWords erased;
     erased.fill(ErasedWord);
     const ProjectReadOutcome read = ReadProjectImage(path, erased);
@@ -416,14 +472,31 @@ bool LoadImage(const QString& folder, const Record& record, ImageWords& image, Q
         *error = ProjectReadErrorLine(path, read);
         return false;
     }
-    if (!record.Sha256.isEmpty() && Sha256Of(read.Image) != record.Sha256) {
-        *error = QStringLiteral("%1 is not the image of record %2: its SHA-256 differs")
-                     .arg(DisplayPath(path))
-                     .arg(record.Number);
+    if (!sha256.isEmpty() && Sha256Of(read.Image) != sha256) {
+        *error =
+            QStringLiteral("%1 is not the image of record %2: its SHA-256 differs").arg(DisplayPath(path)).arg(number);
         return false;
     }
     image = read.Image;
     return true;
+}
+
+} // namespace
+
+bool LoadImage(const QString& folder, const Record& record, ImageWords& image, QString* error)
+{
+    return LoadNamedImage(folder, record.Image, record.Sha256, record.Number, image, error);
+}
+
+bool LoadReadBack(const QString& folder, const Record& record, ImageWords& image, QString* error)
+{
+    if (record.ReadBackSha256.isEmpty()) {
+        *error = QStringLiteral("record %1 keeps no image read back").arg(record.Number);
+        return false;
+    }
+    if (record.ReadBack.isEmpty() && record.ReadBackSha256 == record.Sha256)
+        return LoadImage(folder, record, image, error);
+    return LoadNamedImage(folder, record.ReadBack, record.ReadBackSha256, record.Number, image, error);
 }
 
 } // namespace History

@@ -323,7 +323,7 @@ WriteResult DeviceSession::Write(const QString& device, const QString& portName,
     result.connect = Connect(device, portName, callbacks);
     if (!Ready(Link, callbacks, result.connect, result.failure, result.message))
         return result;
-    Link.Pause(StartPauseMs);
+    PauseAround(Link, StartPauseMs, callbacks.prepare);
     result.written =
         RunBlockLoop(BlockPass::Writing, image, {},
                      Silence(BlockPass::Writing, result.connect, result.silentAddress, callbacks), callbacks);

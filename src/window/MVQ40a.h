@@ -245,7 +245,12 @@ class TMVQ40Setup : public QWidget
     // cannot be kept is told once on standard error, and never changes the
     // transfer. The outcome gives the note for the transfer's box.
     History::AppendOutcome KeepRecord(History::Transfer transfer, int index);
+    History::Log& RecordLog();
     std::unique_ptr<History::Log> Records;
+    // The read this run made last, when no other transfer came after it:
+    // the device of its port and its record's id, a Write's as-found.
+    QString AsFoundDevice;
+    QString AsFoundId;
 
     // ---- target link (window/transfer/) ------------------------------------
     void InitLink(); // constructor hook, before FormCreate

@@ -354,9 +354,9 @@ void DeviceSessionTest::momentsOfTheCallbacks_data()
 }
 
 // Each failure is told once, with the result's message, the port already
-// closed and nothing sent after it; a Read prepares once the unit is
-// identified and before the first block is asked for, and finishes with
-// every block in and the port still open.
+// closed and nothing sent after it; a Read and a Write prepare once the
+// unit is identified and before the first block is asked for, and a Read
+// finishes with every block in and the port still open.
 void DeviceSessionTest::momentsOfTheCallbacks()
 {
     QFETCH(bool, write);
@@ -420,7 +420,7 @@ void DeviceSessionTest::momentsOfTheCallbacks()
     QStringList expected;
     if (identified)
         expected << QStringLiteral("identified %1").arg(options.Version);
-    if (!write && (failure == Failure::None || failure == Failure::Silence))
+    if (failure == Failure::None || failure == Failure::Silence)
         expected << QStringLiteral("prepare");
     if (!write && failure == Failure::None)
         expected << QStringLiteral("finishing");

@@ -5,19 +5,27 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
+
+#include <chrono>
+#include <thread>
 
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "core/model/SetupImage.h"
 #include "core/project/IntelHex.h"
 #include "core/text/Cp1252.h"
+#include "history/LogReader.h"
 #include "io/FilePaths.h"
 #include "io/ProjectFile.h"
 #include "io/SafeFile.h"
@@ -109,9 +117,54 @@ int OpenFolder(const QString& folder, QString* reason)
     return fd;
 }
 
-// Appends the whole line (with its "\n") in one write; a line after a
-// broken end starts one of its own.
-bool AppendLine(int folderFd, const QString& logPath, QByteArray line, QString* reason)
+// Holds the log locked for one append; a file system without locks
+// leaves it unlocked (the append is then one write all the same, and a
+// failed one is not cut back, since another program's record may follow).
+class AppendLock
+{
+  public:
+    explicit AppendLock(int fd) : Fd(fd)
+    {
+        // Another program holds it for one append, a few milliseconds;
+        // one stopped while it holds it (Ctrl+Z) is waited for no longer
+        // than a few seconds.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        for (;;) {
+            if (::flock(Fd, LOCK_EX | LOCK_NB) == 0) {
+                Locked = true;
+                return;
+            }
+            if (errno == EINTR)
+                continue;
+            if (errno != EWOULDBLOCK) {
+                Unsupported = true;
+                return;
+            }
+            if (std::chrono::steady_clock::now() >= until)
+                return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    }
+    ~AppendLock()
+    {
+        if (Locked)
+            ::flock(Fd, LOCK_UN);
+    }
+    AppendLock(const AppendLock&) = delete;
+    AppendLock& operator=(const AppendLock&) = delete;
+
+    bool Locked = false;
+    bool Unsupported = false; // no locks here: appended unlocked
+
+  private:
+    int Fd;
+};
+
+// Appends the record (numbered after the newest record of the log) as one
+// whole line, "\n" included, in one write; a write that came short or
+// failed, and one whose data did not reach the disk, is cut back, so that
+// the record is either in the log whole or not at all.
+bool AppendLine(int folderFd, const QString& logPath, Record& record, QString* reason)
 {
     const int fd =
         ::openat(folderFd, LogFileName, O_RDWR | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
@@ -128,25 +181,100 @@ bool AppendLine(int folderFd, const QString& logPath, QByteArray line, QString* 
         ::close(fd);
         return false;
     }
-    char last = '\n';
-    if (file.st_size > 0 && ::pread(fd, &last, 1, file.st_size - 1) == 1 && last != '\n')
-        line.prepend('\n');
-    line.append('\n');
+    const AppendLock lock(fd);
+    if (!lock.Locked && !lock.Unsupported) {
+        *reason = QStringLiteral("%1 is held by another program that does not let go of it").arg(DisplayPath(logPath));
+        ::close(fd);
+        return false;
+    }
+    // Looked at again under the lock: what another program appended while
+    // this one waited counts.
+    if (::fstat(fd, &file) != 0) {
+        *reason = QStringLiteral("cannot look at %1: %2").arg(DisplayPath(logPath), SystemReason(errno));
+        ::close(fd);
+        return false;
+    }
+    const off_t before = file.st_size;
+    {
+        LogReader log(fd, int64_t(before), logPath);
+        const int newest = log.Newest();
+        if (!log.Reason().isEmpty()) {
+            *reason = log.Reason();
+            ::close(fd);
+            return false;
+        }
+        record.Number = newest + 1;
+    }
+    const QByteArray line = RecordLine(record) + '\n';
     errno = 0;
     const ssize_t written = ::write(fd, line.constData(), size_t(line.size()));
     ok = written == ssize_t(line.size());
     if (!ok)
         *reason = QStringLiteral("cannot write %1: %2")
                       .arg(DisplayPath(logPath), SystemReason(written < 0 && errno ? errno : ENOSPC));
-    else if (::fdatasync(fd) != 0) {
+    else if (DiskSync().Fdatasync(fd) != 0) {
         ok = false;
         *reason = QStringLiteral("cannot write %1 to the disk: %2").arg(DisplayPath(logPath), SystemReason(errno));
     }
+    if (!ok && written != 0 && lock.Locked && ::ftruncate(fd, before) == 0)
+        (void)DiskSync().Fdatasync(fd);
     if (::close(fd) != 0 && ok) {
         ok = false;
         *reason = QStringLiteral("cannot write %1: %2").arg(DisplayPath(logPath), SystemReason(errno));
     }
     return ok;
+}
+
+// Whether a name in the history folder is the temporary file of an image
+// write ("<image name>.XXXXXX", io/SafeFile's) and the process that made
+// it (the <pid> of the image's name).
+bool IsImageTemporary(const QByteArray& name, pid_t* process)
+{
+    // "yyyyMMddTHHmmssZ-" <pid> "-" <n> ".DHX." six letters or digits
+    static const QRegularExpression Pattern(
+        QStringLiteral("^\\d{8}T\\d{6}Z-(\\d{1,10})-\\d{1,10}\\.DHX\\.[A-Za-z0-9]{6}$"));
+    const QRegularExpressionMatch match = Pattern.match(QString::fromLatin1(name));
+    if (!match.hasMatch())
+        return false;
+    bool ok = false;
+    const qlonglong pid = match.captured(1).toLongLong(&ok);
+    if (!ok || pid <= 0 || pid > INT_MAX)
+        return false;
+    *process = pid_t(pid);
+    return true;
+}
+
+// Removes the temporary files of image writes that a killed program left:
+// those of a process that is gone, and those older than an hour (their
+// process number taken again by another process since). A write that is
+// going on is never touched: its process is there and its file is new.
+void RemoveStaleTemporaries(int folderFd)
+{
+    const int listed = ::openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listed < 0)
+        return;
+    DIR* entries = ::fdopendir(listed);
+    if (!entries) {
+        ::close(listed);
+        return;
+    }
+    const time_t now = ::time(nullptr);
+    while (const dirent* entry = ::readdir(entries)) {
+        if (entry->d_type != DT_REG && entry->d_type != DT_UNKNOWN)
+            continue;
+        const QByteArray name(entry->d_name);
+        pid_t process = 0;
+        if (!name.contains(".DHX.") || !IsImageTemporary(name, &process))
+            continue;
+        struct stat info {
+        };
+        if (::fstatat(folderFd, name.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode))
+            continue;
+        const bool gone = process != ::getpid() && ::kill(process, 0) != 0 && errno == ESRCH;
+        if (gone || now - info.st_mtime > 3600)
+            ::unlinkat(folderFd, name.constData(), 0);
+    }
+    ::closedir(entries);
 }
 
 QString OperationNoun(const QString& operation)
@@ -217,12 +345,36 @@ QByteArray RecordLine(const Record& record)
                                  record.Description, record.Outcome,     record.Sha256,    record.Image};
     static_assert(std::size(values) == std::size(Keys));
     QByteArray line = "{";
+    if (record.Number > 0)
+        line += "\"number\":" + QByteArray::number(record.Number) + ',';
     for (size_t at = 0; at < std::size(Keys); ++at) {
         if (at > 0)
             line += ',';
         line += JsonValue(QString::fromLatin1(Keys[at])) + ':' + JsonValue(values[at]);
     }
     return line + '}';
+}
+
+std::optional<Record> RecordFromLine(QByteArrayView line)
+{
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromRawData(line.data(), line.size()), &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        return std::nullopt;
+    const QJsonObject object = document.object();
+    Record record;
+    QString* texts[] = {&record.Local,       &record.Utc,     &record.User,      &record.Host,
+                        &record.Program,     &record.Version, &record.Port,      &record.Device,
+                        &record.ById,        nullptr,         &record.Operation, &record.ProjectFile,
+                        &record.Description, &record.Outcome, &record.Sha256,    &record.Image};
+    static_assert(std::size(texts) == std::size(Keys));
+    for (size_t at = 0; at < std::size(Keys); ++at)
+        if (texts[at])
+            *texts[at] = object.value(QLatin1String(Keys[at])).toString();
+    record.UnitVersion = object.value(QLatin1String("unitVersion")).toInt();
+    const QJsonValue number = object.value(QLatin1String("number"));
+    record.Number = number.isDouble() ? number.toInt() : 0;
+    return record;
 }
 
 QString ByIdNameOf(const QString& device, const QString& byIdFolder)
@@ -321,7 +473,11 @@ AppendOutcome Log::Append(const Transfer& transfer)
             }
         }
     }
-    const bool appended = AppendLine(folderFd, outcome.LogPath, RecordLine(record), &reason);
+    const bool appended = AppendLine(folderFd, outcome.LogPath, record, &reason);
+    if (!Tidied) {
+        Tidied = true;
+        RemoveStaleTemporaries(folderFd);
+    }
     ::close(folderFd);
     if (!appended) {
         // The image alone would be a file no record names.
@@ -352,50 +508,15 @@ QString FailureLine(const AppendOutcome& outcome)
 ReadOutcome ReadRecords(const QString& folder)
 {
     ReadOutcome outcome;
-    QString directory = folder;
-    if (!directory.endsWith(u'/'))
-        directory += u'/';
-    const QString path = directory + QLatin1String(LogFileName);
-    const FileReadOutcome file = ReadRegularFile(path, int64_t(1) << 30);
-    if (file.Status == FileReadStatus::Missing) {
-        outcome.Read = true;
-        return outcome;
-    }
-    if (file.Status != FileReadStatus::Read) {
-        outcome.Reason = ReadErrorLine(path, file, int64_t(1) << 30);
-        return outcome;
-    }
-    outcome.Read = true;
-    const QByteArray& bytes = file.Bytes;
-    qsizetype start = 0;
-    int number = 0;
-    while (start < bytes.size()) {
-        const qsizetype end = bytes.indexOf('\n', start);
-        if (end < 0) {
-            ++outcome.Skipped; // a line cut off where a program was killed
-            break;
-        }
-        const QByteArray line = bytes.mid(start, end - start);
-        start = end + 1;
-        QJsonParseError error{};
-        const QJsonDocument document = QJsonDocument::fromJson(line, &error);
-        if (error.error != QJsonParseError::NoError || !document.isObject()) {
-            ++outcome.Skipped;
-            continue;
-        }
-        const QJsonObject object = document.object();
-        Record record;
-        QString* texts[] = {&record.Local,       &record.Utc,     &record.User,      &record.Host,
-                            &record.Program,     &record.Version, &record.Port,      &record.Device,
-                            &record.ById,        nullptr,         &record.Operation, &record.ProjectFile,
-                            &record.Description, &record.Outcome, &record.Sha256,    &record.Image};
-        for (size_t at = 0; at < std::size(Keys); ++at)
-            if (texts[at])
-                *texts[at] = object.value(QLatin1String(Keys[at])).toString();
-        record.UnitVersion = object.value(QLatin1String("unitVersion")).toInt();
-        record.Number = ++number;
+    LogReader log(folder);
+    outcome.Read = log.Open() && log.Forward([&outcome](const Record& record) {
         outcome.All.push_back(record);
-    }
+        return true;
+    });
+    outcome.Skipped = log.Skipped();
+    outcome.Reason = log.Reason();
+    if (!outcome.Read)
+        outcome.All.clear();
     return outcome;
 }
 

@@ -174,7 +174,8 @@ bool LogReader::WalkBackward(int64_t end, const LineTake& take)
         if (window.isEmpty())
             return true;
         const qsizetype start = found + 1;
-        const Line line{QByteArrayView(window.constData() + start, contentEnd - start), pos + start, ended, overlong};
+        const Line line{QByteArrayView(window.constData() + start, contentEnd - start), pos + start, ended,
+                        overlong || contentEnd - start > MaxLineBytes};
         if (!take(line))
             return true;
         if (start == 0)
@@ -198,7 +199,8 @@ bool LogReader::WalkForward(int64_t from, int64_t end, const LineTake& take)
     for (;;) {
         const qsizetype found = buffer.indexOf('\n', searched);
         if (found >= 0) {
-            const Line line{QByteArrayView(buffer.constData() + start, found - start), at + start, true, overlong};
+            const Line line{QByteArrayView(buffer.constData() + start, found - start), at + start, true,
+                            overlong || found - start > MaxLineBytes};
             if (!take(line))
                 return true;
             overlong = false;

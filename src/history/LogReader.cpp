@@ -284,12 +284,14 @@ int LogReader::Newest()
     return newest;
 }
 
-bool LogReader::Backward(const std::function<bool(const Record&)>& take)
+bool LogReader::Backward(const std::function<bool(const Record&)>& take, int before)
 {
     if (LegacyLog()) {
         // A log begun by an older version is numbered from its start.
         std::vector<Record> all;
-        if (!ForwardNumbered([&all](const Record& record) {
+        if (!ForwardNumbered([&all, before](const Record& record) {
+                if (before > 0 && record.Number >= before)
+                    return false;
                 all.push_back(record);
                 return true;
             }))
@@ -301,8 +303,11 @@ bool LogReader::Backward(const std::function<bool(const Record&)>& take)
     }
     if (!Why.isEmpty())
         return false;
-    int last = INT_MAX;
-    return WalkBackward(Size, [&](const Line& line) {
+    int64_t end = Size;
+    if (before > 0 && !FindByHalving(before, &end))
+        return Why.isEmpty();
+    int last = before > 0 ? before : INT_MAX;
+    return WalkBackward(end, [&](const Line& line) {
         const Taken taken = TakeLine(line.Bytes, line.Ended, line.Overlong);
         if (taken.Damaged)
             ++Damaged;
@@ -336,10 +341,10 @@ std::optional<Record> LogReader::Find(int number)
         });
         return found;
     }
-    return FindByHalving(number);
+    return FindByHalving(number, nullptr);
 }
 
-std::optional<Record> LogReader::FindByHalving(int number)
+std::optional<Record> LogReader::FindByHalving(int number, int64_t* at)
 {
     // Record `number` starts in [low, high): halved on the number of the
     // first numbered line after the middle while that is more than a few
@@ -384,6 +389,8 @@ std::optional<Record> LogReader::FindByHalving(int number)
             Taken taken = TakeLine(line.Bytes, line.Ended, line.Overlong);
             if (taken.Whole && taken.Whole->Number == number) {
                 result = std::move(taken.Whole);
+                if (at)
+                    *at = line.At;
                 return false;
             }
             return true;

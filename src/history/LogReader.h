@@ -59,8 +59,10 @@ class LogReader
     // file failed, Reason()).
     int Newest();
     // Gives each record to `take`, newest first, until `take` returns
-    // false. False when the file failed to read (Reason()).
-    bool Backward(const std::function<bool(const Record&)>& take);
+    // false; with `before`, only the records older than record `before`
+    // (none when there is no such record). False when the file failed to
+    // read (Reason()).
+    bool Backward(const std::function<bool(const Record&)>& take, int before = 0);
     // The same oldest first.
     bool Forward(const std::function<bool(const Record&)>& take);
     // Record `number`; none when the log holds no such record, or the file
@@ -78,7 +80,7 @@ class LogReader
     bool ReadAt(int64_t at, char* into, int64_t count);
     bool LegacyLog();
     bool ForwardNumbered(const std::function<bool(const Record&)>& take);
-    std::optional<Record> FindByHalving(int number);
+    std::optional<Record> FindByHalving(int number, int64_t* at);
 
     QString LogPath;
     QString Why;

@@ -357,6 +357,10 @@ void TestHistory::KilledWhileAppendingLeavesWholeRecords()
     const ReadOutcome read = ReadRecords(folder);
     QCOMPARE(qsizetype(read.All.size()), bytes.count("}\n"));
     QVERIFY(read.All.size() > 0);
+    // The next program's append takes away what the killed writes left.
+    Log log(folder);
+    QCOMPARE(log.Append(SampleTransfer()).Status, AppendStatus::Appended);
+    QCOMPARE(Temporaries(folder), QStringList());
 }
 
 void TestHistory::NoRecordWhereNoneCanBeKept_data()
@@ -822,6 +826,19 @@ void TestHistory::ReaderTakesWholeRecordsOnly()
     QVERIFY(!single.Find(0));
     QVERIFY(!single.Find(numbers.isEmpty() ? 1 : numbers.last() + 1));
     QVERIFY(single.Reason().isEmpty());
+    // Newest first from the one before each record.
+    for (qsizetype at = 0; at < numbers.size(); ++at) {
+        LogReader before(folder);
+        QVERIFY(before.Open());
+        QList<int> older;
+        QVERIFY(before.Backward(
+            [&older](const Record& record) {
+                older << record.Number;
+                return true;
+            },
+            numbers[at]));
+        QCOMPARE(older, reversed.mid(numbers.size() - at));
+    }
 }
 
 void TestHistory::ReaderOfLongLog()
@@ -856,6 +873,14 @@ void TestHistory::ReaderOfLongLog()
     QVERIFY(backward.Open());
     const Listing listing = Backward(backward);
     QCOMPARE(listing.Numbers.size(), Records);
+    QList<int> older;
+    QVERIFY(backward.Backward(
+        [&older](const Record& record) {
+            older << record.Number;
+            return older.size() < 3;
+        },
+        Records / 2));
+    QCOMPARE(older, (QList<int>{Records / 2 - 1, Records / 2 - 2, Records / 2 - 3}));
     for (int at = 0; at < Records; ++at)
         QCOMPARE(listing.Descriptions[at], read.All[size_t(Records - 1 - at)].Description);
 }

@@ -15,8 +15,10 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <fcntl.h>
 #include <memory>
 #include <optional>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -151,6 +153,7 @@ class TestHistory : public QObject
     void FolderBesideIni();
 
     void ConcurrentAppendsAreAllWhole();
+    void LogHeldByAnotherIsTold();
     void ShortAppendIsCutBack();
     void FailedSyncKeepsNoRecord_data();
     void FailedSyncKeepsNoRecord();
@@ -484,6 +487,28 @@ void TestHistory::ConcurrentAppendsAreAllWhole()
         QVERIFY2(LoadImage(folder, record, image, &error), qPrintable(error));
     }
     QCOMPARE(QDir(folder).entryList({QStringLiteral("*.DHX")}, QDir::Files).size(), 200);
+}
+
+void TestHistory::LogHeldByAnotherIsTold()
+{
+    // A program stopped while it holds the log (Ctrl+Z) is waited for a
+    // few seconds, then the record is told as not kept.
+    QTemporaryDir dir;
+    const QString folder = dir.path() + QStringLiteral("/history/");
+    const QString logPath = folder + QLatin1String(LogFileName);
+    Log log(folder);
+    QCOMPARE(log.Append(SampleTransfer()).Status, AppendStatus::Appended);
+    const QByteArray before = FileBytes(logPath);
+    const int held = ::open(QFile::encodeName(logPath).constData(), O_RDONLY | O_CLOEXEC);
+    QVERIFY(held >= 0);
+    QVERIFY(::flock(held, LOCK_EX) == 0);
+    const AppendOutcome failed = log.Append(SampleTransfer());
+    ::close(held);
+    QCOMPARE(failed.Status, AppendStatus::Failed);
+    QVERIFY2(failed.Reason.contains(QStringLiteral("is held by another program")), qPrintable(failed.Reason));
+    QCOMPARE(FileBytes(logPath), before);
+    QCOMPARE(QDir(folder).entryList({QStringLiteral("*.DHX")}, QDir::Files).size(), 1);
+    QCOMPARE(log.Append(SampleTransfer()).Written.Number, 2);
 }
 
 void TestHistory::ShortAppendIsCutBack()

@@ -160,10 +160,51 @@ class AppendLock
     int Fd;
 };
 
-// Appends the record (numbered after the newest record of the log) as one
-// whole line, "\n" included, in one write; a write that came short or
-// failed, and one whose data did not reach the disk, is cut back, so that
-// the record is either in the log whole or not at all.
+// Writes the record, numbered after the newest record of the log, as one
+// whole line, "\n" included, in one write, while it holds the log locked;
+// a write that came short or failed, and one whose data did not reach the
+// disk, is cut back, so that the record is either in the log whole or not
+// at all.
+bool WriteNumberedLine(int fd, const QString& logPath, Record& record, QString* reason)
+{
+    const AppendLock lock(fd);
+    if (!lock.Locked && !lock.Unsupported) {
+        *reason = QStringLiteral("%1 is held by another program that does not let go of it").arg(DisplayPath(logPath));
+        return false;
+    }
+    // Looked at under the lock: what another program appended while this
+    // one waited counts.
+    struct stat file {
+    };
+    if (::fstat(fd, &file) != 0) {
+        *reason = QStringLiteral("cannot look at %1: %2").arg(DisplayPath(logPath), SystemReason(errno));
+        return false;
+    }
+    const off_t before = file.st_size;
+    LogReader log(fd, int64_t(before), logPath);
+    const int newest = log.Newest();
+    if (!log.Reason().isEmpty()) {
+        *reason = log.Reason();
+        return false;
+    }
+    record.Number = newest + 1;
+    const QByteArray line = RecordLine(record) + '\n';
+    errno = 0;
+    const ssize_t written = ::write(fd, line.constData(), size_t(line.size()));
+    bool ok = written == ssize_t(line.size());
+    if (!ok)
+        *reason = QStringLiteral("cannot write %1: %2")
+                      .arg(DisplayPath(logPath), SystemReason(written < 0 && errno ? errno : ENOSPC));
+    else if (DiskSync().Fdatasync(fd) != 0) {
+        ok = false;
+        *reason = QStringLiteral("cannot write %1 to the disk: %2").arg(DisplayPath(logPath), SystemReason(errno));
+    }
+    if (!ok && written != 0 && lock.Locked && ::ftruncate(fd, before) == 0)
+        (void)DiskSync().Fdatasync(fd);
+    return ok;
+}
+
+// Appends the record to the log of the folder open as folderFd.
 bool AppendLine(int folderFd, const QString& logPath, Record& record, QString* reason)
 {
     const int fd =
@@ -181,43 +222,7 @@ bool AppendLine(int folderFd, const QString& logPath, Record& record, QString* r
         ::close(fd);
         return false;
     }
-    const AppendLock lock(fd);
-    if (!lock.Locked && !lock.Unsupported) {
-        *reason = QStringLiteral("%1 is held by another program that does not let go of it").arg(DisplayPath(logPath));
-        ::close(fd);
-        return false;
-    }
-    // Looked at again under the lock: what another program appended while
-    // this one waited counts.
-    if (::fstat(fd, &file) != 0) {
-        *reason = QStringLiteral("cannot look at %1: %2").arg(DisplayPath(logPath), SystemReason(errno));
-        ::close(fd);
-        return false;
-    }
-    const off_t before = file.st_size;
-    {
-        LogReader log(fd, int64_t(before), logPath);
-        const int newest = log.Newest();
-        if (!log.Reason().isEmpty()) {
-            *reason = log.Reason();
-            ::close(fd);
-            return false;
-        }
-        record.Number = newest + 1;
-    }
-    const QByteArray line = RecordLine(record) + '\n';
-    errno = 0;
-    const ssize_t written = ::write(fd, line.constData(), size_t(line.size()));
-    ok = written == ssize_t(line.size());
-    if (!ok)
-        *reason = QStringLiteral("cannot write %1: %2")
-                      .arg(DisplayPath(logPath), SystemReason(written < 0 && errno ? errno : ENOSPC));
-    else if (DiskSync().Fdatasync(fd) != 0) {
-        ok = false;
-        *reason = QStringLiteral("cannot write %1 to the disk: %2").arg(DisplayPath(logPath), SystemReason(errno));
-    }
-    if (!ok && written != 0 && lock.Locked && ::ftruncate(fd, before) == 0)
-        (void)DiskSync().Fdatasync(fd);
+    ok = WriteNumberedLine(fd, logPath, record, reason);
     if (::close(fd) != 0 && ok) {
         ok = false;
         *reason = QStringLiteral("cannot write %1: %2").arg(DisplayPath(logPath), SystemReason(errno));

@@ -276,11 +276,18 @@ bool LogReader::ForwardNumbered(const std::function<bool(const Record&)>& take)
 
 int LogReader::Newest()
 {
+    // A log begun by an older version is counted from its start; another
+    // one's newest record says it.
     int newest = 0;
-    Backward([&newest](const Record& record) {
+    const bool legacy = LegacyLog();
+    const auto take = [&newest, legacy](const Record& record) {
         newest = record.Number;
-        return false;
-    });
+        return legacy;
+    };
+    if (legacy)
+        ForwardNumbered(take);
+    else
+        Backward(take);
     return newest;
 }
 

@@ -7,6 +7,10 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 
+#include <algorithm>
+#include <cctype>
+#include <string_view>
+
 #include <chrono>
 #include <thread>
 
@@ -35,10 +39,208 @@ namespace History
 namespace
 {
 
-// The keys, in the order of Record.
-constexpr const char* Keys[] = {"local",       "utc",     "user",   "host",        "program",   "version",
-                                "port",        "device",  "byId",   "unitVersion", "operation", "projectFile",
-                                "description", "outcome", "sha256", "image"};
+// The keys of a record line in the order they are written, and where
+// each is read into.
+struct Field {
+    std::string_view Key;
+    QString Record::*Text;
+    int Record::*Whole;
+};
+constexpr Field Fields[] = {
+    {"number", nullptr, &Record::Number},
+    {"local", &Record::Local, nullptr},
+    {"utc", &Record::Utc, nullptr},
+    {"user", &Record::User, nullptr},
+    {"host", &Record::Host, nullptr},
+    {"program", &Record::Program, nullptr},
+    {"version", &Record::Version, nullptr},
+    {"port", &Record::Port, nullptr},
+    {"device", &Record::Device, nullptr},
+    {"byId", &Record::ById, nullptr},
+    {"unitVersion", nullptr, &Record::UnitVersion},
+    {"operation", &Record::Operation, nullptr},
+    {"projectFile", &Record::ProjectFile, nullptr},
+    {"description", &Record::Description, nullptr},
+    {"outcome", &Record::Outcome, nullptr},
+    {"sha256", &Record::Sha256, nullptr},
+    {"image", &Record::Image, nullptr},
+};
+
+// A record line read the quick way: an object of texts and whole numbers,
+// as RecordLine writes it. Whatever else a line holds (another kind of
+// value, a key written twice or with an escape, a text that is not UTF-8
+// or holds a raw control character, a number with a sign, a fraction or a
+// leading zero, anything after the object) is not read here but by
+// QJsonDocument, whose reading is the rule: what is read here is read as
+// QJsonDocument reads it.
+class QuickReader
+{
+  public:
+    explicit QuickReader(QByteArrayView line) : Text(line) {}
+
+    std::optional<Record> Read()
+    {
+        Record record;
+        if (!Take('{'))
+            return std::nullopt;
+        Blanks();
+        if (At < Text.size() && Text[At] == '}') {
+            ++At;
+            return End() ? std::optional<Record>(record) : std::nullopt;
+        }
+        uint32_t seen = 0;
+        size_t next = 0;
+        for (;;) {
+            QByteArrayView key;
+            if (!Take('"') || !RawText(key, false) || !Take(':'))
+                return std::nullopt;
+            // Looked for from the key after the last one: in a line as it
+            // is written, the very next.
+            const Field* field = nullptr;
+            for (size_t tried = 0; tried < std::size(Fields) && !field; ++tried) {
+                const Field& known = Fields[(next + tried) % std::size(Fields)];
+                if (key == QByteArrayView(known.Key.data(), qsizetype(known.Key.size())))
+                    field = &known;
+            }
+            if (field) {
+                next = size_t(field - Fields) + 1;
+                const uint32_t bit = 1u << (field - Fields);
+                if (seen & bit)
+                    return std::nullopt;
+                seen |= bit;
+            }
+            Blanks();
+            if (At < Text.size() && Text[At] == '"') {
+                ++At;
+                QString text;
+                if (!TextValue(text))
+                    return std::nullopt;
+                if (field && field->Text)
+                    record.*field->Text = std::move(text);
+                else if (field)
+                    record.*field->Whole = 0;
+            } else {
+                int whole = 0;
+                if (!Whole(whole))
+                    return std::nullopt;
+                if (field && field->Whole)
+                    record.*field->Whole = whole;
+            }
+            Blanks();
+            if (At < Text.size() && Text[At] == ',') {
+                ++At;
+                continue;
+            }
+            if (!Take('}'))
+                return std::nullopt;
+            return End() ? std::optional<Record>(std::move(record)) : std::nullopt;
+        }
+    }
+
+  private:
+    void Blanks()
+    {
+        while (At < Text.size() && (Text[At] == ' ' || Text[At] == '\t' || Text[At] == '\n' || Text[At] == '\r'))
+            ++At;
+    }
+    bool Take(char c)
+    {
+        Blanks();
+        if (At >= Text.size() || Text[At] != c)
+            return false;
+        ++At;
+        return true;
+    }
+    bool End()
+    {
+        Blanks();
+        return At == Text.size();
+    }
+    // The bytes of a text up to its closing quote; `escapes`: whether a
+    // backslash may be in it.
+    bool RawText(QByteArrayView& raw, bool escapes)
+    {
+        const qsizetype start = At;
+        while (At < Text.size()) {
+            const char c = Text[At];
+            if (c == '"') {
+                raw = Text.sliced(start, At - start);
+                ++At;
+                return true;
+            }
+            if (uchar(c) < 0x20 || (c == '\\' && !escapes))
+                return false;
+            At += c == '\\' ? 2 : 1;
+        }
+        return false;
+    }
+    bool TextValue(QString& text)
+    {
+        QByteArrayView raw;
+        if (!RawText(raw, true) || !raw.isValidUtf8())
+            return false;
+        qsizetype from = 0;
+        for (qsizetype at = raw.indexOf('\\'); at >= 0; at = raw.indexOf('\\', from)) {
+            text += QString::fromUtf8(raw.sliced(from, at - from));
+            const char escape = raw[at + 1];
+            from = at + 2;
+            switch (escape) {
+            case '"':
+            case '\\':
+            case '/':
+                text += QLatin1Char(escape);
+                break;
+            case 'b':
+                text += u'\b';
+                break;
+            case 'f':
+                text += u'\f';
+                break;
+            case 'n':
+                text += u'\n';
+                break;
+            case 'r':
+                text += u'\r';
+                break;
+            case 't':
+                text += u'\t';
+                break;
+            case 'u': {
+                if (from + 4 > raw.size() || !std::all_of(raw.data() + from, raw.data() + from + 4,
+                                                          [](char c) { return std::isxdigit(uchar(c)) != 0; }))
+                    return false;
+                text += QChar(char16_t(QByteArray::fromRawData(raw.data() + from, 4).toUInt(nullptr, 16)));
+                from += 4;
+                break;
+            }
+            default:
+                return false;
+            }
+        }
+        text += QString::fromUtf8(raw.sliced(from));
+        return true;
+    }
+    bool Whole(int& whole)
+    {
+        const qsizetype start = At;
+        int64_t value = 0;
+        while (At < Text.size() && Text[At] >= '0' && Text[At] <= '9' && At - start < 10) {
+            value = value * 10 + (Text[At] - '0');
+            ++At;
+        }
+        const qsizetype digits = At - start;
+        if (digits == 0 || (digits > 1 && Text[start] == '0') || value > INT_MAX)
+            return false;
+        if (At < Text.size() && Text[At] != ',' && Text[At] != '}' && Text[At] != ' ' && Text[At] != '\t' &&
+            Text[At] != '\n' && Text[At] != '\r')
+            return false;
+        whole = int(value);
+        return true;
+    }
+
+    QByteArrayView Text;
+    qsizetype At = 0;
+};
 
 QByteArray JsonValue(const QJsonValue& value)
 {
@@ -344,41 +546,38 @@ QString FolderForIni(const QString& iniPath)
 
 QByteArray RecordLine(const Record& record)
 {
-    const QJsonValue values[] = {record.Local,       record.Utc,         record.User,      record.Host,
-                                 record.Program,     record.Version,     record.Port,      record.Device,
-                                 record.ById,        record.UnitVersion, record.Operation, record.ProjectFile,
-                                 record.Description, record.Outcome,     record.Sha256,    record.Image};
-    static_assert(std::size(values) == std::size(Keys));
+    // The number only once the record has one: a record of a Log is
+    // numbered as it is appended.
     QByteArray line = "{";
-    if (record.Number > 0)
-        line += "\"number\":" + QByteArray::number(record.Number) + ',';
-    for (size_t at = 0; at < std::size(Keys); ++at) {
-        if (at > 0)
+    for (const Field& field : Fields) {
+        if (field.Whole == &Record::Number && record.Number <= 0)
+            continue;
+        if (line.size() > 1)
             line += ',';
-        line += JsonValue(QString::fromLatin1(Keys[at])) + ':' + JsonValue(values[at]);
+        line += '"' + QByteArray(field.Key.data(), qsizetype(field.Key.size())) + "\":";
+        line += field.Text ? JsonValue(record.*field.Text) : QByteArray::number(record.*field.Whole);
     }
     return line + '}';
 }
 
 std::optional<Record> RecordFromLine(QByteArrayView line)
 {
+    std::optional<Record> record = QuickReader(line).Read();
+    if (record)
+        return record;
     QJsonParseError error{};
     const QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromRawData(line.data(), line.size()), &error);
     if (error.error != QJsonParseError::NoError || !document.isObject())
         return std::nullopt;
     const QJsonObject object = document.object();
-    Record record;
-    QString* texts[] = {&record.Local,       &record.Utc,     &record.User,      &record.Host,
-                        &record.Program,     &record.Version, &record.Port,      &record.Device,
-                        &record.ById,        nullptr,         &record.Operation, &record.ProjectFile,
-                        &record.Description, &record.Outcome, &record.Sha256,    &record.Image};
-    static_assert(std::size(texts) == std::size(Keys));
-    for (size_t at = 0; at < std::size(Keys); ++at)
-        if (texts[at])
-            *texts[at] = object.value(QLatin1String(Keys[at])).toString();
-    record.UnitVersion = object.value(QLatin1String("unitVersion")).toInt();
-    const QJsonValue number = object.value(QLatin1String("number"));
-    record.Number = number.isDouble() ? number.toInt() : 0;
+    record.emplace();
+    for (const Field& field : Fields) {
+        const QJsonValue value = object.value(QLatin1String(field.Key.data(), qsizetype(field.Key.size())));
+        if (field.Text)
+            (*record).*field.Text = value.toString();
+        else
+            (*record).*field.Whole = value.toInt();
+    }
     return record;
 }
 

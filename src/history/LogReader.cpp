@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -153,7 +154,10 @@ bool LogReader::WalkBackward(int64_t end, const LineTake& take)
     bool overlong = false;
     for (;;) {
         const qsizetype contentEnd = window.size() - (ended ? 1 : 0);
-        const qsizetype found = contentEnd > 0 ? window.lastIndexOf('\n', contentEnd - 1) : -1;
+        const char* newline = contentEnd > 0
+                                  ? static_cast<const char*>(::memrchr(window.constData(), '\n', size_t(contentEnd)))
+                                  : nullptr;
+        const qsizetype found = newline ? newline - window.constData() : -1;
         if (found < 0 && pos > 0) {
             // The line starts before the window: the chunk before it is read.
             if (contentEnd > MaxLineBytes) {

@@ -170,6 +170,8 @@ class TestHistory : public QObject
     void ReaderTakesWholeRecordsOnly();
     void ReaderOfLongLog();
     void ReaderPastOneGiB();
+    void LineReadAsJsonReadsIt_data();
+    void LineReadAsJsonReadsIt();
 };
 
 void TestHistory::RecordLineHasEveryFieldInOrderOnOneLine()
@@ -949,6 +951,90 @@ void TestHistory::ReaderPastOneGiB()
     QCOMPARE(int(read.All.size()), 4);
     QCOMPARE(read.All[3].Description, QStringLiteral("Feeder 4"));
     QCOMPARE(read.Skipped, 1);
+}
+
+void TestHistory::LineReadAsJsonReadsIt_data()
+{
+    QTest::addColumn<QByteArray>("line");
+    Record tricky;
+    tricky.Number = 7;
+    tricky.UnitVersion = 3;
+    tricky.Local = QStringLiteral("2026-12-25T18:00:00+01:00");
+    tricky.Description = QStringLiteral("\"q\" \\ / \n\r\t\b\f \u0001 \u00e9 \U0001F600 end");
+    tricky.ProjectFile = QStringLiteral("/home/u/caf\u00e9/0001.DHX");
+    QTest::newRow("as written") << RecordLine(tricky);
+    QTest::newRow("every escape") << QByteArray(
+        R"({"number":3,"description":"a\/b \u00e9 \ud83d\ude00 \"q\" \\ \b\f\n\r\t"})");
+    QTest::newRow("blanks between") << QByteArray(" {\t\"number\" : 3 ,\r\n \"local\" : \"x\" } ");
+    QTest::newRow("empty object") << QByteArray("{}");
+    QTest::newRow("a number as text") << QByteArray(R"({"number":"3","local":"x"})");
+    QTest::newRow("a text as number") << QByteArray(R"({"number":3,"local":5})");
+    QTest::newRow("a fraction") << QByteArray(R"({"number":3.0,"unitVersion":1.5})");
+    QTest::newRow("a sign") << QByteArray(R"({"number":3,"unitVersion":-1})");
+    QTest::newRow("an exponent") << QByteArray(R"({"number":3e1})");
+    QTest::newRow("a leading zero") << QByteArray(R"({"number":03})");
+    QTest::newRow("too large a number") << QByteArray(R"({"number":99999999999})");
+    QTest::newRow("other values") << QByteArray(R"({"number":4,"extra":{"a":[1,2]},"image":true,"sha256":null})");
+    QTest::newRow("a key twice") << QByteArray(R"({"number":4,"local":"a","local":"b"})");
+    QTest::newRow("a key escaped") << QByteArray(R"({"number":4,"loc\u0061l":"a"})");
+    QTest::newRow("an unknown key") << QByteArray(R"({"number":2,"later":"x\"y","local":"z"})");
+    QTest::newRow("not UTF-8") << QByteArray("{\"number\":2,\"description\":\"caf\xe9\"}");
+    QTest::newRow("a raw control character") << QByteArray("{\"number\":2,\"description\":\"a\x01z\"}");
+    QTest::newRow("an unknown escape") << QByteArray(R"({"number":2,"local":"\q"})");
+    QTest::newRow("a short unicode escape") << QByteArray(R"({"number":2,"local":"\u12G4"})");
+    QTest::newRow("an unended text") << QByteArray(R"({"number":2,"local":"abc)");
+    QTest::newRow("something after") << QByteArray(R"({"number":1} x)");
+    QTest::newRow("an array") << QByteArray("[1,2]");
+    QTest::newRow("no comma") << QByteArray(R"({"number":1 "local":"x"})");
+}
+
+void TestHistory::LineReadAsJsonReadsIt()
+{
+    // Whatever a line holds, RecordFromLine gives what QJsonDocument reads
+    // in it.
+    QFETCH(QByteArray, line);
+    std::optional<Record> expected;
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(line, &error);
+    if (error.error == QJsonParseError::NoError && document.isObject()) {
+        const QJsonObject object = document.object();
+        expected.emplace();
+        QString* texts[] = {&expected->Local,   &expected->Utc,       &expected->User,        &expected->Host,
+                            &expected->Program, &expected->Version,   &expected->Port,        &expected->Device,
+                            &expected->ById,    &expected->Operation, &expected->ProjectFile, &expected->Description,
+                            &expected->Outcome, &expected->Sha256,    &expected->Image};
+        const char* names[] = {"local",       "utc",         "user",    "host",   "program",
+                               "version",     "port",        "device",  "byId",   "operation",
+                               "projectFile", "description", "outcome", "sha256", "image"};
+        for (size_t at = 0; at < std::size(names); ++at)
+            *texts[at] = object.value(QLatin1String(names[at])).toString();
+        expected->Number = object.value(QLatin1String("number")).toInt();
+        expected->UnitVersion = object.value(QLatin1String("unitVersion")).toInt();
+    }
+    const std::optional<Record> read = RecordFromLine(line);
+    QCOMPARE(read.has_value(), expected.has_value());
+    if (!read)
+        return;
+    const auto fields = [](const Record& record) {
+        return QStringList{QString::number(record.Number),
+                           record.Local,
+                           record.Utc,
+                           record.User,
+                           record.Host,
+                           record.Program,
+                           record.Version,
+                           record.Port,
+                           record.Device,
+                           record.ById,
+                           QString::number(record.UnitVersion),
+                           record.Operation,
+                           record.ProjectFile,
+                           record.Description,
+                           record.Outcome,
+                           record.Sha256,
+                           record.Image};
+    };
+    QCOMPARE(fields(*read), fields(*expected));
 }
 
 QTEST_GUILESS_MAIN(TestHistory)

@@ -68,11 +68,11 @@ constexpr Field Fields[] = {
 
 // A record line read the quick way: an object of texts and whole numbers,
 // as RecordLine writes it. Whatever else a line holds (another kind of
-// value, a key written twice or with an escape, a text that is not UTF-8
+// value, a key written with an escape, a text that is not UTF-8
 // or holds a raw control character, a number with a sign, a fraction or a
 // leading zero, anything after the object) is not read here but by
 // QJsonDocument, whose reading is the rule: what is read here is read as
-// QJsonDocument reads it.
+// QJsonDocument reads it (a key written twice too: the last one counts).
 class QuickReader
 {
   public:
@@ -88,7 +88,6 @@ class QuickReader
             ++At;
             return End() ? std::optional<Record>(record) : std::nullopt;
         }
-        uint32_t seen = 0;
         size_t next = 0;
         for (;;) {
             QByteArrayView key;
@@ -102,13 +101,8 @@ class QuickReader
                 if (key == QByteArrayView(known.Key.data(), qsizetype(known.Key.size())))
                     field = &known;
             }
-            if (field) {
+            if (field)
                 next = size_t(field - Fields) + 1;
-                const uint32_t bit = 1u << (field - Fields);
-                if (seen & bit)
-                    return std::nullopt;
-                seen |= bit;
-            }
             Blanks();
             if (At < Text.size() && Text[At] == '"') {
                 ++At;

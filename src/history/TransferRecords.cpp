@@ -1,13 +1,7 @@
 #include "history/TransferRecords.h"
 
+#include "history/LogReader.h"
 #include "history/RecordChoice.h"
-
-#include <fcntl.h>
-#include <functional>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include "io/FilePaths.h"
 
 #include "session/DeviceSession.h"
 #include "session/Messages.h"
@@ -94,70 +88,17 @@ Transfer WriteRecord(const Session::WriteResult& written, const ImageWords& imag
     return transfer;
 }
 
-namespace
-{
-
-// The whole lines of the log, newest first, to `take` until it returns
-// false: read in pieces from the file's end, so that what is read is what
-// is needed and the memory taken is one piece and one line. A last line
-// without its "\n" is no record and is passed over.
-void NewestLinesFirst(const QString& path, const std::function<bool(const QByteArray& line)>& take)
-{
-    const int fd = ::open(PathToBytes(path).constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0)
-        return;
-    struct stat info {
-    };
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        ::close(fd);
-        return;
-    }
-    constexpr off_t Piece = 64 * 1024;
-    off_t start = info.st_size;
-    // The bytes from `start` on not yet taken: whole lines, and before
-    // them the end of a line whose start is still to be read.
-    QByteArray data;
-    bool brokenEnd = true; // the bytes after the file's last "\n" are no line
-    bool done = false;
-    while (!done) {
-        if (brokenEnd) {
-            const qsizetype last = data.lastIndexOf('\n');
-            if (last >= 0 || start == 0) {
-                data.truncate(last + 1);
-                brokenEnd = false;
-            }
-        }
-        // Take every whole line at the end of `data`.
-        while (!brokenEnd && !done && !data.isEmpty()) {
-            const qsizetype before = data.size() < 2 ? -1 : data.lastIndexOf('\n', data.size() - 2);
-            if (before < 0 && start > 0)
-                break;
-            done = !take(data.mid(before + 1, data.size() - before - 2));
-            data.truncate(before + 1);
-        }
-        if (done || start == 0)
-            break;
-        const off_t from = std::max<off_t>(0, start - Piece);
-        QByteArray piece(qsizetype(start - from), Qt::Uninitialized);
-        if (::pread(fd, piece.data(), size_t(piece.size()), from) != ssize_t(piece.size()))
-            break;
-        data.prepend(piece);
-        start = from;
-    }
-    ::close(fd);
-}
-
-} // namespace
-
 QString UnfinishedWriteNoteFor(const AppendOutcome& read)
 {
     if (read.Status != AppendStatus::Appended)
         return {};
     UnfinishedScan scan(DeviceOf(read.Written), read.Written.Id);
     std::optional<Record> started;
-    NewestLinesFirst(read.LogPath, [&](const QByteArray& line) {
-        const std::optional<Record> record = ParseRecordLine(line);
-        if (!record || scan.Take(*record) == UnfinishedScan::Step::Going)
+    LogReader log(read.LogPath.left(read.LogPath.lastIndexOf(u'/') + 1));
+    if (!log.Open())
+        return {};
+    log.Backward([&](const Record& record) {
+        if (scan.Take(record) == UnfinishedScan::Step::Going)
             return true;
         if (scan.Found())
             started = record;

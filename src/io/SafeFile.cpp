@@ -13,6 +13,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+DiskSyncCalls& DiskSync()
+{
+    static DiskSyncCalls calls{::fsync, ::fdatasync};
+    return calls;
+}
+
 QString SystemReason(int error)
 {
     return QString::fromLocal8Bit(std::strerror(error));
@@ -244,10 +250,10 @@ FileWriteOutcome WriteInPlace(const QByteArray& target, const QByteArray& conten
         }
     }
     if (!WriteAllAt(fd, content.constData(), size_t(content.size()), 0) ||
-        ::ftruncate(fd, off_t(content.size())) != 0 || ::fsync(fd) != 0) {
+        ::ftruncate(fd, off_t(content.size())) != 0 || DiskSync().Fsync(fd) != 0) {
         const int error = errno;
         const bool restored = WriteAllAt(fd, old.constData(), size_t(old.size()), 0) &&
-                              ::ftruncate(fd, off_t(old.size())) == 0 && ::fsync(fd) == 0;
+                              ::ftruncate(fd, off_t(old.size())) == 0 && DiskSync().Fsync(fd) == 0;
         ::close(fd);
         return FailedWith(error, restored);
     }
@@ -302,7 +308,7 @@ FileWriteOutcome WriteWholeFile(const QString& path, const QByteArray& content, 
     };
     // A file system that allocates late reports a full disk at fsync or
     // close, never later.
-    if (!WriteAllAt(fd, content.constData(), size_t(content.size()), 0) || ::fsync(fd) != 0)
+    if (!WriteAllAt(fd, content.constData(), size_t(content.size()), 0) || DiskSync().Fsync(fd) != 0)
         return abandon(errno, fd);
     if (::close(fd) != 0)
         return abandon(errno, -1);

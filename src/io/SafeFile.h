@@ -48,6 +48,17 @@ struct FileWriteOutcome {
     PathInfo Info;
 };
 
+// The calls that put a file's content on the disk, as every writer here
+// makes them: a disk that fails there (an I/O error, a thin volume out of
+// room) is a failed write. Tests put in calls that fail, to see that
+// failure told and nothing half left behind; the program never changes
+// them.
+struct DiskSyncCalls {
+    int (*Fsync)(int fd);
+    int (*Fdatasync)(int fd);
+};
+DiskSyncCalls& DiskSync();
+
 // The system's text for an error number, as Reason gives it.
 QString SystemReason(int error);
 

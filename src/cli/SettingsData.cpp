@@ -46,9 +46,12 @@ std::u16string U16(const QString& text)
     return text.toStdU16String();
 }
 
+// Why an edit was refused, on one line of its own (the value it quotes
+// may come from a table's cell: its control bytes, new lines included,
+// are shown as \xNN), then the valid values one a line.
 QString Described(const NamedEdit& edit)
 {
-    QString message = Text(edit.Error);
+    QString message = TerminalLine(Text(edit.Error));
     if (!edit.Valid.empty()) {
         message += QStringLiteral("; valid are:");
         for (const std::u16string& valid : edit.Valid)
@@ -125,10 +128,11 @@ QString DescriptionKeyOf(const QString& description)
     return Text(ProjectNames::DescriptionKey(U16(description)));
 }
 
-// "Description "X" is used by another project", as the window's Save says it.
+// "Description "X" is used by another project", as the window's Save says
+// it; the description's control bytes, new lines included, as \xNN.
 QString DescriptionTakenText(const QString& description)
 {
-    return Plain(QStringLiteral("Description \"") + description +
+    return Plain(QStringLiteral("Description \"") + TerminalLine(description) +
                  QStringLiteral("\" is used by another project   \r\n"));
 }
 
@@ -284,7 +288,7 @@ bool Cli::EditSettings(ImageWords& image, const QStringList& assignments, const 
         if (equals < 0) {
             Fail(CliBadInput,
                  QStringLiteral("%1: \"%2\" is not NAME=VALUE (a setting's name as show prints it, =, its value)")
-                     .arg(where, assignment));
+                     .arg(where, TerminalLine(assignment)));
             return false;
         }
         const NamedEdit edit = EditByName(names, edits, U16(assignment.left(equals)), U16(assignment.mid(equals + 1)));
@@ -377,7 +381,7 @@ QString Cli::CarryRefusal(const ImageWords& image) const
     if (ProjectNames::CleanDescription(text) != text)
         return QStringLiteral("its description \"%1\" has blanks at an end or two in a row, which Save (and so "
                               "import) makes one")
-            .arg(Text(text));
+            .arg(TerminalLine(Text(text)));
     ImageWords packed = image;
     ::SetDescription(packed, description);
     if (packed != image)
@@ -729,8 +733,8 @@ int Cli::Import()
             const uint value =
                 text.startsWith(QLatin1String("0x"), Qt::CaseInsensitive) ? text.mid(2).toUInt(&ok, 16) : 0;
             if (!ok || value > 0xFFFF || text.size() != 6)
-                return rowFault(
-                    QStringLiteral("%1 takes a word as 0x1234, not \"%2\"").arg(Text(WordName(word)), text));
+                return rowFault(QStringLiteral("%1 takes a word as 0x1234, not \"%2\"")
+                                    .arg(Text(WordName(word)), TerminalLine(text)));
             project.Image[size_t(word)] = uint16_t(value);
         }
         // A word given raw never makes what the pages cannot: the image is

@@ -142,6 +142,8 @@ class TestCliSettings : public QObject
     void exportOnAFullDisk_data();
     void exportOnAFullDisk();
     void exportLeavesTheTableASignalComesIn();
+    void messagesShowControlBytesEscaped_data();
+    void messagesShowControlBytesEscaped();
 };
 
 void TestCliSettings::usage_data()
@@ -1334,6 +1336,66 @@ void TestCliSettings::exportLeavesTheTableASignalComesIn()
     QCOMPARE(run.Err, "mvq40-cli: SIGTERM: " + table.toUtf8() + " is not written; the file is as it was before\n");
     QCOMPARE(folder.Cli.Read(QStringLiteral("out/table.csv")), QByteArray("the old table\r\n"));
     QCOMPARE(EntriesOf(out), QStringList{QStringLiteral("table.csv")});
+}
+
+void TestCliSettings::messagesShowControlBytesEscaped_data()
+{
+    // A description or a cell holding a new line and ESC, in each message
+    // that quotes one: the command, its files (in the test's folder:
+    // "0001.DHX" is a project of the description below, "out/0001.DHX" one
+    // in the import folder) and the text the message shows.
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("table"); // written as t.csv
+    QTest::addColumn<QByteArray>("shown");
+    const QString odd = QStringLiteral("a\nb\x1B[31m");
+    const QByteArray oddCell = "\"a\nb\x1B[31m\"";
+    const QByteArray taken = R"(Description "a\x0Ab\x1B[31m" is used by another project)";
+    const QStringList import{"import", "t.csv", "-o", "out", "--base", "base.DHX"};
+    QTest::newRow("import, two rows of one description")
+        << import << "Description\r\n" + oddCell + "\r\n" + oddCell + "\r\n"
+        << taken + " (t.csv, line 2)";
+    QTest::newRow("import, a description the folder has") << import << "Description\r\n" + oddCell + "\r\n"
+                                                          << taken + " (out/0001.DHX)";
+    QTest::newRow("set -o beside a project of that description")
+        << QStringList{"set", "base.DHX", "Master / Desciption=" + odd, "-o", "out/0002.DHX"} << QByteArray()
+        << taken + " (out/0001.DHX)";
+    QTest::newRow("set, no NAME=VALUE") << QStringList{"set", "base.DHX", odd} << QByteArray()
+                                        << QByteArray(R"("a\x0Ab\x1B[31m" is not NAME=VALUE)");
+    QTest::newRow("export, a description a table does not carry")
+        << QStringList{"export", "--csv", "0002.DHX"} << QByteArray()
+        << QByteArray(R"(its description "a\x0Ab\x1B[31m  c" has blanks at an end or two in a row)");
+    QTest::newRow("import, a list's cell")
+        << import << QByteArray("Description,Master / Frequency / Min. limit\r\nx,\"5\n%\x1B\"\r\n")
+        << QByteArray(R"(Master / Frequency / Min. limit has no value "5\x0A%\x1B"; valid are:)");
+    QTest::newRow("import, a word's cell") << import << QByteArray("Description,word 0x25\r\ny,\"0x12\n34\"\r\n")
+                                           << QByteArray(R"(word 0x25 takes a word as 0x1234, not "0x12\x0A34")");
+    QTest::newRow("import, a column's name") << import << QByteArray("Description,\"Master\n\x1B\"\r\nx,y\r\n")
+                                             << QByteArray(R"(No setting is named "Master\x0A\x1B")");
+}
+
+void TestCliSettings::messagesShowControlBytesEscaped()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, table);
+    QFETCH(QByteArray, shown);
+    CliFolder cli;
+    const QString ini = cli.Write(QStringLiteral("mvq40-setup.INI"), {});
+    QDir(cli.Temp.path()).mkdir(QStringLiteral("out"));
+    cli.Write(QStringLiteral("base.DHX"), DefaultProject(QStringLiteral("Base")));
+    cli.Write(QStringLiteral("out/0001.DHX"), DefaultProject(QStringLiteral("a\nb\x1B[31m")));
+    ImageWords spaced = DefaultImage();
+    SetDescription(spaced, "a\nb\x1B[31m  c");
+    cli.Write(QStringLiteral("0002.DHX"), ProjectFileContent(spaced));
+    if (!table.isEmpty())
+        cli.Write(QStringLiteral("t.csv"), table);
+    const CliRun run = cli.Run(QStringList{QStringLiteral("--ini"), ini} + arguments, {QStringLiteral("LC_ALL=C")});
+    QCOMPARE(run.Status, 1);
+    // A line of the message quotes the text whole; no control byte
+    // reaches the terminal.
+    const QList<QByteArray> lines = run.Err.split('\n');
+    QVERIFY2(std::any_of(lines.begin(), lines.end(), [&](const QByteArray& line) { return line.contains(shown); }),
+             run.Err.constData());
+    QVERIFY2(!run.Err.contains('\x1B'), run.Err.constData());
 }
 
 QTEST_MAIN(TestCliSettings)

@@ -133,6 +133,7 @@ class TestTransferRecords : public QObject
     void asLeftChoice();
     void asFoundDefault();
     void unfinishedWrites();
+    void outcomesShownNewestFirst();
     void choicesReadOnlyWhatTheyNeed_data();
     void choicesReadOnlyWhatTheyNeed();
     void unfinishedWriteFromTheLogsEnd_data();
@@ -339,6 +340,32 @@ void TestTransferRecords::unfinishedWrites()
     const ChoiceOutcome left = ChooseAsLeft(finished, 0);
     QCOMPARE(left.Status, ChoiceStatus::Chosen);
     QCOMPARE(left.Chosen->Number, 6);
+}
+
+void TestTransferRecords::outcomesShownNewestFirst()
+{
+    // As history lists them, from the log's end: each record's outcome as
+    // ShownOutcome gives it on the whole history. Two writes whose records
+    // cross, one that did not finish, one of a log without started
+    // records, and a started record of no id.
+    const std::vector<Record> records =
+        Numbered({Made("write", "started", A, "w1"), Made("write", "started", B, "w2"),
+                  Made("write", "written and verified", B, "w2"), Made("write", "failed: x", A, "w1"),
+                  Made("write", "started", A, "w3"), Made("write", "written and verified", B),
+                  Made("write", "started", B), Made("read", "read", A, "r1")});
+    RecordList whole(records);
+    NewestFirstOutcomes listed;
+    QStringList shown, expected;
+    for (auto record = records.rbegin(); record != records.rend(); ++record) {
+        shown << listed.Shown(*record);
+        expected << ShownOutcome(whole, *record);
+    }
+    QCOMPARE(shown, expected);
+    const QString unfinished = QStringLiteral("did not finish: the device may hold part of it");
+    QCOMPARE(shown, (QStringList{QStringLiteral("read"), unfinished, QStringLiteral("written and verified"), unfinished,
+                                 QStringLiteral("failed: x"), QStringLiteral("written and verified"),
+                                 QStringLiteral("started; its outcome is record 3"),
+                                 QStringLiteral("started; its outcome is record 4")}));
 }
 
 void TestTransferRecords::choicesReadOnlyWhatTheyNeed_data()

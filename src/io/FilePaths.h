@@ -58,6 +58,9 @@ bool SameFileState(const PathInfo& a, const PathInfo& b);
 // blocks kept for it); -1 when the file system cannot tell.
 int64_t FreeBytes(const QString& folder);
 
+// Whether this user may make files in the folder.
+bool MayWriteIn(const QString& folder);
+
 // The executable of this process, from /proc/self/exe; empty when the
 // system cannot tell.
 QString ExecutablePath();

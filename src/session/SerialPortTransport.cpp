@@ -15,6 +15,7 @@
 #endif
 
 #include "core/wire/LinkFormat.h"
+#include "session/DeviceAccess.h"
 
 namespace Session
 {
@@ -95,10 +96,7 @@ class QtTimer final : public LinkTimer
 // permission error means no rights, not another program holding it).
 bool MayAccess(const QString& device)
 {
-    const QByteArray path = QFile::encodeName(device);
-    if (euidaccess(path.constData(), R_OK | W_OK) == 0)
-        return true;
-    return errno != EACCES && errno != EPERM && errno != EROFS;
+    return MayAccessDevice(device);
 }
 
 // The open failure as one of the driver's codes; failures that have none
@@ -222,7 +220,7 @@ int SerialPortTransport::Open(const QString& device, QString* errorString)
         port.close();
     } else {
         // Whatever the driver answers, the port is used as it is.
-        LastLowLatency = RequestLowLatency(int(port.handle()));
+        LastLowLatency = RequestLowLatency(int(intptr_t(port.handle())));
     }
     if (errorString)
         *errorString = failure == 0 ? QString() : port.errorString();
@@ -242,7 +240,7 @@ bool SerialPortTransport::IsOpen() const
 
 int SerialPortTransport::Handle() const
 {
-    return int(SerialPort->handle());
+    return int(intptr_t(SerialPort->handle()));
 }
 
 void SerialPortTransport::Write(std::string_view bytes)

@@ -1,13 +1,6 @@
 #include "session/Trace.h"
 
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include "io/FilePaths.h"
-#include "io/SafeFile.h"
+#include "session/TraceFile.h"
 
 namespace Session
 {
@@ -26,36 +19,14 @@ bool Trace::Open(const QString& path, QString* error)
             *error = reason;
         return false;
     };
+    QString reason;
     if (path == QStringLiteral("-")) {
         File = stderr;
         OwnsFile = false;
     } else {
-        // What is not a regular file is not opened at all (opening a serial
-        // device may change its lines). The name may change meanwhile:
-        // O_NONBLOCK keeps a pipe put there from blocking the open, and the
-        // open file itself is looked at again.
-        const QByteArray name = PathToBytes(path);
-        struct stat entry {
-        };
-        if (::stat(name.constData(), &entry) == 0 && !S_ISREG(entry.st_mode))
-            return failed(NotRegularReason(entry.st_mode));
-        const int fd =
-            ::open(name.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
-        if (fd < 0)
-            return failed(QString::fromLocal8Bit(std::strerror(errno)));
-        struct stat info {
-        };
-        if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-            const QString reason = NotRegularReason(info.st_mode);
-            ::close(fd);
+        File = OpenTraceFile(path, &reason);
+        if (!File)
             return failed(reason);
-        }
-        const int flags = ::fcntl(fd, F_GETFL);
-        if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0 || !(File = ::fdopen(fd, "a"))) {
-            const int code = errno;
-            ::close(fd);
-            return failed(QString::fromLocal8Bit(std::strerror(code)));
-        }
         OwnsFile = true;
     }
     Clock.start();

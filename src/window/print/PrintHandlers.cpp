@@ -5,9 +5,8 @@
 #include <QPrinter>
 #include <QStandardPaths>
 
-#include <unistd.h>
-
 #include "core/printout/PrintLayout.h"
+#include "io/FilePaths.h"
 #include "paint/PagePainting.h"
 #include "ui_MVQ40a.h"
 #include "window/MVQ40a.h"
@@ -35,7 +34,7 @@ QString TMVQ40Setup::ProposedPrintFile() const
     const QString project =
         CurrentProjectFile.isEmpty() ? QString::fromStdU16String(NextProjectFile().Name) : CurrentProjectFile;
     const QString name = QFileInfo(project).completeBaseName() + QStringLiteral(".pdf");
-    if (::euidaccess(QFile::encodeName(ProgramDirectory).constData(), W_OK) == 0)
+    if (MayWriteIn(ProgramDirectory))
         return ProgramDirectory + name;
     QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     if (documents.isEmpty())

@@ -1,0 +1,46 @@
+// The trace's file on Windows: opened for appending only
+// (FILE_APPEND_DATA), so that every record lands at the end even while
+// another program appends to the same file; refused when the name stands
+// for a console, a serial port or a pipe.
+#include "session/TraceFile.h"
+
+#include <fcntl.h>
+#include <io.h>
+#include <sys/stat.h>
+
+#include "io/SafeFile.h"
+#include "io/WindowsFiles.h"
+
+namespace Session
+{
+
+std::FILE* OpenTraceFile(const QString& path, QString* reason)
+{
+    const HANDLE handle = ::CreateFileW(NativePath(path).c_str(), FILE_APPEND_DATA | SYNCHRONIZE,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
+                                        FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        *reason = WindowsReason(::GetLastError());
+        return nullptr;
+    }
+    const DWORD type = ::GetFileType(handle);
+    if (type != FILE_TYPE_DISK) {
+        ::CloseHandle(handle);
+        *reason = NotRegularReason(type == FILE_TYPE_PIPE ? S_IFIFO : S_IFCHR);
+        return nullptr;
+    }
+    const int fd = ::_open_osfhandle(intptr_t(handle), _O_APPEND | _O_WRONLY | _O_BINARY);
+    if (fd < 0) {
+        ::CloseHandle(handle);
+        *reason = WindowsReason(ERROR_INVALID_HANDLE);
+        return nullptr;
+    }
+    std::FILE* file = ::_fdopen(fd, "ab");
+    if (!file) {
+        ::_close(fd);
+        *reason = WindowsReason(ERROR_NOT_ENOUGH_MEMORY);
+    }
+    return file;
+}
+
+} // namespace Session

@@ -41,6 +41,9 @@ mvq_use_windows_sources(mvq_core mvq_io mvq_session mvq_history mvq_window mvq_c
 target_sources(mvq_io PRIVATE ${PROJECT_SOURCE_DIR}/src/io/WindowsFiles.cpp)
 target_link_libraries(mvq_io PUBLIC shell32 ole32 advapi32)
 target_link_libraries(mvq_core PUBLIC advapi32)
+# The serial port on the Win32 calls (session/WindowsSerialTransport.h).
+target_sources(mvq_session PRIVATE ${PROJECT_SOURCE_DIR}/src/session/WindowsSerialTransport.h
+  ${PROJECT_SOURCE_DIR}/src/session/WindowsSerialTransport.cpp)
 
 # Wide-character Windows calls; nothing from the old narrow headers.
 foreach(target mvq_core mvq_io mvq_session mvq_history mvq_window mvq_cli mvq40-cli mvq40-setup)
@@ -76,6 +79,9 @@ foreach(program mvq40-setup mvq40-cli)
   add_dependencies(${program} mvq_icon)
 endforeach()
 set_target_properties(mvq40-setup PROPERTIES WIN32_EXECUTABLE ON)
+# The command line's printout paints on the Windows platform, which needs
+# no window for it and has the system's fonts.
+target_compile_definitions(mvq40-cli-print PRIVATE MVQ_PRINT_PLATFORM="windows")
 
 # --- The portable folder, its zip and the installer ------------------------
 # Everything a copy needs beside the executables: the Qt libraries the

@@ -6,7 +6,7 @@
 #   2. builds Qt for Windows once, from the sources of the same Qt version
 #      as the host's, into a cache outside the repository
 #      ($MVQ_QT_CACHE, /var/cache/mvq40-setup by default), reused while the
-#      version, the options and the patches stay the same;
+#      version and the options stay the same;
 #   3. builds the program in build-windows/ and leaves there
 #        build-windows/mvq40-setup-<version>-windows/   a portable folder
 #        build-windows/mvq40-setup-<version>-windows.zip
@@ -67,13 +67,12 @@ qtbase_options=(
   -DFEATURE_testlib=ON
 )
 # The cache's name holds everything that makes this Qt what it is: the
-# versions, the options, the toolchain file, the compiler and the patches.
+# versions, the options, the toolchain file and the compiler.
 options_hash=$({
   echo "$qt_version $serial_version"
   printf '%s\n' "${qtbase_options[@]}"
   cat "$toolchain"
   x86_64-w64-mingw32-g++-posix --version | head -1
-  cat data/windows/qt-patches/*.patch 2>/dev/null || true
 } | sha256sum | cut -c1-12)
 qt_dir=$cache_root/qt-windows-$qt_upstream-$options_hash
 
@@ -87,6 +86,8 @@ build_qt() {
   # that a later run would take for whole.
   local work
   work=$(mktemp -d "$cache_root/.build-XXXXXX")
+  # apt fetches the sources as its own user.
+  chmod 755 "$work"
   trap 'rm -rf "$work"' EXIT
   local prefix=$work/qt
 
@@ -130,11 +131,6 @@ build_qt() {
   local qtbase_src qtserial_src
   qtbase_src=$(find "$work" -maxdepth 1 -type d -name 'qt6-base-*' | head -1)
   qtserial_src=$(find "$work" -maxdepth 1 -type d -name 'qt6-serialport-*' | head -1)
-  local p
-  for p in data/windows/qt-patches/qtserialport-*.patch; do
-    [[ -e $p ]] || continue
-    patch -d "$qtserial_src" -p1 --forward --quiet <"$p"
-  done
 
   echo "== Qt $qt_version for Windows (qtbase, $jobs_qt jobs)"
   cmake -G Ninja -S "$qtbase_src" -B "$work/build-qtbase" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \

@@ -8,7 +8,9 @@
 ; the installed programs with an uninstaller; /S installs and uninstalls
 ; without a question. Uninstalling takes away the program and leaves every
 ; user's projects and INI file where they are.
-Unicode true
+; A 64-bit installer for the 64-bit program (and one that runs where only
+; 64-bit Windows programs run, as under a Wine without its 32-bit part).
+Target amd64-unicode
 SetCompressor /SOLID lzma
 RequestExecutionLevel admin
 !include "x64.nsh"

@@ -83,6 +83,25 @@ set_target_properties(mvq40-setup PROPERTIES WIN32_EXECUTABLE ON)
 # no window for it and has the system's fonts.
 target_compile_definitions(mvq40-cli-print PRIVATE MVQ_PRINT_PLATFORM="windows")
 
+# --- Tests under Wine -------------------------------------------------------
+# The suite's tests that need no Linux, built for Windows and run by ctest
+# under Wine (CMAKE_CROSSCOMPILING_EMULATOR=wine), each with the Qt and GCC
+# libraries on its path and a Wine prefix of the build tree's own.
+option(MVQ_WINDOWS_TESTS "Build the tests that run under Wine" OFF)
+if(MVQ_WINDOWS_TESTS)
+  get_target_property(mvq_qt_core_dll Qt6::Core IMPORTED_LOCATION_RELEASE)
+  get_filename_component(mvq_qt_dll_dir ${mvq_qt_core_dll} DIRECTORY)
+  execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libstdc++-6.dll
+    OUTPUT_VARIABLE mvq_gcc_dll OUTPUT_STRIP_TRAILING_WHITESPACE)
+  get_filename_component(mvq_gcc_dll_dir ${mvq_gcc_dll} DIRECTORY)
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${PROJECT_SOURCE_DIR}/tests/windows/wine-run.sh ${CMAKE_BINARY_DIR}/wine-prefix
+      ${mvq_qt_dll_dir} ${mvq_gcc_dll_dir} /usr/x86_64-w64-mingw32/lib)
+  add_subdirectory(${PROJECT_SOURCE_DIR}/tests/core ${CMAKE_BINARY_DIR}/tests/core)
+  # The Windows file layer, the history's append and the trace's file.
+  mvq_add_test(tst_windowsfiles LABELS unit SOURCES ${PROJECT_SOURCE_DIR}/tests/windows/tst_windowsfiles.cpp
+    LIBS mvq_history mvq_session mvq_io)
+endif()
+
 # --- The portable folder, its zip and the installer ------------------------
 # Everything a copy needs beside the executables: the Qt libraries the
 # program loads, the platform and style plugins, the C++ runtime of the

@@ -46,9 +46,36 @@ struct Target {
     DWORD Error = ERROR_SUCCESS;
 };
 
+// A name of the device namespace (\\.\COM1, \\.\pipe\x) or one of the
+// reserved device names in any folder (NUL, CON, COM1.txt): known for a
+// device without opening it, which would connect to a pipe or open a
+// port.
+std::optional<unsigned> DeviceNameMode(const QString& path)
+{
+    QString native = path;
+    native.replace(QLatin1Char('/'), QLatin1Char('\\'));
+    if (native.startsWith(QStringLiteral("\\\\.\\"), Qt::CaseInsensitive))
+        return native.mid(4).startsWith(QStringLiteral("pipe\\"), Qt::CaseInsensitive) ? S_IFIFO : S_IFCHR;
+    QString name = native.mid(native.lastIndexOf(QLatin1Char('\\')) + 1);
+    name = name.left(name.indexOf(QLatin1Char('.'))).trimmed().toUpper();
+    static const QStringList reserved = {QStringLiteral("CON"), QStringLiteral("PRN"),    QStringLiteral("AUX"),
+                                         QStringLiteral("NUL"), QStringLiteral("CONIN$"), QStringLiteral("CONOUT$")};
+    if (reserved.contains(name))
+        return S_IFCHR;
+    if (name.size() == 4 && (name.startsWith(QLatin1String("COM")) || name.startsWith(QLatin1String("LPT"))) &&
+        name[3] >= QLatin1Char('1') && name[3] <= QLatin1Char('9'))
+        return S_IFCHR;
+    return std::nullopt;
+}
+
 Target LookAt(const QString& path)
 {
     Target target;
+    if (const std::optional<unsigned> device = DeviceNameMode(path)) {
+        target.Exists = true;
+        target.Mode = *device;
+        return target;
+    }
     const std::wstring native = NativePath(path);
     const DWORD attributes = ::GetFileAttributesW(native.c_str());
     const HandleCloser file(OpenForLook(path));

@@ -16,6 +16,12 @@ namespace Session
 
 std::FILE* OpenTraceFile(const QString& path, QString* reason)
 {
+    // A pipe or a port under the name is not opened at all: that would
+    // connect to the pipe or take the port.
+    if (const QString refusal = WriteRefusal(path); !refusal.isEmpty()) {
+        *reason = refusal;
+        return nullptr;
+    }
     const HANDLE handle = ::CreateFileW(NativePath(path).c_str(), FILE_APPEND_DATA | SYNCHRONIZE,
                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
                                         FILE_ATTRIBUTE_NORMAL, nullptr);

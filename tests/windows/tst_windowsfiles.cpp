@@ -1,0 +1,223 @@
+// The file layer of the Windows build (io/*_win.cpp), run under Wine: safe
+// saves, reads of regular files only, wide-character paths, the program
+// folder and free space, the history's append and the trace's file.
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <windows.h>
+
+#include "history/History.h"
+#include "io/FilePaths.h"
+#include "io/ProgramFolder.h"
+#include "io/SafeFile.h"
+#include "session/TraceFile.h"
+
+class WindowsFilesTest : public QObject
+{
+    Q_OBJECT
+
+  private slots:
+    void init();
+    void replaceKeepsNoTemporary_data();
+    void replaceKeepsNoTemporary();
+    void createNewNeverReplaces();
+    void notRegularRefused_data();
+    void notRegularRefused();
+    void readBounded();
+    void fileStateSeesRewrite();
+    void freeSpaceAndAccess();
+    void programFolder();
+    void historyAppends();
+
+  private:
+    QString Folder;
+    std::unique_ptr<QTemporaryDir> Dir;
+};
+
+namespace
+{
+
+// A named pipe of the test's own, its server end open while it lives.
+class OwnPipe
+{
+  public:
+    explicit OwnPipe(const QString& name) : Path(QStringLiteral("//./pipe/") + name)
+    {
+        Handle = ::CreateNamedPipeW(reinterpret_cast<const wchar_t*>(QString(Path).replace('/', '\\').utf16()),
+                                    PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE | PIPE_NOWAIT, 4, 512, 512, 0, nullptr);
+    }
+    ~OwnPipe()
+    {
+        if (Handle != INVALID_HANDLE_VALUE)
+            ::CloseHandle(Handle);
+    }
+    const QString Path;
+    HANDLE Handle = INVALID_HANDLE_VALUE;
+};
+
+} // namespace
+
+void WindowsFilesTest::init()
+{
+    // Letters beyond ASCII and beyond the code page in the folder's name.
+    Dir = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/S\u00fcd-\u0141\u00f3d\u017a-XXXXXX"));
+    QVERIFY(Dir->isValid());
+    Folder = Dir->path() + QLatin1Char('/');
+}
+
+void WindowsFilesTest::replaceKeepsNoTemporary_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("existed");
+    QTest::newRow("new file") << QStringLiteral("0001.DHX") << false;
+    QTest::newRow("over an old one") << QStringLiteral("0001.DHX") << true;
+    QTest::newRow("non-ASCII name") << QStringLiteral("Feeder S\u00fcd \u0141\u00f3d\u017a.DHX") << true;
+}
+
+void WindowsFilesTest::replaceKeepsNoTemporary()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, existed);
+    const QString path = Folder + name;
+    if (existed)
+        QCOMPARE(WriteWholeFile(path, "old content, longer than the new one").Status, FileWriteStatus::Written);
+    const FileWriteOutcome written = WriteWholeFile(path, "new");
+    QCOMPARE(written.Status, FileWriteStatus::Written);
+    QVERIFY(written.Info.Regular);
+    QCOMPARE(written.Info.Size, 3);
+    const FileReadOutcome read = ReadRegularFile(path, 1000);
+    QCOMPARE(read.Status, FileReadStatus::Read);
+    QCOMPARE(read.Bytes, QByteArray("new"));
+    // The temporary file is gone: the folder holds the file alone.
+    QCOMPARE(FolderEntries(Folder).value_or(QStringList()), QStringList{name});
+}
+
+void WindowsFilesTest::createNewNeverReplaces()
+{
+    const QString path = Folder + QStringLiteral("0002.DHX");
+    QCOMPARE(WriteWholeFile(path, "first", WriteMode::CreateNew).Status, FileWriteStatus::Written);
+    QCOMPARE(WriteWholeFile(path, "second", WriteMode::CreateNew).Status, FileWriteStatus::Exists);
+    QCOMPARE(ReadRegularFile(path, 100).Bytes, QByteArray("first"));
+    QCOMPARE(FolderEntries(Folder).value_or(QStringList()).size(), 1);
+}
+
+void WindowsFilesTest::notRegularRefused_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("folder") << QStringLiteral("folder");
+    QTest::newRow("pipe") << QStringLiteral("pipe");
+}
+
+void WindowsFilesTest::notRegularRefused()
+{
+    QFETCH(QString, kind);
+    std::unique_ptr<OwnPipe> pipe;
+    QString path;
+    if (kind == QLatin1String("folder")) {
+        path = Folder + QStringLiteral("sub");
+        QVERIFY(
+            ::CreateDirectoryW(reinterpret_cast<const wchar_t*>(QString(path).replace('/', '\\').utf16()), nullptr));
+    } else {
+        pipe = std::make_unique<OwnPipe>(QStringLiteral("mvq40-test-%1").arg(::GetCurrentProcessId()));
+        QVERIFY(pipe->Handle != INVALID_HANDLE_VALUE);
+        path = pipe->Path;
+    }
+    const FileWriteOutcome written = WriteWholeFile(path, "data");
+    QCOMPARE(written.Status, FileWriteStatus::Failed);
+    QVERIFY(written.NotRegular);
+    QVERIFY(written.OldKept);
+    QVERIFY2(written.Reason.contains(kind), qPrintable(written.Reason));
+    QCOMPARE(WriteRefusal(path), written.Reason);
+    QCOMPARE(ReadRegularFile(path, 100).Status, FileReadStatus::NotRegular);
+    QString reason;
+    QCOMPARE(Session::OpenTraceFile(path, &reason), nullptr);
+    QVERIFY(!reason.isEmpty());
+}
+
+void WindowsFilesTest::readBounded()
+{
+    const QString path = Folder + QStringLiteral("big.DHX");
+    QCOMPARE(WriteWholeFile(path, QByteArray(5000, 'x')).Status, FileWriteStatus::Written);
+    QCOMPARE(ReadRegularFile(path, 4999).Status, FileReadStatus::TooLarge);
+    QCOMPARE(ReadRegularFile(path, 5000).Bytes.size(), 5000);
+    QCOMPARE(ReadRegularFile(Folder + QStringLiteral("none.DHX"), 10).Status, FileReadStatus::Missing);
+}
+
+void WindowsFilesTest::fileStateSeesRewrite()
+{
+    const QString path = Folder + QStringLiteral("state.DHX");
+    QCOMPARE(WriteWholeFile(path, "one").Status, FileWriteStatus::Written);
+    const PathInfo first = InfoOf(path);
+    QVERIFY(first.Exists && first.Regular && first.Inode != 0);
+    QVERIFY(SameFileState(first, InfoOf(path)));
+    bool seenInList = false;
+    QVERIFY(VisitFolderEntries(Folder, [&](const QByteArray& name, const PathInfo& info) {
+        seenInList = PathFromBytes(name) == QLatin1String("state.DHX") && SameFileState(info, first);
+        return true;
+    }));
+    QVERIFY(seenInList);
+    // A save puts another file under the name.
+    QCOMPARE(WriteWholeFile(path, "two").Status, FileWriteStatus::Written);
+    QVERIFY(!SameFileState(first, InfoOf(path)));
+}
+
+void WindowsFilesTest::freeSpaceAndAccess()
+{
+    QVERIFY(FreeBytes(Folder) > 0);
+    QCOMPARE(FreeBytes(Folder + QStringLiteral("missing/")), -1);
+    QVERIFY(MayWriteIn(Folder));
+    QVERIFY(!MayWriteIn(Folder + QStringLiteral("missing/")));
+    // The look leaves nothing behind.
+    QCOMPARE(FolderEntries(Folder).value_or(QStringList{QStringLiteral("?")}), QStringList());
+}
+
+void WindowsFilesTest::programFolder()
+{
+    const QString executable = ExecutablePath();
+    QVERIFY2(executable.endsWith(QLatin1String("/tst_windowsfiles.exe")), qPrintable(executable));
+    QVERIFY(!executable.contains(QLatin1Char('\\')));
+    QCOMPARE(IniPathOf(Folder + QStringLiteral("mvq40-setup.exe")), Folder + QStringLiteral("mvq40-setup.INI"));
+
+    const QString user = UserDataFolder();
+    QVERIFY2(user.endsWith(QLatin1String("/AppData/Local/mvq40-setup/")), qPrintable(user));
+    // Without an INI file beside the executable: the user's folder.
+    const QString program = Folder + QStringLiteral("mvq40-setup.exe");
+    ProgramFolder chosen = ChooseProgramFolder(program, user);
+    QVERIFY(!chosen.Portable);
+    QCOMPARE(chosen.IniPath, user + QStringLiteral("mvq40-setup.INI"));
+    // With one, even empty: a portable copy.
+    QCOMPARE(WriteWholeFile(Folder + QStringLiteral("mvq40-setup.INI"), "").Status, FileWriteStatus::Written);
+    chosen = ChooseProgramFolder(program, user);
+    QVERIFY(chosen.Portable);
+    QCOMPARE(chosen.Directory, Folder);
+
+    QString reason;
+    QVERIFY2(MakeFolder(Folder + QStringLiteral("a/b/c/"), &reason), qPrintable(reason));
+    QVERIFY(InfoOf(Folder + QStringLiteral("a/b/c")).Folder);
+}
+
+void WindowsFilesTest::historyAppends()
+{
+    History::Log log(Folder + QStringLiteral("history/"), QString());
+    History::Transfer transfer;
+    transfer.Program = QStringLiteral("mvq40-cli");
+    transfer.Operation = QStringLiteral("read");
+    transfer.Outcome = QStringLiteral("read");
+    transfer.Description = QStringLiteral("Feeder S\u00fcd");
+    ImageWords image;
+    image.fill(0xFFFF);
+    transfer.Image = image;
+    for (int i = 0; i < 2; ++i) {
+        const History::AppendOutcome kept = log.Append(transfer);
+        QCOMPARE(kept.Status, History::AppendStatus::Appended);
+        QVERIFY(InfoOf(kept.ImagePath).Regular);
+    }
+    const History::ReadOutcome read = History::ReadRecords(Folder + QStringLiteral("history/"));
+    QVERIFY(read.Read);
+    QCOMPARE(read.All.size(), size_t(2));
+    QCOMPARE(read.All[1].Description, transfer.Description);
+    QCOMPARE(read.Skipped, 0);
+}
+
+QTEST_GUILESS_MAIN(WindowsFilesTest)
+#include "tst_windowsfiles.moc"

@@ -122,7 +122,7 @@ build_qt() {
   done
   local aptopts=(
     -o Dir::Etc::SourceList=/dev/null -o Dir::Etc::SourceParts="$apt/sources.list.d"
-    -o Dir::State::Lists="$apt/lists" -o Dir::Cache="$apt/cache"
+    -o Dir::State::Lists="$apt/lists" -o Dir::Cache="$apt/cache" -o APT::Sandbox::User=root
     -qq
   )
   echo "== Qt $qt_version sources for Windows"

@@ -96,7 +96,11 @@ if(MVQ_WINDOWS_TESTS)
   get_filename_component(mvq_gcc_dll_dir ${mvq_gcc_dll} DIRECTORY)
   set(CMAKE_CROSSCOMPILING_EMULATOR ${PROJECT_SOURCE_DIR}/tests/windows/wine-run.sh ${CMAKE_BINARY_DIR}/wine-prefix
       ${mvq_qt_dll_dir} ${mvq_gcc_dll_dir} /usr/x86_64-w64-mingw32/lib)
-  add_subdirectory(${PROJECT_SOURCE_DIR}/tests/core ${CMAKE_BINARY_DIR}/tests/core)
+  # The tests of core/ but the port help's facts, which are those of a
+  # POSIX system's devices.
+  foreach(folder model profile printout project screen wire)
+    add_subdirectory(${PROJECT_SOURCE_DIR}/tests/core/${folder} ${CMAKE_BINARY_DIR}/tests/core/${folder})
+  endforeach()
   # The Windows file layer, the history's append and the trace's file.
   mvq_add_test(tst_windowsfiles LABELS unit SOURCES ${PROJECT_SOURCE_DIR}/tests/windows/tst_windowsfiles.cpp
     LIBS mvq_history mvq_session mvq_io)

@@ -25,12 +25,10 @@ class FeedLine final : public Session::Transport
   public:
     void SetEvents(Events) override {}
     Session::LinkClock& Clock() override { return Loop; }
-    int Open(const QString&, QString* errorString) override
+    Session::PortOpenOutcome Open(const QString&) override
     {
-        if (errorString)
-            errorString->clear();
         Opened = true;
-        return 0;
+        return {Session::PortOpenStatus::Opened, 0, {}};
     }
     void Close() override { Opened = false; }
     bool IsOpen() const override { return Opened; }
@@ -70,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     auto line = std::make_unique<FeedLine>();
     FeedLine& port = *line;
     Session::SerialLink link(std::move(line));
-    if (link.Open(QStringLiteral("feed")) != 0 || link.Handle() != Device)
+    if (link.Open(QStringLiteral("feed")).Status != Session::PortOpenStatus::Opened || link.Handle() != Device)
         std::abort();
 
     const std::string_view stream(reinterpret_cast<const char*>(data), size);

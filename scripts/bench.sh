@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the default preset and runs every benchmark (build/bench/bench_*),
-# or only those named: scripts/bench.sh [--runs N] [handlers|print|startup|transfer|cli ...]
+# or only those named: scripts/bench.sh [--runs N] [handlers|print|startup|transfer|cli|data ...]
 # Each prints lines "BENCH <bench> <case> key=value ..." and, for every
 # ratio with a goal, "GOAL <bench> <case> <ratio> <value> <= <limit> met|MISSED".
 # With --runs N the whole set runs N times in a row. At the end the goals

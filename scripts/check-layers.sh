@@ -3,7 +3,8 @@
 # layer's folders or to a lower layer's, never up, and that no folders
 # include each other in a cycle. The layers are listed in src/LAYERS
 # (lowest first); a folder takes the layer of the longest entry it lies in.
-# Prints each include that breaks the rule and each cycle; exit 1 then.
+# Prints each include that breaks the rule and each cycle, and each use of
+# QFile::encodeName or decodeName (paths keep their bytes); exit 1 then.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 table=${MVQ_LAYERS:-src/LAYERS}
@@ -12,6 +13,17 @@ if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
 else
   mapfile -t files < <(find src -name '*.cpp' -o -name '*.h' | sort)
 fi
+# One rule for paths: every byte of a file name kept (io/FilePaths.h,
+# PathToBytes and PathFromBytes). QFile::encodeName and decodeName lose the
+# bytes that are not UTF-8, so a path through them names another file.
+codec=0
+for f in "${files[@]}"; do
+  [[ -f $f ]] || continue
+  if grep -n 'QFile::\(en\|de\)codeName' "$f" >/dev/null; then
+    grep -n 'QFile::\(en\|de\)codeName' "$f" | sed "s|^|$f:|; s|\$| (paths go through PathToBytes / PathFromBytes of io/FilePaths.h)|"
+    codec=1
+  fi
+done
 # One line per include of a project header: file, folder, included folder.
 for f in "${files[@]}"; do
   [[ -f $f ]] || continue
@@ -70,3 +82,4 @@ done | awk -v table="$table" '
     for (v in nodes) if (state[v] == 0) visit(v)
     exit bad
   }'
+exit "$codec"

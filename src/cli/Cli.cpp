@@ -9,6 +9,7 @@
 #include <cstdio>
 
 #include "cli/ImagePrint.h"
+#include "cli/OutputTargets.h"
 #include "cli/ProjectIo.h"
 #include "cli/SettingsOutput.h"
 #include "core/model/SettingNames.h"
@@ -25,14 +26,19 @@ namespace
 
 // The INI file of the program folder: mvq40-setup.INI beside this
 // program when it stands there (a portable copy), else in the user's
-// data folder, as the window finds it.
+// data folder, as the window finds it. The user's data folder is made
+// when it is missing, as the window makes it at its first start, so that
+// the history is kept from the first command on; one that cannot be made
+// is told by the history when it needs it, and the commands that need no
+// folder still run.
 QString ProgramIniPath()
 {
     const QString executable = ExecutablePath();
     if (executable.isEmpty())
         return {};
-    const ProgramFolder folder =
+    ProgramFolder folder =
         ChooseProgramFolder(ProgramDirectoryOf(executable) + QLatin1String(UserFolderName), UserDataFolder());
+    MakeProgramFolder(folder);
     return folder.IniPath;
 }
 
@@ -106,7 +112,7 @@ int Cli::Run()
     else if (c == QLatin1String("record"))
         status = PrintRecord();
     else
-        status = Fail(CliBadInput, QStringLiteral("unknown command %1").arg(c));
+        status = Fail(CliBadInput, QStringLiteral("unknown command %1").arg(TerminalLine(c)));
     return Finish(status);
 }
 
@@ -194,6 +200,9 @@ int Cli::ShowDifferences(const ImageWords& first, const ImageWords& second, cons
 int Cli::Print()
 {
     const QString& path = Options.Operands[0];
+    const QString refusal = ProjectOutputRefusal(Options.Output, {path});
+    if (!refusal.isEmpty())
+        return Fail(CliBadInput, QStringLiteral("%1 is not written: %2").arg(DisplayPath(Options.Output), refusal));
     ImageWords image{};
     if (!LoadFile(path, image))
         return CliBadInput;
@@ -243,9 +252,10 @@ int Cli::Finish(int status)
                            .arg(Options.Trace == QLatin1String("-") ? QStringLiteral("on standard error")
                                                                     : DisplayPath(Options.Trace),
                                 Connection->LineTrace.WriteError());
+    // An output that failed is the news that counts: whatever the command
+    // found (differences, verify errors), the user did not get all of it.
     if (!traceFailure.isEmpty()) {
-        if (status == CliOk)
-            status = CliBadInput;
+        status = CliBadInput;
         Fail(status, traceFailure);
     }
     if (Options.Json) {
@@ -262,8 +272,7 @@ int Cli::Finish(int status)
         // What the command came to, where the user can still see it.
         if (!Outcome.isEmpty())
             WriteText(stderr, QStringLiteral("mvq40-cli: ") + TerminalLine(Outcome) + QLatin1Char('\n'));
-        if (status == CliOk)
-            status = CliBadInput;
+        status = CliBadInput;
     }
     return status;
 }

@@ -8,13 +8,16 @@
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string_view>
 
 #include "cli/CliOptions.h"
 #include "core/model/ImageWords.h"
 #include "core/model/ParameterCatalogue.h"
+#include "core/model/SettingNames.h"
 #include "core/profile/ProfileFile.h"
 #include "history/History.h"
+#include "history/TransferRecords.h"
 
 // The exit statuses.
 enum CliStatus : int {
@@ -61,6 +64,9 @@ class Cli
     // `calibration` the calibration boxes are named whatever the image.
     bool EditSettings(ImageWords& image, const QStringList& assignments, const QString& where,
                       bool calibration = false);
+    // Why a change by name was refused, for the message; with --json the
+    // names or values it takes go into the document as "valid".
+    QString EditRefusal(const struct NamedEdit& edit);
     // The as-found check of write: what --expect names (a project file
     // when there is a file of that name, else a description), loaded
     // before the device is asked; false with the message given.
@@ -73,6 +79,19 @@ class Cli
     // What keeps an image from being saved, as the window's Save refuses
     // it: empty when it may be.
     QString SaveRefusal(const ImageWords& image) const;
+    // The names of every setting, the calibration boxes among them, made
+    // once (for the checks that look at every setting of many images).
+    const ImageNames& AllNames() const;
+    mutable std::unique_ptr<ImageNames> NamesWithCalibration;
+    // Why a table cannot carry the image: import would give back another
+    // (the pages' rules or Save would change it); empty when it can.
+    QString CarryRefusal(const ImageWords& image) const;
+    // What keeps the image from being saved as `target` beside the other
+    // projects of its folder: one of them (other than `target` by its name
+    // in any letter case) has its description, as the window's Save
+    // refuses it, or has `target`'s name in another letter case. Empty when
+    // nothing does.
+    QString SaveTargetRefusal(const QString& target, const ImageWords& image);
 
     // The INI file and what it says; false with the message given when a
     // named INI file cannot be read.
@@ -127,15 +146,22 @@ class Cli
     // Appends the record of a transfer on the port of the connection; a
     // history that cannot be kept is told once on standard error and never
     // changes the command's outcome.
-    void KeepRecord(History::Transfer transfer);
+    History::AppendOutcome KeepRecord(History::Transfer transfer);
     // The history this run keeps its records in, made on first use.
     History::Log& RecordLog();
-    // The record of a read as the session returned it: "read", or for the
-    // verify command "verify", which RecordVerify() completes once the
-    // device is compared with the file.
-    History::Transfer ReadTransfer(const Session::ReadResult& read) const;
-    void RecordVerify(const ImageWords& file, const ImageWords& device);
-    // The record of a write of `image` from `path`, with its outcome.
+    // How the records of this run name the settings: the catalogue and
+    // the INI file's Calibrate.
+    History::Naming RecordNaming() const;
+    // The record of a read as the session returned it: for the verify
+    // command the verify of VerifyFile; a read of `read -o` is kept by
+    // RecordSavedRead() once the file is written or refused.
+    void RecordRead(const Session::ReadResult& read);
+    void RecordSavedRead(const QString& notSaved);
+    // The note on standard error when the latest write on the device of
+    // the read just kept did not finish.
+    void TellUnfinishedWrite(const History::AppendOutcome& read);
+    // The write's two records: before its first block, and its outcome.
+    void RecordWriteStarted(const ImageWords& image, const QString& path);
     void RecordWrite(const Session::WriteResult& written, const ImageWords& image, const QString& path);
     // history: the newest records, or one whole (HistoryCommands.cpp);
     // record: the commissioning record as PDF (RecordPrint.cpp).
@@ -146,15 +172,26 @@ class Cli
     // Record number `text` of `records`; false with the message given.
     bool FindRecord(const std::vector<History::Record>& records, const QString& text, const History::Record** found);
     // The latest record before `record` on the same device that keeps an
-    // image (of `operation`, when one is given); null when there is none.
-    const History::Record* PreviousOfDevice(const std::vector<History::Record>& records, const History::Record& record,
-                                            const QString& operation) const;
+    // image of what the device held (a write's started record does not);
+    // null when there is none.
+    const History::Record* PreviousOfDevice(const std::vector<History::Record>& records,
+                                            const History::Record& record) const;
     // The history folder beside the INI file; empty when there is none.
     QString HistoryFolder() const;
     // The image a record keeps; false with the message given.
     bool RecordImage(const History::Record& record, ImageWords& image);
-    // The read of the last ReadDevice(), for the verify that follows it.
-    History::Transfer LastRead;
+    // For verify: the file the device is compared with, set before
+    // ReadDevice().
+    std::optional<ImageWords> VerifyFile;
+    // The read of `read -o` until the file is written or refused.
+    std::optional<History::Transfer> SavedRead;
+    // The id of the record of the last read kept (write's as-found) and
+    // the id of the write under way.
+    QString LastReadId;
+    QString WriteId;
+    // The last complete read kept, told about (TellUnfinishedWrite) once
+    // the port is closed: the history is read for it.
+    std::optional<History::AppendOutcome> LastReadKept;
     std::unique_ptr<History::Log> Records;
 
     struct Connection;
@@ -177,10 +214,15 @@ class Cli
 // The message as a terminal shows it: the window's line ends as new lines,
 // the blanks that pad a box's lines dropped, control bytes (ESC, BEL, a
 // carriage return inside a line) written as the trace writes them, \xNN.
+// Its new lines are the message's own: the file names in it come through
+// DisplayPath, which writes a name's own new lines as \x0A.
 QString TerminalText(const QString& message);
 
 // One line for a terminal: its control bytes, new lines included, as \xNN.
 QString TerminalLine(const QString& line);
+
+// The current folder; "." when it cannot be told.
+QString CurrentFolder();
 
 // The text in UTF-8 on the stream.
 void WriteText(FILE* stream, const QString& text);

@@ -33,11 +33,12 @@ constexpr std::array<CommandShape, 13> Commands = {{
      "changes settings by their names as show prints them, as the window's pages do"},
     {"export", 1, -1, CommandShape::OptionalOutput, "export FILE.DHX... --csv|--json [-o FILE]",
      "the settings of project files as a table, one row a project"},
-    {"import", 1, 1, CommandShape::RequiredOutput, "import TABLE.csv -o FOLDER [--replace]",
+    {"import", 1, 1, CommandShape::RequiredOutput, "import TABLE.csv -o FOLDER [--replace] [--base FILE.DHX]",
      "one project file a row of the table into the folder"},
     {"history", 0, 1, CommandShape::NoOutput, "history [all|N]",
      "the 20 newest transfer records (all: every one); N: record N whole, with its differences"},
-    {"record", 0, 0, CommandShape::RequiredOutput, "record [--as-found N] [--as-left N] -o OUT.pdf",
+    {"record", 0, 0, CommandShape::RequiredOutput,
+     "record [--as-found N] [--as-left N] [--by NAME] [--note TEXT] -o OUT.pdf",
      "the commissioning record of a write as PDF (default: the last port's latest write)"},
 }};
 
@@ -140,6 +141,12 @@ QString ParseCommandLine(const QStringList& arguments, CliOptions& options)
             target = &options.AsFound;
         else if (name == QLatin1String("--as-left"))
             target = &options.AsLeft;
+        else if (name == QLatin1String("--base"))
+            target = &options.Base;
+        else if (name == QLatin1String("--by"))
+            target = &options.By;
+        else if (name == QLatin1String("--note"))
+            target = &options.Note;
         if (!target)
             return QStringLiteral("unknown option %1").arg(arg);
         if (!hasValue) {
@@ -165,6 +172,8 @@ QString ParseCommandLine(const QStringList& arguments, CliOptions& options)
         return QStringLiteral("usage: mvq40-cli %1").arg(QLatin1String(shape->Usage));
     if ((!options.AsFound.isEmpty() || !options.AsLeft.isEmpty()) && options.Command != QLatin1String("record"))
         return QStringLiteral("%1 takes no --as-found or --as-left").arg(options.Command);
+    if ((!options.By.isEmpty() || !options.Note.isEmpty()) && options.Command != QLatin1String("record"))
+        return QStringLiteral("%1 takes no --by or --note").arg(options.Command);
     if (shape->Output == CommandShape::NoOutput && !options.Output.isEmpty())
         return QStringLiteral("%1 takes no -o").arg(options.Command);
     if (shape->Output == CommandShape::RequiredOutput && options.Output.isEmpty())
@@ -173,6 +182,8 @@ QString ParseCommandLine(const QStringList& arguments, CliOptions& options)
         return QStringLiteral("%1 takes no --csv").arg(options.Command);
     if (options.Replace && options.Command != QLatin1String("import"))
         return QStringLiteral("%1 takes no --replace").arg(options.Command);
+    if (!options.Base.isEmpty() && options.Command != QLatin1String("import"))
+        return QStringLiteral("%1 takes no --base").arg(options.Command);
     if ((options.DryRun || !options.Expect.isEmpty()) && options.Command != QLatin1String("write"))
         return QStringLiteral("%1 takes no %2")
             .arg(options.Command, options.DryRun ? QStringLiteral("--dry-run") : QStringLiteral("--expect"));

@@ -18,12 +18,15 @@ struct CliOptions {
     // Settings as data: export's --csv, import's --replace.
     bool Csv = false;
     bool Replace = false;
+    QString Base; // --base of import: the project whose settings fill what a table lacks
     // The as-found check of write: --dry-run, --expect FILE|DESCRIPTION.
     bool DryRun = false;
     QString Expect;
     // ---- history and record
     QString AsFound; // --as-found of record: a record's number
     QString AsLeft;  // --as-left of record: a record's number
+    QString By;      // --by of record: the engineer's name
+    QString Note;    // --note of record: the engineer's notes
 };
 
 // The usage text, as --help prints it.

@@ -68,14 +68,6 @@ QString Hex4(uint16_t word)
     return QString::fromStdString(Wire::HexWord(word));
 }
 
-QString CurrentFolder()
-{
-    char* folder = ::getcwd(nullptr, 0);
-    const QString path = folder ? PathFromBytes(QByteArray(folder)) : QStringLiteral(".");
-    std::free(folder);
-    return path;
-}
-
 QString FolderOfFile(const QString& path)
 {
     const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
@@ -90,6 +82,14 @@ QString FolderOfFile(const QString& path)
 const QString BlankText = QStringLiteral("The Target setup data is blank   \r\n");
 
 } // namespace
+
+QString CurrentFolder()
+{
+    char* folder = ::getcwd(nullptr, 0);
+    const QString path = folder ? PathFromBytes(QByteArray(folder)) : QStringLiteral(".");
+    std::free(folder);
+    return path;
+}
 
 bool Cli::ChoosePort(QString* device, QString* portName) const
 {
@@ -133,10 +133,11 @@ bool Cli::OpenLink(int* status)
     }
     Connection = std::make_unique<struct Connection>();
     if (!Options.Trace.isEmpty()) {
-        QString error;
-        if (!Connection->LineTrace.Open(Options.Trace, &error)) {
-            *status = Fail(CliBadInput,
-                           QStringLiteral("Error opening the trace %1: %2").arg(DisplayPath(Options.Trace), error));
+        const Session::TraceOpenOutcome opened = Connection->LineTrace.Open(Options.Trace);
+        if (opened.Status != Session::TraceOpenStatus::Opened) {
+            *status =
+                Fail(CliBadInput,
+                     QStringLiteral("Error opening the trace %1: %2").arg(DisplayPath(Options.Trace), opened.Reason));
             return false;
         }
         Connection->LineTrace.Note(
@@ -212,18 +213,21 @@ bool Cli::ReadDevice(ImageWords& image, int* status)
     callbacks.prepare = [this] { RecordLog().Prepare(DevicePath); };
     bool recorded = false;
     callbacks.finishing = [&](const ReadResult& done) {
-        const History::Transfer transfer = ReadTransfer(done);
-        if (transfer.Operation != QLatin1String("read"))
+        // A verify's record waits for the comparison, read -o's for the file.
+        if (VerifyFile || (Options.Command == QLatin1String("read") && !Options.Output.isEmpty()))
             return;
         EndProgress();
-        KeepRecord(transfer);
+        RecordRead(done);
         recorded = true;
     };
     const ReadResult read = Connection->Device.Read(DevicePath, PortName, callbacks);
     EndProgress();
-    LastRead = ReadTransfer(read);
-    if (!recorded && (LastRead.Operation == QLatin1String("read") || !read.complete))
-        KeepRecord(LastRead);
+    if (!recorded)
+        RecordRead(read);
+    if (LastReadKept) {
+        TellUnfinishedWrite(*LastReadKept);
+        LastReadKept.reset();
+    }
     if (!read.complete) {
         *status = LinkFailure(read.failure, read.connect, read.message);
         return false;
@@ -231,7 +235,9 @@ bool Cli::ReadDevice(ImageWords& image, int* status)
     // A device whose header or list words are erased holds no settings to
     // show, save or compare: the window's verdict, and its text.
     if (JudgeRead(read.words, false, nullptr).verdict == ReadVerdict::Blank) {
-        *status = Fail(CliBlank, BlankText);
+        RecordSavedRead(QStringLiteral("the device is blank"));
+        // A blank device is what write finds, not an error of it.
+        *status = Options.Command == QLatin1String("write") ? CliBlank : Fail(CliBlank, BlankText);
         return false;
     }
     image = read.words;
@@ -262,6 +268,7 @@ int Cli::Read()
             const SignalHold hold;
             saved = SaveProjectFile(Options.Output, image, &error);
         }
+        RecordSavedRead(saved ? QString() : error);
         if (HeldSignal() != 0)
             EndByHeldSignal();
         if (!saved)
@@ -306,7 +313,6 @@ int Cli::Write()
         if (status != CliBlank)
             return status;
         blank = true;
-        Document.remove(QStringLiteral("error"));
     }
     if (!Options.Expect.isEmpty() && !DeviceIsExpected(asFound, expected, expectFile, blank, &status))
         return status;
@@ -319,23 +325,39 @@ int Cli::Write()
         Document.insert(QStringLiteral("blank"), blank);
         Document.insert(QStringLiteral("changes"), DifferencesJson(changes, QStringLiteral("device"), fileName));
     }
-    if (blank)
-        Line(QStringLiteral("The device is blank: every setting of %1 is written").arg(fileName));
-    else if (changes.empty())
+    // A blank device holds no settings to compare: every setting of the
+    // file is written.
+    const QStringList settings = blank ? SettingLines(names, image, Defaults) : QStringList();
+    if (blank) {
+        Line(QStringLiteral("The device is blank: every setting of %1 %2:")
+                 .arg(fileName, Options.DryRun ? QStringLiteral("would be written") : QStringLiteral("is written")));
+        for (const QString& line : settings)
+            Line(line);
+        if (Options.Json)
+            Document.insert(QStringLiteral("settings"), SettingsJson(names, image, Defaults));
+    } else if (changes.empty()) {
         Line(QStringLiteral("The device holds the settings of %1 already").arg(fileName));
+    }
     for (const QString& line : DifferenceLines(changes, QStringLiteral("device"), fileName))
         Line(line);
     if (Options.DryRun) {
         if (Options.Json)
             Document.insert(QStringLiteral("written"), false);
-        OutcomeLine(QStringLiteral("Dry run: %1 setting(s) to change, nothing is written").arg(changes.size()));
+        OutcomeLine(blank ? QStringLiteral("Dry run: the device is blank, %1 setting(s) to write, nothing is written")
+                                .arg(settings.size())
+                          : QStringLiteral("Dry run: %1 setting(s) to change, nothing is written").arg(changes.size()));
         return CliOk;
     }
     // From here on a close signal waits: a write cut between two blocks
     // leaves the device half old, half new. It is told once the result is.
     // The write goes over the link the read opened, and its trace.
     const SignalHold hold;
-    const WriteResult written = Connection->Device.Write(DevicePath, PortName, image, ProgressCallbacks());
+    // The write is journalled: its first record goes in the pause before
+    // the first block, so that a write cut off (killed, the power gone)
+    // is on record as one that did not finish.
+    Callbacks callbacks = ProgressCallbacks();
+    callbacks.prepare = [&] { RecordWriteStarted(image, path); };
+    const WriteResult written = Connection->Device.Write(DevicePath, PortName, image, callbacks);
     EndProgress();
     RecordWrite(written, image, path);
     if (Options.Json) {
@@ -380,8 +402,16 @@ bool Cli::LoadExpected(ImageWords& expected, bool* isFile)
     // A name that stands for a file is a project file; anything else is a
     // description.
     *isFile = InfoOf(Options.Expect).Exists;
-    if (!*isFile)
+    if (!*isFile) {
+        // A name of a project file is never a description.
+        if (Options.Expect.endsWith(QLatin1String(".DHX"), Qt::CaseInsensitive)) {
+            Fail(CliBadInput, QStringLiteral("There is no file %1: --expect names a project file or a description; "
+                                             "nothing is written")
+                                  .arg(DisplayPath(Options.Expect)));
+            return false;
+        }
         return true;
+    }
     return LoadFile(Options.Expect, expected);
 }
 
@@ -425,9 +455,9 @@ int Cli::Verify()
         return CliBadInput;
     ImageWords device{};
     int status = CliOk;
+    VerifyFile = file;
     if (!ReadDevice(device, &status))
         return status;
-    RecordVerify(file, device);
     const int differences = ShowDifferences(file, device, DisplayPath(path), QStringLiteral("device"));
     if (differences == CliOk)
         OutcomeLine(QStringLiteral("%1 and the device on %2 (%3) hold the same settings: verified")

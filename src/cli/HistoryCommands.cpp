@@ -9,6 +9,7 @@
 
 #include "cli/SettingsOutput.h"
 #include "core/model/SettingNames.h"
+#include "history/RecordChoice.h"
 #include "io/FilePaths.h"
 #include "session/DeviceSession.h"
 #include "session/Messages.h"
@@ -17,6 +18,13 @@ namespace
 {
 
 const QString ProgramName = QStringLiteral("mvq40-cli");
+
+// A project file as a record names it: from the root, so that it can be
+// found again from any folder.
+QString RecordedPath(const QString& path)
+{
+    return DisplayPath(path.startsWith(u'/') ? path : CurrentFolder() + u'/' + path);
+}
 
 } // namespace
 
@@ -35,7 +43,7 @@ History::Log& Cli::RecordLog()
     return *Records;
 }
 
-void Cli::KeepRecord(History::Transfer transfer)
+History::AppendOutcome Cli::KeepRecord(History::Transfer transfer)
 {
     transfer.Program = ProgramName;
     transfer.Version = QStringLiteral(MVQ_VERSION);
@@ -46,55 +54,68 @@ void Cli::KeepRecord(History::Transfer transfer)
         Document.insert(QStringLiteral("history"), History::RecordNote(kept));
     if (kept.Status != History::AppendStatus::Appended && kept.FirstFailure)
         WriteText(stderr, QStringLiteral("mvq40-cli: ") + TerminalLine(History::FailureLine(kept)) + u'\n');
+    return kept;
 }
 
-History::Transfer Cli::ReadTransfer(const Session::ReadResult& read) const
+History::Naming Cli::RecordNaming() const
 {
-    History::Transfer transfer;
-    // The read of verify is the verify's record; read -o names its file.
-    const bool verifying = Options.Command == QLatin1String("verify");
-    transfer.Operation = verifying ? QStringLiteral("verify") : QStringLiteral("read");
-    if (verifying)
-        transfer.ProjectFile = DisplayPath(Options.Operands[0]);
-    else if (Options.Command == QLatin1String("read") && !Options.Output.isEmpty())
-        transfer.ProjectFile = DisplayPath(Options.Output);
-    transfer.UnitVersion = read.connect.version;
-    if (read.complete) {
-        transfer.Image = read.words;
-        transfer.Outcome = QStringLiteral("read");
-    } else {
-        transfer.Outcome = History::FailedOutcome(read.message.isEmpty() ? read.connect.message : read.message);
+    return {Lists, Ini.GetBool("Setup", "Calibrate", false)};
+}
+
+void Cli::RecordRead(const Session::ReadResult& read)
+{
+    if (VerifyFile) {
+        KeepRecord(History::VerifyRecord(read, *VerifyFile, RecordedPath(Options.Operands[0]), RecordNaming(),
+                                         QStringLiteral("The Target setup data is blank")));
+        return;
     }
-    return transfer;
+    // read -o names its file once it is written; a read that failed saves
+    // nothing and is kept at once.
+    if (Options.Command == QLatin1String("read") && !Options.Output.isEmpty() && read.complete) {
+        SavedRead = History::ReadRecord(read);
+        return;
+    }
+    const History::AppendOutcome kept = KeepRecord(History::ReadRecord(read));
+    if (read.complete) {
+        LastReadId = kept.Written.Id;
+        LastReadKept = kept;
+    }
+}
+
+void Cli::RecordSavedRead(const QString& notSaved)
+{
+    if (!SavedRead)
+        return;
+    History::Transfer transfer = *SavedRead;
+    SavedRead.reset();
+    if (notSaved.isEmpty())
+        transfer.ProjectFile = RecordedPath(Options.Output);
+    else
+        transfer.Outcome =
+            QStringLiteral("read; not saved as %1: %2").arg(DisplayPath(Options.Output), History::OneLine(notSaved));
+    TellUnfinishedWrite(KeepRecord(transfer));
+}
+
+void Cli::TellUnfinishedWrite(const History::AppendOutcome& read)
+{
+    const QString note = History::UnfinishedWriteNoteFor(read);
+    if (note.isEmpty())
+        return;
+    if (Options.Json)
+        Document.insert(QStringLiteral("unfinishedWrite"), note);
+    WriteText(stderr, QStringLiteral("mvq40-cli: ") + TerminalLine(note) + u'\n');
+}
+
+void Cli::RecordWriteStarted(const ImageWords& image, const QString& path)
+{
+    WriteId = RecordLog().NewId();
+    KeepRecord(History::WriteStartedRecord(image, RecordedPath(path), WriteId, LastReadId));
 }
 
 void Cli::RecordWrite(const Session::WriteResult& written, const ImageWords& image, const QString& path)
 {
-    History::Transfer transfer;
-    transfer.Operation = QStringLiteral("write");
-    transfer.UnitVersion = written.connect.version;
-    transfer.ProjectFile = DisplayPath(path);
-    transfer.Image = image;
-    const bool completed = written.written && written.failure == Session::Failure::None;
-    QString message = written.message.isEmpty() ? written.connect.message : written.message;
-    if (written.written && !completed && written.verifyErrors > 0)
-        message += Session::Messages::VerifyErrors(written.verifyErrors);
-    const ImageNames names(Lists, CalibrationShownFor(image));
-    transfer.Outcome = History::WriteOutcome(completed, written.verified, written.verifyErrors,
-                                             names.Differences(image, written.readBack),
-                                             message.isEmpty() ? Session::Messages::NoResponseReleased : message);
-    KeepRecord(transfer);
-}
-
-void Cli::RecordVerify(const ImageWords& file, const ImageWords& device)
-{
-    int wrong = 0;
-    for (int word = 0; word < ImageSize; ++word)
-        wrong += file[size_t(word)] != device[size_t(word)];
-    const ImageNames names(Lists, CalibrationShownFor(file) || CalibrationShownFor(device));
-    LastRead.Outcome =
-        wrong == 0 ? QStringLiteral("verified") : History::VerifyErrorsOutcome(wrong, names.Differences(file, device));
-    KeepRecord(LastRead);
+    KeepRecord(History::WriteRecord(written, image, RecordedPath(path),
+                                    WriteId.isEmpty() ? RecordLog().NewId() : WriteId, LastReadId, RecordNaming()));
 }
 
 namespace
@@ -111,21 +132,15 @@ QJsonObject RecordJson(const History::Record& record)
 }
 
 // "12  2026-12-25T18:16:45+01:00  write  COM3 (/dev/ttyUSB0)  written and verified  "Feeder 2"  0007.DHX"
-QString RecordSummary(const History::Record& record)
+// (`outcome`: as History::ShownOutcome gives it).
+QString RecordSummary(const History::Record& record, const QString& outcome)
 {
-    QString line =
-        QStringLiteral("%1  %2  %3  %4 (%5)  %6  \"%7\"")
-            .arg(record.Number)
-            .arg(record.Local, record.Operation, record.Port, record.Device, record.Outcome, record.Description);
+    QString line = QStringLiteral("%1  %2  %3  %4 (%5)  %6  \"%7\"")
+                       .arg(record.Number)
+                       .arg(record.Local, record.Operation, record.Port, record.Device, outcome, record.Description);
     if (!record.ProjectFile.isEmpty())
         line += QStringLiteral("  ") + record.ProjectFile;
     return line;
-}
-
-// The device a record was made on: its stable name where it has one.
-QString DeviceOf(const History::Record& record)
-{
-    return record.ById.isEmpty() ? record.Device : record.ById;
 }
 
 // A record number as the user gave it; 0 when it is none.
@@ -168,13 +183,15 @@ bool Cli::FindRecord(const std::vector<History::Record>& records, const QString&
     return true;
 }
 
-const History::Record* Cli::PreviousOfDevice(const std::vector<History::Record>& records, const History::Record& record,
-                                             const QString& operation) const
+const History::Record* Cli::PreviousOfDevice(const std::vector<History::Record>& records,
+                                             const History::Record& record) const
 {
     for (int at = record.Number - 2; at >= 0; --at) {
         const History::Record& earlier = records[size_t(at)];
-        if (DeviceOf(earlier) == DeviceOf(record) && !earlier.Image.isEmpty() &&
-            (operation.isEmpty() || earlier.Operation == operation))
+        // A write's started record keeps the image meant, not what the
+        // device held.
+        if (History::DeviceOf(earlier) == History::DeviceOf(record) && !earlier.Image.isEmpty() &&
+            !History::IsStarted(earlier))
             return &earlier;
     }
     return nullptr;
@@ -200,7 +217,7 @@ int Cli::ShowHistory()
         QJsonArray list;
         for (size_t at = records.size(); at > records.size() - listed; --at) {
             list.append(RecordJson(records[at - 1]));
-            Line(RecordSummary(records[at - 1]));
+            Line(RecordSummary(records[at - 1], History::ShownOutcome(records, records[at - 1])));
         }
         if (records.empty())
             Line(QStringLiteral("No transfers are recorded in %1")
@@ -216,10 +233,12 @@ int Cli::ShowHistory()
         return CliBadInput;
     // The record whole, then its differences from the previous record of
     // the same device that keeps an image.
-    const QJsonObject fields = RecordJson(*record);
-    static const char* const Names[] = {"local",       "utc",     "user",   "host",        "program",   "version",
-                                        "port",        "device",  "byId",   "unitVersion", "operation", "projectFile",
-                                        "description", "outcome", "sha256", "image"};
+    QJsonObject fields = RecordJson(*record);
+    fields.insert(QStringLiteral("outcome"), History::ShownOutcome(records, *record));
+    static const char* const Names[] = {"local",     "utc",         "user",        "host",           "program",
+                                        "version",   "port",        "device",      "byId",           "unitVersion",
+                                        "operation", "projectFile", "description", "outcome",        "sha256",
+                                        "image",     "id",          "asFound",     "readBackSha256", "readBack"};
     Line(QStringLiteral("record %1").arg(record->Number));
     for (const char* name : Names) {
         const QJsonValue value = fields.value(QLatin1String(name));
@@ -228,7 +247,26 @@ int Cli::ShowHistory()
     }
     if (Options.Json)
         Document.insert(QStringLiteral("record"), fields);
-    const History::Record* previous = PreviousOfDevice(records, *record, {});
+    // A write whose verify read back other words than it wrote: both.
+    if (!record->ReadBackSha256.isEmpty() && record->ReadBackSha256 != record->Sha256) {
+        ImageWords meant{}, readBack{};
+        if (!RecordImage(*record, meant))
+            return CliBadInput;
+        QString error;
+        if (!History::LoadReadBack(HistoryFolder(), *record, readBack, &error))
+            return Fail(CliBadInput, error);
+        const std::vector<SettingDifference> wrong =
+            History::NamesFor(Lists, RecordNaming().CalibrateOption, meant, readBack).Differences(meant, readBack);
+        Line(QStringLiteral("The device holds other settings than were written: the image read back (%1) differs "
+                            "from the image written (%2):")
+                 .arg(record->ReadBack, record->Image));
+        for (const QString& line : DifferenceLines(wrong, QStringLiteral("written"), QStringLiteral("read back")))
+            Line(line);
+        if (Options.Json)
+            Document.insert(QStringLiteral("readBackDifferences"),
+                            DifferencesJson(wrong, QStringLiteral("written"), QStringLiteral("read back")));
+    }
+    const History::Record* previous = PreviousOfDevice(records, *record);
     if (record->Image.isEmpty() || !previous) {
         Line(record->Image.isEmpty() ? QStringLiteral("This record keeps no image.")
                                      : QStringLiteral("No earlier record of this device keeps an image."));
@@ -239,8 +277,8 @@ int Cli::ShowHistory()
         return CliBadInput;
     const QString from = QStringLiteral("record %1").arg(previous->Number);
     const QString to = QStringLiteral("record %1").arg(record->Number);
-    const ImageNames names(Lists, CalibrationShownFor(before) || CalibrationShownFor(after));
-    const std::vector<SettingDifference> differences = names.Differences(before, after);
+    const std::vector<SettingDifference> differences =
+        History::NamesFor(Lists, RecordNaming().CalibrateOption, before, after).Differences(before, after);
     Line(differences.empty() ? QStringLiteral("The same settings as %1 (%2) of this device.").arg(from, previous->Local)
                              : QStringLiteral("Differences from %1 (%2) of this device:").arg(from, previous->Local));
     for (const QString& difference : DifferenceLines(differences, from, to))

@@ -35,13 +35,16 @@ namespace
 {
 
 // The printout, and the record's lines after it when there are any.
-bool PrintToPdf(const Catalogue& catalogue, const ImageWords& image, const QString& projectPath,
+bool PrintToPdf(const Catalogue& catalogue, const ImageWords& image, const RecordFooter& footer,
                 const QStringList& lines, const QString& pdfPath, QString* error)
 {
     PrintPage page = PrintPageOfImage(catalogue, image);
+    const QString& projectPath = footer.Path;
     const qsizetype slash = projectPath.lastIndexOf(QLatin1Char('/'));
     SetFooterTexts(page, projectPath.left(slash + 1), projectPath.mid(slash + 1), QDateTime::currentDateTime(),
                    LongDateTimeFormats());
+    if (!footer.Exists)
+        page.FileLine = "File:   " + page.FileName + "   no longer exists";
 
     const auto fail = [&](const QString& reason) {
         *error = QStringLiteral("Error printing to %1: %2").arg(DisplayPath(pdfPath), reason);
@@ -75,11 +78,11 @@ bool PrintToPdf(const Catalogue& catalogue, const ImageWords& image, const QStri
 bool PrintImageToPdf(const Catalogue& catalogue, const ImageWords& image, const QString& projectPath,
                      const QString& pdfPath, QString* error)
 {
-    return PrintToPdf(catalogue, image, projectPath, {}, pdfPath, error);
+    return PrintToPdf(catalogue, image, {projectPath, true}, {}, pdfPath, error);
 }
 
-bool PrintRecordToPdf(const Catalogue& catalogue, const ImageWords& image, const QString& projectPath,
+bool PrintRecordToPdf(const Catalogue& catalogue, const ImageWords& image, const RecordFooter& footer,
                       const QStringList& lines, const QString& pdfPath, QString* error)
 {
-    return PrintToPdf(catalogue, image, projectPath, lines, pdfPath, error);
+    return PrintToPdf(catalogue, image, footer, lines, pdfPath, error);
 }

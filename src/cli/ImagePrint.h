@@ -20,7 +20,18 @@ PrintPage PrintPageOfImage(const Catalogue& catalogue, const ImageWords& image);
 bool PrintImageToPdf(const Catalogue& catalogue, const ImageWords& image, const QString& projectPath,
                      const QString& pdfPath, QString* error);
 
+// The file the footer of a commissioning record's page names: a path from
+// the root, or a name whose file is no longer there (`Exists` false), which
+// the footer says instead of a date.
+struct RecordFooter {
+    QString Path;
+    bool Exists = true;
+};
+
 // The same page, then the lines of a commissioning record on the pages
-// after it, with the same care for the file.
-bool PrintRecordToPdf(const Catalogue& catalogue, const ImageWords& image, const QString& projectPath,
+// after it, with the same care for the file. A line of cells separated by
+// tabs is a row of a table: its first cell a mark ("*": the row is
+// painted bold), then the cells in columns. A line of a form feed alone
+// keeps the lines after it together on one page.
+bool PrintRecordToPdf(const Catalogue& catalogue, const ImageWords& image, const RecordFooter& footer,
                       const QStringList& lines, const QString& pdfPath, QString* error);

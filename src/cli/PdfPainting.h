@@ -18,9 +18,10 @@ struct PdfPainting {
     // window's own page painting, into *pdf: the whole document, or false
     // with the reason in *error.
     bool (*PaintPdf)(const PrintPage& page, const QString& title, QByteArray* pdf, QString* error);
-    // The same page, then the lines of text on the pages after it (a line
-    // too long for the width wraps; a page full goes on to the next), the
-    // first line as a heading.
+    // The same page, then the lines of text on the pages after it, within
+    // the printout's margins (a line too long for the width wraps; a page
+    // full goes on to the next), the first line as a heading; a line of
+    // tab-separated cells is a row of a table (ImagePrint.h).
     bool (*PaintRecordPdf)(const PrintPage& page, const QString& title, const QStringList& lines, QByteArray* pdf,
                            QString* error);
 };

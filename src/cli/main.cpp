@@ -29,11 +29,12 @@ bool JsonAsked(const QStringList& arguments)
 }
 
 // A failure before any command ran: the message on standard error, and
-// with --json the document all outcomes give.
+// with --json the document all outcomes give. A usage problem is one line
+// that may name an argument as it was given, new lines and all.
 int Refuse(bool json, const QString& message, bool usage)
 {
-    WriteText(stderr, QStringLiteral("mvq40-cli: ") + TerminalText(message) + QLatin1Char('\n') +
-                          (usage ? QStringLiteral("Try 'mvq40-cli --help'.\n") : QString()));
+    WriteText(stderr, QStringLiteral("mvq40-cli: ") + (usage ? TerminalLine(message) : TerminalText(message)) +
+                          QLatin1Char('\n') + (usage ? QStringLiteral("Try 'mvq40-cli --help'.\n") : QString()));
     if (json) {
         const QJsonObject document{{QStringLiteral("status"), CliBadInput}, {QStringLiteral("error"), message}};
         const QByteArray bytes = QJsonDocument(document).toJson(QJsonDocument::Indented);

@@ -6,18 +6,13 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-#include <cerrno>
-#include <climits>
+#include <atomic>
 #include <cstdlib>
-#include <dirent.h>
-#include <fcntl.h>
-#include <pwd.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "core/model/SetupImage.h"
 #include "core/project/IntelHex.h"
 #include "core/text/Cp1252.h"
+#include "history/LogFile.h"
 #include "io/FilePaths.h"
 #include "io/ProjectFile.h"
 #include "io/SafeFile.h"
@@ -28,9 +23,10 @@ namespace
 {
 
 // The keys, in the order of Record.
-constexpr const char* Keys[] = {"local",       "utc",     "user",   "host",        "program",   "version",
-                                "port",        "device",  "byId",   "unitVersion", "operation", "projectFile",
-                                "description", "outcome", "sha256", "image"};
+constexpr const char* Keys[] = {"local",     "utc",         "user",        "host",           "program",
+                                "version",   "port",        "device",      "byId",           "unitVersion",
+                                "operation", "projectFile", "description", "outcome",        "sha256",
+                                "image",     "id",          "asFound",     "readBackSha256", "readBack"};
 
 QByteArray JsonValue(const QJsonValue& value)
 {
@@ -50,101 +46,30 @@ QString TimeWithOffset(const QDateTime& local)
                .arg(minutes % 60, 2, 10, QLatin1Char('0'));
 }
 
-QString UserName()
-{
-    if (const passwd* entry = ::getpwuid(::geteuid()); entry && entry->pw_name)
-        return QString::fromLocal8Bit(entry->pw_name);
-    if (const char* user = std::getenv("USER"); user && *user)
-        return QString::fromLocal8Bit(user);
-    return QString::number(::geteuid());
-}
-
-QString HostName()
-{
-    char name[HOST_NAME_MAX + 1] = {};
-    if (::gethostname(name, sizeof name - 1) != 0)
-        return {};
-    return QString::fromLocal8Bit(name);
-}
-
-QString Canonical(const QString& path)
-{
-    char* resolved = ::realpath(PathToBytes(path).constData(), nullptr);
-    if (!resolved)
-        return {};
-    const QString canonical = PathFromBytes(QByteArray(resolved));
-    std::free(resolved);
-    return canonical;
-}
-
-// The history folder, opened as a folder of its own: made when missing,
-// refused when the name stands for a link or anything but a folder.
-int OpenFolder(const QString& folder, QString* reason)
-{
-    QString path = folder;
-    while (path.size() > 1 && path.endsWith(u'/'))
-        path.chop(1);
-    const QByteArray bytes = PathToBytes(path);
-    if (::mkdir(bytes.constData(), 0700) != 0 && errno != EEXIST) {
-        *reason = QStringLiteral("cannot make the folder %1: %2").arg(DisplayPath(path), SystemReason(errno));
-        return -1;
-    }
-    struct stat entry {
-    };
-    if (::lstat(bytes.constData(), &entry) != 0) {
-        *reason = QStringLiteral("cannot reach the folder %1: %2").arg(DisplayPath(path), SystemReason(errno));
-        return -1;
-    }
-    if (S_ISLNK(entry.st_mode)) {
-        *reason = QStringLiteral("%1 is a symbolic link, not a folder of its own").arg(DisplayPath(path));
-        return -1;
-    }
-    if (!S_ISDIR(entry.st_mode)) {
-        *reason = QStringLiteral("%1 is not a folder").arg(DisplayPath(path));
-        return -1;
-    }
-    const int fd = ::open(bytes.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
-        *reason = QStringLiteral("cannot open the folder %1: %2").arg(DisplayPath(path), SystemReason(errno));
-    return fd;
-}
-
 // Appends the whole line (with its "\n") in one write; a line after a
 // broken end starts one of its own.
-bool AppendLine(int folderFd, const QString& logPath, QByteArray line, QString* reason)
+bool AppendLine(FileHandle folder, const QString& logPath, QByteArray line, QString* reason)
 {
-    const int fd =
-        ::openat(folderFd, LogFileName, O_RDWR | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        *reason = QStringLiteral("cannot open %1: %2").arg(DisplayPath(logPath), SystemReason(errno));
+    const FileHandle log = OpenLogToAppend(folder, logPath, reason);
+    if (log == NoFile)
         return false;
-    }
-    struct stat file {
-    };
-    bool ok = ::fstat(fd, &file) == 0;
-    if (!ok || !S_ISREG(file.st_mode)) {
-        *reason = ok ? QStringLiteral("%1: %2").arg(DisplayPath(logPath), NotRegularReason(file.st_mode))
-                     : QStringLiteral("cannot look at %1: %2").arg(DisplayPath(logPath), SystemReason(errno));
-        ::close(fd);
-        return false;
-    }
+    QString why;
+    const int64_t size = LogSize(log, &why);
     char last = '\n';
-    if (file.st_size > 0 && ::pread(fd, &last, 1, file.st_size - 1) == 1 && last != '\n')
+    if (size > 0 && ReadChunkAt(log, size - 1, &last, 1, &why) == 1 && last != '\n')
         line.prepend('\n');
     line.append('\n');
-    errno = 0;
-    const ssize_t written = ::write(fd, line.constData(), size_t(line.size()));
-    ok = written == ssize_t(line.size());
+    bool wrote = false;
+    bool ok = AppendBytes(log, line, &wrote, &why);
     if (!ok)
-        *reason = QStringLiteral("cannot write %1: %2")
-                      .arg(DisplayPath(logPath), SystemReason(written < 0 && errno ? errno : ENOSPC));
-    else if (::fdatasync(fd) != 0) {
+        *reason = QStringLiteral("cannot write %1: %2").arg(DisplayPath(logPath), why);
+    else if (!SyncLog(log, &why)) {
         ok = false;
-        *reason = QStringLiteral("cannot write %1 to the disk: %2").arg(DisplayPath(logPath), SystemReason(errno));
+        *reason = QStringLiteral("cannot write %1 to the disk: %2").arg(DisplayPath(logPath), why);
     }
-    if (::close(fd) != 0 && ok) {
+    if (!CloseLog(log, &why) && ok) {
         ok = false;
-        *reason = QStringLiteral("cannot write %1: %2").arg(DisplayPath(logPath), SystemReason(errno));
+        *reason = QStringLiteral("cannot write %1: %2").arg(DisplayPath(logPath), why);
     }
     return ok;
 }
@@ -156,21 +81,26 @@ QString OperationNoun(const QString& operation)
 
 } // namespace
 
-QString FailedOutcome(const QString& message)
+QString OneLine(const QString& message)
 {
     QStringList lines = QString(message).replace(QLatin1String("\r\n"), QLatin1String("\n")).split(u'\n');
     QStringList kept;
     for (const QString& line : lines)
         if (!line.trimmed().isEmpty())
             kept << line.trimmed();
-    return QStringLiteral("failed: ") + kept.join(u' ');
+    return kept.join(u' ');
 }
 
-QString VerifyErrorsOutcome(int errors, const std::vector<SettingDifference>& wrong)
+QString FailedOutcome(const QString& message)
+{
+    return QStringLiteral("failed: ") + OneLine(message);
+}
+
+QString VerifyErrorsOutcome(int errors, const std::vector<SettingDifference>& wrong, const QString& meant)
 {
     QStringList lines;
     for (const SettingDifference& difference : wrong)
-        lines << QString::fromStdU16String(DifferenceLine(difference, u"written", u"device"));
+        lines << QString::fromStdU16String(DifferenceLine(difference, meant.toStdU16String(), u"device"));
     return QStringLiteral("%1 verify errors: %2").arg(errors).arg(lines.join(QStringLiteral("; ")));
 }
 
@@ -180,7 +110,7 @@ QString WriteOutcome(bool completed, bool verified, int verifyErrors, const std:
     if (completed && verifyErrors > 0)
         return VerifyErrorsOutcome(verifyErrors, wrong);
     if (verified)
-        return QStringLiteral("written and verified");
+        return QLatin1String(VerifiedOutcome);
     return FailedOutcome(message);
 }
 
@@ -211,10 +141,11 @@ QString FolderForIni(const QString& iniPath)
 
 QByteArray RecordLine(const Record& record)
 {
-    const QJsonValue values[] = {record.Local,       record.Utc,         record.User,      record.Host,
-                                 record.Program,     record.Version,     record.Port,      record.Device,
-                                 record.ById,        record.UnitVersion, record.Operation, record.ProjectFile,
-                                 record.Description, record.Outcome,     record.Sha256,    record.Image};
+    const QJsonValue values[] = {record.Local,       record.Utc,         record.User,           record.Host,
+                                 record.Program,     record.Version,     record.Port,           record.Device,
+                                 record.ById,        record.UnitVersion, record.Operation,      record.ProjectFile,
+                                 record.Description, record.Outcome,     record.Sha256,         record.Image,
+                                 record.Id,          record.AsFound,     record.ReadBackSha256, record.ReadBack};
     static_assert(std::size(values) == std::size(Keys));
     QByteArray line = "{";
     for (size_t at = 0; at < std::size(Keys); ++at) {
@@ -234,22 +165,18 @@ QString ByIdNameOf(const QString& device, const QString& byIdFolder)
         folder += u'/';
     if (device.startsWith(folder))
         return device;
-    const QString target = Canonical(device);
+    const QString target = ResolvedPath(device);
     if (target.isEmpty())
         return {};
-    DIR* entries = ::opendir(PathToBytes(folder).constData());
-    if (!entries)
+    const std::optional<QStringList> names = FolderEntries(folder);
+    if (!names)
         return {};
     QString found;
-    while (const dirent* entry = ::readdir(entries)) {
-        const QByteArray name(entry->d_name);
-        if (name == "." || name == "..")
-            continue;
-        const QString path = folder + PathFromBytes(name);
-        if (Canonical(path) == target && (found.isEmpty() || path < found))
+    for (const QString& name : *names) {
+        const QString path = folder + name;
+        if (ResolvedPath(path) == target && (found.isEmpty() || path < found))
             found = path;
     }
-    ::closedir(entries);
     return found;
 }
 
@@ -263,6 +190,35 @@ void Log::Prepare(const QString& device)
 {
     Known = Prepared{device, UserName(), HostName(), ByIdNameOf(device, ById)};
     (void)QDateTime::currentDateTimeUtc().toLocalTime();
+}
+
+QString Log::NewId()
+{
+    // Counted for the whole process: two Logs of one program run (a window
+    // opened again) never give one id twice.
+    static std::atomic<int> ids{0};
+    const QString host = Known ? Known->Host : HostName();
+    return QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'")) + u'-' +
+           QString::number(ProcessId()) + u'-' + QString::number(++ids) + u'@' + host;
+}
+
+bool Log::KeepImage(const ImageWords& image, const QString& stem, QString* name, QString* path, QString* reason)
+{
+    IntelHex::MemorySink sink;
+    IntelHex::WriteImage(image, sink);
+    const QByteArray content = QByteArray::fromStdString(sink.Text);
+    for (;;) {
+        *name = stem + QString::number(++Images) + QStringLiteral(".DHX");
+        *path = Directory + *name;
+        const FileWriteOutcome file = WriteWholeFile(*path, content, WriteMode::CreateNew);
+        if (file.Status == FileWriteStatus::Written)
+            return true;
+        if (file.Status == FileWriteStatus::Failed) {
+            *reason = QStringLiteral("cannot write %1: %2").arg(DisplayPath(*path), file.Reason);
+            path->clear();
+            return false;
+        }
+    }
 }
 
 AppendOutcome Log::Append(const Transfer& transfer)
@@ -287,6 +243,8 @@ AppendOutcome Log::Append(const Transfer& transfer)
     if (record.Description.isEmpty() && transfer.Image)
         record.Description = QString::fromStdU16String(Cp1252::DecodeString(DescriptionOf(*transfer.Image)));
     record.Outcome = transfer.Outcome;
+    record.Id = transfer.Id.isEmpty() ? NewId() : transfer.Id;
+    record.AsFound = transfer.AsFound;
     outcome.LogPath = Directory + QLatin1String(LogFileName);
 
     const auto fail = [&](const QString& reason) {
@@ -299,36 +257,38 @@ AppendOutcome Log::Append(const Transfer& transfer)
     if (Directory == QLatin1String("/"))
         return fail(QStringLiteral("the program folder is not known"));
     QString reason;
-    const int folderFd = OpenFolder(Directory, &reason);
-    if (folderFd < 0)
+    const FileHandle folder = OpenFolder(Directory, &reason);
+    if (folder == NoFile)
         return fail(reason);
+    const QString stem =
+        utc.toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'")) + u'-' + QString::number(ProcessId()) + u'-';
+    QString readBackPath;
+    // The images alone would be files no record names.
+    const auto failKept = [&](const QString& why) {
+        for (const QString& kept : {outcome.ImagePath, readBackPath})
+            if (!kept.isEmpty())
+                RemoveFile(kept);
+        return fail(why);
+    };
     if (transfer.Image) {
         record.Sha256 = Sha256Of(*transfer.Image);
-        IntelHex::MemorySink sink;
-        IntelHex::WriteImage(*transfer.Image, sink);
-        const QByteArray content = QByteArray::fromStdString(sink.Text);
-        const QString stem =
-            utc.toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'")) + u'-' + QString::number(::getpid()) + u'-';
-        for (;;) {
-            record.Image = stem + QString::number(++Images) + QStringLiteral(".DHX");
-            outcome.ImagePath = Directory + record.Image;
-            const FileWriteOutcome file = WriteWholeFile(outcome.ImagePath, content, WriteMode::CreateNew);
-            if (file.Status == FileWriteStatus::Written)
-                break;
-            if (file.Status == FileWriteStatus::Failed) {
-                ::close(folderFd);
-                return fail(QStringLiteral("cannot write %1: %2").arg(DisplayPath(outcome.ImagePath), file.Reason));
-            }
+        if (!KeepImage(*transfer.Image, stem, &record.Image, &outcome.ImagePath, &reason)) {
+            CloseFolder(folder);
+            return failKept(reason);
         }
     }
-    const bool appended = AppendLine(folderFd, outcome.LogPath, RecordLine(record), &reason);
-    ::close(folderFd);
-    if (!appended) {
-        // The image alone would be a file no record names.
-        if (!outcome.ImagePath.isEmpty())
-            ::unlink(PathToBytes(outcome.ImagePath).constData());
-        return fail(reason);
+    if (transfer.ReadBack) {
+        record.ReadBackSha256 = Sha256Of(*transfer.ReadBack);
+        if ((!transfer.Image || *transfer.ReadBack != *transfer.Image) &&
+            !KeepImage(*transfer.ReadBack, stem, &record.ReadBack, &readBackPath, &reason)) {
+            CloseFolder(folder);
+            return failKept(reason);
+        }
     }
+    const bool appended = AppendLine(folder, outcome.LogPath, RecordLine(record), &reason);
+    CloseFolder(folder);
+    if (!appended)
+        return failKept(reason);
     outcome.Status = AppendStatus::Appended;
     return outcome;
 }
@@ -347,6 +307,27 @@ QString RecordNote(const AppendOutcome& outcome)
 QString FailureLine(const AppendOutcome& outcome)
 {
     return QStringLiteral("The history of transfers is not kept: %1").arg(outcome.Reason);
+}
+
+std::optional<Record> ParseRecordLine(const QByteArray& line)
+{
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(line, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        return std::nullopt;
+    const QJsonObject object = document.object();
+    Record record;
+    QString* texts[] = {&record.Local,       &record.Utc,     &record.User,           &record.Host,
+                        &record.Program,     &record.Version, &record.Port,           &record.Device,
+                        &record.ById,        nullptr,         &record.Operation,      &record.ProjectFile,
+                        &record.Description, &record.Outcome, &record.Sha256,         &record.Image,
+                        &record.Id,          &record.AsFound, &record.ReadBackSha256, &record.ReadBack};
+    static_assert(std::size(texts) == std::size(Keys));
+    for (size_t at = 0; at < std::size(Keys); ++at)
+        if (texts[at])
+            *texts[at] = object.value(QLatin1String(Keys[at])).toString();
+    record.UnitVersion = object.value(QLatin1String("unitVersion")).toInt();
+    return record;
 }
 
 ReadOutcome ReadRecords(const QString& folder)
@@ -377,38 +358,32 @@ ReadOutcome ReadRecords(const QString& folder)
         }
         const QByteArray line = bytes.mid(start, end - start);
         start = end + 1;
-        QJsonParseError error{};
-        const QJsonDocument document = QJsonDocument::fromJson(line, &error);
-        if (error.error != QJsonParseError::NoError || !document.isObject()) {
+        std::optional<Record> record = ParseRecordLine(line);
+        if (!record) {
             ++outcome.Skipped;
             continue;
         }
-        const QJsonObject object = document.object();
-        Record record;
-        QString* texts[] = {&record.Local,       &record.Utc,     &record.User,      &record.Host,
-                            &record.Program,     &record.Version, &record.Port,      &record.Device,
-                            &record.ById,        nullptr,         &record.Operation, &record.ProjectFile,
-                            &record.Description, &record.Outcome, &record.Sha256,    &record.Image};
-        for (size_t at = 0; at < std::size(Keys); ++at)
-            if (texts[at])
-                *texts[at] = object.value(QLatin1String(Keys[at])).toString();
-        record.UnitVersion = object.value(QLatin1String("unitVersion")).toInt();
-        record.Number = ++number;
-        outcome.All.push_back(record);
+        record->Number = ++number;
+        outcome.All.push_back(*record);
     }
     return outcome;
 }
 
-bool LoadImage(const QString& folder, const Record& record, ImageWords& image, QString* error)
+namespace
 {
-    if (record.Image.isEmpty() || record.Image.contains(u'/')) {
-        *error = QStringLiteral("record %1 keeps no image").arg(record.Number);
+
+// The image file `name` of record `number`, checked against its digest.
+bool LoadNamedImage(const QString& folder, const QString& name, const QString& sha256, int number, ImageWords& image,
+                    QString* error)
+{
+    if (name.isEmpty() || name.contains(u'/')) {
+        *error = QStringLiteral("record %1 keeps no image").arg(number);
         return false;
     }
     QString directory = folder;
     if (!directory.endsWith(u'/'))
         directory += u'/';
-    const QString path = directory + record.Image;
+    const QString path = directory + name;
     ImageWords erased;
     erased.fill(ErasedWord);
     const ProjectReadOutcome read = ReadProjectImage(path, erased);
@@ -416,14 +391,31 @@ bool LoadImage(const QString& folder, const Record& record, ImageWords& image, Q
         *error = ProjectReadErrorLine(path, read);
         return false;
     }
-    if (!record.Sha256.isEmpty() && Sha256Of(read.Image) != record.Sha256) {
-        *error = QStringLiteral("%1 is not the image of record %2: its SHA-256 differs")
-                     .arg(DisplayPath(path))
-                     .arg(record.Number);
+    if (!sha256.isEmpty() && Sha256Of(read.Image) != sha256) {
+        *error =
+            QStringLiteral("%1 is not the image of record %2: its SHA-256 differs").arg(DisplayPath(path)).arg(number);
         return false;
     }
     image = read.Image;
     return true;
+}
+
+} // namespace
+
+bool LoadImage(const QString& folder, const Record& record, ImageWords& image, QString* error)
+{
+    return LoadNamedImage(folder, record.Image, record.Sha256, record.Number, image, error);
+}
+
+bool LoadReadBack(const QString& folder, const Record& record, ImageWords& image, QString* error)
+{
+    if (record.ReadBackSha256.isEmpty()) {
+        *error = QStringLiteral("record %1 keeps no image read back").arg(record.Number);
+        return false;
+    }
+    if (record.ReadBack.isEmpty() && record.ReadBackSha256 == record.Sha256)
+        return LoadImage(folder, record, image, error);
+    return LoadNamedImage(folder, record.ReadBack, record.ReadBackSha256, record.Number, image, error);
 }
 
 } // namespace History

@@ -18,6 +18,15 @@
 // records, io/SafeFile's temporary file and rename, never replacing an
 // entry); only then is the record line that names it appended.
 //
+// A write is journalled: a record of outcome "started" is appended before
+// its first block, and the record of its outcome after its verify, both
+// with the same "id"; a started write that no record of its id follows
+// did not finish (the program was killed, the power failed), and the
+// device may hold part of it. A write's record keeps the image meant and,
+// when its verify read every word back, the digest of what was read back
+// ("readBackSha256"), and that image itself where it differs
+// ("readBack").
+//
 // The SHA-256 of an image is taken over its 256 bytes as the project
 // file's data records store them: word 0 to word 127, each word low byte
 // first, erased words (0xFFFF) included as FF FF. It is written as 64
@@ -61,6 +70,10 @@ struct Record {
     QString Outcome;     // "outcome": "read", "written and verified", "verified", "n verify errors: ...", "failed: ..."
     QString Sha256;      // "sha256": of the image (see above); empty when there is none
     QString Image;       // "image": the image's file name in the history folder; empty when none
+    QString Id;          // "id": the transfer's own name, the same in a write's started and outcome records
+    QString AsFound;     // "asFound": of a write, the id of the read of the device just before it; empty when none
+    QString ReadBackSha256; // "readBackSha256": of a write, the digest of the image its verify read back
+    QString ReadBack;       // "readBack": that image's file name, when it differs from the image meant
 
     // Set by the reader: the record's place in the file, 1 for the oldest.
     int Number = 0;
@@ -80,16 +93,31 @@ struct Transfer {
     QString Outcome;
     // The image read, written or compared; none for a read that failed.
     std::optional<ImageWords> Image;
+    // Empty: the Log names the transfer itself (AppendOutcome's Written.Id).
+    QString Id;
+    QString AsFound;
+    // Of a write whose verify read every word back: what it read.
+    std::optional<ImageWords> ReadBack;
 };
 
+// The outcome words of a write's first record, appended before its first
+// block.
+inline constexpr char StartedOutcome[] = "started";
+// The outcome words of a write whose every word was read back equal.
+inline constexpr char VerifiedOutcome[] = "written and verified";
+
+// A message of the window on one line: its line ends and padding dropped.
+QString OneLine(const QString& message);
 // The outcome words of a failed transfer: "failed: " and the message on
-// one line (the window's line ends and padding dropped).
+// one line.
 QString FailedOutcome(const QString& message);
 
 // The outcome words of a write whose verify found errors: "n verify
 // errors: " and the settings of the wrong words by name, with the value
-// written and the value read back, separated by "; ".
-QString VerifyErrorsOutcome(int errors, const std::vector<SettingDifference>& wrong);
+// meant (from `meant`: "written", or the project file a verify compared)
+// and the value read back (from "device"), separated by "; ".
+QString VerifyErrorsOutcome(int errors, const std::vector<SettingDifference>& wrong,
+                            const QString& meant = QStringLiteral("written"));
 
 // The outcome words of a write: "written and verified"; the verify errors
 // (VerifyErrorsOutcome) when every block was written and read back
@@ -107,6 +135,9 @@ QString FolderForIni(const QString& iniPath);
 
 // The record line for a record (without its "\n").
 QByteArray RecordLine(const Record& record);
+// The record a line holds (without its "\n"); none when the line is not
+// a JSON object. Number is left 0.
+std::optional<Record> ParseRecordLine(const QByteArray& line);
 
 enum class AppendStatus {
     Appended, // the image file and the line are on the disk
@@ -135,6 +166,9 @@ class Log
     // folder is made (0700) when it is missing; a `history` that is not a
     // folder of its own (a file, a FIFO, a link) is refused.
     AppendOutcome Append(const Transfer& transfer);
+    // A new id for a transfer, unique across programs and hosts: the UTC
+    // time, the process, a count of the process's ids and the host.
+    QString NewId();
     const QString& Folder() const { return Directory; }
     // Looks up beforehand what a record of a transfer on `device` names of
     // the user, the host and the device, and the local time's rules: done
@@ -148,6 +182,8 @@ class Log
         QString Device, User, Host, ById;
     };
     std::optional<Prepared> Known;
+    // Writes an image as a new file of the folder; its name in *name.
+    bool KeepImage(const ImageWords& image, const QString& stem, QString* name, QString* path, QString* reason);
     int Images = 0;
     bool Failed = false;
 };
@@ -179,5 +215,8 @@ ReadOutcome ReadRecords(const QString& folder);
 // message in *error (no image, missing, damaged, or not the SHA-256 the
 // record gives).
 bool LoadImage(const QString& folder, const Record& record, ImageWords& image, QString* error);
+// The image a write's verify read back (the image meant when the record
+// says they are the same), with the same checks.
+bool LoadReadBack(const QString& folder, const Record& record, ImageWords& image, QString* error);
 
 } // namespace History

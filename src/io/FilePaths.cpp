@@ -5,6 +5,7 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <string>
 
 std::optional<QStringList> FolderEntries(const QString& folder)
@@ -68,6 +69,27 @@ int64_t FreeBytes(const QString& folder)
 bool MayWriteIn(const QString& folder)
 {
     return ::euidaccess(PathToBytes(folder).constData(), W_OK) == 0;
+}
+
+int64_t NameLimit(const QString& folder)
+{
+    const long limit = ::pathconf(PathToBytes(folder).constData(), _PC_NAME_MAX);
+    return limit > 0 ? int64_t(limit) : 0;
+}
+
+int64_t NameLength(const QString& name)
+{
+    return int64_t(PathToBytes(name).size());
+}
+
+QString ResolvedPath(const QString& path)
+{
+    char* resolved = ::realpath(PathToBytes(path).constData(), nullptr);
+    if (!resolved)
+        return {};
+    const QString canonical = PathFromBytes(QByteArray(resolved));
+    std::free(resolved);
+    return canonical;
 }
 
 QString ExecutablePath()

@@ -25,7 +25,8 @@ QString PathFromBytes(QByteArrayView bytes);
 QByteArray PathToBytes(const QString& path);
 
 // The path as it is shown to the user: each byte that is not UTF-8 shown
-// as U+FFFD.
+// as U+FFFD, each control byte (a new line, ESC, DEL) as \xNN, so that a
+// name never breaks or steers the message that names it.
 QString DisplayPath(const QString& path);
 
 // The names in a folder (without "." and ".."), in the file system's order;
@@ -60,6 +61,17 @@ int64_t FreeBytes(const QString& folder);
 
 // Whether this user may make files in the folder.
 bool MayWriteIn(const QString& folder);
+
+// The longest file name the folder's file system takes, as NameLength
+// counts; 0 when it cannot tell.
+int64_t NameLimit(const QString& folder);
+// A file name's length as the file system counts it: bytes, on Windows
+// UTF-16 units.
+int64_t NameLength(const QString& name);
+
+// The file a path stands for once every link is followed; empty when it
+// leads nowhere.
+QString ResolvedPath(const QString& path);
 
 // The executable of this process, from /proc/self/exe; empty when the
 // system cannot tell.

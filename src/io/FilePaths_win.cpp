@@ -61,6 +61,43 @@ bool MayWriteIn(const QString& folder)
     return true;
 }
 
+int64_t NameLimit(const QString& folder)
+{
+    QString base = folder.isEmpty() ? QStringLiteral(".") : folder;
+    if (!base.endsWith(QLatin1Char('/')))
+        base += QLatin1Char('/');
+    // The volume's limit (255 on NTFS and FAT with long names), from the
+    // root of the folder's volume.
+    wchar_t root[MAX_PATH + 1] = {};
+    DWORD longest = 0;
+    if (!::GetVolumePathNameW(NativePath(base).c_str(), root, DWORD(std::size(root))) ||
+        !::GetVolumeInformationW(root, nullptr, 0, nullptr, &longest, nullptr, nullptr, 0))
+        return 0;
+    return int64_t(longest);
+}
+
+int64_t NameLength(const QString& name)
+{
+    return int64_t(name.size());
+}
+
+QString ResolvedPath(const QString& path)
+{
+    const HandleCloser file(OpenForLook(path));
+    if (file.Get() == INVALID_HANDLE_VALUE)
+        return {};
+    std::wstring buffer(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD got =
+            ::GetFinalPathNameByHandleW(file.Get(), buffer.data(), DWORD(buffer.size()), FILE_NAME_NORMALIZED);
+        if (got == 0)
+            return {};
+        if (got < buffer.size())
+            return ProgramPath(buffer.data(), got);
+        buffer.resize(got);
+    }
+}
+
 QString ExecutablePath()
 {
     std::wstring buffer(MAX_PATH, L'\0');

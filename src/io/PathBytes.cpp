@@ -88,10 +88,23 @@ QByteArray PathToBytes(const QString& path)
 
 QString DisplayPath(const QString& path)
 {
-    QString shown = path;
-    for (QChar& c : shown) {
-        if (c.unicode() >= EscapeBase + 0x80 && c.unicode() <= EscapeBase + 0xFF)
-            c = QChar::ReplacementCharacter;
+    static const char16_t Digits[] = u"0123456789ABCDEF";
+    QString shown;
+    shown.reserve(path.size());
+    for (const QChar c : path) {
+        const char16_t u = c.unicode();
+        if (u >= EscapeBase + 0x80 && u <= EscapeBase + 0xFF) {
+            shown += QChar::ReplacementCharacter;
+        } else if (u < 0x20 || u == 0x7F) {
+            // A new line or an escape sequence in a name would start a
+            // line of its own or steer the terminal: written as the trace
+            // writes a control byte.
+            shown += QStringLiteral("\\x");
+            shown += QChar(Digits[u >> 4]);
+            shown += QChar(Digits[u & 15]);
+        } else {
+            shown += c;
+        }
     }
     return shown;
 }

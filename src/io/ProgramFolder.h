@@ -56,6 +56,11 @@ ProgramFolder ChooseProgramFolder(const QString& executablePath, const QString& 
 // empty, else the system's reason.
 bool MakeFolder(const QString& folder, QString* reason);
 
+// Makes the per-user folder of a folder ChooseProgramFolder gave, when it
+// is missing (a portable one stands there already). False with Problem and
+// ProblemDetails saying why when there is no folder afterwards.
+bool MakeProgramFolder(ProgramFolder& folder);
+
 // The program folder of this process: chosen from /proc/self/exe and the
 // environment, the per-user folder made when it is missing.
 ProgramFolder FindProgramFolder();

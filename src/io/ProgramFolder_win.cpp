@@ -124,23 +124,6 @@ bool MakeFolder(const QString& folder, QString* reason)
     return true;
 }
 
-ProgramFolder FindProgramFolder()
-{
-    ProgramFolder folder = ChooseProgramFolder(ExecutablePath(), UserDataFolder());
-    if (folder.Problem.isEmpty() && !folder.Portable) {
-        QString reason;
-        if (!MakeFolder(folder.Directory, &reason)) {
-            folder.Problem =
-                QStringLiteral("Unable to create ") + DisplayPath(folder.Directory) + QStringLiteral("\r\n");
-            folder.ProblemDetails =
-                reason + QStringLiteral(".\nThe settings and projects of this program live in that folder.");
-            folder.Directory.clear();
-            folder.IniPath.clear();
-        }
-    }
-    return folder;
-}
-
 bool FolderListing::List(const QString& folder)
 {
     const QString base = folder.isEmpty() ? QStringLiteral(".") : folder;

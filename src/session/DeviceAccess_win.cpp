@@ -10,4 +10,9 @@ bool MayAccessDevice(const QString&)
     return true;
 }
 
+// The port layer takes the program's wide-character names as they are.
+PortLayerName::PortLayerName(const QString& device) : Name(device) {}
+
+PortLayerName::~PortLayerName() = default;
+
 } // namespace Session

@@ -148,11 +148,12 @@ ConnectResult DeviceSession::Connect(const QString& device, const QString& portN
         return result;
     }
     if (!Link.IsOpen()) {
-        const int code = Link.Open(device, &result.openErrorString);
-        if (code != 0) {
+        const PortOpenOutcome opened = Link.Open(device);
+        if (opened.Status != PortOpenStatus::Opened) {
             result.failure = Failure::OpenFailed;
-            result.openFailure = code;
-            result.message = QString::fromStdString(Wire::OpenFailureMessage(Bytes(portName), code));
+            result.openFailure = opened.Code;
+            result.openErrorString = opened.Reason;
+            result.message = QString::fromStdString(Wire::OpenFailureMessage(Bytes(portName), opened.Code));
             Tell(callbacks, result.failure, result.message, result);
             Show(callbacks, Status::NotFound);
             return result;
@@ -322,7 +323,7 @@ WriteResult DeviceSession::Write(const QString& device, const QString& portName,
     result.connect = Connect(device, portName, callbacks);
     if (!Ready(Link, callbacks, result.connect, result.failure, result.message))
         return result;
-    Link.Pause(StartPauseMs);
+    PauseAround(Link, StartPauseMs, callbacks.prepare);
     result.written =
         RunBlockLoop(BlockPass::Writing, image, {},
                      Silence(BlockPass::Writing, result.connect, result.silentAddress, callbacks), callbacks);

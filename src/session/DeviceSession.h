@@ -63,9 +63,9 @@ struct Callbacks {
     // The unit identified, with the version it reported (before the
     // version is checked).
     std::function<void(uint16_t version)> identified;
-    // Read only: once the unit is ready, before the first block. The pause
-    // before the first block counts from its start, so what it does within
-    // StartPauseMs adds no time.
+    // Once the unit is ready, before the first block of a Read or of a
+    // Write's write pass. The pause before the first block counts from its
+    // start, so what it does within StartPauseMs adds no time.
     std::function<void()> prepare;
     // Read only: the read as it ends, complete with all 128 words and the
     // port still open, before the pause that ends it; that pause counts

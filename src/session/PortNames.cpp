@@ -1,12 +1,11 @@
 #include "session/PortNames.h"
 
-#include <QFile>
-
 #include <optional>
 #include <string>
 
 #include "core/profile/ProfileFile.h"
 #include "core/wire/LinkFormat.h"
+#include "io/FilePaths.h"
 
 namespace Session
 {
@@ -30,8 +29,12 @@ int PortNameIndex(std::string_view comName)
 
 QString DevicePathFrom(const QString& device, const QString& base)
 {
-    if (!device.contains(QLatin1Char('/')) || device.startsWith(QLatin1Char('/')))
+    if (device.startsWith(QLatin1Char('/')))
         return device;
+    if (!device.contains(QLatin1Char('/'))) {
+        const std::string_view folder = Wire::BareDeviceFolder();
+        return QString::fromLatin1(folder.data(), qsizetype(folder.size())) + device;
+    }
     return (base.endsWith(QLatin1Char('/')) ? base : base + QLatin1Char('/')) + device;
 }
 
@@ -42,7 +45,7 @@ QString MappedPortDevice(std::string_view comName, const ProfileFile* ini, const
     const std::optional<std::string> mapped = ini->Get("Ports", comName);
     if (!mapped || mapped->empty())
         return {};
-    return DevicePathFrom(QFile::decodeName(QByteArray::fromStdString(*mapped)), iniFolder);
+    return DevicePathFrom(PathFromBytes(QByteArrayView(mapped->data(), qsizetype(mapped->size()))), iniFolder);
 }
 
 QString PortDeviceOf(std::string_view comName, const ProfileFile* ini, const QString& iniFolder,

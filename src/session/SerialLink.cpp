@@ -64,16 +64,13 @@ QSerialPort* SerialLink::SerialPort() const
     return serial ? &serial->Port() : nullptr;
 }
 
-int SerialLink::Open(const QString& device, QString* errorString)
+PortOpenOutcome SerialLink::Open(const QString& device)
 {
     if (PortOpen)
-        return 0;
+        return {PortOpenStatus::Opened, 0, {}};
     PortHandle = 0;
-    QString words;
-    const int failure = Line->Open(device, &words);
-    if (errorString)
-        *errorString = words;
-    if (failure == 0) {
+    const PortOpenOutcome opened = Line->Open(device);
+    if (opened.Status == PortOpenStatus::Opened) {
         PortHandle = Line->Handle();
         PortOpen = true;
         if (LineTrace)
@@ -82,9 +79,10 @@ int SerialLink::Open(const QString& device, QString* errorString)
         PortHandle = -1;
         PortOpen = false;
         if (LineTrace)
-            LineTrace->Note(QStringLiteral("open %1 failed: code %2, %3").arg(device).arg(failure).arg(words));
+            LineTrace->Note(
+                QStringLiteral("open %1 failed: code %2, %3").arg(device).arg(opened.Code).arg(opened.Reason));
     }
-    return failure;
+    return opened;
 }
 
 void SerialLink::PortReadyRead()

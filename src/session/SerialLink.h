@@ -47,10 +47,8 @@ class SerialLink : public QObject
     ~SerialLink() override;
 
     // Opens and sets up `device` (19200 baud, 8 data bits, no parity, one
-    // stop bit, no flow control). 0 when it is open; otherwise why not: a
-    // Wire::OpenCode, or the port layer's own error number (positive), with
-    // the port layer's words in *errorString. An open port stays as it is.
-    int Open(const QString& device, QString* errorString = nullptr);
+    // stop bit, no flow control). An open port stays as it is (Opened).
+    PortOpenOutcome Open(const QString& device);
     void Close();
     bool IsOpen() const { return PortOpen; }
     // The device identifier (file descriptor) of the open port; -1 when

@@ -1,7 +1,6 @@
 #include "session/SerialPortTransport.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QSerialPort>
 #include <QSocketNotifier>
 #include <QTimer>
@@ -205,26 +204,28 @@ void SerialPortTransport::SetEvents(Events events)
     Notify = std::move(events);
 }
 
-int SerialPortTransport::Open(const QString& device, QString* errorString)
+PortOpenOutcome SerialPortTransport::Open(const QString& device)
 {
     QSerialPort& port = *SerialPort;
-    port.setPortName(device);
-    int failure = 0;
+    const PortLayerName name(device);
+    port.setPortName(name.Name);
+    PortOpenOutcome outcome;
     LastLowLatency = LowLatency::NotAsked;
     if (!port.open(QIODevice::ReadWrite)) {
-        failure = OpenFailureCode(port.error(), device);
+        outcome.Code = OpenFailureCode(port.error(), device);
     } else if (!Configure(port)) {
         // Opened but not set up: release it at once rather than hold a
         // device that cannot be used.
-        failure = int(port.error());
+        outcome.Code = int(port.error());
         port.close();
     } else {
         // Whatever the driver answers, the port is used as it is.
         LastLowLatency = RequestLowLatency(int(intptr_t(port.handle())));
+        outcome.Status = PortOpenStatus::Opened;
+        return outcome;
     }
-    if (errorString)
-        *errorString = failure == 0 ? QString() : port.errorString();
-    return failure;
+    outcome.Reason = port.errorString();
+    return outcome;
 }
 
 void SerialPortTransport::Close()

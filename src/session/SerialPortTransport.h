@@ -42,7 +42,7 @@ class SerialPortTransport final : public Transport
 
     void SetEvents(Events events) override;
     LinkClock& Clock() override { return Loop; }
-    int Open(const QString& device, QString* errorString) override;
+    PortOpenOutcome Open(const QString& device) override;
     void Close() override;
     bool IsOpen() const override;
     int Handle() const override;

@@ -10,28 +10,23 @@ Trace::~Trace()
     Close();
 }
 
-bool Trace::Open(const QString& path, QString* error)
+TraceOpenOutcome Trace::Open(const QString& path)
 {
     Close();
     Error.clear();
-    const auto failed = [error](const QString& reason) {
-        if (error)
-            *error = reason;
-        return false;
-    };
-    QString reason;
     if (path == QStringLiteral("-")) {
         File = stderr;
         OwnsFile = false;
     } else {
-        File = OpenTraceFile(path, &reason);
-        if (!File)
-            return failed(reason);
+        const TraceFileOutcome opened = OpenTraceFile(path);
+        if (opened.Status != TraceOpenStatus::Opened)
+            return {opened.Status, opened.Reason};
+        File = opened.File;
         OwnsFile = true;
     }
     Clock.start();
     Note("trace of mvq40-setup " MVQ_VERSION_TEXT);
-    return true;
+    return {TraceOpenStatus::Opened, {}};
 }
 
 void Trace::Close()

@@ -19,6 +19,19 @@
 namespace Session
 {
 
+// What opening the trace came to.
+enum class TraceOpenStatus {
+    Opened,     // records are appended from now on
+    NotRegular, // a folder, pipe, device or socket (links followed): not opened
+    Failed,     // the system refused the open
+};
+
+struct TraceOpenOutcome {
+    TraceOpenStatus Status = TraceOpenStatus::Failed;
+    // For NotRegular and Failed: the system's reason, as the user is told.
+    QString Reason;
+};
+
 class Trace
 {
   public:
@@ -28,11 +41,10 @@ class Trace
     Trace& operator=(const Trace&) = delete;
 
     // Appends to `path`, "-" being standard error; starts the clock and
-    // writes the first note. False, with the system's reason in *error,
-    // when the file cannot be opened or is not a regular file (links
-    // followed): a pipe, a device, a socket or a folder is refused, and the
+    // writes the first note. A file that is not a regular one (links
+    // followed) is refused: a pipe, a device, a socket or a folder, and the
     // open never waits for a pipe's reader.
-    bool Open(const QString& path, QString* error);
+    TraceOpenOutcome Open(const QString& path);
     bool IsOpen() const { return File != nullptr; }
     void Close();
 

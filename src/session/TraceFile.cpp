@@ -15,15 +15,19 @@ namespace Session
 namespace
 {
 
-std::FILE* Failed(QString* reason, const QString& why)
+TraceFileOutcome Failed(const QString& reason)
 {
-    *reason = why;
-    return nullptr;
+    return {TraceOpenStatus::Failed, reason, nullptr};
+}
+
+TraceFileOutcome NotRegular(unsigned mode)
+{
+    return {TraceOpenStatus::NotRegular, NotRegularReason(mode), nullptr};
 }
 
 } // namespace
 
-std::FILE* OpenTraceFile(const QString& path, QString* reason)
+TraceFileOutcome OpenTraceFile(const QString& path)
 {
     std::FILE* file = nullptr;
     // What is not a regular file is not opened at all (opening a serial
@@ -34,24 +38,25 @@ std::FILE* OpenTraceFile(const QString& path, QString* reason)
     struct stat entry {
     };
     if (::stat(name.constData(), &entry) == 0 && !S_ISREG(entry.st_mode))
-        return Failed(reason, NotRegularReason(entry.st_mode));
+        return NotRegular(entry.st_mode);
     const int fd = ::open(name.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
     if (fd < 0)
-        return Failed(reason, QString::fromLocal8Bit(std::strerror(errno)));
+        return Failed(QString::fromLocal8Bit(std::strerror(errno)));
     struct stat info {
     };
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        const QString why = NotRegularReason(info.st_mode);
+        // A file whose kind cannot be told is refused as one that is not
+        // regular.
         ::close(fd);
-        return Failed(reason, why);
+        return NotRegular(info.st_mode);
     }
     const int flags = ::fcntl(fd, F_GETFL);
     if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0 || !(file = ::fdopen(fd, "a"))) {
         const int code = errno;
         ::close(fd);
-        return Failed(reason, QString::fromLocal8Bit(std::strerror(code)));
+        return Failed(QString::fromLocal8Bit(std::strerror(code)));
     }
-    return file;
+    return {TraceOpenStatus::Opened, {}, file};
 }
 
 } // namespace Session

@@ -6,11 +6,21 @@
 
 #include <cstdio>
 
+#include "session/Trace.h"
+
 namespace Session
 {
 
-// The file open for appending; nullptr with *reason set when it is not a
-// regular file or cannot be opened.
-std::FILE* OpenTraceFile(const QString& path, QString* reason);
+// The trace's open file with how the open went: File is set only when
+// Status is Opened.
+struct TraceFileOutcome {
+    TraceOpenStatus Status = TraceOpenStatus::Failed;
+    QString Reason;
+    std::FILE* File = nullptr;
+};
+
+// Opens the file for appending; a name that stands for something other
+// than a regular file (links followed) is NotRegular and never opened.
+TraceFileOutcome OpenTraceFile(const QString& path);
 
 } // namespace Session

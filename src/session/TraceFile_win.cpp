@@ -14,39 +14,34 @@
 namespace Session
 {
 
-std::FILE* OpenTraceFile(const QString& path, QString* reason)
+TraceFileOutcome OpenTraceFile(const QString& path)
 {
+    const auto failed = [](DWORD code) { return TraceFileOutcome{TraceOpenStatus::Failed, WindowsReason(code)}; };
     // A pipe or a port under the name is not opened at all: that would
     // connect to the pipe or take the port.
-    if (const QString refusal = WriteRefusal(path); !refusal.isEmpty()) {
-        *reason = refusal;
-        return nullptr;
-    }
+    if (const QString refusal = WriteRefusal(path); !refusal.isEmpty())
+        return {TraceOpenStatus::NotRegular, refusal};
     const HANDLE handle = ::CreateFileW(NativePath(path).c_str(), FILE_APPEND_DATA | SYNCHRONIZE,
                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
                                         FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) {
-        *reason = WindowsReason(::GetLastError());
-        return nullptr;
-    }
+    if (handle == INVALID_HANDLE_VALUE)
+        return failed(::GetLastError());
     const DWORD type = ::GetFileType(handle);
     if (type != FILE_TYPE_DISK) {
         ::CloseHandle(handle);
-        *reason = NotRegularReason(type == FILE_TYPE_PIPE ? S_IFIFO : S_IFCHR);
-        return nullptr;
+        return {TraceOpenStatus::NotRegular, NotRegularReason(type == FILE_TYPE_PIPE ? S_IFIFO : S_IFCHR)};
     }
     const int fd = ::_open_osfhandle(intptr_t(handle), _O_APPEND | _O_WRONLY | _O_BINARY);
     if (fd < 0) {
         ::CloseHandle(handle);
-        *reason = WindowsReason(ERROR_INVALID_HANDLE);
-        return nullptr;
+        return failed(ERROR_INVALID_HANDLE);
     }
     std::FILE* file = ::_fdopen(fd, "ab");
     if (!file) {
         ::_close(fd);
-        *reason = WindowsReason(ERROR_NOT_ENOUGH_MEMORY);
+        return failed(ERROR_NOT_ENOUGH_MEMORY);
     }
-    return file;
+    return {TraceOpenStatus::Opened, {}, file};
 }
 
 } // namespace Session

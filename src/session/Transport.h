@@ -17,6 +17,21 @@
 namespace Session
 {
 
+// What opening a port came to.
+enum class PortOpenStatus {
+    Opened, // open and set up
+    Failed, // see Code and Reason; nothing is left open
+};
+
+struct PortOpenOutcome {
+    PortOpenStatus Status = PortOpenStatus::Failed;
+    // For Failed: a Wire::OpenCode, or the port layer's own (positive)
+    // error number.
+    int Code = 0;
+    // For Failed: the port layer's words for it.
+    QString Reason;
+};
+
 // A timer of the link: runs out `interval` after its start, calls its
 // handler, and (unless single-shot) starts again.
 class LinkTimer
@@ -59,10 +74,8 @@ class Transport
     virtual void SetEvents(Events events) = 0;
     virtual LinkClock& Clock() = 0;
 
-    // 0 when `device` is open and set up; otherwise a Wire::OpenCode or the
-    // port layer's own (positive) error number, with its words in
-    // *errorString (empty on success).
-    virtual int Open(const QString& device, QString* errorString) = 0;
+    // Opens and sets up `device`.
+    virtual PortOpenOutcome Open(const QString& device) = 0;
     virtual void Close() = 0;
     virtual bool IsOpen() const = 0;
     // The device identifier of the open line.

@@ -55,16 +55,17 @@ void WindowsSerialTransport::SetEvents(Events events)
     Notify = std::move(events);
 }
 
-int WindowsSerialTransport::Open(const QString& device, QString* errorString)
+PortOpenOutcome WindowsSerialTransport::Open(const QString& device)
 {
     Close();
+    const auto failed = [](int code, DWORD error) {
+        return PortOpenOutcome{PortOpenStatus::Failed, code, WindowsReason(error)};
+    };
     const HANDLE port = ::CreateFileW(DevicePath(device).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
                                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (port == INVALID_HANDLE_VALUE) {
         const DWORD error = ::GetLastError();
-        if (errorString)
-            *errorString = WindowsReason(error);
-        return OpenFailureCode(error);
+        return failed(OpenFailureCode(error), error);
     }
     // 19200 baud, 8 data bits, no parity, one stop bit, no flow control,
     // the modem lines as the unit needs them (DTR and RTS on).
@@ -104,17 +105,13 @@ int WindowsSerialTransport::Open(const QString& device, QString* errorString)
         // once rather than held.
         const DWORD error = ::GetFileType(port) == FILE_TYPE_CHAR ? ::GetLastError() : ERROR_BAD_COMMAND;
         ::CloseHandle(port);
-        if (errorString)
-            *errorString = WindowsReason(error);
-        return int(error);
+        return failed(int(error), error);
     }
     Port = port;
     Received.clear();
     Draining = false;
     Watch.start();
-    if (errorString)
-        errorString->clear();
-    return 0;
+    return {PortOpenStatus::Opened, 0, {}};
 }
 
 void WindowsSerialTransport::Close()

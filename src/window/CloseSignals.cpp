@@ -42,8 +42,17 @@ CloseSignals::CloseSignals(QObject* parent) : QObject(parent)
     action.sa_handler = OnSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    for (size_t i = 0; i < Handled.size(); ++i)
-        ::sigaction(Handled[i], &action, &Before[i]);
+    for (size_t i = 0; i < Handled.size(); ++i) {
+        // SIGHUP ignored by whoever started the program stays ignored:
+        // under nohup the terminal that closes leaves the window open.
+        // SIGTERM and SIGINT are taken whatever came before (a shell
+        // starts a background job with SIGINT ignored, yet a kill -INT of
+        // it asks for the close).
+        if (::sigaction(Handled[i], nullptr, &Before[i]) == 0 && Handled[i] == SIGHUP &&
+            Before[i].sa_handler == SIG_IGN)
+            continue;
+        ::sigaction(Handled[i], &action, nullptr);
+    }
 }
 
 CloseSignals::~CloseSignals()

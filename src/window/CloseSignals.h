@@ -12,7 +12,8 @@ class CloseSignals final : public QObject
     Q_OBJECT
 
   public:
-    // Takes the three signals over; one instance at a time. A signal that
+    // Takes the three signals over (but SIGHUP when whoever started the
+    // program ignores it, as nohup does); one instance at a time. A signal that
     // comes before Listen() waits in the pipe, so that one arriving while
     // the window is still being built is neither lost nor fatal.
     explicit CloseSignals(QObject* parent = nullptr);

@@ -49,11 +49,10 @@ class TMVQ40Setup : public QWidget
     // Public is what the program and the user's events need: making and
     // ending the window, and the handlers of its events, each named after
     // its control or source and the event (Button...Click, ChkBox...Click,
-    // ...Change, Timer...Timer, FormCreate, FormClose, FormKey..., CommNotify
-    // for the port's notifications, StringGridDataDrawCell for a cell of the
-    // data grid), with the close requests from outside the window
-    // (CloseBySignal, HoldClose), and ProcessMessages, which touches no
-    // state of the window. The form, the state and every inner step are
+    // ...Change, Timer...Timer, FormCreate, FormClose, FormKey...,
+    // StringGridDataDrawCell for a cell of the data grid), with the close
+    // requests from outside the window (CloseBySignal, HoldClose), and
+    // ProcessMessages, which touches no state of the window. The form, the state and every inner step are
     // private; tests and tools reach them only through their WindowProbe.
   public:
     explicit TMVQ40Setup(Environment env, QWidget* parent = nullptr);
@@ -90,12 +89,8 @@ class TMVQ40Setup : public QWidget
     void StringGridDataDrawCell(QPainter* painter, int column, int row, const QRect& rect);
 
     // ---- target link (window/transfer/) ------------------------------------
-    void TimerReceiveTimer();
-    void TimerTransmitTimer();
     void ButtonReadClick();
     void ButtonWriteClick();
-    // The port's notifications (EvRxFlag, EvTxEmpty) for device `device`.
-    void CommNotify(int device, unsigned events);
 
     // ---- project store (window/projects/) ----------------------------------
     void CmbBoxDescriptionChange();
@@ -250,24 +245,22 @@ class TMVQ40Setup : public QWidget
     // cannot be kept is told once on standard error, and never changes the
     // transfer. The outcome gives the note for the transfer's box.
     History::AppendOutcome KeepRecord(History::Transfer transfer, int index);
+    History::Log& RecordLog();
     std::unique_ptr<History::Log> Records;
+    // The read this run made last, when no other transfer came after it:
+    // the device of its port and its record's id, a Write's as-found.
+    QString AsFoundDevice;
+    QString AsFoundId;
 
     // ---- target link (window/transfer/) ------------------------------------
     void InitLink(); // constructor hook, before FormCreate
-    bool OpenPort(bool showErrors);
     void ClosePort();
-    void SendCommand(const QString& text);
-    void Pause(int ms);
-    void AwaitReply(int ms);
-    void AwaitExchange();
-    bool ConnectTarget(bool showErrors);
     // The window's part in a connect, a Read or a Write: the status line,
     // the version shown, the progress and, with showErrors, the boxes.
     Session::Callbacks LinkCallbacks(bool showErrors);
     // The COM name of port `index` of the list; empty for none.
     QString PortName(int index) const;
     void ShowOpenFailure(int index, const QString& message, int failure, const QString& reason);
-    bool ExchangeBlock(const QString& request, const QString& head, int length, int waitMs);
     void ShowBlockProgress(const QString& actionWord, int address);
     // The boxes and the screen state after a complete Read on port
     // `index`, whose record is kept here.
@@ -276,7 +269,6 @@ class TMVQ40Setup : public QWidget
     // Puts back what the window showed before a Read: the project of
     // SavedDescription, or the default settings.
     void RestoreAfterRead();
-    void ReceiveReply();
     // The folder of the INI file, ending with "/": a relative [Ports]
     // entry is taken from it.
     QString IniFolder() const;
@@ -286,11 +278,6 @@ class TMVQ40Setup : public QWidget
     // port about to be opened stands for the device the file names now.
     int PortToOpen();
     void ShowPortDevice();
-    // The 16 blocks of one pass in rising order; `accepted` gets each
-    // accepted block's words (read back, or written), `silent` the address
-    // of the block that got no answer. True when all 16 were accepted.
-    bool RunBlockLoop(BlockPass pass, const std::function<void(int address, const Wire::BlockWords& words)>& accepted,
-                      const std::function<void(int address)>& silent);
     // The details for the box of a failed open of port name `index` of the
     // list: `failure` is the open's code (a Wire::OpenCode, or the port
     // layer's own number), `reason` the port layer's words for it.

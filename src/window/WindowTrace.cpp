@@ -20,9 +20,9 @@ void TMVQ40Setup::OpenLineTrace()
     if (!Ini || !Ini->GetBool("Trace", "Enabled", false))
         return;
     const QString path = LineTracePath();
-    QString reason;
-    if (!LineTrace.Open(path, &reason)) {
-        LineTraceBox(reason, QStringLiteral("The program runs without a trace."));
+    const Session::TraceOpenOutcome opened = LineTrace.Open(path);
+    if (opened.Status != Session::TraceOpenStatus::Opened) {
+        LineTraceBox(opened.Reason, QStringLiteral("The program runs without a trace."));
         return;
     }
     Link.SetTrace(&LineTrace);

@@ -48,7 +48,7 @@ class CliFolder
         return RunProgram(QStringLiteral(MVQ40_CLI), arguments, environment, timeoutMs);
     }
     // The same with `setUp` run in the child before mvq40-cli starts, to
-    // give it other standard streams (a pipe without a reader, /dev/full).
+    // give it other standard streams (a pipe without a reader, a full disk).
     CliRun RunWith(const QStringList& arguments, const std::function<void()>& setUp, int timeoutMs = 30000) const
     {
         QProcess process;
@@ -57,10 +57,12 @@ class CliFolder
         process.start(QStringLiteral(MVQ40_CLI), arguments);
         return Finished(process, timeoutMs);
     }
-    // mvq40-cli started, not waited for.
-    void Start(QProcess& process, const QStringList& arguments) const
+    // mvq40-cli started, not waited for; `setUp` as for RunWith.
+    void Start(QProcess& process, const QStringList& arguments, const std::function<void()>& setUp = {}) const
     {
         Prepare(process, {});
+        if (setUp)
+            process.setChildProcessModifier(setUp);
         process.start(QStringLiteral(MVQ40_CLI), arguments);
         process.waitForStarted();
     }

@@ -17,6 +17,7 @@
 #include "cli/ProjectIo.h"
 #include "core/model/SetupImage.h"
 #include "core/wire/LinkFormat.h"
+#include "support/FileSystems.h"
 #include "support/TestWindow.h"
 
 namespace
@@ -84,6 +85,7 @@ class TestCli : public QObject
 
     // Against the zqt52-sim command.
     void identify();
+    void historyFromTheFirstCommand();
     void linkFailures_data();
     void linkFailures();
     void readSavesAsTheWindow();
@@ -97,12 +99,17 @@ class TestCli : public QObject
     void longestName();
     void closeSignals_data();
     void closeSignals();
+    void signalsIgnoredByTheStarter_data();
+    void signalsIgnoredByTheStarter();
     void failingOutputs_data();
     void failingOutputs();
     void blankDevice_data();
     void blankDevice();
     void controlBytes();
+    void namesKeepMessagesWhole_data();
+    void namesKeepMessagesWhole();
     void relativeDevices();
+    void deviceByteName();
     void defaultPort();
 };
 
@@ -441,6 +448,28 @@ void TestCli::identify()
     QCOMPARE(json.value(QStringLiteral("port")).toString(), QStringLiteral("COM4"));
 }
 
+void TestCli::historyFromTheFirstCommand()
+{
+    // A new user account: no per-user folder yet, nor the folders above
+    // it. The first command makes it as the window's first start does
+    // (for the user alone), and its record is kept there.
+    CliFolder folder;
+    SimProcess unit({DemoDevice()});
+    const QString data = folder.Path(QStringLiteral("home/.local/share"));
+    const QStringList environment{QStringLiteral("XDG_DATA_HOME=") + data};
+    const CliRun read = folder.Run({"--port", unit.Device, "read"}, environment);
+    QVERIFY2(read.Status == 0, read.Err);
+    QVERIFY2(!read.Err.contains("history"), read.Err);
+    const QFileInfo made(data + QStringLiteral("/mvq40-setup"));
+    QVERIFY(made.isDir());
+    QCOMPARE(int(made.permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteOther)), 0);
+    const CliRun history = folder.Run({"history"}, environment);
+    QVERIFY2(history.Status == 0, history.Err);
+    const QStringList records = Lines(history.Out).filter(QStringLiteral(" read "));
+    QVERIFY2(records.size() == 1, history.Out);
+    QVERIFY2(records[0].contains(unit.Device), history.Out);
+}
+
 void TestCli::linkFailures_data()
 {
     QTest::addColumn<QStringList>("unitOptions"); // empty: no unit at all
@@ -691,9 +720,9 @@ void TestCli::progressOnTerminal()
     // Standard error on a terminal of its own, standard output to a file.
     const QString out = folder.Path(QStringLiteral("out.txt"));
     QProcess terminal;
-    terminal.start(
-        QStringLiteral("script"),
-        {"-qec", QStringLiteral("'%1' --ini '%2' read > '%3'").arg(QStringLiteral(MVQ40_CLI), ini, out), "/dev/null"});
+    terminal.start(QStringLiteral("script"),
+                   {"-qec", QStringLiteral("'%1' --ini '%2' read > '%3'").arg(QStringLiteral(MVQ40_CLI), ini, out),
+                    folder.Path(QStringLiteral("typescript"))});
     QVERIFY(terminal.waitForFinished(30000));
     QCOMPARE(terminal.exitCode(), 0);
     const QString shown = QString::fromUtf8(terminal.readAllStandardOutput());
@@ -733,13 +762,15 @@ std::function<void()> ClosedPipeOn(int fd)
     };
 }
 
-std::function<void()> DevFullOn(int fd)
+// The child's descriptor `fd` made the device node `full` (a disk that is
+// always full), opened for writing.
+std::function<void()> FullDeviceOn(const QByteArray& full, int fd)
 {
-    return [fd] {
-        const int full = ::open("/dev/full", O_WRONLY);
-        if (full < 0)
+    return [full, fd] {
+        const int node = ::open(full.constData(), O_WRONLY);
+        if (node < 0)
             ::_exit(121);
-        ::dup2(full, fd);
+        ::dup2(node, fd);
     };
 }
 
@@ -899,11 +930,39 @@ void TestCli::closeSignals()
     }
 }
 
+void TestCli::signalsIgnoredByTheStarter_data()
+{
+    QTest::addColumn<int>("signal");
+    // nohup: the terminal that closes must not end the command.
+    QTest::newRow("SIGHUP under nohup") << SIGHUP;
+    // A job a script puts in the background without job control.
+    QTest::newRow("SIGINT of a background job") << SIGINT;
+}
+
+void TestCli::signalsIgnoredByTheStarter()
+{
+    // A signal the starter ignores stays ignored: the read runs to its end
+    // and saves its file.
+    QFETCH(int, signal);
+    CliFolder folder;
+    DemoUnit demo(folder, {QStringLiteral("--verbose")});
+    const QString backup = folder.Path(QStringLiteral("backup.DHX"));
+    QProcess cli;
+    folder.Start(cli, {"--ini", demo.Ini, "read", "-o", backup}, [signal] { std::signal(signal, SIG_IGN); });
+    QVERIFY(demo.Unit.AwaitRequests(QRegularExpression(QStringLiteral("^r")), 3));
+    QCOMPARE(::kill(pid_t(cli.processId()), signal), 0);
+    const CliRun run = CliFolder::Finished(cli);
+    QVERIFY2(run.Status == 0, run.Err);
+    demo.Unit.Stop();
+    QCOMPARE(demo.Unit.Requests(QRegularExpression(QStringLiteral("^r"))), Wire::BlockCount);
+    QCOMPARE(folder.Read(QStringLiteral("backup.DHX")).isEmpty(), false);
+}
+
 void TestCli::failingOutputs_data()
 {
     QTest::addColumn<QString>("command");
     QTest::addColumn<bool>("stderrFails"); // else standard output
-    QTest::addColumn<bool>("full");        // /dev/full, else a pipe without reader
+    QTest::addColumn<bool>("full");        // a full disk's device node, else a pipe without reader
     QTest::addColumn<int>("status");
     QTest::addColumn<QString>("message"); // on standard error
     const QString pipe = QStringLiteral("mvq40-cli: Error writing the standard output: Broken pipe");
@@ -911,7 +970,9 @@ void TestCli::failingOutputs_data()
     QTest::newRow("show, closed pipe") << "show" << false << false << 1 << pipe;
     QTest::newRow("show, full") << "show" << false << true << 1 << full;
     QTest::newRow("show --json, full") << "show --json" << false << true << 1 << full;
-    QTest::newRow("diff, full: the differences stay the status") << "diff" << false << true << 3 << full;
+    // The differences were found, but the user did not get them: the failed
+    // output is what the status tells.
+    QTest::newRow("diff, full, with differences") << "diff" << false << true << 1 << full;
     QTest::newRow("read, closed pipe") << "read" << false << false << 1 << pipe;
     QTest::newRow("verify, full") << "verify" << false << true << 1 << full;
     QTest::newRow("write, closed pipe") << "write" << false << false << 1 << pipe;
@@ -922,7 +983,7 @@ void TestCli::failingOutputs_data()
 
 void TestCli::failingOutputs()
 {
-    // A real pipe whose reader is gone and /dev/full, as standard output or
+    // A real pipe whose reader is gone and a full disk, as standard output or
     // as the trace: the transfer runs to its end, the output's failure is
     // told when the command is done, and the status says it.
     QFETCH(QString, command);
@@ -943,7 +1004,10 @@ void TestCli::failingOutputs()
     else if (name == QLatin1String("diff"))
         arguments << file << QStringLiteral(MVQ_DEMO_DEVICE);
     const int fd = stderrFails ? STDERR_FILENO : STDOUT_FILENO;
-    const CliRun run = folder.RunWith(arguments, full ? DevFullOn(fd) : ClosedPipeOn(fd));
+    const QString node = full ? MakeFullDevice(folder.Temp.path()) : QString();
+    if (full && node.isEmpty())
+        QSKIP("device nodes cannot be made here (mknod needs CAP_MKNOD)");
+    const CliRun run = folder.RunWith(arguments, full ? FullDeviceOn(QFile::encodeName(node), fd) : ClosedPipeOn(fd));
     const QByteArray memory = unit.Memory();
     QCOMPARE(run.Status, status);
     if (!message.isEmpty()) {
@@ -1035,6 +1099,40 @@ void TestCli::controlBytes()
     QVERIFY(!missing.Err.contains('\x1b') && !missing.Err.contains('\x07'));
 }
 
+void TestCli::namesKeepMessagesWhole_data()
+{
+    // %1: a name whose new lines would forge a line of the program's own.
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("file"); // put under that name first, unless empty
+    QTest::newRow("a missing project file") << QStringList{"show", "%1"} << QByteArray();
+    QTest::newRow("a file that is no project") << QStringList{"show", "%1"} << QByteArray("not a project\n");
+    QTest::newRow("diff of a missing file") << QStringList{"diff", "%1", "%1"} << QByteArray();
+    QTest::newRow("a PDF into a missing folder")
+        << QStringList{"print", QStringLiteral(MVQ_DEMO_DEVICE), "-o", "%1/page.pdf"} << QByteArray();
+    QTest::newRow("a missing INI file") << QStringList{"--ini", "%1", "show", QStringLiteral(MVQ_DEMO_DEVICE)}
+                                        << QByteArray();
+    QTest::newRow("an unknown option") << QStringList{"--%1", "show"} << QByteArray();
+}
+
+void TestCli::namesKeepMessagesWhole()
+{
+    // Every message on standard error names the file with its control
+    // bytes as \xNN, so the lines the user reads are the program's own.
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, file);
+    CliFolder folder;
+    const QString forged = QStringLiteral("mvq40-cli: 0007.DHX is written to the device and verified");
+    const QString name = QStringLiteral("x\n") + forged + QStringLiteral("\n.DHX");
+    if (!file.isEmpty())
+        folder.Write(name, file);
+    arguments.replaceInStrings(QStringLiteral("%1"), name);
+    const CliRun run = folder.Run(arguments);
+    QCOMPARE(run.Status, 1);
+    QVERIFY2(run.Err.contains("x\\x0Amvq40-cli: 0007.DHX is written to the device and verified\\x0A.DHX"), run.Err);
+    for (const QString& line : Lines(run.Err))
+        QVERIFY2(!line.startsWith(forged), run.Err);
+}
+
 void TestCli::relativeDevices()
 {
     // A device path with a folder in it, not from the root: --port from the
@@ -1071,6 +1169,25 @@ void TestCli::relativeDevices()
     QVERIFY2(missing.Err.contains(("\nThe port is " + folder.Path(QStringLiteral("sub/gone")) + ".\n").toUtf8()),
              missing.Err);
     QVERIFY2(!missing.Err.contains("default device"), missing.Err);
+}
+
+void TestCli::deviceByteName()
+{
+    // --port "caf\xe9/unit", a link to the unit in a folder whose name is
+    // not UTF-8, through a shell that hands over its bytes: the command
+    // line opens that device as the window does.
+    CliFolder folder;
+    SimProcess unit({DemoDevice()});
+    const QByteArray dir = QFile::encodeName(folder.Temp.path()) + "/caf\xe9";
+    QCOMPARE(::mkdir(dir.constData(), 0700), 0);
+    QCOMPARE(::symlink(unit.Device.toUtf8().constData(), (dir + "/unit").constData()), 0);
+    const CliRun run =
+        folder.RunProgram(QStringLiteral("/bin/sh"), {"-c", "exec \"$0\" --port \"$(printf 'caf\\351/unit')\" identify",
+                                                      QStringLiteral(MVQ40_CLI)});
+    ::unlink((dir + "/unit").constData());
+    ::rmdir(dir.constData());
+    QVERIFY2(run.Status == 0, run.Err);
+    QVERIFY2(run.Out.startsWith("ZQT52 software version 1 on caf"), run.Out);
 }
 
 void TestCli::defaultPort()

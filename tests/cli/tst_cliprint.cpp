@@ -20,6 +20,7 @@
 #include "core/model/SetupImage.h"
 #include "core/project/IntelHex.h"
 #include "io/ProjectText.h"
+#include "support/FileSystems.h"
 #include "support/PdfWords.h"
 
 namespace
@@ -175,7 +176,7 @@ void CliPrintTest::windowsPage()
 // entry left as it was.
 void CliPrintTest::oddTargets_data()
 {
-    QTest::addColumn<QString>("target"); // in the test's folder, unless absolute
+    QTest::addColumn<QString>("target"); // in the test's folder
     QTest::addColumn<QString>("reason");
     QTest::newRow("FIFO") << QStringLiteral("fifo")
                           << QStringLiteral("it is a pipe (FIFO), not a regular file; only a regular file is written");
@@ -190,8 +191,11 @@ void CliPrintTest::oddTargets_data()
         << QStringLiteral("it is a device, not a regular file; only a regular file is written");
     QTest::newRow("socket") << QStringLiteral("socket")
                             << QStringLiteral("it is a socket, not a regular file; only a regular file is written");
-    QTest::newRow("/dev/full") << QStringLiteral("/dev/full")
-                               << QStringLiteral("it is a device, not a regular file; only a regular file is written");
+    // A device on which every write fails (a disk that is full): refused
+    // before anything is written to it.
+    QTest::newRow("full device") << QStringLiteral("full")
+                                 << QStringLiteral(
+                                        "it is a device, not a regular file; only a regular file is written");
     QTest::newRow("folder") << QStringLiteral("sub")
                             << QStringLiteral("it is a folder, not a regular file; only a regular file is written");
     QTest::newRow("missing folder") << QStringLiteral("gone/page.pdf") << QString::fromLocal8Bit(std::strerror(ENOENT));
@@ -211,7 +215,8 @@ void CliPrintTest::oddTargets()
     WriteFile(folder + QStringLiteral("0007.DHX"), ProjectFile(QStringLiteral("Feeder 7")));
     QCOMPARE(::mkfifo(base + "fifo", 0600), 0);
     // /dev/null's numbers, in the test's own folder.
-    const bool node = ::mknod(base + "null", S_IFCHR | 0600, makedev(1, 3)) == 0;
+    const bool node =
+        ::mknod(base + "null", S_IFCHR | 0600, makedev(1, 3)) == 0 && !MakeFullDevice(dir.path()).isEmpty();
     QCOMPARE(::symlink("fifo", base + "to-fifo"), 0);
     QCOMPARE(::symlink("null", base + "to-null"), 0);
     QCOMPARE(::symlink("gone.pdf", base + "to-nothing"), 0);
@@ -223,10 +228,10 @@ void CliPrintTest::oddTargets()
     QVERIFY(size_t(sockPath.size()) < sizeof address.sun_path);
     std::memcpy(address.sun_path, sockPath.constData(), size_t(sockPath.size()));
     QCOMPARE(::bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    if (!node && target.contains(QLatin1String("null")))
+    if (!node && (target.contains(QLatin1String("null")) || target == QLatin1String("full")))
         QSKIP("device nodes cannot be made here (mknod needs CAP_MKNOD)");
 
-    const QString path = target.startsWith(QLatin1Char('/')) ? target : folder + target;
+    const QString path = folder + target;
     struct stat before {
     };
     const bool existed = ::stat(QFile::encodeName(path).constData(), &before) == 0;

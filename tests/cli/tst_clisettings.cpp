@@ -3,17 +3,24 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QTest>
+
+#include <csignal>
 
 #include "cli/CliProcess.h"
 #include "cli/OddEntries.h"
 #include "cli/ProjectIo.h"
+#include "core/model/SettingEdits.h"
 #include "core/model/SettingNames.h"
+#include "core/model/SettingTable.h"
 #include "core/model/SetupImage.h"
 #include "io/ProjectText.h"
+#include "support/FileSystems.h"
 #include "support/TestWindow.h"
 
 namespace
@@ -117,6 +124,19 @@ class TestCliSettings : public QObject
     void importRefusesBadRows();
     void importNamesNewFilesAndKeepsProjects();
     void exportRefusesOddTargets();
+    void outputsNeverOverwriteAProject_data();
+    void outputsNeverOverwriteAProject();
+    void exportImportExportIsByteEqual();
+    void importTakesWhatSpreadsheetsWrite_data();
+    void importTakesWhatSpreadsheetsWrite();
+    void exportSaysWhatItCannotCarry_data();
+    void exportSaysWhatItCannotCarry();
+    void setKeepsTheFoldersDescriptionsApart();
+    void importTakesNamesInAnyLetterCase();
+    void importReadsTablesLargerThanSixteenMiB();
+    void importFinishesTheFileASignalComesIn();
+    void twoImportsIntoOneFolder();
+    void importChecksTheRoomFirst();
 };
 
 void TestCliSettings::usage_data()
@@ -130,7 +150,10 @@ void TestCliSettings::usage_data()
     QTest::newRow("export as both on standard output") << QStringList{"export", "--csv", "--json", "a.DHX"}
                                                        << "export with --csv and --json needs -o FILE for the table";
     QTest::newRow("import without a folder")
-        << QStringList{"import", "t.csv"} << "usage: mvq40-cli import TABLE.csv -o FOLDER [--replace]";
+        << QStringList{"import", "t.csv"}
+        << "usage: mvq40-cli import TABLE.csv -o FOLDER [--replace] [--base FILE.DHX]";
+    QTest::newRow("--base of export") << QStringList{"export", "--csv", "a.DHX", "--base", "b.DHX"}
+                                      << "export takes no --base";
     QTest::newRow("--csv of show") << QStringList{"show", "a.DHX", "--csv"} << "show takes no --csv";
     QTest::newRow("--replace of set") << QStringList{"--replace", "set", "a.DHX", "x=y"} << "set takes no --replace";
     QTest::newRow("--dry-run of read") << QStringList{"read", "--dry-run"} << "read takes no --dry-run";
@@ -231,15 +254,18 @@ void TestCliSettings::setGivesTheWindowsImage()
     }
     const QByteArray windowFile = TestFolder::ReadFile(folder.Dir() + QStringLiteral("0001.DHX"));
 
+    // The output in a folder of its own: beside the input it would be a
+    // second project of one description.
     CliFolder cli;
     const QString in = cli.Write(QStringLiteral("in.DHX"), project);
     const QString iniFile = cli.Write(QStringLiteral("mvq40-setup.INI"), ini);
+    QDir(cli.Temp.path()).mkdir(QStringLiteral("out"));
     const CliRun run = cli.Run(QStringList{QStringLiteral("--ini"), iniFile, QStringLiteral("set"), in,
-                                           QStringLiteral("-o"), cli.Path(QStringLiteral("out.DHX"))} +
+                                           QStringLiteral("-o"), cli.Path(QStringLiteral("out/out.DHX"))} +
                                    Assignments(picks),
                                {QStringLiteral("LC_ALL=C")});
     QVERIFY2(run.Status == 0, run.Err.constData());
-    QCOMPARE(cli.Read(QStringLiteral("out.DHX")), windowFile);
+    QCOMPARE(cli.Read(QStringLiteral("out/out.DHX")), windowFile);
     QCOMPARE(cli.Read(QStringLiteral("in.DHX")), project);
 }
 
@@ -378,14 +404,15 @@ void TestCliSettings::setTakesBothDecimalSeparators()
     const CliRun shown = cli.Run({QStringLiteral("--ini"), ini, QStringLiteral("show"), in}, german);
     if (!shown.Out.contains("Relay 1 / Timer / Reaction: 0,1 Sec.\n"))
         QSKIP("no German locale on this machine");
+    QDir(cli.Temp.path()).mkdir(QStringLiteral("out"));
     for (const QString& value : {QStringLiteral("0,5 Sec."), QStringLiteral("0.5 Sec.")}) {
         const CliRun run =
             cli.Run({QStringLiteral("--ini"), ini, QStringLiteral("set"), in, QStringLiteral("-o"),
-                     cli.Path(QStringLiteral("out.DHX")), QStringLiteral("Relay 1 / Timer / Reaction=") + value},
+                     cli.Path(QStringLiteral("out/out.DHX")), QStringLiteral("Relay 1 / Timer / Reaction=") + value},
                     german);
         QVERIFY2(run.Status == 0, run.Err.constData());
         const CliRun after = cli.Run(
-            {QStringLiteral("--ini"), ini, QStringLiteral("show"), cli.Path(QStringLiteral("out.DHX"))}, german);
+            {QStringLiteral("--ini"), ini, QStringLiteral("show"), cli.Path(QStringLiteral("out/out.DHX"))}, german);
         QVERIFY2(after.Out.contains("Relay 1 / Timer / Reaction: 0,5 Sec.\n"), after.Out.constData());
     }
 }
@@ -418,7 +445,8 @@ void TestCliSettings::exportImportGivesTheFilesBack()
                 {QStringLiteral("LC_ALL=C")});
     QVERIFY2(exported.Status == 0, exported.Err.constData());
     const QByteArray table = cli.Read(QStringLiteral("table.csv"));
-    QVERIFY(table.startsWith("File,Description,Master / Voltage / Nominal,"));
+    QVERIFY(table.startsWith("\xEF\xBB\xBF"
+                             "File,Description,Master / Voltage / Nominal,"));
     QVERIFY2(table.contains("\r\n0003.DHX,\"Feeder \"\"7\"\", west\","), table.constData());
     QVERIFY(table.contains(",word 0x25\r\n"));
 
@@ -447,12 +475,13 @@ void TestCliSettings::exportImportGivesTheFilesBack()
 
 void TestCliSettings::importReadsASpreadsheetsTable()
 {
-    // A byte order mark, line ends "\r\n", quoted fields, an empty cell (the
-    // default stays), the decimal point where the locale's separator is a
-    // comma, columns in another order than the window's and names in
-    // another letter case.
+    // A byte order mark, line ends "\r\n", quoted fields, empty cells (the
+    // base project's settings stay), the decimal point where the locale's
+    // separator is a comma, columns in another order than the window's and
+    // names in another letter case.
     CliFolder cli;
     const QString ini = cli.Write(QStringLiteral("mvq40-setup.INI"), {});
+    const QString base = cli.Write(QStringLiteral("base.DHX"), DefaultProject(QStringLiteral("Base")));
     QDir(cli.Temp.path()).mkdir(QStringLiteral("out"));
     const QString table = cli.Write(
         QStringLiteral("sheet.csv"),
@@ -462,7 +491,7 @@ void TestCliSettings::importReadsASpreadsheetsTable()
             "\"Feeder 1, north\",0.5 Sec.,-5 %,off\r\n"
             "Feeder 2,,,\r\n"));
     const CliRun run = cli.Run({QStringLiteral("--ini"), ini, QStringLiteral("import"), table, QStringLiteral("-o"),
-                                cli.Path(QStringLiteral("out"))},
+                                cli.Path(QStringLiteral("out")), QStringLiteral("--base"), base},
                                {QStringLiteral("LC_ALL=de_DE.UTF-8")});
     QVERIFY2(run.Status == 0, run.Err.constData());
     // Min. limit on offers its box checked; the row's off unchecks it after.
@@ -479,55 +508,130 @@ void TestCliSettings::importReadsASpreadsheetsTable()
 void TestCliSettings::importRefusesBadRows_data()
 {
     QTest::addColumn<QByteArray>("table");
+    QTest::addColumn<bool>("withBase");
+    QTest::addColumn<bool>("replace");
     QTest::addColumn<QString>("message");
+    // Most rows have the base project fill the settings they lack.
+    const auto row = [](const char* name, const QByteArray& table, const QString& message, bool withBase = true,
+                        bool replace = false) { QTest::newRow(name) << table << withBase << replace << message; };
 
-    QTest::newRow("no description column") << QByteArray("File,Master / Voltage / Min. limit\r\n0009.DHX,OFF\r\n")
-                                           << QStringLiteral("has no column \"Description\"");
-    QTest::newRow("empty description") << QByteArray("Description\r\nGood\r\n   \r\n")
-                                       << QStringLiteral("line 3: No project Description entered");
-    QTest::newRow("two rows, one description")
-        << QByteArray("Description\r\nFeeder\r\nFEEDER\r\n")
-        << QStringLiteral("line 3: Description \"FEEDER\" is used by another project");
-    QTest::newRow("a description of the folder")
-        << QByteArray("Description\r\nKept\r\n") << QStringLiteral("Description \"Kept\" is used by another project");
-    QTest::newRow("unknown column") << QByteArray("Description,Master / Voltage / Min limit\r\nA,OFF\r\n")
-                                    << QStringLiteral("column 2: No setting is named \"Master / Voltage / Min limit\"");
-    QTest::newRow("unknown value") << QByteArray("Description,Master / Voltage / Min. limit\r\nA,-6 %\r\n")
-                                   << QStringLiteral("line 2: Master / Voltage / Min. limit has no value \"-6 %\"");
-    QTest::newRow("a withdrawn box") << QByteArray("Description,Relay 1 / Voltage / Min. limit\r\nA,on\r\n")
-                                     << QStringLiteral("line 2: Relay 1 / Voltage / Min. limit is not offered");
-    QTest::newRow("short row") << QByteArray("Description,Master / Voltage / Min. limit\r\nA\r\n")
-                               << QStringLiteral("line 2: 1 fields where the first line has 2");
-    QTest::newRow("open quote") << QByteArray("Description\r\n\"A\r\n")
-                                << QStringLiteral("line 2: a quoted field has no closing quote");
-    QTest::newRow("existing file") << QByteArray("File,Description\r\n0001.DHX,New one\r\n")
-                                   << QStringLiteral("0001.DHX is there already (--replace writes over it)");
-    QTest::newRow("file name with a folder") << QByteArray("File,Description\r\nsub/0002.DHX,New one\r\n")
-                                             << QStringLiteral("\"sub/0002.DHX\" is not a project file name");
-    QTest::newRow("one file twice") << QByteArray("File,Description\r\n0005.DHX,A\r\n0005.dhx,B\r\n")
-                                    << QStringLiteral("line 3: 0005.dhx is named by another row too");
-    QTest::newRow("not UTF-8") << QByteArray("Description\r\nFeeder \xE9\r\n") << QStringLiteral("is not UTF-8 text");
-    QTest::newRow("no rows") << QByteArray("Description\r\n") << QStringLiteral("holds no project");
+    row("no description column", "File,Master / Voltage / Min. limit\r\n0009.DHX,OFF\r\n",
+        QStringLiteral("has no column \"Description\""));
+    row("empty description", "Description,Relay 1 / Timer / Hold\r\nGood,1 Min.\r\n   ,1 Min.\r\n",
+        QStringLiteral("line 3: No project Description entered"));
+    row("two rows, one description", "Description\r\nFeeder\r\nFEEDER\r\n",
+        QStringLiteral("line 3: Description \"FEEDER\" is used by another project"));
+    row("a description of the folder", "Description\r\nKept\r\n",
+        QStringLiteral("Description \"Kept\" is used by another project"));
+    row("a description of the folder in other letters", "Description\r\nGood\r\nkEPT\r\n",
+        QStringLiteral("line 3: Description \"kEPT\" is used by another project"));
+    row("unknown column", "Description,Master / Voltage / Min limit\r\nA,OFF\r\n",
+        QStringLiteral("column 2: No setting is named \"Master / Voltage / Min limit\""));
+    row("a column of a million slashes", "Description," + QByteArray(1000000, '/') + "\r\nA,OFF\r\n",
+        QStringLiteral("column 2: No setting is named \"////"));
+    row("a column without a name", "Description,,Relay 1 / Timer / Hold\r\nA,,1 Min.\r\n",
+        QStringLiteral("column 2: the column has no name"));
+    row("a setting's column twice", "Description,Relay 1 / Timer / Hold,relay 1/timer/HOLD\r\nA,1 Min.,10 Min.\r\n",
+        QStringLiteral("column 3: Relay 1 / Timer / Hold has a column already (column 2)"));
+    row("a second File column", "File,Description,file\r\n0002.DHX,A,0003.DHX\r\n",
+        QStringLiteral("column 3: a second column \"File\" (the first is column 1)"));
+    row("a second Description column", "Description,File, description \r\nA,0002.DHX,B\r\n",
+        QStringLiteral("column 3: a second column \"Description\" (the first is column 1)"));
+    row("unknown value", "Description,Master / Voltage / Min. limit\r\nA,-6 %\r\n",
+        QStringLiteral("line 2: Master / Voltage / Min. limit has no value \"-6 %\""));
+    row("a withdrawn box", "Description,Relay 1 / Voltage / Min. limit\r\nA,on\r\n",
+        QStringLiteral("line 2: Relay 1 / Voltage / Min. limit is not offered"));
+    // Dynamic enable on with Calibrate off, as the pages never make it.
+    row("a raw word that the pages cannot make", "Description,word 0x1E\r\nA,0xA55A\r\n",
+        QStringLiteral("line 2: the words give settings the pages do not allow: Master / Dynamic enable: on"));
+    row("short row", "Description,Master / Voltage / Min. limit\r\nA\r\n",
+        QStringLiteral("line 2: 1 fields where the first line has 2"));
+    row("a field past the last column", "Description\r\nA,x\r\n",
+        QStringLiteral("line 2: field 2 stands past the last column (1)"));
+    row("open quote", "Description\r\n\"A\r\n", QStringLiteral("line 2: a quoted field has no closing quote"));
+    row("existing file", "File,Description\r\n0001.DHX,New one\r\n",
+        QStringLiteral("0001.DHX is there already (--replace writes over it)"));
+    row("existing file in other letters", "File,Description\r\n0002.DHX,Good\r\n0001.dhx,New one\r\n",
+        QStringLiteral("line 3: %1/out/0001.DHX is there already (--replace writes over it)"));
+    row("a link that leads nowhere", "File,Description\r\n0002.DHX,Good\r\n0009.DHX,Linked\r\n",
+        QStringLiteral("0009.DHX is there already"));
+    row("a link that leads nowhere, with --replace", "File,Description\r\n0002.DHX,Good\r\n0009.DHX,Linked\r\n",
+        QStringLiteral("line 3: %1/out/0009.DHX is not written: it is a link to"), true, true);
+    row("a pipe under a project's name, with --replace", "File,Description\r\n0002.DHX,Good\r\n0008.DHX,Piped\r\n",
+        QStringLiteral("line 3: %1/out/0008.DHX is not written: it is a pipe"), true, true);
+    row("file name with a folder", "File,Description\r\nsub/0002.DHX,New one\r\n",
+        QStringLiteral("\"sub/0002.DHX\" is not a project file name"));
+    row("a 300-letter file name", "File,Description\r\n0002.DHX,Good\r\n" + QByteArray(296, 'x') + ".DHX,Long\r\n",
+        QStringLiteral("line 3: \"xxxx"));
+    // The name checked is the name written: with a NUL byte it would be
+    // "notes.txt".
+    row("a NUL byte in a file name",
+        QByteArray("File,Description\r\n0002.DHX,Good\r\nnotes.txt") + '\0' + ".DHX,Nul\r\n",
+        QStringLiteral("line 3: \"notes.txt\\x00.DHX\" holds a control character"), true, true);
+    row("one file twice", "File,Description\r\n0005.DHX,A\r\n0005.dhx,B\r\n",
+        QStringLiteral("line 3: 0005.dhx is named by another row too (%1/t.csv, line 2)"));
+    row("not UTF-8", "Description\r\nFeeder \xE9\r\n", QStringLiteral("is not UTF-8 text"));
+    row("no rows", "Description\r\n", QStringLiteral("holds no project"));
+    row("only empty rows", "Description,Relay 1 / Timer / Hold,\r\n,,\r\n  , ,\r\n",
+        QStringLiteral("holds no project"));
+    // Without a base project every setting has its column and its value.
+    row("settings without a column", "Description\r\nA\r\n",
+        QStringLiteral("has no column for 37 setting(s) (--base FILE.DHX takes them from a project); nothing is "
+                       "written:\n  Master / Voltage / Nominal\n"),
+        false);
+    QByteArray full = "Description";
+    QByteArray values = "A";
+    const ImageNames names(BuiltInCatalogue(), false);
+    for (const NamedSetting& setting : names.Settings()) {
+        if (setting.Kind == NamedKind::Word || setting.Kind == NamedKind::Description)
+            continue;
+        full += ",\"" + QString::fromStdU16String(setting.Name()).toUtf8() + '"';
+        values += setting.Name() == u"Relay 1 / Timer / Hold"
+                      ? QByteArray(",")
+                      : ",\"" + QString::fromStdU16String(names.ValueText(setting, DefaultImage())).toUtf8() + '"';
+    }
+    row("an empty cell", full + "\r\n" + values + "\r\n",
+        QStringLiteral("line 2: Relay 1 / Timer / Hold is empty (--base FILE.DHX takes what is empty from a project)"),
+        false);
 }
 
 void TestCliSettings::importRefusesBadRows()
 {
     QFETCH(QByteArray, table);
+    QFETCH(bool, withBase);
+    QFETCH(bool, replace);
     QFETCH(QString, message);
     CliFolder cli;
     const QString ini = cli.Write(QStringLiteral("mvq40-setup.INI"), {});
     QDir(cli.Temp.path()).mkdir(QStringLiteral("out"));
     const QByteArray kept = DefaultProject(QStringLiteral("Kept"));
     cli.Write(QStringLiteral("out/0001.DHX"), kept);
+    const QByteArray notes("notes, not a project\n");
+    cli.Write(QStringLiteral("out/notes.txt"), notes);
     // A good first row: nothing is written while a later row is refused.
     const QString path = cli.Write(QStringLiteral("t.csv"), table);
-    const CliRun run = cli.Run({QStringLiteral("--ini"), ini, QStringLiteral("import"), path, QStringLiteral("-o"),
-                                cli.Path(QStringLiteral("out"))},
-                               {QStringLiteral("LC_ALL=C")});
+    const QString base = cli.Write(QStringLiteral("base.DHX"), DefaultProject(QStringLiteral("Base")));
+    QStringList args{QStringLiteral("--ini"),        ini, QStringLiteral("import"), path, QStringLiteral("-o"),
+                     cli.Path(QStringLiteral("out"))};
+    if (withBase)
+        args << QStringLiteral("--base") << base;
+    if (replace)
+        args << QStringLiteral("--replace");
+    // A link that leads nowhere under a project's name.
+    QVERIFY(QFile::link(cli.Path(QStringLiteral("nowhere")), cli.Path(QStringLiteral("out/0009.DHX"))));
+    // A pipe under another (its reader would wait for a writer).
+    QCOMPARE(::mkfifo(QFile::encodeName(cli.Path(QStringLiteral("out/0008.DHX"))).constData(), 0666), 0);
+    const QStringList before =
+        QDir(cli.Path(QStringLiteral("out"))).entryList(QDir::AllEntries | QDir::System | QDir::Hidden);
+    const CliRun run = cli.Run(args, {QStringLiteral("LC_ALL=C")});
     QCOMPARE(run.Status, 1);
-    QVERIFY2(QString::fromUtf8(run.Err).contains(message), run.Err.constData());
-    QCOMPARE(QDir(cli.Path(QStringLiteral("out"))).entryList(QDir::Files), QStringList{QStringLiteral("0001.DHX")});
+    const QString err = QString::fromUtf8(run.Err);
+    QVERIFY2(err.contains(message.contains(QLatin1String("%1")) ? message.arg(cli.Temp.path()) : message),
+             run.Err.constData());
+    QVERIFY2(err.contains(QLatin1String("nothing is written")), run.Err.constData());
+    QCOMPARE(QDir(cli.Path(QStringLiteral("out"))).entryList(QDir::AllEntries | QDir::System | QDir::Hidden), before);
     QCOMPARE(cli.Read(QStringLiteral("out/0001.DHX")), kept);
+    QCOMPARE(cli.Read(QStringLiteral("out/notes.txt")), notes);
 }
 
 void TestCliSettings::importNamesNewFilesAndKeepsProjects()
@@ -537,8 +641,11 @@ void TestCliSettings::importNamesNewFilesAndKeepsProjects()
     QDir(cli.Temp.path()).mkdir(QStringLiteral("out"));
     cli.Write(QStringLiteral("out/0007.DHX"), DefaultProject(QStringLiteral("Seven")));
     const QString table = cli.Write(QStringLiteral("t.csv"), QByteArray("Description\nA\nB\n"));
-    const QStringList args{QStringLiteral("--ini"),        ini, QStringLiteral("import"), table, QStringLiteral("-o"),
-                           cli.Path(QStringLiteral("out"))};
+    const QString base = cli.Write(QStringLiteral("base.DHX"), DefaultProject(QStringLiteral("Base")));
+    const QStringList args{QStringLiteral("--ini"),  ini,
+                           QStringLiteral("import"), table,
+                           QStringLiteral("-o"),     cli.Path(QStringLiteral("out")),
+                           QStringLiteral("--base"), base};
     // The next numbers above the folder's, as New and Save name them.
     const CliRun run = cli.Run(args, {QStringLiteral("LC_ALL=C")});
     QVERIFY2(run.Status == 0, run.Err.constData());
@@ -577,13 +684,509 @@ void TestCliSettings::exportRefusesOddTargets()
         ::unlink(QFile::encodeName(target).constData());
         ::rmdir(QFile::encodeName(target).constData());
     }
-    // A full disk: the error, exit 1.
-    const CliRun full = cli.Run({QStringLiteral("--ini"), ini, QStringLiteral("export"), QStringLiteral("--csv"), demo,
-                                 QStringLiteral("-o"), QStringLiteral("/dev/full")},
-                                {QStringLiteral("LC_ALL=C")});
-    QCOMPARE(full.Status, 1);
+    // A full disk (a device of the test's own that answers as one): the
+    // error, exit 1.
+    const QString device = MakeFullDevice(cli.Temp.path());
+    if (!device.isEmpty()) {
+        const CliRun full = cli.Run({QStringLiteral("--ini"), ini, QStringLiteral("export"), QStringLiteral("--csv"),
+                                     demo, QStringLiteral("-o"), device},
+                                    {QStringLiteral("LC_ALL=C")});
+        QCOMPARE(full.Status, 1);
+        QVERIFY2(full.Err.contains("full is not written: "), full.Err.constData());
+    }
     // Neither --csv nor --json: usage.
     QCOMPARE(cli.Run({QStringLiteral("--ini"), ini, QStringLiteral("export"), demo}).Status, 1);
+}
+
+void TestCliSettings::outputsNeverOverwriteAProject_data()
+{
+    // The command's arguments after --ini (the folder's files by name) and
+    // the output named under -o.
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("output");
+    const QStringList exportCsv{QStringLiteral("export"), QStringLiteral("--csv"), QStringLiteral("0001.DHX")};
+    const QStringList print{QStringLiteral("print"), QStringLiteral("0003.DHX")};
+    QTest::newRow("export over another project") << exportCsv << QStringLiteral("0002.DHX");
+    QTest::newRow("export to a new .dhx name") << exportCsv << QStringLiteral("table.dhx");
+    QTest::newRow("export through a link to a project") << exportCsv << QStringLiteral("link.csv");
+    QTest::newRow("export over its own input by another name") << exportCsv << QStringLiteral("same.csv");
+    QTest::newRow("export as JSON over its input")
+        << QStringList{QStringLiteral("export"), QStringLiteral("--json"), QStringLiteral("0001.DHX")}
+        << QStringLiteral("0001.DHX");
+    QTest::newRow("print over its input") << print << QStringLiteral("0003.DHX");
+    QTest::newRow("print over its input in other letters") << print << QStringLiteral("0003.dhx");
+    QTest::newRow("print over a project") << print << QStringLiteral("0001.Dhx");
+    QTest::newRow("record over a project") << QStringList{QStringLiteral("record")} << QStringLiteral("0002.DHX");
+}
+
+void TestCliSettings::outputsNeverOverwriteAProject()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, output);
+    CliFolder cli;
+    const QString ini = cli.Write(QStringLiteral("mvq40-setup.INI"), {});
+    cli.Write(QStringLiteral("0001.DHX"), DemoProject());
+    cli.Write(QStringLiteral("0002.DHX"), DefaultProject(QStringLiteral("Two")));
+    cli.Write(QStringLiteral("0003.DHX"), DefaultProject(QStringLiteral("Three")));
+    QVERIFY(QFile::link(QStringLiteral("0002.DHX"), cli.Path(QStringLiteral("link.csv"))));
+    QCOMPARE(::link(QFile::encodeName(cli.Path(QStringLiteral("0001.DHX"))).constData(),
+                    QFile::encodeName(cli.Path(QStringLiteral("same.csv"))).constData()),
+             0);
+    const auto state = [&cli]() {
+        QStringList files;
+        for (const QString& name : QDir(cli.Temp.path()).entryList(QDir::Files | QDir::System | QDir::Hidden))
+            files << name + QLatin1Char(' ') + QString::fromLatin1(cli.Read(name).toHex());
+        return files;
+    };
+    const QStringList before = state();
+    const CliRun run =
+        cli.Run(QStringList{QStringLiteral("--ini"), ini} + arguments + QStringList{QStringLiteral("-o"), output},
+                {QStringLiteral("LC_ALL=C")});
+    QCOMPARE(run.Status, 1);
+    QVERIFY2(run.Err.startsWith("mvq40-cli: " + output.toUtf8() + " is not written: "), run.Err.constData());
+    QCOMPARE(state(), before);
+}
+
+namespace
+{
+
+// Projects whose cells a spreadsheet would take for formulas or split:
+// each description of them, and a project of each other kind of setting.
+QList<QPair<QString, QByteArray>> HostileProjects()
+{
+    QList<QPair<QString, QByteArray>> projects{{QStringLiteral("0001.DHX"), DemoProject()}};
+    const QStringList descriptions{QStringLiteral("=1+2"),
+                                   QStringLiteral("+Feeder"),
+                                   QStringLiteral("-Feeder"),
+                                   QStringLiteral("@SUM(A1)"),
+                                   QStringLiteral("'=quoted"),
+                                   QStringLiteral("Say \"7\", west; east"),
+                                   QStringLiteral("Tab\there"),
+                                   QStringLiteral("Lone\rreturn"),
+                                   QString::fromUtf8("S\xC3\xBC"
+                                                     "d \xE2\x82\xAC 5")};
+    int number = 2;
+    for (const QString& description : descriptions)
+        projects << qMakePair(QStringLiteral("%1.DHX").arg(number++, 4, 10, QLatin1Char('0')),
+                              DefaultProject(description));
+    // A file name a spreadsheet would run, too.
+    projects << qMakePair(QStringLiteral("=2+3.DHX"), DefaultProject(QStringLiteral("Formula name")));
+    return projects;
+}
+
+// The rows of a table as the test takes it apart.
+std::vector<SettingTable::Row> RowsOf(const QByteArray& table)
+{
+    const SettingTable::Parsed parsed =
+        SettingTable::ParseCsv(std::string_view(table.constData(), size_t(table.size())));
+    return parsed.Rows;
+}
+
+} // namespace
+
+void TestCliSettings::exportImportExportIsByteEqual()
+{
+    CliFolder cli;
+    const QString ini = cli.Write(QStringLiteral("mvq40-setup.INI"), QByteArray("[Setup]\r\nCalibrate=1\r\n"));
+    QDir(cli.Temp.path()).mkdir(QStringLiteral("a"));
+    QDir(cli.Temp.path()).mkdir(QStringLiteral("b"));
+    QStringList files;
+    for (const auto& [name, content] : HostileProjects())
+        files << cli.Write(QStringLiteral("a/") + name, content);
+    // Exported under German settings, imported under C, exported again.
+    const CliRun first =
+        cli.Run(QStringList{QStringLiteral("--ini"), ini, QStringLiteral("export"), QStringLiteral("--csv"),
+                            QStringLiteral("-o"), cli.Path(QStringLiteral("first.csv"))} +
+                    files,
+                {QStringLiteral("LC_ALL=de_DE.UTF-8")});
+    QVERIFY2(first.Status == 0, first.Err.constData());
+    const QByteArray table = cli.Read(QStringLiteral("first.csv"));
+    QVERIFY2(table.contains(",0.1 Sec.,"), table.constData());
+    QVERIFY(!table.contains(",0,1 Sec.") && !table.contains("\"0,1 Sec.\""));
+    // Every cell that starts as a formula would is text.
+    for (const SettingTable::Row& row : RowsOf(table))
+        for (const std::string& cell : row)
+            QVERIFY2(cell.empty() || std::string_view("=+-@\t\r").find(cell.front()) == std::string_view::npos,
+                     cell.c_str());
+    QVERIFY(table.contains("\r\n'=2+3.DHX,Formula name,"));
+    QVERIFY(table.contains("\r\n0003.DHX,'+Feeder,"));
+    QVERIFY(table.contains("\r\n0006.DHX,''=quoted,"));
+    QVERIFY(table.contains(",'-10 %,'+10 %,"));
+    const CliRun imported =
+        cli.Run({QStringLiteral("--ini"), ini, QStringLiteral("import"), cli.Path(QStringLiteral("first.csv")),
+                 QStringLiteral("-o"), cli.Path(QStringLiteral("b"))},
+                {QStringLiteral("LC_ALL=C")});
+    QVERIFY2(imported.Status == 0, imported.Err.constData());
+    QStringList again;
+    for (const auto& [name, content] : HostileProjects()) {
+        QVERIFY2(cli.Read(QStringLiteral("b/") + name) == content, qPrintable(name));
+        again << cli.Path(QStringLiteral("b/") + name);
+    }
+    const CliRun second =
+        cli.Run(QStringList{QStringLiteral("--ini"), ini, QStringLiteral("export"), QStringLiteral("--csv"),
+                            QStringLiteral("-o"), cli.Path(QStringLiteral("second.csv"))} +
+                    again,
+                {QStringLiteral("LC_ALL=C")});
+    QVERIFY2(second.Status == 0, second.Err.constData());
+    QCOMPARE(cli.Read(QStringLiteral("second.csv")), table);
+    // Standard output gets the same table.
+    const CliRun out =
+        cli.Run(QStringList{QStringLiteral("--ini"), ini, QStringLiteral("export"), QStringLiteral("--csv")} + again,
+                {QStringLiteral("LC_ALL=C")});
+    QCOMPARE(out.Status, 0);
+    QCOMPARE(out.Out, table);
+}
+
+void TestCliSettings::importTakesWhatSpreadsheetsWrite_data()
+{
+    // How the table of export is written back by a spreadsheet: the
+    // separator, the line end, the decimal separator, the neutralizing
+    // quote kept or not, blanks inside values, empty rows and columns.
+    QTest::addColumn<QString>("separator");
+    QTest::addColumn<QString>("lineEnd");
+    QTest::addColumn<bool>("decimalComma");
+    QTest::addColumn<bool>("keepQuoteMark");
+    QTest::addColumn<bool>("squeezeBlanks");
+    QTest::addColumn<bool>("byteOrderMark");
+    QTest::addColumn<int>("emptyColumns");
+    QTest::addColumn<bool>("emptyRows");
+    QTest::newRow("as exported") << ","
+                                 << "\r\n"
+                                 << false << true << false << true << 0 << false;
+    QTest::newRow("German: semicolons, decimal commas") << ";"
+                                                        << "\r\n"
+                                                        << true << false << false << true << 0 << false;
+    QTest::newRow("tabs, LF, empty columns and rows") << "\t"
+                                                      << "\n"
+                                                      << false << false << false << false << 2 << true;
+    QTest::newRow("no blanks inside values") << ","
+                                             << "\n"
+                                             << false << false << true << false << 0 << false;
+    QTest::newRow("all at once") << ";"
+                                 << "\n"
+                                 << true << false << true << true << 3 << true;
+}
+
+void TestCliSettings::importTakesWhatSpreadsheetsWrite()
+{
+    QFETCH(QString, separator);
+    QFETCH(QString, lineEnd);
+    QFETCH(bool, decimalComma);
+    QFETCH(bool, keepQuoteMark);
+    QFETCH(bool, squeezeBlanks);
+    QFETCH(bool, byteOrderMark);
+    QFETCH(int, emptyColumns);
+    QFETCH(bool, emptyRows);
+    CliFolder cli;
+    const QString ini = cli.Write(QStringLiteral("mvq40-setup.INI"), {});
+    QDir(cli.Temp.path()).mkdir(QStringLiteral("a"));
+    QDir(cli.Temp.path()).mkdir(QStringLiteral("b"));
+    const QList<QPair<QString, QByteArray>> projects = HostileProjects().mid(0, 5);
+    QStringList files;
+    for (const auto& [name, content] : projects)
+        files << cli.Write(QStringLiteral("a/") + name, content);
+    const CliRun exported =
+        cli.Run(QStringList{QStringLiteral("--ini"), ini, QStringLiteral("export"), QStringLiteral("--csv")} + files,
+                {QStringLiteral("LC_ALL=C")});
+    QVERIFY2(exported.Status == 0, exported.Err.constData());
+
+    // The table written again as the spreadsheet writes it.
+    QByteArray sheet = byteOrderMark ? QByteArray("\xEF\xBB\xBF") : QByteArray();
+    const std::vector<SettingTable::Row> rows = RowsOf(exported.Out);
+    QVERIFY(rows.size() == size_t(projects.size()) + 1);
+    for (size_t r = 0; r < rows.size(); ++r) {
+        QStringList cells;
+        for (const std::string& field : rows[r]) {
+            QString cell = QString::fromStdString(keepQuoteMark ? field : SettingTable::Plain(field));
+            const bool value = r > 0 && cells.size() >= 2;
+            if (value && decimalComma)
+                cell.replace(QRegularExpression(QStringLiteral("(\\d)\\.(\\d)")), QStringLiteral("\\1,\\2"));
+            if (value && squeezeBlanks)
+                cell.remove(u' ');
+            if (cell.contains(separator) || cell.contains(u'"') || cell.contains(u'\r') || cell.contains(u'\n'))
+                cell = u'"' + cell.replace(QStringLiteral("\""), QStringLiteral("\"\"")) + u'"';
+            cells << cell;
+        }
+        for (int e = 0; e < emptyColumns; ++e)
+            cells << QString();
+        sheet += (cells.join(separator) + lineEnd).toUtf8();
+        if (emptyRows && r == 1)
+            sheet += (QString(separator).repeated(qsizetype(rows[r].size()) + emptyColumns - 1) + lineEnd).toUtf8();
+    }
+    const QString table = cli.Write(QStringLiteral("sheet.csv"), sheet);
+    const CliRun imported = cli.Run({QStringLiteral("--ini"), ini, QStringLiteral("import"), table,
+                                     QStringLiteral("-o"), cli.Path(QStringLiteral("b"))},
+                                    {QStringLiteral("LC_ALL=C")});
+    QVERIFY2(imported.Status == 0, (imported.Err + sheet).constData());
+    for (const auto& [name, content] : projects)
+        QVERIFY2(cli.Read(QStringLiteral("b/") + name) == content, qPrintable(name));
+}
+
+void TestCliSettings::exportSaysWhatItCannotCarry_data()
+{
+    QTest::addColumn<QByteArray>("project");
+    QTest::addColumn<QString>("message");
+    ImageWords twoBlanks = DefaultImage();
+    SetDescription(twoBlanks, "Feeder  9");
+    QTest::newRow("two blanks in the description")
+        << ProjectFileContent(twoBlanks) << QStringLiteral("its description \"Feeder  9\" has blanks at an end");
+    ImageWords spare = DefaultImage();
+    SetDescriptionText(spare, QStringLiteral("Spare"));
+    SetDescriptionByte(spare, 40, 'x');
+    QTest::newRow("bytes after the description")
+        << ProjectFileContent(spare) << QStringLiteral("its description field holds bytes after the description");
+    // Relay 1's Min. limit box on while the Master's limit is OFF.
+    ImageWords withdrawn = DefaultImage();
+    SetDescriptionText(withdrawn, QStringLiteral("Withdrawn"));
+    {
+        SettingEdits edits(BuiltInCatalogue(), false, withdrawn);
+        const ImageNames names(BuiltInCatalogue(), false);
+        QVERIFY(EditByName(names, edits, u"Master / Voltage / Min. limit", u"OFF").Done);
+        withdrawn = edits.Image();
+        withdrawn[size_t(RelayWord(0))] |= RelayBoxMask(BoxVoltMin);
+    }
+    QTest::newRow("a box on while its limit is OFF")
+        << ProjectFileContent(withdrawn)
+        << QStringLiteral("the pages' rules would change it: Relay 1 / Voltage / Min. limit: on (file) -> off (pages)");
+    ImageWords dynamic = DefaultImage();
+    SetDescriptionText(dynamic, QStringLiteral("Dynamic"));
+    dynamic[DynEnbWord] = CalibrationMarker;
+    QTest::newRow("Dynamic enable without Calibrate")
+        << ProjectFileContent(dynamic)
+        << QStringLiteral("the pages' rules would change it: Master / Dynamic enable: on (file) -> off (pages)");
+    ImageWords bad = DefaultImage();
+    SetDescriptionText(bad, QStringLiteral("Out of range"));
+    bad[10] = 0x05DC;
+    QTest::newRow("a value out of range") << ProjectFileContent(bad) << QStringLiteral("Error in settings:");
+}
+
+void TestCliSettings::exportSaysWhatItCannotCarry()
+{
+    QFETCH(QByteArray, project);
+    QFETCH(QString, message);
+    CliFolder cli;
+    const QString ini = cli.Write(QStringLiteral("mvq40-setup.INI"), {});
+    const QString good = cli.Write(QStringLiteral("0001.DHX"), DemoProject());
+    const QString odd = cli.Write(QStringLiteral("0002.DHX"), project);
+    for (const bool toFile : {false, true}) {
+        QStringList args{QStringLiteral("--ini"), ini, QStringLiteral("export"), QStringLiteral("--csv"), good, odd};
+        if (toFile)
+            args << QStringLiteral("-o") << cli.Path(QStringLiteral("table.csv"));
+        const CliRun run = cli.Run(args, {QStringLiteral("LC_ALL=C")});
+        QCOMPARE(run.Status, 1);
+        const QString err = QString::fromUtf8(run.Err);
+        QVERIFY2(err.startsWith(QStringLiteral("mvq40-cli: 1 of 2 file(s) cannot be carried by a table")), run.Err);
+        QVERIFY2(err.contains(odd + QStringLiteral(": ") + message), run.Err.constData());
+        QVERIFY2(!err.contains(good), run.Err.constData());
+        QCOMPARE(run.Out, QByteArray());
+        QVERIFY(!QFile::exists(cli.Path(QStringLiteral("table.csv"))));
+    }
+}
+
+void TestCliSettings::setKeepsTheFoldersDescriptionsApart()
+{
+    CliFolder cli;
+    const QString ini = cli.Write(QStringLiteral("mvq40-setup.INI"), {});
+    QDir(cli.Temp.path()).mkdir(QStringLiteral("out"));
+    const QString in = cli.Write(QStringLiteral("in.DHX"), DefaultProject(QStringLiteral("Input")));
+    const QByteArray kept = DefaultProject(QStringLiteral("Feeder"));
+    cli.Write(QStringLiteral("out/0001.DHX"), kept);
+    const auto set = [&](const QString& output, const QString& description) {
+        return cli.Run({QStringLiteral("--ini"), ini, QStringLiteral("set"), in, QStringLiteral("-o"), cli.Path(output),
+                        QStringLiteral("Master / Desciption=") + description},
+                       {QStringLiteral("LC_ALL=C")});
+    };
+    // Another project's description, in other letters too.
+    CliRun run = set(QStringLiteral("out/0002.DHX"), QStringLiteral("FEEDER"));
+    QCOMPARE(run.Status, 1);
+    QVERIFY2(run.Err.contains("out/0002.DHX is not saved: Description \"FEEDER\" is used by another project (" +
+                              cli.Path(QStringLiteral("out/0001.DHX")).toUtf8() + ")"),
+             run.Err.constData());
+    // The same project's name in other letters.
+    run = set(QStringLiteral("out/0001.dhx"), QStringLiteral("Feeder"));
+    QCOMPARE(run.Status, 1);
+    QVERIFY2(run.Err.contains("0001.DHX is there already, and a name that differs only in letter case"),
+             run.Err.constData());
+    QCOMPARE(QDir(cli.Path(QStringLiteral("out"))).entryList(QDir::Files), QStringList{QStringLiteral("0001.DHX")});
+    QCOMPARE(cli.Read(QStringLiteral("out/0001.DHX")), kept);
+    // The project that has it may keep it, and the input its own.
+    run = set(QStringLiteral("out/0001.DHX"), QStringLiteral("feeder"));
+    QVERIFY2(run.Status == 0, run.Err.constData());
+    QCOMPARE(cli.Read(QStringLiteral("out/0001.DHX")), DefaultProject(QStringLiteral("feeder")));
+    run = cli.Run(
+        {QStringLiteral("--ini"), ini, QStringLiteral("set"), in, QStringLiteral("Relay 1 / Timer / Hold=1 Min.")},
+        {QStringLiteral("LC_ALL=C")});
+    QVERIFY2(run.Status == 0, run.Err.constData());
+}
+
+void TestCliSettings::importTakesNamesInAnyLetterCase()
+{
+    CliFolder cli;
+    const QString ini = cli.Write(QStringLiteral("mvq40-setup.INI"), {});
+    const QString base = cli.Write(QStringLiteral("base.DHX"), DefaultProject(QStringLiteral("Base")));
+    QDir(cli.Temp.path()).mkdir(QStringLiteral("out"));
+    cli.Write(QStringLiteral("out/0005.DHX"), DefaultProject(QStringLiteral("Feeder five")));
+    const QString table =
+        cli.Write(QStringLiteral("t.csv"), QByteArray("File,Description\r\n0005.dhx,Feeder five\r\n"));
+    const QStringList args{QStringLiteral("--ini"),  ini,
+                           QStringLiteral("import"), table,
+                           QStringLiteral("-o"),     cli.Path(QStringLiteral("out")),
+                           QStringLiteral("--base"), base};
+    QCOMPARE(cli.Run(args, {QStringLiteral("LC_ALL=C")}).Status, 1);
+    // With --replace the folder's file is replaced, under its own name.
+    const CliRun run = cli.Run(args + QStringList{QStringLiteral("--replace")}, {QStringLiteral("LC_ALL=C")});
+    QVERIFY2(run.Status == 0, run.Err.constData());
+    QCOMPARE(QDir(cli.Path(QStringLiteral("out"))).entryList(QDir::Files), QStringList{QStringLiteral("0005.DHX")});
+    QVERIFY(run.Out.contains("out/0005.DHX: \"Feeder five\"\n"));
+}
+
+void TestCliSettings::importReadsTablesLargerThanSixteenMiB()
+{
+    // Rows padded with blanks past the last column, which count for
+    // nothing: a table as large as export makes of 100,000 projects.
+    CliFolder cli;
+    const QString ini = cli.Write(QStringLiteral("mvq40-setup.INI"), {});
+    const QString base = cli.Write(QStringLiteral("base.DHX"), DefaultProject(QStringLiteral("Base")));
+    QDir(cli.Temp.path()).mkdir(QStringLiteral("out"));
+    const QByteArray padding(12 << 20, ' ');
+    const QString table =
+        cli.Write(QStringLiteral("t.csv"), "Description\r\nA," + padding + "\r\nB," + padding + "\r\n");
+    const CliRun run = cli.Run({QStringLiteral("--ini"), ini, QStringLiteral("import"), table, QStringLiteral("-o"),
+                                cli.Path(QStringLiteral("out")), QStringLiteral("--base"), base},
+                               {QStringLiteral("LC_ALL=C")});
+    QVERIFY2(run.Status == 0, run.Err.constData());
+    QCOMPARE(cli.Read(QStringLiteral("out/0002.DHX")), DefaultProject(QStringLiteral("B")));
+}
+namespace
+{
+
+// A table of `rows` descriptions "<prefix> 1" ... for import with a base.
+QByteArray DescriptionTable(const QString& prefix, int rows)
+{
+    QByteArray table = "Description\r\n";
+    for (int i = 1; i <= rows; ++i)
+        table += (prefix + QLatin1Char(' ') + QString::number(i)).toUtf8() + "\r\n";
+    return table;
+}
+
+// A folder "out" to import into, an empty INI file and a base project.
+struct ImportFolder {
+    ImportFolder()
+    {
+        Ini = Cli.Write(QStringLiteral("mvq40-setup.INI"), {});
+        Base = Cli.Write(QStringLiteral("base.DHX"), DefaultProject(QStringLiteral("Base")));
+        Out = Cli.Path(QStringLiteral("out"));
+        QDir(Cli.Temp.path()).mkdir(QStringLiteral("out"));
+    }
+    // import of the table into "out" with the base, started.
+    void Start(QProcess& process, const QString& table) const
+    {
+        Cli.Start(process, {QStringLiteral("--ini"), Ini, QStringLiteral("import"), table, QStringLiteral("-o"), Out,
+                            QStringLiteral("--base"), Base});
+    }
+    CliFolder Cli;
+    QString Ini;
+    QString Base;
+    QString Out;
+};
+
+QStringList EntriesOf(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+} // namespace
+
+void TestCliSettings::importFinishesTheFileASignalComesIn()
+{
+    const ImportFolder folder;
+    const CliFolder& cli = folder.Cli;
+    const QString& out = folder.Out;
+    constexpr int Rows = 3000;
+    QProcess process;
+    folder.Start(process, cli.Write(QStringLiteral("t.csv"), DescriptionTable(QStringLiteral("Feeder"), Rows)));
+    // SIGTERM once the writing is under way.
+    QElapsedTimer waited;
+    waited.start();
+    while (EntriesOf(out).size() < 20 && waited.elapsed() < 20000 && process.state() == QProcess::Running)
+        QTest::qWait(1);
+    process.terminate();
+    const CliRun run = CliFolder::Finished(process);
+    if (run.Status == 0)
+        QSKIP("the import was done before the signal came");
+    QCOMPARE(run.Status, -2);
+    QCOMPARE(run.Signal, SIGTERM);
+    const QRegularExpressionMatch told =
+        QRegularExpression(
+            QStringLiteral("^mvq40-cli: SIGTERM: (\\d+) of %1 project\\(s\\) were written to .*out/, the "
+                           "rest not\\n$")
+                .arg(Rows))
+            .match(QString::fromUtf8(run.Err));
+    QVERIFY2(told.hasMatch(), run.Err.constData());
+    // Every file the message counts is there whole, and nothing else: no
+    // file cut short, no temporary file.
+    const int written = told.captured(1).toInt();
+    QVERIFY(written >= 20 && written < Rows);
+    const QStringList entries = EntriesOf(out);
+    QCOMPARE(entries.size(), written);
+    for (int i = 1; i <= written; ++i) {
+        const QString name = QStringLiteral("%1.DHX").arg(i, 4, 10, QLatin1Char('0'));
+        QCOMPARE(entries[i - 1], name);
+        QVERIFY2(cli.Read(QStringLiteral("out/") + name) == DefaultProject(QStringLiteral("Feeder %1").arg(i)),
+                 qPrintable(name));
+    }
+}
+
+void TestCliSettings::twoImportsIntoOneFolder()
+{
+    const ImportFolder folder;
+    const CliFolder& cli = folder.Cli;
+    const QString& out = folder.Out;
+    constexpr int Rows = 200;
+    // Two imports started at once, of the tables of these descriptions.
+    const auto both = [&](const QString& first, const QString& second) {
+        QProcess a, b;
+        folder.Start(a, cli.Write(QStringLiteral("a.csv"), DescriptionTable(first, Rows)));
+        folder.Start(b, cli.Write(QStringLiteral("b.csv"), DescriptionTable(second, Rows)));
+        return std::pair(CliFolder::Finished(a), CliFolder::Finished(b));
+    };
+    // Descriptions of their own: both are written, under names of their own.
+    {
+        const auto [one, two] = both(QStringLiteral("A"), QStringLiteral("B"));
+        QVERIFY2(one.Status == 0, one.Err.constData());
+        QVERIFY2(two.Status == 0, two.Err.constData());
+        const QStringList entries = EntriesOf(out);
+        QCOMPARE(entries.size(), 2 * Rows);
+        QCOMPARE(entries.last(), QStringLiteral("%1.DHX").arg(2 * Rows, 4, 10, QLatin1Char('0')));
+    }
+    // The same descriptions: one import is written whole, the other not
+    // at all.
+    {
+        const auto [one, two] = both(QStringLiteral("C"), QStringLiteral("C"));
+        QCOMPARE(QList<int>({one.Status, two.Status}).count(0), 1);
+        const QByteArray refused = one.Status == 0 ? two.Err : one.Err;
+        QVERIFY2(refused.contains("Description \"C 1\" is used by another project"), refused.constData());
+        QVERIFY2(refused.contains("nothing is written"), refused.constData());
+        QCOMPARE(EntriesOf(out).size(), 3 * Rows);
+    }
+}
+
+void TestCliSettings::importChecksTheRoomFirst()
+{
+    // A small disk that holds fewer projects than the table has rows:
+    // refused before the first file, not part way through.
+    const ImportFolder folder;
+    const SmallDisk disk(folder.Out, 64);
+    if (!disk.Mounted)
+        QSKIP(qPrintable(disk.Reason));
+    const QString table = folder.Cli.Write(QStringLiteral("t.csv"), DescriptionTable(QStringLiteral("Feeder"), 40));
+    const CliRun run = folder.Cli.Run({QStringLiteral("--ini"), folder.Ini, QStringLiteral("import"), table,
+                                       QStringLiteral("-o"), folder.Out, QStringLiteral("--base"), folder.Base},
+                                      {QStringLiteral("LC_ALL=C")});
+    QCOMPARE(run.Status, 1);
+    QVERIFY2(run.Err.contains("The disk is full: 40 project(s) need about 163840 bytes in "), run.Err.constData());
+    QVERIFY2(run.Err.endsWith("are free; nothing is written\n"), run.Err.constData());
+    QCOMPARE(EntriesOf(folder.Out), QStringList());
 }
 
 QTEST_MAIN(TestCliSettings)

@@ -77,6 +77,7 @@ class TestCliWrite : public QObject
     void expectRefusesAnotherProject();
     void expectTakesTheProjectOnTheDevice_data();
     void expectTakesTheProjectOnTheDevice();
+    void blankDevice_data();
     void blankDevice();
 };
 
@@ -126,31 +127,43 @@ void TestCliWrite::dryRunStopsAfterTheList()
 
 void TestCliWrite::expectRefusesAnotherProject_data()
 {
-    QTest::addColumn<QString>("expect"); // %1: the changed file
+    QTest::addColumn<QString>("expect"); // %1: the changed file, %2: its folder
+    QTest::addColumn<int>("status");
     QTest::addColumn<QString>("message");
-    QTest::newRow("another description") << QStringLiteral("Riverside feeder 3")
+    QTest::newRow("another description") << QStringLiteral("Riverside feeder 3") << 3
                                          << QStringLiteral("holds \"Demo - Riverside substation, feeder 2\", not "
                                                            "\"Riverside feeder 3\"; nothing is written");
+    QTest::newRow("the start of the device's description")
+        << QStringLiteral("Demo - Riverside") << 3
+        << QStringLiteral("holds \"Demo - Riverside substation, feeder 2\", not \"Demo - Riverside\"");
     QTest::newRow("another project file")
-        << QStringLiteral("%1")
+        << QStringLiteral("%1") << 3
         << QStringLiteral("does not hold %1 (it holds \"Demo - Riverside substation, feeder 2\")");
+    QTest::newRow("a project file that is not there")
+        << QStringLiteral("%2/nothere.DHX") << 1
+        << QStringLiteral("There is no file %2/nothere.DHX: --expect names a project file or a description");
+    QTest::newRow("a project file name in other letter case")
+        << QStringLiteral("nothere.dhx") << 1 << QStringLiteral("There is no file nothere.dhx");
 }
 
 void TestCliWrite::expectRefusesAnotherProject()
 {
     QFETCH(QString, expect);
+    QFETCH(int, status);
     QFETCH(QString, message);
     CliFolder folder;
     Unit unit(folder);
     const QString file = folder.Write(QStringLiteral("changed.DHX"), ChangedFile());
+    const QString here = folder.Path(QString()).chopped(1);
     // --expect before the command, as options may stand anywhere.
-    const CliRun run = folder.Run({QStringLiteral("--expect"), expect.arg(file), QStringLiteral("--ini"), unit.Ini,
-                                   QStringLiteral("write"), file});
-    QCOMPARE(run.Status, 3);
-    QVERIFY2(QString::fromUtf8(run.Err).contains(message.arg(file)), run.Err.constData());
-    // The device was read, and asked for nothing else.
+    const CliRun run = folder.Run({QStringLiteral("--expect"), expect.arg(file, here), QStringLiteral("--ini"),
+                                   unit.Ini, QStringLiteral("write"), file});
+    QCOMPARE(run.Status, status);
+    QVERIFY2(QString::fromUtf8(run.Err).contains(message.arg(file, here)), run.Err.constData());
+    // Nothing was written; a name that is not there is told before the
+    // device is asked.
     QCOMPARE(unit.Writes(), 0);
-    QCOMPARE(unit.Sim.Requests(QRegularExpression(QStringLiteral("^r"))), Wire::BlockCount);
+    QCOMPARE(unit.Sim.Requests(QRegularExpression(QStringLiteral("^r"))), status == 1 ? 0 : Wire::BlockCount);
     QCOMPARE(unit.Memory(), DemoFile());
 }
 
@@ -174,19 +187,47 @@ void TestCliWrite::expectTakesTheProjectOnTheDevice()
     QCOMPARE(unit.Memory(), ChangedFile());
 }
 
+void TestCliWrite::blankDevice_data()
+{
+    QTest::addColumn<bool>("dryRun");
+    QTest::newRow("write") << false;
+    QTest::newRow("dry run") << true;
+}
+
 void TestCliWrite::blankDevice()
 {
-    // A blank device has nothing to lose: no list, the write goes on.
+    QFETCH(bool, dryRun);
+    // A blank device has nothing to lose: every setting of the file is
+    // listed as what is (or would be) written, and the write goes on.
     {
         CliFolder folder;
         Unit unit(folder, true);
         const QString file = folder.Write(QStringLiteral("changed.DHX"), ChangedFile());
-        const CliRun run = folder.Run({QStringLiteral("--ini"), unit.Ini, QStringLiteral("write"), file});
+        QStringList arguments{QStringLiteral("--ini"), unit.Ini, QStringLiteral("write"), file};
+        if (dryRun)
+            arguments << QStringLiteral("--dry-run");
+        const CliRun run = folder.Run(arguments);
         QVERIFY2(run.Status == 0, run.Err.constData());
-        QCOMPARE(QString::fromUtf8(run.Out), QStringLiteral("The device is blank: every setting of %1 is written\n"
-                                                            "%1 is written to the device and verified\n")
-                                                 .arg(file));
-        QCOMPARE(unit.Memory(), ChangedFile());
+        // Not an error: no blank message.
+        QCOMPARE(run.Err, QByteArray());
+        const QStringList lines = QString::fromUtf8(run.Out).split(u'\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines.value(0),
+                 QStringLiteral("The device is blank: every setting of %1 %2:")
+                     .arg(file, dryRun ? QStringLiteral("would be written") : QStringLiteral("is written")));
+        QVERIFY(lines.contains(QStringLiteral("Master / Desciption: \"Riverside feeder 3\"")));
+        QVERIFY(lines.contains(QStringLiteral("Relay 1 / Timer / Hold: 10 Min.")));
+        const int settings = int(lines.size()) - 2;
+        QVERIFY2(settings > 30, qPrintable(lines.join(u'\n')));
+        QCOMPARE(lines.last(), dryRun ? QStringLiteral("Dry run: the device is blank, %1 setting(s) to write, nothing "
+                                                       "is written")
+                                            .arg(settings)
+                                      : QStringLiteral("%1 is written to the device and verified").arg(file));
+        if (dryRun) {
+            QCOMPARE(unit.Writes(), 0);
+            QVERIFY(!unit.Memory().contains(":10"));
+        } else {
+            QCOMPARE(unit.Memory(), ChangedFile());
+        }
     }
     // ... but it holds no project that --expect can name.
     {

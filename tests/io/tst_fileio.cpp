@@ -12,7 +12,9 @@
 #include <optional>
 
 #include <fcntl.h>
+#include <pty.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include "cli/OddEntries.h"
@@ -58,6 +60,7 @@ class TestFileIo : public QObject
     Q_OBJECT
 
     QTemporaryDir Dir;
+    int Terminal = -1, TerminalSlave = -1; // open for the test's life
     QString At(const char* name) const { return Dir.filePath(QString::fromLatin1(name)); }
     void Write(const char* name, const QByteArray& bytes) const
     {
@@ -88,6 +91,14 @@ class TestFileIo : public QObject
                                       << (QStringLiteral("a") + odd);
         QTest::newRow("overlong") << QByteArray("\xc0\x80") << (QString(QChar(0xDCC0)) + QChar(0xDC80))
                                   << QString(2, odd);
+        // Control bytes are a name's own, but never reach the user raw: a
+        // new line would start a line of its own in a message.
+        QTest::newRow("new lines") << QByteArray("x\nmvq40-cli: verified\n.DHX")
+                                   << QStringLiteral("x\nmvq40-cli: verified\n.DHX")
+                                   << QStringLiteral("x\\x0Amvq40-cli: verified\\x0A.DHX");
+        QTest::newRow("escape, carriage return, delete")
+            << QByteArray("a\x1b]0;t\x07\r\x7f") << QStringLiteral("a\x1b]0;t\x07\r\x7f")
+            << QStringLiteral("a\\x1B]0;t\\x07\\x0D\\x7F");
         QTest::newRow("encoded surrogate")
             << QByteArray("\xed\xa0\x80") << (QString(QChar(0xDCED)) + QChar(0xDCA0) + QChar(0xDC80))
             << QString(3, odd);
@@ -489,7 +500,12 @@ class TestFileIo : public QObject
         Write("over", QByteArray(65, 'x'));
         Write("empty", {});
         QVERIFY(mkfifo(QFile::encodeName(At("fifo")).constData(), 0600) == 0);
-        QVERIFY(symlink("/dev/zero", QFile::encodeName(At("zero")).constData()) == 0);
+        // Devices made for the test: a node with the numbers of the one
+        // that reads as endless zeros (where nodes can be made), and a
+        // pseudo-terminal as a serial port would be.
+        const bool node = mknod(QFile::encodeName(At("zero-node")).constData(), S_IFCHR | 0600, makedev(1, 5)) == 0;
+        QVERIFY(symlink("zero-node", QFile::encodeName(At("zero")).constData()) == 0);
+        QVERIFY(openpty(&Terminal, &TerminalSlave, nullptr, nullptr, nullptr) == 0);
         QVERIFY(symlink("small", QFile::encodeName(At("link")).constData()) == 0);
         QVERIFY(symlink("nowhere", QFile::encodeName(At("dangling")).constData()) == 0);
         QVERIFY(QDir(Dir.path()).mkdir(QStringLiteral("folder")));
@@ -504,10 +520,10 @@ class TestFileIo : public QObject
         row("missing", At("missing"), FileReadStatus::Missing, {});
         row("dangling link", At("dangling"), FileReadStatus::Missing, {});
         row("pipe without a writer", At("fifo"), FileReadStatus::NotRegular, {});
-        row("link to /dev/zero", At("zero"), FileReadStatus::NotRegular, {});
+        if (node)
+            row("link to a device node", At("zero"), FileReadStatus::NotRegular, {});
         row("folder", At("folder"), FileReadStatus::NotRegular, {});
-        if (QFile::exists(QStringLiteral("/dev/ttyS0")))
-            row("serial device", QStringLiteral("/dev/ttyS0"), FileReadStatus::NotRegular, {});
+        row("terminal", QString::fromLocal8Bit(ttyname(TerminalSlave)), FileReadStatus::NotRegular, {});
     }
     void entries()
     {

@@ -48,6 +48,8 @@ class ProgramFolderTest : public QObject
     Q_OBJECT
 
   private slots:
+    void paths_data();
+    void paths();
     void userDataFolder_data();
     void userDataFolder();
     void agreesWithQStandardPaths();
@@ -64,6 +66,34 @@ class ProgramFolderTest : public QObject
     QTemporaryDir Temp;
     QString At(const QByteArray& bytes) const { return PathFromBytes(QFile::encodeName(Temp.path()) + '/' + bytes); }
 };
+
+void ProgramFolderTest::paths_data()
+{
+    QTest::addColumn<QString>("executable");
+    QTest::addColumn<QString>("directory");
+    QTest::addColumn<QString>("ini");
+    QTest::newRow("extension replaced") << "/opt/tools/SETUP.EXE"
+                                        << "/opt/tools/"
+                                        << "/opt/tools/SETUP.INI";
+    QTest::newRow("no extension") << "/usr/local/bin/mvq40-setup"
+                                  << "/usr/local/bin/"
+                                  << "/usr/local/bin/mvq40-setup.INI";
+    QTest::newRow("dot in a folder name only") << "/home/a.b/setup"
+                                               << "/home/a.b/"
+                                               << "/home/a.b/setup.INI";
+    QTest::newRow("last dot counts") << "/x/my.setup.bin"
+                                     << "/x/"
+                                     << "/x/my.setup.INI";
+}
+
+void ProgramFolderTest::paths()
+{
+    QFETCH(QString, executable);
+    QFETCH(QString, directory);
+    QFETCH(QString, ini);
+    QCOMPARE(ProgramDirectoryOf(executable), directory);
+    QCOMPARE(IniPathOf(executable), ini);
+}
 
 void ProgramFolderTest::userDataFolder_data()
 {

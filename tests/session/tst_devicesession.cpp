@@ -15,6 +15,7 @@
 #include "cli/OddEntries.h"
 #include "core/profile/ProfileFile.h"
 #include "core/wire/LinkFormat.h"
+#include "io/FilePaths.h"
 #include "session/DeviceSession.h"
 #include "session/Messages.h"
 #include "session/PortNames.h"
@@ -39,19 +40,6 @@ ImageWords Pattern(uint16_t seed)
         image[i] = uint16_t(seed + i * 0x0101);
     return image;
 }
-
-// What a session shows, in order.
-struct Seen {
-    QStringList Targets;
-    QList<QPair<BlockPass, int>> Blocks;
-    Session::Callbacks Callbacks()
-    {
-        Session::Callbacks c;
-        c.target = [this](const QString& text) { Targets << text; };
-        c.block = [this](BlockPass pass, int address) { Blocks.append({pass, address}); };
-        return c;
-    }
-};
 
 QStringList Requests(const QString& letter, int from = 0)
 {
@@ -366,9 +354,9 @@ void DeviceSessionTest::momentsOfTheCallbacks_data()
 }
 
 // Each failure is told once, with the result's message, the port already
-// closed and nothing sent after it; a Read prepares once the unit is
-// identified and before the first block is asked for, and finishes with
-// every block in and the port still open.
+// closed and nothing sent after it; a Read and a Write prepare once the
+// unit is identified and before the first block is asked for, and a Read
+// finishes with every block in and the port still open.
 void DeviceSessionTest::momentsOfTheCallbacks()
 {
     QFETCH(bool, write);
@@ -432,7 +420,7 @@ void DeviceSessionTest::momentsOfTheCallbacks()
     QStringList expected;
     if (identified)
         expected << QStringLiteral("identified %1").arg(options.Version);
-    if (!write && (failure == Failure::None || failure == Failure::Silence))
+    if (failure == Failure::None || failure == Failure::Silence)
         expected << QStringLiteral("prepare");
     if (!write && failure == Failure::None)
         expected << QStringLiteral("finishing");
@@ -456,7 +444,7 @@ void DeviceSessionTest::hangUp()
     InProcessUnit unit(options);
     QTemporaryDir dir;
     Session::Trace trace;
-    QVERIFY(trace.Open(dir.path() + QStringLiteral("/t.trace"), nullptr));
+    QCOMPARE(trace.Open(dir.path() + QStringLiteral("/t.trace")).Status, Session::TraceOpenStatus::Opened);
     Session::SerialLink& link = unit.Link;
     link.SetTrace(&trace);
     Session::DeviceSession session(link);
@@ -482,8 +470,9 @@ void DeviceSessionTest::traceOfRead()
         old.write("kept\n");
     }
     Session::Trace trace;
-    QString error;
-    QVERIFY(trace.Open(path, &error));
+    const Session::TraceOpenOutcome opened = trace.Open(path);
+    QCOMPARE(opened.Status, Session::TraceOpenStatus::Opened);
+    QVERIFY(opened.Reason.isEmpty());
     Session::SerialLink link;
     link.SetTrace(&trace);
     Session::DeviceSession session(link);
@@ -597,9 +586,9 @@ void DeviceSessionTest::traceThatCannotOpen()
 {
     QTemporaryDir dir;
     Session::Trace trace;
-    QString error;
-    QVERIFY(!trace.Open(dir.path() + QStringLiteral("/missing/folder/t.trace"), &error));
-    QVERIFY(!error.isEmpty());
+    const Session::TraceOpenOutcome opened = trace.Open(dir.path() + QStringLiteral("/missing/folder/t.trace"));
+    QCOMPARE(opened.Status, Session::TraceOpenStatus::Failed);
+    QVERIFY(!opened.Reason.isEmpty());
     QVERIFY(!trace.IsOpen());
     // Records to a trace that is not open go nowhere, harmlessly.
     trace.Sent("s1A");
@@ -619,10 +608,10 @@ void DeviceSessionTest::portDevices_data()
     QTest::newRow("no INI file") << QByteArray() << "COM9" << false << "/dev/ttyS8";
     QTest::newRow("the mapping before the platform's") << ports << "COM3" << true << "/dev/ttyUSB0";
     QTest::newRow("the platform's before the default") << ports << "COM2" << true << "/dev/tnt-COM2";
-    // A relative path from the INI file's folder; a bare name is the port
-    // layer's (under /dev).
+    // A relative path from the INI file's folder; a bare name is the device
+    // under /dev, where the port layer would look for it.
     QTest::newRow("relative path") << ports << "COM5" << false << "/etc/mvq/sub/unit";
-    QTest::newRow("bare device name") << ports << "COM6" << false << "ttyACM0";
+    QTest::newRow("bare device name") << ports << "COM6" << false << "/dev/ttyACM0";
     QTest::newRow("not a port name") << ports << "COM10" << false << "";
     QTest::newRow("another name") << ports << "LPT1" << false << "";
     QTest::newRow("empty") << ports << "" << false << "";
@@ -662,7 +651,7 @@ void DeviceSessionTest::portErrors()
     QFETCH(bool, closes);
     SimulatedUnit unit;
     Session::SerialLink link;
-    QCOMPARE(link.Open(unit.Device()), 0);
+    QCOMPARE(link.Open(unit.Device()).Status, Session::PortOpenStatus::Opened);
     emit link.SerialPort()->errorOccurred(QSerialPort::SerialPortError(error));
     QCOMPARE(link.IsOpen(), !closes);
     QCOMPARE(link.SerialPort()->isOpen(), !closes);
@@ -752,10 +741,10 @@ void DeviceSessionTest::traceTargets()
         QCOMPARE(::symlink(target.Path.constData(), named.constData()), 0);
     // Refused at once, with what the name stands for; nothing opened waits.
     Session::Trace trace;
-    QString error;
-    QVERIFY(!trace.Open(QFile::decodeName(named), &error));
+    const Session::TraceOpenOutcome opened = trace.Open(PathFromBytes(named));
+    QCOMPARE(opened.Status, Session::TraceOpenStatus::NotRegular);
     QVERIFY(!trace.IsOpen());
-    QVERIFY2(error.contains(QLatin1String("not a regular file")), qPrintable(error));
+    QVERIFY2(opened.Reason.contains(QLatin1String("not a regular file")), qPrintable(opened.Reason));
     QVERIFY(target.Unchanged());
 }
 

@@ -2,12 +2,18 @@
 // from request to request when nothing answers (the median over the
 // attempts, within a tolerance that holds on a loaded machine), units
 // that answer just inside and just outside each reply window, and the
-// pauses of the window's Read and Write before their first block.
-#include "support/LinkBench.h"
+// pauses of Read and Write before their first block. On a real
+// pseudo-terminal, in real time, without any window.
+#include <QCoreApplication>
+#include <QRegularExpression>
+#include <QTest>
 
 #include <algorithm>
 #include <atomic>
 #include <optional>
+
+#include "session/DeviceSession.h"
+#include "support/SessionBench.h"
 
 namespace
 {
@@ -18,12 +24,29 @@ using Ms = std::chrono::duration<double, std::milli>;
 // machine wakes late now and then.
 constexpr double ToleranceMs = 20;
 
+const QString Com3 = QStringLiteral("COM3");
+
+// A device session on the serial port, the simulated unit at the far end
+// of a pseudo-terminal.
+struct PtySession {
+    explicit PtySession(Zqt52::Options options = {}) : Unit(std::move(options)), Device(Link) {}
+    ~PtySession() { Link.Close(); }
+    bool Connect() { return Device.Connect(Unit.Device(), Com3).failure == Session::Failure::None; }
+    bool RunBlockLoop(BlockPass pass) { return Device.RunBlockLoop(pass, Image, {}, {}); }
+    QStringList Requests() const { return Unit.Requests(); }
+
+    SimulatedUnit Unit;
+    Session::SerialLink Link;
+    Session::DeviceSession Device;
+    ImageWords Image{};
+};
+
 // The median time between consecutive requests of those that start with
 // `prefix`, from the `skip`-th on.
-double MedianGap(const LinkBench& bench, const QString& prefix, int skip = 0)
+double MedianGap(const PtySession& bench, const QString& prefix, int skip = 0)
 {
-    const std::vector<std::string> lines = bench.Unit.Requests();
-    const std::vector<Zqt52::Clock::time_point> times = bench.Unit.RequestTimes();
+    const std::vector<std::string> lines = bench.Unit.Sim.Requests();
+    const std::vector<Zqt52::Clock::time_point> times = bench.Unit.Sim.RequestTimes();
     std::vector<Zqt52::Clock::time_point> picked;
     for (size_t i = 0; i < lines.size(); ++i)
         if (QString::fromStdString(lines[i]).startsWith(prefix))
@@ -37,7 +60,7 @@ double MedianGap(const LinkBench& bench, const QString& prefix, int skip = 0)
     return gaps[gaps.size() / 2];
 }
 
-int CountOf(const LinkBench& bench, const QString& prefix)
+int CountOf(const PtySession& bench, const QString& prefix)
 {
     return int(bench.Requests().filter(QRegularExpression("^" + QRegularExpression::escape(prefix))).size());
 }
@@ -91,19 +114,18 @@ void LinkWaitsTest::unansweredAttempts()
         options.SilentWriteFrom = 0;
     else
         options.SilentReadFrom = 0;
-    LinkBench bench(options);
-    TMVQ40Setup& w = bench.W();
+    PtySession bench(options);
     if (pass == "identify") {
-        QVERIFY(!WindowProbe::ConnectTarget(w, false));
+        QVERIFY(!bench.Connect());
         QCOMPARE(CountOf(bench, prefix), 9);
     } else {
-        QVERIFY(WindowProbe::ConnectTarget(w, false));
+        QVERIFY(bench.Connect());
         if (pass == "verify")
-            QVERIFY(WindowProbe::RunBlockLoop(w, BlockPass::Writing, {}, {}));
+            QVERIFY(bench.RunBlockLoop(BlockPass::Writing));
         const BlockPass loop = pass == "read"    ? BlockPass::Reading
                                : pass == "write" ? BlockPass::Writing
                                                  : BlockPass::Verifying;
-        QVERIFY(!WindowProbe::RunBlockLoop(w, loop, {}, {}));
+        QVERIFY(!bench.RunBlockLoop(loop));
         QCOMPARE(CountOf(bench, prefix + "0008"), 8);
     }
     const double median = MedianGap(bench, prefix, skip);
@@ -139,16 +161,15 @@ void LinkWaitsTest::replyWindows()
     options.ReplyDelay = [&armed, delayed, delayMs](std::string_view request) {
         return armed && request.substr(0, 5) == delayed ? delayMs : 0;
     };
-    LinkBench bench(options);
-    TMVQ40Setup& w = bench.W();
-    QVERIFY(WindowProbe::ConnectTarget(w, false));
+    PtySession bench(options);
+    QVERIFY(bench.Connect());
     BlockPass loop = pass == "read" ? BlockPass::Reading : BlockPass::Writing;
     if (pass == "verify") {
-        QVERIFY(WindowProbe::RunBlockLoop(w, BlockPass::Writing, {}, {}));
+        QVERIFY(bench.RunBlockLoop(BlockPass::Writing));
         armed = true;
         loop = BlockPass::Verifying;
     }
-    QVERIFY(WindowProbe::RunBlockLoop(w, loop, {}, {}));
+    QVERIFY(bench.RunBlockLoop(loop));
     const int requests = CountOf(bench, delayed);
     if (inTime)
         QCOMPARE(requests, 1);
@@ -176,22 +197,24 @@ void LinkWaitsTest::pausesBeforeTheFirstBlock_data()
                                     << "r" << 25.0 + 25 + 25;
 }
 
-// The pauses of the window's own Read and Write before their first block
-// request, on the unit's clock.
+// The pauses of a whole Read and Write (the operations behind the
+// window's buttons and the command line's read and write) before their
+// first block request, on the unit's clock.
 void LinkWaitsTest::pausesBeforeTheFirstBlock()
 {
     QFETCH(QString, button);
     QFETCH(QString, from);
     QFETCH(QString, to);
     QFETCH(double, leastMs);
-    LinkBench bench;
-    TMVQ40Setup& w = bench.W();
-    if (button == "read")
-        w.ButtonReadClick();
-    else
-        w.ButtonWriteClick();
-    const std::vector<std::string> lines = bench.Unit.Requests();
-    const std::vector<Zqt52::Clock::time_point> times = bench.Unit.RequestTimes();
+    PtySession bench;
+    if (button == "read") {
+        QVERIFY(bench.Device.Read(bench.Unit.Device(), Com3).complete);
+    } else {
+        bench.Image.fill(0x1234);
+        QVERIFY(bench.Device.Write(bench.Unit.Device(), Com3, bench.Image).verified);
+    }
+    const std::vector<std::string> lines = bench.Unit.Sim.Requests();
+    const std::vector<Zqt52::Clock::time_point> times = bench.Unit.Sim.RequestTimes();
     std::optional<Zqt52::Clock::time_point> last;
     std::optional<Zqt52::Clock::time_point> first;
     for (size_t i = 0; i < lines.size() && !first; ++i) {
@@ -208,5 +231,5 @@ void LinkWaitsTest::pausesBeforeTheFirstBlock()
                                             .arg(leastMs)));
 }
 
-QTEST_MAIN(LinkWaitsTest)
+QTEST_GUILESS_MAIN(LinkWaitsTest)
 #include "tst_linkwaits.moc"

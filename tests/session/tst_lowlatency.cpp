@@ -10,6 +10,7 @@
 #include <pty.h>
 #include <unistd.h>
 
+#include "core/wire/LinkFormat.h"
 #include "session/SerialPortTransport.h"
 
 using Session::LowLatency;
@@ -89,9 +90,10 @@ void LowLatencyTest::OpenAsksAndWorksOnWhenRefused()
 {
     Terminal terminal;
     Session::SerialPortTransport line;
-    QString words = QStringLiteral("unset");
-    QCOMPARE(line.Open(terminal.Path, &words), 0);
-    QVERIFY(words.isEmpty());
+    const Session::PortOpenOutcome opened = line.Open(terminal.Path);
+    QCOMPARE(opened.Status, Session::PortOpenStatus::Opened);
+    QCOMPARE(opened.Code, 0);
+    QVERIFY(opened.Reason.isEmpty());
     QVERIFY(line.IsOpen());
     // The pseudo-terminal has no low-latency setting: asked, refused,
     // and the port works on.
@@ -121,9 +123,12 @@ void LowLatencyTest::FailedOpenAsksNothing()
 {
     Terminal terminal;
     Session::SerialPortTransport line;
-    QCOMPARE(line.Open(terminal.Path, nullptr), 0);
+    QCOMPARE(line.Open(terminal.Path).Status, Session::PortOpenStatus::Opened);
     line.Close();
-    QVERIFY(line.Open(QStringLiteral("/nonexistent/ttyUSB9"), nullptr) != 0);
+    const Session::PortOpenOutcome missing = line.Open(QStringLiteral("/nonexistent/ttyUSB9"));
+    QCOMPARE(missing.Status, Session::PortOpenStatus::Failed);
+    QCOMPARE(missing.Code, int(Wire::OpenNotFound));
+    QVERIFY(!missing.Reason.isEmpty());
     QCOMPARE(line.LowLatencyOutcome(), LowLatency::NotAsked);
 }
 

@@ -1,8 +1,15 @@
 // The conversation with the programmer unit: identification, one block's
-// exchange, and the block loop that Read and Write run. The unit answers
-// inside the process, on its line's own clock (one whole block loop runs
-// on a real pseudo-terminal); the waits are measured on the link's clock.
-#include "support/LinkBench.h"
+// exchange, and the block loop that Read and Write run, without any window.
+// The unit answers inside the process, on its line's own clock (one whole
+// block loop runs on a real pseudo-terminal); the waits are measured on
+// the link's clock.
+#include <QCoreApplication>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "session/DeviceSession.h"
+#include "session/Messages.h"
+#include "support/SessionBench.h"
 
 namespace
 {
@@ -30,15 +37,25 @@ std::string Framed(const std::string& text)
     return Wire::FrameLine(text);
 }
 
-struct Labels {
-    QString Target, Soft, Action, Address;
-};
+const QString Com3 = QStringLiteral("COM3");
 
-Labels LabelsOf(TMVQ40Setup& w)
-{
-    return {WindowProbe::Form(w)->LabelStatTxtTarget->text(), WindowProbe::Form(w)->LabelStatTxtSoft->text(),
-            WindowProbe::Form(w)->LabelStatTxtAction->text(), WindowProbe::Form(w)->LabelStatTxtAddress->text()};
-}
+// A device session on the unit inside the process.
+struct InProcessSession {
+    explicit InProcessSession(Zqt52::Options options = {}) : Unit(std::move(options)), Device(Unit.Link) {}
+    ~InProcessSession() { Unit.Link.Close(); }
+    Session::ConnectResult Connect() { return Device.Connect(Unit.Device(), Com3, Shown.Callbacks()); }
+    bool Open() { return Unit.Link.Open(Unit.Device()).Status == Session::PortOpenStatus::Opened; }
+    bool RunBlockLoop(BlockPass pass, const Session::DeviceSession::AcceptedBlock& accepted,
+                      const Session::DeviceSession::SilentBlock& silent, const ImageWords& image = {})
+    {
+        return Device.RunBlockLoop(pass, image, accepted, silent, Shown.Callbacks());
+    }
+    QStringList Requests() const { return Unit.Requests(); }
+
+    InProcessUnit Unit;
+    Session::DeviceSession Device;
+    Seen Shown;
+};
 
 ImageWords Pattern()
 {
@@ -70,8 +87,6 @@ class TargetSessionTest : public QObject
     void portGoneDuringTheIdentification();
     void exchangeBlock_data();
     void exchangeBlock();
-    void progressTexts_data();
-    void progressTexts();
     void readAllBlocks();
     void silentFromBlock0x40();
     void writeThenVerify();
@@ -134,19 +149,26 @@ void TargetSessionTest::identification()
     QFETCH(QString, target);
     QFETCH(QString, soft);
     QFETCH(QString, box);
-    LinkBench bench(options, {}, UnitLine::InProcess);
-    TMVQ40Setup& w = bench.W();
-    WindowProbe::TargetVersion(w) = 7;
-    QCOMPARE(WindowProbe::ConnectTarget(w, true), identified);
-    QCOMPARE(int(WindowProbe::TargetVersion(w)), version);
-    const Labels labels = LabelsOf(w);
-    QCOMPARE(labels.Target, target);
-    QCOMPARE(labels.Soft, soft);
-    QCOMPARE(labels.Action, QStringLiteral("Press target button"));
+    InProcessSession bench(options);
+    Session::Callbacks callbacks = bench.Shown.Callbacks();
+    bool openAtTheBox = false;
+    callbacks.failed = [&](Session::Failure, const QString& message, const Session::ConnectResult&) {
+        bench.Shown.Failures << message;
+        openAtTheBox = bench.Unit.Link.IsOpen();
+    };
+    const Session::ConnectResult result = bench.Device.Connect(bench.Unit.Device(), Com3, callbacks);
+    QCOMPARE(result.failure == Session::Failure::None, identified);
+    QCOMPARE(int(result.version), version);
+    QCOMPARE(bench.Shown.Targets.last(), target);
+    // The version is shown once the unit is identified, "?" until then.
+    QCOMPARE(bench.Shown.Versions.isEmpty() ? QStringLiteral("?") : QString::number(bench.Shown.Versions.last()), soft);
+    QCOMPARE(bench.Shown.Action(), QStringLiteral("Press target button"));
     // The port stays open for the caller after an identification; after a
     // failure nothing more is exchanged, and it is closed before the box.
-    QCOMPARE(WindowProbe::Link(w).IsOpen(), identified);
-    QCOMPARE(bench.Folder.Dialogs->Texts(), box.isEmpty() ? QStringList() : QStringList{box});
+    QCOMPARE(bench.Unit.Link.IsOpen(), identified);
+    QVERIFY(!openAtTheBox);
+    QCOMPARE(result.message, box);
+    QCOMPARE(bench.Shown.Failures, box.isEmpty() ? QStringList() : QStringList{box});
     if (!identified) {
         // Eight attempts, each with one or two requests.
         QVERIFY(bench.Requests().size() >= 9);
@@ -156,10 +178,9 @@ void TargetSessionTest::identification()
 
 void TargetSessionTest::firstAttemptWaitsForAFreshAnswer()
 {
-    LinkBench bench({}, {}, UnitLine::InProcess);
-    TMVQ40Setup& w = bench.W();
-    const LinkStopwatch clock(WindowProbe::Link(w));
-    QVERIFY(WindowProbe::ConnectTarget(w, true));
+    InProcessSession bench;
+    const LinkStopwatch clock(bench.Unit.Link);
+    QCOMPARE(bench.Connect().failure, Session::Failure::None);
     // The answer to the first request is not evaluated: the attempt waits
     // 100 ms for another, then asks again.
     QVERIFY(clock.elapsed() >= 100);
@@ -170,42 +191,41 @@ void TargetSessionTest::targetButtonPressedLate()
 {
     Zqt52::Options options;
     options.ButtonAfterMs = 700;
-    LinkBench bench(options, {}, UnitLine::InProcess);
-    TMVQ40Setup& w = bench.W();
-    const LinkStopwatch clock(WindowProbe::Link(w));
-    QVERIFY(WindowProbe::ConnectTarget(w, true));
+    InProcessSession bench(options);
+    const LinkStopwatch clock(bench.Unit.Link);
+    QCOMPARE(bench.Connect().version, 1);
     QVERIFY(clock.elapsed() >= 700);
-    QCOMPARE(WindowProbe::TargetVersion(w), 1);
+    QCOMPARE(bench.Shown.Versions, QList<int>{1});
     QVERIFY(bench.Requests().size() >= 3);
-    QVERIFY(bench.Folder.Dialogs->Boxes.isEmpty());
+    QVERIFY(bench.Shown.Failures.isEmpty());
 }
 
 void TargetSessionTest::longerIdentificationAsksOnceMore()
 {
     Zqt52::Options options;
     options.IdentifyText = "S1501AB";
-    LinkBench bench(options, {}, UnitLine::InProcess);
-    TMVQ40Setup& w = bench.W();
-    QVERIFY(WindowProbe::ConnectTarget(w, true));
+    InProcessSession bench(options);
+    QCOMPARE(bench.Connect().failure, Session::Failure::None);
     QCOMPARE(bench.Requests(), (QStringList{"s1A", "s1A", "s1A"}));
-    QCOMPARE(WindowProbe::TargetVersion(w), 1);
-    QCOMPARE(WindowProbe::Form(w)->LabelStatTxtSoft->text(), QStringLiteral("1"));
+    QCOMPARE(bench.Shown.Versions, QList<int>{1});
 }
 
 void TargetSessionTest::portFailsToOpen()
 {
-    TestFolder folder;
-    folder.WriteIni(PortsIni(QFile::encodeName(folder.Dir()) + "gone"));
-    auto w = folder.Open();
-    WindowProbe::TargetVersion(*w) = 1;
-    QVERIFY(!WindowProbe::ConnectTarget(*w, true));
-    QCOMPARE(WindowProbe::TargetVersion(*w), 0);
-    QCOMPARE(WindowProbe::Form(*w)->LabelStatTxtTarget->text(), QStringLiteral("Not found"));
-    QCOMPARE(WindowProbe::Form(*w)->LabelStatTxtSoft->text(), QStringLiteral("?"));
-    QCOMPARE(WindowProbe::Form(*w)->LabelStatTxtAction->text(), QStringLiteral("Opening port"));
-    QCOMPARE(folder.Dialogs->Texts(), QStringList{"Can't find COM3 port"});
-    QVERIFY(!WindowProbe::ConnectTarget(*w, false));
-    QCOMPARE(folder.Dialogs->Boxes.size(), 1);
+    QTemporaryDir folder;
+    Session::SerialLink link;
+    Session::DeviceSession session(link);
+    Seen shown;
+    const Session::ConnectResult result =
+        session.Connect(folder.filePath(QStringLiteral("gone")), Com3, shown.Callbacks());
+    QCOMPARE(result.failure, Session::Failure::OpenFailed);
+    QCOMPARE(int(result.version), 0);
+    QVERIFY(shown.Versions.isEmpty());
+    QCOMPARE(shown.Targets.last(), QStringLiteral("Not found"));
+    QCOMPARE(shown.Action(), QStringLiteral("Opening port"));
+    QCOMPARE(result.message, QStringLiteral("Can't find COM3 port"));
+    QCOMPARE(shown.Failures, QStringList{"Can't find COM3 port"});
+    QVERIFY(!link.IsOpen());
 }
 
 Q_DECLARE_METATYPE(Zqt52::Trailer)
@@ -232,12 +252,10 @@ void TargetSessionTest::linesDuringTheIdentification()
     QFETCH(Zqt52::Trailer, trailer);
     Zqt52::Options options;
     options.Trailers = {trailer};
-    LinkBench bench(options, {}, UnitLine::InProcess);
-    TMVQ40Setup& w = bench.W();
-    QVERIFY(WindowProbe::ConnectTarget(w, true));
-    QCOMPARE(WindowProbe::TargetVersion(w), 1);
-    QCOMPARE(WindowProbe::Form(w)->LabelStatTxtSoft->text(), QStringLiteral("1"));
-    QVERIFY(bench.Folder.Dialogs->Boxes.isEmpty());
+    InProcessSession bench(options);
+    QCOMPARE(bench.Connect().version, 1);
+    QCOMPARE(bench.Shown.Versions, QList<int>{1});
+    QVERIFY(bench.Shown.Failures.isEmpty());
 }
 
 void TargetSessionTest::versionOfTheRepeatedAnswer_data()
@@ -263,11 +281,10 @@ void TargetSessionTest::versionOfTheRepeatedAnswer()
             return std::nullopt;
         return ++identifies <= 2 ? std::string("S1501AB") : repeated;
     };
-    LinkBench bench(options, {}, UnitLine::InProcess);
-    TMVQ40Setup& w = bench.W();
-    QVERIFY(WindowProbe::ConnectTarget(w, true));
+    InProcessSession bench(options);
+    QCOMPARE(bench.Connect().failure, Session::Failure::None);
     QCOMPARE(bench.Requests().size(), 3);
-    QCOMPARE(int(WindowProbe::TargetVersion(w)), version);
+    QCOMPARE(bench.Shown.Versions, QList<int>{version});
 }
 
 // The adapter pulled during the identification: no more attempts on a
@@ -276,16 +293,16 @@ void TargetSessionTest::portGoneDuringTheIdentification()
 {
     Zqt52::Options options;
     options.HangUpAfter = 0;
-    LinkBench bench(options, {}, UnitLine::InProcess);
-    TMVQ40Setup& w = bench.W();
-    const LinkStopwatch clock(WindowProbe::Link(w));
-    QVERIFY(!WindowProbe::ConnectTarget(w, true));
+    InProcessSession bench(options);
+    const LinkStopwatch clock(bench.Unit.Link);
+    const Session::ConnectResult result = bench.Connect();
+    QCOMPARE(result.failure, Session::Failure::NoResponse);
     // Eight attempts take at least 8 x (100 + 25) ms whatever the machine;
     // ending with the attempt under way takes a fraction of it.
     QVERIFY2(clock.elapsed() < 8 * 125, qPrintable(QString::number(clock.elapsed())));
-    QVERIFY(!WindowProbe::Link(w).IsOpen());
-    QCOMPARE(WindowProbe::Form(w)->LabelStatTxtTarget->text(), QStringLiteral("Not found"));
-    QCOMPARE(bench.Folder.Dialogs->Texts(), QStringList{NoResponse});
+    QVERIFY(!bench.Unit.Link.IsOpen());
+    QCOMPARE(bench.Shown.Targets.last(), QStringLiteral("Not found"));
+    QCOMPARE(bench.Shown.Failures, QStringList{NoResponse});
 }
 
 void TargetSessionTest::exchangeBlock_data()
@@ -336,94 +353,78 @@ void TargetSessionTest::exchangeBlock()
     // Every word has a letter, so that a lower-case checksum differs too.
     ImageWords memory;
     memory.fill(0xABCD);
-    LinkBench bench(options, {}, UnitLine::InProcess);
-    bench.SetMemory(memory);
-    TMVQ40Setup& w = bench.W();
-    QVERIFY(WindowProbe::OpenPort(w, true));
-    const LinkStopwatch clock(WindowProbe::Link(w));
-    QCOMPARE(WindowProbe::ExchangeBlock(w, QStringLiteral("r0008"), QStringLiteral("R0008"), 39, 100), accepted);
+    InProcessSession bench(options);
+    bench.Unit.Line.Engine.Memory = memory;
+    QVERIFY(bench.Open());
+    const LinkStopwatch clock(bench.Unit.Link);
+    QCOMPARE(bench.Device.ExchangeBlock("r0008", "R0008", 39, 100), accepted);
     QCOMPARE(bench.Requests().size(), requests);
     QVERIFY(bench.Requests().first() == QStringLiteral("r000829"));
     // Every attempt ends with a 25 ms pause.
     QVERIFY(clock.elapsed() >= 25 * requests);
     if (accepted) {
-        QVERIFY(WindowProbe::Link(w).Reply().startsWith(QStringLiteral("R0008ABCDABCD")));
-        QCOMPARE(WindowProbe::Link(w).Reply().size(), 39);
+        QVERIFY(bench.Unit.Link.Reply().startsWith(QStringLiteral("R0008ABCDABCD")));
+        QCOMPARE(bench.Unit.Link.Reply().size(), 39);
     }
 }
 
-void TargetSessionTest::progressTexts_data()
-{
-    QTest::addColumn<int>("address");
-    QTest::addColumn<QString>("text");
-    const char* texts[] = {"0%", "12%", "25%", "37%", "50%", "62%", "75%", "87%"};
-    for (int i = 0; i < 8; ++i)
-        QTest::addRow("%02X", i * 16) << i * 16 << texts[i];
-}
-
-void TargetSessionTest::progressTexts()
-{
-    QFETCH(int, address);
-    QFETCH(QString, text);
-    TestFolder folder;
-    auto w = folder.Open();
-    WindowProbe::ShowBlockProgress(*w, QStringLiteral("Verifying"), address);
-    QCOMPARE(WindowProbe::Form(*w)->LabelStatTxtAction->text(), QStringLiteral("Verifying"));
-    QCOMPARE(WindowProbe::Form(*w)->LabelStatTxtAddress->text(), text);
-}
-
+// Each block's progress is told once its words are taken; on a real
+// pseudo-terminal.
 void TargetSessionTest::readAllBlocks()
 {
-    LinkBench bench;
-    bench.SetMemory(Pattern());
-    TMVQ40Setup& w = bench.W();
-    QVERIFY(WindowProbe::ConnectTarget(w, true));
-    WindowProbe::Form(w)->LabelStatTxtAddress->clear();
+    SimulatedUnit unit;
+    unit.Sim.SetMemory(Pattern());
+    Session::SerialLink link;
+    Session::DeviceSession session(link);
+    Seen shown;
+    QCOMPARE(session.Connect(unit.Device(), Com3, shown.Callbacks()).failure, Session::Failure::None);
     ImageWords read;
     read.fill(0);
-    QStringList shown;
     QList<int> addresses;
-    const bool complete = WindowProbe::RunBlockLoop(
-        w, BlockPass::Reading,
+    QList<int> toldBefore;
+    const bool complete = session.RunBlockLoop(
+        BlockPass::Reading, {},
         [&](int address, const Wire::BlockWords& words) {
             addresses << address;
             for (size_t i = 0; i < words.size(); ++i)
                 read[size_t(address) + i] = words[i];
-            // The text as the block before left it.
-            const QString text = WindowProbe::Form(w)->LabelStatTxtAddress->text();
-            if (shown.isEmpty() || shown.last() != text)
-                shown << text;
+            // The progress as the block before left it.
+            toldBefore << int(shown.Blocks.size());
         },
-        [](int address) { QFAIL(qPrintable(QStringLiteral("silent at %1").arg(address))); });
+        [](int address) { QFAIL(qPrintable(QStringLiteral("silent at %1").arg(address))); }, shown.Callbacks());
+    link.Close();
     QVERIFY(complete);
     QVERIFY(read == Pattern());
     QCOMPARE(addresses.size(), 16);
     QCOMPARE(addresses.last(), 0x78);
-    QCOMPARE(WindowProbe::Form(w)->LabelStatTxtAddress->text(), QStringLiteral("87%"));
-    QCOMPARE(shown.takeFirst(), QString());
-    QCOMPARE(shown, (QStringList{"0%", "12%", "25%", "37%", "50%", "62%", "75%", "87%"}));
-    QCOMPARE(WindowProbe::Form(w)->LabelStatTxtAction->text(), QStringLiteral("Reading"));
+    QList<QPair<BlockPass, int>> told;
+    QList<int> counts;
+    for (int i = 0; i < addresses.size(); ++i) {
+        told.append({BlockPass::Reading, addresses[i]});
+        counts << i;
+    }
+    QCOMPARE(shown.Blocks, told);
+    QCOMPARE(toldBefore, counts);
     QStringList expected{"s1A", "s1A"};
     for (int a = 0; a < 128; a += 8)
         expected << QString::fromStdString(Framed(Wire::ReadRequest(a))).chopped(1);
-    QCOMPARE(bench.Requests(), expected);
+    QCOMPARE(unit.Requests(), expected);
 }
 
 void TargetSessionTest::silentFromBlock0x40()
 {
     Zqt52::Options options;
     options.SilentReadFrom = 0x40;
-    LinkBench bench(options, {}, UnitLine::InProcess);
-    TMVQ40Setup& w = bench.W();
-    QVERIFY(WindowProbe::OpenPort(w, true));
+    InProcessSession bench(options);
+    QVERIFY(bench.Open());
     QList<int> accepted, silent;
-    const LinkStopwatch clock(WindowProbe::Link(w));
-    QVERIFY(!WindowProbe::RunBlockLoop(
-        w, BlockPass::Reading, [&](int address, const Wire::BlockWords&) { accepted << address; },
+    const LinkStopwatch clock(bench.Unit.Link);
+    QVERIFY(!bench.RunBlockLoop(
+        BlockPass::Reading, [&](int address, const Wire::BlockWords&) { accepted << address; },
         [&](int address) { silent << address; }));
     QCOMPARE(accepted, (QList<int>{0x00, 0x08, 0x10, 0x18, 0x20, 0x28, 0x30, 0x38}));
     QCOMPARE(silent, QList<int>{0x40});
-    QCOMPARE(WindowProbe::Form(w)->LabelStatTxtAddress->text(), QStringLiteral("37%"));
+    QCOMPARE(bench.Shown.Blocks.last(), qMakePair(BlockPass::Reading, 0x38));
     QCOMPARE(bench.Requests().count(QString::fromStdString(Framed(Wire::ReadRequest(0x40))).chopped(1)), 8);
     QVERIFY(!bench.Requests().contains(QString::fromStdString(Framed(Wire::ReadRequest(0x48))).chopped(1)));
     // Eight unanswered requests: each the 200 ms of the receive timer, the
@@ -435,60 +436,63 @@ void TargetSessionTest::writeThenVerify()
 {
     Zqt52::Options options;
     options.ChangedWords[0x23] = std::nullopt;
-    LinkBench bench(options, {}, UnitLine::InProcess);
-    TMVQ40Setup& w = bench.W();
-    WindowProbe::SetupImage(w) = Pattern();
-    WindowProbe::SetupImage(w)[0] = 0x0016;
-    WindowProbe::SetupImage(w)[1] = 0x0001;
-    WindowProbe::SetupImage(w)[2] = 0xFFFF;
-    QVERIFY(WindowProbe::OpenPort(w, true));
+    InProcessSession bench(options);
+    ImageWords image = Pattern();
+    image[0] = 0x0016;
+    image[1] = 0x0001;
+    image[2] = 0xFFFF;
+    QVERIFY(bench.Open());
     QList<int> written;
-    QVERIFY(WindowProbe::RunBlockLoop(
-        w, BlockPass::Writing,
+    QVERIFY(bench.RunBlockLoop(
+        BlockPass::Writing,
         [&](int address, const Wire::BlockWords& words) {
             written << address;
             for (size_t i = 0; i < words.size(); ++i)
-                QCOMPARE(words[i], WindowProbe::SetupImage(w)[size_t(address) + i]);
+                QCOMPARE(words[i], image[size_t(address) + i]);
         },
-        nullptr));
+        nullptr, image));
     QCOMPARE(written.size(), 16);
-    QCOMPARE(WindowProbe::Form(w)->LabelStatTxtAction->text(), QStringLiteral("Writing"));
+    QCOMPARE(bench.Shown.Blocks.size(), 16);
+    for (const auto& [pass, address] : bench.Shown.Blocks)
+        QCOMPARE(pass, BlockPass::Writing);
     const QString first = bench.Requests().first();
     QVERIFY(first.startsWith(QStringLiteral("w000800160001FFFF")));
     QCOMPARE(first.size(), 39);
-    ImageWords device = bench.Memory();
+    const ImageWords device = bench.Unit.Line.Engine.Memory;
     for (size_t i = 0; i < device.size(); ++i)
-        QCOMPARE(device[i], i == 0x23 ? uint16_t(WindowProbe::SetupImage(w)[i] ^ 1) : WindowProbe::SetupImage(w)[i]);
+        QCOMPARE(device[i], i == 0x23 ? uint16_t(image[i] ^ 1) : image[i]);
 
     QList<int> differing;
-    QVERIFY(WindowProbe::RunBlockLoop(
-        w, BlockPass::Verifying,
+    bench.Shown.Blocks.clear();
+    QVERIFY(bench.RunBlockLoop(
+        BlockPass::Verifying,
         [&](int address, const Wire::BlockWords& words) {
             for (size_t i = 0; i < words.size(); ++i)
-                if (words[i] != WindowProbe::SetupImage(w)[size_t(address) + i])
+                if (words[i] != image[size_t(address) + i])
                     differing << address + int(i);
         },
-        nullptr));
+        nullptr, image));
     QCOMPARE(differing, QList<int>{0x23});
-    QCOMPARE(WindowProbe::Form(w)->LabelStatTxtAction->text(), QStringLiteral("Verifying"));
+    QCOMPARE(bench.Shown.Blocks.size(), 16);
+    for (const auto& [pass, address] : bench.Shown.Blocks)
+        QCOMPARE(pass, BlockPass::Verifying);
 }
 
 void TargetSessionTest::hangUpMidTransfer()
 {
     Zqt52::Options options;
     options.HangUpAfter = 4; // two identify requests, two blocks
-    LinkBench bench(options, {}, UnitLine::InProcess);
-    TMVQ40Setup& w = bench.W();
-    QVERIFY(WindowProbe::ConnectTarget(w, true));
+    InProcessSession bench(options);
+    QCOMPARE(bench.Connect().failure, Session::Failure::None);
     QList<int> accepted, silent;
-    QVERIFY(!WindowProbe::RunBlockLoop(
-        w, BlockPass::Reading, [&](int address, const Wire::BlockWords&) { accepted << address; },
+    QVERIFY(!bench.RunBlockLoop(
+        BlockPass::Reading, [&](int address, const Wire::BlockWords&) { accepted << address; },
         [&](int address) { silent << address; }));
     QCOMPARE(accepted, (QList<int>{0x00, 0x08}));
     QCOMPARE(silent, QList<int>{0x10});
-    QVERIFY(!WindowProbe::Link(w).IsOpen());
-    QVERIFY(bench.Folder.Dialogs->Boxes.isEmpty());
+    QVERIFY(!bench.Unit.Link.IsOpen());
+    QVERIFY(bench.Shown.Failures.isEmpty());
 }
 
-QTEST_MAIN(TargetSessionTest)
+QTEST_GUILESS_MAIN(TargetSessionTest)
 #include "tst_targetsession.moc"

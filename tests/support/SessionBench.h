@@ -10,7 +10,39 @@
 
 #include "SimulatedLine.h"
 #include "Simulator.h"
+#include "session/DeviceSession.h"
+#include "session/Messages.h"
 #include "session/SerialLink.h"
+
+// What a session shows through its callbacks, in order: the status line's
+// target texts, the blocks accepted, the versions identified and the
+// failures told (their box texts).
+struct Seen {
+    QStringList Targets;
+    QList<QPair<BlockPass, int>> Blocks;
+    QList<int> Versions;
+    QStringList Failures;
+    Session::Callbacks Callbacks()
+    {
+        Session::Callbacks c;
+        c.target = [this](const QString& text) { Targets << text; };
+        c.block = [this](BlockPass pass, int address) { Blocks.append({pass, address}); };
+        c.identified = [this](uint16_t version) { Versions << int(version); };
+        c.failed = [this](Session::Failure, const QString& message, const Session::ConnectResult&) {
+            Failures << message;
+        };
+        return c;
+    }
+    // What the status line's action shows after the connect: the last of
+    // the texts that go there too.
+    QString Action() const
+    {
+        for (qsizetype i = Targets.size() - 1; i >= 0; --i)
+            if (Targets[i] == Session::Status::OpeningPort || Targets[i] == Session::Status::PressTargetButton)
+                return Targets[i];
+        return {};
+    }
+};
 
 class SimulatedUnit
 {

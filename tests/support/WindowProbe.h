@@ -3,7 +3,7 @@
 // state that tests look at or set up, and the window's inner steps that a
 // test or the fault soak drives on their own. Every name is the window's
 // own: WindowProbe::SetupImage(w) is the window's SetupImage,
-// WindowProbe::OpenPort(w, false) runs its OpenPort.
+// WindowProbe::ClosePort(w) runs its ClosePort.
 #pragma once
 
 #include <type_traits>
@@ -85,22 +85,8 @@ class WindowProbe
     MVQ_PROBE_STATE(TargetVersion)
     MVQ_PROBE_STEP(PortName)
     MVQ_PROBE_STEP(PortDevice)
-    MVQ_PROBE_STEP(OpenPort)
     MVQ_PROBE_STEP(ClosePort)
-    MVQ_PROBE_STEP(SendCommand)
-    MVQ_PROBE_STEP(Pause)
-    MVQ_PROBE_STEP(AwaitReply)
-    MVQ_PROBE_STEP(AwaitExchange)
-    MVQ_PROBE_STEP(ConnectTarget)
-    MVQ_PROBE_STEP(ExchangeBlock)
-    MVQ_PROBE_STEP(RunBlockLoop)
     MVQ_PROBE_STEP(ShowBlockProgress)
-    static bool RunBlockLoop(TMVQ40Setup& w, BlockPass pass,
-                             const std::function<void(int address, const Wire::BlockWords& words)>& accepted,
-                             const std::function<void(int address)>& silent)
-    {
-        return w.RunBlockLoop(pass, accepted, silent);
-    }
 
     // ---- the project store and the printout
     MVQ_PROBE_STATE(ProjectFileNames)

@@ -5,6 +5,7 @@
 #include "support/LinkBench.h"
 
 #include <QMessageBox>
+#include <QSignalSpy>
 #include <QTimer>
 
 #include <csignal>
@@ -72,6 +73,9 @@ class CloseRequestsTest : public QObject
     void closeWhenIdle_data();
     void closeWhenIdle();
     void signalAnswersAWaitingBox();
+    void signalIgnoredByTheStarter_data();
+    void signalDuringTheFolderScan();
+    void signalIgnoredByTheStarter();
 };
 
 void CloseRequestsTest::closeDuringWrite_data()
@@ -187,6 +191,77 @@ void CloseRequestsTest::signalAnswersAWaitingBox()
     QTRY_VERIFY(answered);
     QTRY_VERIFY(!w.isVisible());
     QVERIFY(bench.Ini().contains("Description=Plant A\r\n"));
+}
+
+void CloseRequestsTest::signalIgnoredByTheStarter_data()
+{
+    QTest::addColumn<int>("signal");
+    QTest::addColumn<bool>("stays"); // ignored, else taken as a close request
+    // nohup: the terminal that closes leaves the window open.
+    QTest::newRow("SIGHUP under nohup") << SIGHUP << true;
+    // A program a script starts in the background has SIGINT ignored; a
+    // kill -INT of it asks for the close all the same.
+    QTest::newRow("SIGINT of a background job") << SIGINT << false;
+}
+
+// SIGHUP ignored when the program starts stays ignored, while the others
+// still close the window; once the signals are given back, the starter's
+// ignoring is in force again.
+void CloseRequestsTest::signalIgnoredByTheStarter()
+{
+    QFETCH(int, signal);
+    QFETCH(bool, stays);
+    struct sigaction ignore {
+    };
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    struct sigaction before {
+    };
+    QCOMPARE(::sigaction(signal, &ignore, &before), 0);
+    {
+        Bench bench({}, {{"0001.DHX", Project("Plant A")}});
+        QSignalSpy received(&bench.Signals, &CloseSignals::Received);
+        ::raise(signal);
+        if (stays)
+            ::raise(SIGTERM);
+        QTRY_VERIFY(!bench.W().isVisible());
+        QCOMPARE(received.count(), 1);
+        QCOMPARE(received.first().first().toInt(), stays ? SIGTERM : signal);
+    }
+    struct sigaction after {
+    };
+    QCOMPARE(::sigaction(signal, &before, &after), 0);
+    QVERIFY(after.sa_handler == SIG_IGN);
+}
+
+// A signal while the window is still being built, here in the middle of
+// the folder's scan (as a box of the scan is shown): it waits, and once
+// the window is there it closes it as Exit does, the scan done.
+void CloseRequestsTest::signalDuringTheFolderScan()
+{
+    TestFolder folder;
+    const QList<QPair<QString, QByteArray>> files =
+        ProjectFiles({{"0001.DHX", Project("Plant A")}, {"0002.DHX", Project("")}, {"0003.DHX", Project("Plant B")}});
+    for (const auto& [name, content] : files)
+        TestFolder::WriteFile(folder.Dir() + name, content);
+    folder.WriteIni("[Setup]\r\nDescription=Plant B\r\n");
+    bool raised = false;
+    folder.Dialogs->Shown = [&raised](const RecordedBox&) {
+        if (!raised) {
+            raised = true;
+            ::raise(SIGTERM);
+        }
+    };
+    // As the program starts: the signals taken over before the window is
+    // built, connected to it once it is there.
+    CloseSignals closeSignals;
+    auto w = folder.Open();
+    QVERIFY(raised);
+    QObject::connect(&closeSignals, &CloseSignals::Received, w.get(), &TMVQ40Setup::CloseBySignal);
+    closeSignals.Listen();
+    QTRY_VERIFY(!w->isVisible());
+    const QByteArray ini = TestFolder::ReadFile(folder.Ini());
+    QVERIFY2(ini.contains("Description=Plant B\r\n"), ini.constData());
 }
 
 QTEST_MAIN(CloseRequestsTest)

@@ -35,6 +35,9 @@ QStringList Records(const QByteArray& trace, char direction)
 
 const QString TraceBoxText = QStringLiteral("Unable to write the trace file ");
 
+// What a Read of the simulated unit's memory, all zeros, says.
+const QString BlankTarget = QStringLiteral("The Target setup data is blank   \r\n");
+
 } // namespace
 
 class WindowTraceTest : public QObject
@@ -71,14 +74,14 @@ void WindowTraceTest::switchedByTheIni()
     TestFolder folder;
     folder.WriteIni(Ini(unit.Device(), section));
     auto w = folder.Open();
-    QVERIFY(WindowProbe::ConnectTarget(*w, false));
-    WindowProbe::ClosePort(*w);
+    w->ButtonReadClick();
     const QString path = folder.Dir() + QStringLiteral("mvq40-setup.trace");
     QCOMPARE(WindowProbe::LineTracePath(*w), QFileInfo(path).absoluteFilePath());
     QCOMPARE(QFileInfo::exists(path), traced);
     if (traced)
         QCOMPARE(Records(TestFolder::ReadFile(path), '>'), unit.Requests());
-    QVERIFY(folder.Dialogs->Boxes.isEmpty());
+    // The Read's own box, and none about the trace.
+    QCOMPARE(folder.Dialogs->Texts(), QStringList{BlankTarget});
 }
 
 void WindowTraceTest::readTraced()
@@ -91,7 +94,7 @@ void WindowTraceTest::readTraced()
     {
         auto w = folder.Open();
         w->ButtonReadClick();
-        QCOMPARE(folder.Dialogs->Texts(), QStringList{QStringLiteral("The Target setup data is blank   \r\n")});
+        QCOMPARE(folder.Dialogs->Texts(), QStringList{BlankTarget});
     }
     const QByteArray trace = TestFolder::ReadFile(path);
     QVERIFY(trace.startsWith("     0.000 ! an earlier run\n"));
@@ -109,7 +112,9 @@ void WindowTraceTest::traceThatCannotBeWritten_data()
     QTest::newRow("folder") << "folder";
     // A pipe nobody reads: the open must not wait for a reader.
     QTest::newRow("FIFO without a reader") << "fifo";
-    QTest::newRow("link to /dev/full") << "full";
+    // A device on which every write fails (a full disk), made in the
+    // test's own folder.
+    QTest::newRow("link to a full device") << "full";
 }
 
 // A trace file that is no regular file is refused at start-up with one
@@ -125,16 +130,22 @@ void WindowTraceTest::traceThatCannotBeWritten()
         QVERIFY(QDir(folder.Dir()).mkdir(QStringLiteral("mvq40-setup.trace")));
     else if (target == QLatin1String("fifo"))
         QVERIFY(::mkfifo(name.constData(), 0600) == 0);
-    else
-        QVERIFY(::symlink("/dev/full", name.constData()) == 0);
+    else {
+        const QString node = MakeFullDevice(folder.Temp.path());
+        if (node.isEmpty())
+            QSKIP("device nodes cannot be made here (mknod needs CAP_MKNOD)");
+        QVERIFY(::symlink(QFile::encodeName(node).constData(), name.constData()) == 0);
+    }
     folder.WriteIni(Ini(unit.Device(), "[Trace]\r\nEnabled=1\r\n"));
     auto w = folder.Open();
     QCOMPARE(folder.Dialogs->Boxes.size(), 1);
     QVERIFY(folder.Dialogs->Boxes[0].Text.startsWith(QStringLiteral("Unable to write the trace file ")));
     QVERIFY(folder.Dialogs->Boxes[0].Details.contains(QStringLiteral("without a trace")));
-    // The program works without it.
-    QVERIFY(WindowProbe::ConnectTarget(*w, false));
-    WindowProbe::ClosePort(*w);
+    // The program works without it: the Read runs to its end.
+    w->ButtonReadClick();
+    QCOMPARE(folder.Dialogs->Boxes.size(), 2);
+    QCOMPARE(folder.Dialogs->Boxes[1].Text, BlankTarget);
+    QCOMPARE(int(unit.Requests().filter(QRegularExpression("^r")).size()), Wire::BlockCount);
 }
 
 // Records that cannot be written never stop a transfer: each Read and

@@ -129,9 +129,10 @@ void WindowsFilesTest::notRegularRefused()
     QVERIFY2(written.Reason.contains(kind), qPrintable(written.Reason));
     QCOMPARE(WriteRefusal(path), written.Reason);
     QCOMPARE(ReadRegularFile(path, 100).Status, FileReadStatus::NotRegular);
-    QString reason;
-    QCOMPARE(Session::OpenTraceFile(path, &reason), nullptr);
-    QVERIFY(!reason.isEmpty());
+    const Session::TraceFileOutcome trace = Session::OpenTraceFile(path);
+    QCOMPARE(trace.Status, Session::TraceOpenStatus::NotRegular);
+    QCOMPARE(trace.File, nullptr);
+    QVERIFY(!trace.Reason.isEmpty());
 }
 
 void WindowsFilesTest::readBounded()

@@ -116,17 +116,17 @@ void SimulatedClock::WaitFor(const std::function<bool()>& done, std::optional<Ti
 
 SimulatedLine::SimulatedLine(Options options) : Engine(std::move(options)) {}
 
-int SimulatedLine::Open(const QString& device, QString* errorString)
+Session::PortOpenOutcome SimulatedLine::Open(const QString& device)
 {
+    Session::PortOpenOutcome outcome;
     if (device != QLatin1String(DeviceName)) {
-        if (errorString)
-            *errorString = QStringLiteral("No such file or directory");
-        return Wire::OpenNotFound;
+        outcome.Code = Wire::OpenNotFound;
+        outcome.Reason = QStringLiteral("No such file or directory");
+        return outcome;
     }
-    if (errorString)
-        errorString->clear();
     Opened = true;
-    return 0;
+    outcome.Status = Session::PortOpenStatus::Opened;
+    return outcome;
 }
 
 void SimulatedLine::Close()

@@ -62,7 +62,7 @@ class SimulatedLine final : public Session::Transport
 
     void SetEvents(Events events) override { Notify = std::move(events); }
     Session::LinkClock& Clock() override { return Time; }
-    int Open(const QString& device, QString* errorString) override;
+    Session::PortOpenOutcome Open(const QString& device) override;
     void Close() override;
     bool IsOpen() const override { return Opened; }
     int Handle() const override { return Opened ? 3 : -1; }

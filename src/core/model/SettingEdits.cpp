@@ -170,17 +170,29 @@ std::u16string_view Trimmed(std::u16string_view text)
     return text;
 }
 
-// The parts of a name between its "/", without the blanks around them.
-std::vector<std::u16string> NameParts(std::u16string_view name)
+// The most parts a setting's name has: page, group, caption.
+constexpr size_t MostNameParts = 3;
+
+// The parts of a name between its "/", without the blanks around them; at
+// most `most` of them (the rest of the name is not looked at).
+std::vector<std::u16string> NameParts(std::u16string_view name, size_t most = MostNameParts + 1)
 {
     std::vector<std::u16string> parts;
     for (;;) {
         const size_t slash = name.find(u'/');
         parts.emplace_back(Trimmed(name.substr(0, slash)));
-        if (slash == std::u16string_view::npos)
+        if (slash == std::u16string_view::npos || parts.size() == most)
             return parts;
         name.remove_prefix(slash + 1);
     }
+}
+
+// A name as a message quotes it: a long one cut short.
+std::u16string Quoted(std::u16string_view name)
+{
+    constexpr size_t Most = 80;
+    name = Trimmed(name);
+    return name.size() <= Most ? std::u16string(name) : std::u16string(name.substr(0, Most)) + u"...";
 }
 
 bool SameParts(const std::vector<std::u16string>& a, const std::vector<std::u16string>& b, size_t count)
@@ -197,7 +209,9 @@ bool SameParts(const std::vector<std::u16string>& a, const std::vector<std::u16s
 // parts that names a page or group, else every setting's.
 std::vector<std::u16string> NearNames(const ImageNames& names, std::u16string_view name)
 {
-    const std::vector<std::u16string> given = NameParts(name);
+    // A setting's name has at most three parts: only a run of the first
+    // two can name a page or group of one.
+    const std::vector<std::u16string> given = NameParts(name, MostNameParts - 1);
     for (size_t count = given.size(); count > 0; --count) {
         std::vector<std::u16string> near;
         for (const NamedSetting& setting : names.Settings()) {
@@ -278,20 +292,25 @@ std::u16string LimitNames(const Catalogue& lists, RelayBox box)
 
 const NamedSetting* FindNamedSetting(const ImageNames& names, std::u16string_view name)
 {
-    const std::vector<std::u16string> given = NameParts(name);
-    for (const NamedSetting& setting : names.Settings()) {
-        const std::vector<std::u16string> parts = NameParts(setting.Name());
-        if (parts.size() == given.size() && SameParts(parts, given, given.size()))
-            return &setting;
-    }
-    return nullptr;
+    return names.Find(name);
 }
 
 NamedEdit EditByName(const ImageNames& names, SettingEdits& edits, std::u16string_view name, std::u16string_view value)
 {
     const NamedSetting* setting = FindNamedSetting(names, name);
     if (!setting)
-        return Refused(u"No setting is named \"" + std::u16string(Trimmed(name)) + u"\"", NearNames(names, name));
+        return UnknownName(names, name);
+    return EditSetting(edits, *setting, value);
+}
+
+NamedEdit UnknownName(const ImageNames& names, std::u16string_view name)
+{
+    return Refused(u"No setting is named \"" + Quoted(name) + u"\"", NearNames(names, name));
+}
+
+NamedEdit EditSetting(SettingEdits& edits, const NamedSetting& named, std::u16string_view value)
+{
+    const NamedSetting* setting = &named;
     value = Trimmed(value);
     const std::u16string full = setting->Name();
     switch (setting->Kind) {

@@ -22,7 +22,8 @@ class SettingEdits
     // running), then the master handler run twice, as a start with that
     // project selected runs it, each relay box offered before it. With
     // `calibrateOption` (the INI file's Calibrate) an unchecked Dynamic
-    // enable under a checked Calibrate is stored as 0, else erased.
+    // enable under a checked Calibrate is stored as 0, else erased. The
+    // catalogue is not copied: it outlives the edits.
     SettingEdits(const Catalogue& catalogue, bool calibrateOption, const ImageWords& image);
 
     const ImageWords& Image() const { return Words; }
@@ -71,7 +72,7 @@ class SettingEdits
     void SetRelayBox(int relay, RelayBox box, bool on);
     void SetDynEnb(bool on);
 
-    Catalogue Lists;
+    const Catalogue& Lists;
     bool CalibrateOption = false;
     ImageWords Words{};
     std::array<int, SettingCount> Selection{};
@@ -92,8 +93,9 @@ struct NamedEdit {
     std::vector<std::u16string> Valid;
 };
 
-// The setting `names` calls `name`: its parts (split at "/") compared
-// without the blanks around them and without letter case; null for none.
+// The setting `names` calls `name` (ImageNames::Find): its parts (split at
+// "/") compared without the blanks around them and without letter case;
+// null for none.
 const NamedSetting* FindNamedSetting(const ImageNames& names, std::u16string_view name);
 
 // The user's change of the named setting to `value`, on the pages in
@@ -103,3 +105,7 @@ const NamedSetting* FindNamedSetting(const ImageNames& names, std::u16string_vie
 // "off"; the description its text, in double quotes or not, at most 63
 // characters as the description box takes them (Save makes it ready). A word no setting covers is not changed.
 NamedEdit EditByName(const ImageNames& names, SettingEdits& edits, std::u16string_view name, std::u16string_view value);
+// The same for a setting already found by its name.
+NamedEdit EditSetting(SettingEdits& edits, const NamedSetting& setting, std::u16string_view value);
+// The refusal of a name no setting has, with the names near it.
+NamedEdit UnknownName(const ImageNames& names, std::u16string_view name);

@@ -94,6 +94,19 @@ NamedSetting WordSetting(int word)
     return named;
 }
 
+bool IsBlank(char16_t c)
+{
+    return c == u' ' || c == u'\t';
+}
+
+// Letter case of ASCII and Latin-1 letters, as the lists' texts compare.
+char16_t Folded(char16_t c)
+{
+    if ((c >= u'A' && c <= u'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7))
+        return char16_t(c + 0x20);
+    return c;
+}
+
 std::u16string DescriptionValue(const ImageWords& image)
 {
     return u"\"" + Cp1252::DecodeString(DescriptionOf(image)) + u"\"";
@@ -186,6 +199,35 @@ ImageNames::ImageNames(const Catalogue& catalogue, bool calibration) : Lists(cat
         Named.push_back(WordSetting(word));
         own(Named.back(), Named.size() - 1);
     }
+    // Every name is another key (the first setting of a name would win).
+    for (size_t i = 0; i < Named.size(); ++i)
+        ByName.emplace(NameKey(Named[i].Name()), i);
+}
+
+std::u16string NameKey(std::u16string_view name)
+{
+    std::u16string key;
+    key.reserve(name.size());
+    for (;;) {
+        const size_t slash = name.find(u'/');
+        std::u16string_view part = name.substr(0, slash);
+        while (!part.empty() && IsBlank(part.front()))
+            part.remove_prefix(1);
+        while (!part.empty() && IsBlank(part.back()))
+            part.remove_suffix(1);
+        for (char16_t c : part)
+            key += Folded(c);
+        if (slash == std::u16string_view::npos)
+            return key;
+        key += u'/';
+        name.remove_prefix(slash + 1);
+    }
+}
+
+const NamedSetting* ImageNames::Find(std::u16string_view name) const
+{
+    const auto found = ByName.find(NameKey(name));
+    return found == ByName.end() ? nullptr : &Named[found->second];
 }
 
 const NamedSetting& ImageNames::SettingOf(int word, int bit) const

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "core/model/ImageWords.h"
@@ -77,6 +78,11 @@ class ImageNames
     const std::vector<NamedSetting>& Settings() const { return Named; }
     // The setting that holds bit `bit` (0..15) of word `word` (0..127).
     const NamedSetting& SettingOf(int word, int bit) const;
+    // The setting called `name`: its parts (split at "/") compared without
+    // the blanks around them and without the letter case of ASCII and
+    // Latin-1 letters; null for none. One look-up in a table made with the
+    // names, whatever the name's length.
+    const NamedSetting* Find(std::u16string_view name) const;
 
     // The value as the window shows it: the list's choice text, "out of
     // range (0x05DC)" for a stored code no choice matches (both words for
@@ -101,7 +107,12 @@ class ImageNames
     Catalogue Lists;
     std::vector<NamedSetting> Named;
     std::array<std::array<uint8_t, 16>, ImageSize> Owner{}; // [word][bit]: index into Named
+    std::unordered_map<std::u16string, size_t> ByName;      // NameKey of each name: index into Named
 };
+
+// The key by which Find() knows a name: its parts without the blanks
+// around them, letters folded to lower case, joined by "/".
+std::u16string NameKey(std::u16string_view name);
 
 // Whether the window shows the calibration boxes with this image: the INI
 // option Calibrate is on, or the image has either box checked.

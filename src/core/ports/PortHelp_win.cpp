@@ -110,7 +110,7 @@ std::string NotFoundHelp(const OpenFailure& failure, const std::vector<PresentPo
         return text;
     text += "\nTo use " + std::string(present.size() == 1 ? "it" : "one of them") + " as " + port + ", put " +
             (present.size() == 1 ? "this line" : "its line") + " into " + Where(failure) +
-            " and start the program again:\n    [Ports]\n";
+            " and try again (the section is read at each open):\n    [Ports]\n";
     for (const PresentPort& p : present)
         text += "    " + port + "=" + p.Path + "\n";
     return text;

@@ -91,6 +91,10 @@ int ComNumber(std::string_view portName);
 // "COMn" (any letter case, n from 1) is /dev/ttyS<n-1> (on Windows the
 // device \\.\COMn); anything else has no default device (empty).
 std::string DefaultPortDevice(std::string_view portName);
+// The folder where a device named without a folder ("ttyACM0") is:
+// "/dev/"; empty on Windows, where a bare name ("COM12") is a device of
+// its own.
+std::string_view BareDeviceFolder();
 
 // Why an open failed, as the driver's codes have it.
 enum OpenCode : int {

@@ -11,4 +11,9 @@ std::string DefaultPortDevice(std::string_view portName)
     return "/dev/ttyS" + std::to_string(number - 1);
 }
 
+std::string_view BareDeviceFolder()
+{
+    return "/dev/";
+}
+
 } // namespace Wire

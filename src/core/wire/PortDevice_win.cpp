@@ -13,4 +13,9 @@ std::string DefaultPortDevice(std::string_view portName)
     return "\\\\.\\COM" + std::to_string(number);
 }
 
+std::string_view BareDeviceFolder()
+{
+    return "";
+}
+
 } // namespace Wire

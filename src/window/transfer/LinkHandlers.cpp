@@ -2,10 +2,10 @@
 // status line and the message boxes around the session's steps.
 #include "window/MVQ40a.h"
 
-#include <QFile>
 #include <QString>
 
 #include "core/ports/PortHelp.h"
+#include "io/FilePaths.h"
 #include "session/Messages.h"
 #include "session/PortNames.h"
 #include "ui_MVQ40a.h"
@@ -51,25 +51,6 @@ void TMVQ40Setup::ShowPortDevice()
     ui->CmbBoxPort->setToolTip(device.isEmpty() ? Session::Messages::NoPortSelected : device);
 }
 
-bool TMVQ40Setup::OpenPort(bool showErrors)
-{
-    if (Link.IsOpen())
-        return true;
-    const int index = PortToOpen();
-    const QString device = PortDevice(index);
-    if (device.isEmpty()) {
-        if (showErrors)
-            ErrorBox(Session::Messages::NoPortSelected);
-        return false;
-    }
-    QString reason;
-    const int failure = Link.Open(device, &reason);
-    if (failure != 0 && showErrors)
-        ShowOpenFailure(index, QString::fromStdString(Wire::OpenFailureMessage(Bytes(PortName(index)), failure)),
-                        failure, reason);
-    return Link.IsOpen();
-}
-
 QString TMVQ40Setup::PortName(int index) const
 {
     if (index < 0 || index >= int(Wire::PortNames.size()))
@@ -85,46 +66,6 @@ void TMVQ40Setup::ShowOpenFailure(int index, const QString& message, int failure
 void TMVQ40Setup::ClosePort()
 {
     Link.Close();
-}
-
-void TMVQ40Setup::SendCommand(const QString& text)
-{
-    Link.SendCommand(Bytes(text));
-}
-
-void TMVQ40Setup::CommNotify(int device, unsigned events)
-{
-    Link.CommNotify(device, events);
-}
-
-void TMVQ40Setup::ReceiveReply()
-{
-    Link.ReceiveReply();
-}
-
-void TMVQ40Setup::TimerReceiveTimer()
-{
-    Link.TimerReceiveTimer();
-}
-
-void TMVQ40Setup::TimerTransmitTimer()
-{
-    Link.TimerTransmitTimer();
-}
-
-void TMVQ40Setup::Pause(int ms)
-{
-    Link.Pause(ms);
-}
-
-void TMVQ40Setup::AwaitReply(int ms)
-{
-    Link.AwaitReply(ms);
-}
-
-void TMVQ40Setup::AwaitExchange()
-{
-    Link.AwaitExchange();
 }
 
 Session::Callbacks TMVQ40Setup::LinkCallbacks(bool showErrors)
@@ -159,7 +100,7 @@ Session::Callbacks TMVQ40Setup::LinkCallbacks(bool showErrors)
             } else if (failure == Session::Failure::NoResponse || failure == Session::Failure::Silence) {
                 const Session::Asking& asked = Device.LastAsking();
                 ErrorBox(message, QString::fromStdString(PortHelp::SilenceDetails(
-                                      Bytes(PortName(index)), QFile::encodeName(PortDevice(index)).toStdString(),
+                                      Bytes(PortName(index)), PathToBytes(PortDevice(index)).toStdString(),
                                       asked.Requests, asked.Ms, failure == Session::Failure::Silence)));
             } else {
                 ErrorBox(message);
@@ -169,27 +110,8 @@ Session::Callbacks TMVQ40Setup::LinkCallbacks(bool showErrors)
     return callbacks;
 }
 
-bool TMVQ40Setup::ConnectTarget(bool showErrors)
-{
-    const int index = PortToOpen();
-    return Device.Connect(PortDevice(index), PortName(index), LinkCallbacks(showErrors)).failure ==
-           Session::Failure::None;
-}
-
-bool TMVQ40Setup::ExchangeBlock(const QString& request, const QString& head, int length, int waitMs)
-{
-    return Device.ExchangeBlock(Bytes(request), Bytes(head), length, waitMs);
-}
-
 void TMVQ40Setup::ShowBlockProgress(const QString& actionWord, int address)
 {
     ui->LabelStatTxtAction->setText(actionWord);
     ui->LabelStatTxtAddress->setText(QString::number(address * 100 / ImageSize) + QLatin1Char('%'));
-}
-
-bool TMVQ40Setup::RunBlockLoop(BlockPass pass,
-                               const std::function<void(int address, const Wire::BlockWords& words)>& accepted,
-                               const std::function<void(int address)>& silent)
-{
-    return Device.RunBlockLoop(pass, SetupImage, accepted, silent, LinkCallbacks(false));
 }

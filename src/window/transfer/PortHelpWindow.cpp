@@ -2,11 +2,11 @@
 // port that cannot be opened, and a tooltip on each item of the port list.
 #include <QAbstractItemView>
 #include <QEvent>
-#include <QFile>
 
 #include <functional>
 
 #include "core/ports/PortHelp.h"
+#include "io/FilePaths.h"
 #include "session/PortNames.h"
 #include "ui_MVQ40a.h"
 #include "window/MVQ40a.h"
@@ -16,7 +16,7 @@ namespace
 
 std::string Bytes(const QString& path)
 {
-    return QFile::encodeName(path).toStdString();
+    return PathToBytes(path).toStdString();
 }
 
 QString Text(const std::string& text)

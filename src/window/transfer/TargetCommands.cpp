@@ -5,6 +5,7 @@
 #include "core/model/SettingNames.h"
 #include "core/model/SetupImage.h"
 #include "core/text/Cp1252.h"
+#include "history/TransferRecords.h"
 #include "session/Messages.h"
 #include "session/ReadVerdict.h"
 #include "ui_MVQ40a.h"
@@ -51,15 +52,20 @@ History::AppendOutcome TMVQ40Setup::KeepRecord(History::Transfer transfer, int i
     transfer.Version = QStringLiteral(MVQ_VERSION_TEXT);
     transfer.Port = PortName(index);
     transfer.Device = PortDevice(index);
-    if (!Records)
-        Records = std::make_unique<History::Log>(History::FolderForIni(Env.IniPath));
-    const History::AppendOutcome kept = Records->Append(transfer);
+    const History::AppendOutcome kept = RecordLog().Append(transfer);
     if (kept.Status != History::AppendStatus::Appended && kept.FirstFailure) {
         const QByteArray line = "mvq40-setup: " + History::FailureLine(kept).toUtf8() + '\n';
         std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
         std::fflush(stderr);
     }
     return kept;
+}
+
+History::Log& TMVQ40Setup::RecordLog()
+{
+    if (!Records)
+        Records = std::make_unique<History::Log>(History::FolderForIni(Env.IniPath));
+    return *Records;
 }
 
 void TMVQ40Setup::ShowImageDescription()
@@ -139,14 +145,14 @@ void TMVQ40Setup::ButtonReadClick()
     if (read.portHeld && read.complete) {
         ShowReadVerdict(read, index);
     } else {
-        // A read that failed: its box was shown at its moment.
-        History::Transfer transfer;
-        transfer.Operation = QStringLiteral("read");
-        transfer.UnitVersion = read.connect.version;
-        transfer.Outcome = History::FailedOutcome(read.message.isEmpty() ? read.connect.message : read.message);
-        if (read.complete)
-            transfer.Image = read.words;
+        // A read that failed: its box was shown at its moment. It is no
+        // as-found of a later Write.
+        History::Transfer transfer = History::ReadRecord(read);
+        if (!read.portHeld)
+            transfer.Outcome = History::FailedOutcome(read.message.isEmpty() ? read.connect.message : read.message);
         KeepRecord(transfer, index);
+        AsFoundDevice.clear();
+        AsFoundId.clear();
         if (TargetVersion == 0)
             ShowTargetNotFound(*ui);
     }
@@ -187,11 +193,7 @@ void TMVQ40Setup::ShowReadVerdict(const Session::ReadResult& read, int index)
     using Session::ReadVerdict;
     // Which saved project the device holds, and the read's record.
     const QString description = QString::fromStdU16String(Cp1252::DecodeString(DescriptionOf(SetupImage)));
-    History::Transfer transfer;
-    transfer.Operation = QStringLiteral("read");
-    transfer.UnitVersion = read.connect.version;
-    transfer.Outcome = QStringLiteral("read");
-    transfer.Image = SetupImage;
+    History::Transfer transfer = History::ReadRecord(read);
     QString project;
     if (findings.verdict == ReadVerdict::Blank) {
     } else if (!saved) {
@@ -202,10 +204,16 @@ void TMVQ40Setup::ShowReadVerdict(const Session::ReadResult& read, int index)
     } else {
         project = QStringLiteral("The device does not hold the saved project %1 of its description.").arg(projectFile);
     }
-    const QString note = History::RecordNote(KeepRecord(transfer, index));
-    const QString details = findings.verdict == ReadVerdict::Blank
-                                ? note
-                                : Details({MarkReadDifferences(!findings.differsFromProject), project, note});
+    const History::AppendOutcome kept = KeepRecord(transfer, index);
+    // The as-found of a Write that follows with no other transfer between.
+    AsFoundDevice = PortDevice(index);
+    AsFoundId = kept.Written.Id;
+    const QString unfinished = History::UnfinishedWriteNoteFor(kept);
+    const QString note = History::RecordNote(kept);
+    const QString details =
+        findings.verdict == ReadVerdict::Blank
+            ? Details({unfinished, note})
+            : Details({MarkReadDifferences(!findings.differsFromProject), project, unfinished, note});
     switch (findings.verdict) {
     case ReadVerdict::Blank:
         ErrorBox(QStringLiteral("The Target setup data is blank   \r\n"), details);
@@ -256,23 +264,20 @@ void TMVQ40Setup::ButtonWriteClick()
     ProcessMessages();
 
     const int index = PortToOpen();
-    const Session::WriteResult written =
-        Device.Write(PortDevice(index), PortName(index), SetupImage, LinkCallbacks(true));
-    // The write's record, once its outcome is known.
-    History::Transfer transfer;
-    transfer.Operation = QStringLiteral("write");
-    transfer.UnitVersion = written.connect.version;
-    transfer.ProjectFile = CurrentProjectFile;
-    transfer.Image = SetupImage;
-    const bool completed = written.written && written.failure == Session::Failure::None;
-    QString message = written.message.isEmpty() ? written.connect.message : written.message;
-    if (written.written && !completed && written.verifyErrors > 0)
-        message += Session::Messages::VerifyErrors(written.verifyErrors);
-    const bool calibration = CalibrationShown(Calibrate, SetupImage) || CalibrationShown(Calibrate, written.readBack);
-    transfer.Outcome =
-        History::WriteOutcome(completed, written.verified, written.verifyErrors,
-                              ImageNames(Model.Settings, calibration).Differences(SetupImage, written.readBack),
-                              message.isEmpty() ? Session::Messages::NoResponseReleased : message);
+    // The as-found: the read of this port just before, in this run.
+    const QString asFound = AsFoundDevice == PortDevice(index) ? AsFoundId : QString();
+    AsFoundDevice.clear();
+    AsFoundId.clear();
+    // The write is journalled: its first record goes in the pause before
+    // the first block, its outcome once the verify is over.
+    const QString id = RecordLog().NewId();
+    Session::Callbacks callbacks = LinkCallbacks(true);
+    callbacks.prepare = [&] {
+        KeepRecord(History::WriteStartedRecord(SetupImage, CurrentProjectFile, id, asFound), index);
+    };
+    const Session::WriteResult written = Device.Write(PortDevice(index), PortName(index), SetupImage, callbacks);
+    const History::Transfer transfer =
+        History::WriteRecord(written, SetupImage, CurrentProjectFile, id, asFound, {Model.Settings, Calibrate});
     const History::AppendOutcome kept = KeepRecord(transfer, index);
     // Only a record that could not be kept is told in the write's box.
     const QString note = kept.Status == History::AppendStatus::Appended ? QString() : History::RecordNote(kept);

@@ -1,8 +1,11 @@
 // The catalogue built at start-up from the program folder's project files.
+#include <QProcess>
 #include <QStringListModel>
 
 #include <dirent.h>
+#include <pty.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include "core/project/ProjectNames.h"
@@ -10,6 +13,7 @@
 #include "io/FilePaths.h"
 #include "io/SafeFile.h"
 #include "support/ProjectFixture.h"
+#include "window/DescriptionComboBox.h"
 
 namespace
 {
@@ -76,6 +80,7 @@ class CatalogueTest : public QObject
     void unreadableFile_data();
     void unreadableFile();
     void namesThatAreNotUtf8();
+    void namesWithControlBytes();
     void descriptionLengthsThatCount();
     void windows1252Description();
     void sortedByTheUsersLocale_data();
@@ -85,6 +90,9 @@ class CatalogueTest : public QObject
     void lookups();
     void largeFolderInListingOrder();
     void modelMatchesAsAnyModel();
+    void fifoWriterStaysBlocked();
+    void rowsFoundAfterInserts_data();
+    void rowsFoundAfterInserts();
 };
 
 void CatalogueTest::emptyFolder()
@@ -215,9 +223,10 @@ void CatalogueTest::unreadableFile_data()
     QTest::newRow("a folder named 0002.DHX") << "folder";
     QTest::newRow("a file without read rights") << "no rights";
     QTest::newRow("a pipe") << "fifo";
-    QTest::newRow("a link to /dev/zero") << "/dev/zero";
-    if (InfoOf(QStringLiteral("/dev/ttyS0")).Exists)
-        QTest::newRow("a link to /dev/ttyS0") << "/dev/ttyS0";
+    // Made for the test: a node with the numbers of the device that reads
+    // as endless zeros, and a pseudo-terminal as a serial port would be.
+    QTest::newRow("a link to a device node") << "node";
+    QTest::newRow("a link to a terminal") << "terminal";
     QTest::newRow("a file of 2 MB") << "huge";
 }
 
@@ -227,6 +236,7 @@ void CatalogueTest::unreadableFile()
     if (kind == QLatin1String("no rights") && geteuid() == 0)
         QSKIP("root reads a file without read rights");
     TestFolder folder;
+    int terminal = -1, terminalSlave = -1;
     WriteProject(folder, QStringLiteral("0001.DHX"), QStringLiteral("Good"));
     const QString name = QStringLiteral("0002.DHX");
     const QString path = folder.Dir() + name;
@@ -239,8 +249,14 @@ void CatalogueTest::unreadableFile()
         QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
     } else if (kind == QLatin1String("huge")) {
         TestFolder::WriteFile(path, HexFile(ProjectWith(QStringLiteral("Huge"))).repeated(11000));
+    } else if (kind == QLatin1String("node")) {
+        const QByteArray node = QFile::encodeName(folder.Dir()) + "zero";
+        if (::mknod(node.constData(), S_IFCHR | 0600, makedev(1, 5)) != 0)
+            QSKIP("device nodes cannot be made here (mknod needs CAP_MKNOD)");
+        QVERIFY(QFile::link(QStringLiteral("zero"), path));
     } else {
-        QVERIFY(QFile::link(kind, path));
+        QVERIFY(::openpty(&terminal, &terminalSlave, nullptr, nullptr, nullptr) == 0);
+        QVERIFY(QFile::link(QString::fromLocal8Bit(::ttyname(terminalSlave)), path));
     }
     WriteProject(folder, QStringLiteral("0003.DHX"), QStringLiteral("After"));
     auto w = folder.Open();
@@ -248,6 +264,10 @@ void CatalogueTest::unreadableFile()
              (QStringList{QStringLiteral("Error reading ") + path + QStringLiteral(" from disk\r\n"),
                           NoDescription(folder, name)}));
     QCOMPARE(Descriptions(*w), (QStringList{QStringLiteral("After"), QStringLiteral("Good")}));
+    if (terminal >= 0) {
+        ::close(terminalSlave);
+        ::close(terminal);
+    }
 }
 
 // Names as the file system has them: bytes that are not UTF-8 (a file
@@ -291,6 +311,19 @@ void CatalogueTest::namesThatAreNotUtf8()
     QVERIFY(::rmdir((dir + "Bad\xe9.DHX").constData()) == 0);
     QVERIFY(::unlink((dir + "Caf\xe9.DHX").constData()) == 0);
     QVERIFY(::unlink((dir + "0002\xff.DHX").constData()) == 0);
+}
+
+// A name's control bytes are shown as the command line shows them, \xNN:
+// a new line in a file name never breaks the box's lines.
+void CatalogueTest::namesWithControlBytes()
+{
+    TestFolder folder;
+    const QString name = QStringLiteral("0005\nAll data is written to disk.\x1b[2K.DHX");
+    TestFolder::WriteFile(folder.Dir() + name, FileWithDescriptionBytes(0, "Pump"));
+    auto w = folder.Open();
+    QCOMPARE(folder.Dialogs->Texts(),
+             QStringList{QStringLiteral("No Description found in file:\r\n") + folder.Dir() +
+                         QStringLiteral("0005\\x0AAll data is written to disk.\\x1B[2K.DHX\r\n")});
 }
 
 void CatalogueTest::descriptionLengthsThatCount()
@@ -508,6 +541,64 @@ void CatalogueTest::lookups()
     WindowProbe::RenameProject(*w, 0, QStringLiteral("Zoo"));
     QCOMPARE(Descriptions(*w), (QStringList{"Zoo", "Mill", "Pump [north]"}));
     QCOMPARE(WindowProbe::ProjectFileOf(*w, 0), QStringLiteral("0002.DHX"));
+}
+
+// A program waiting to write into a pipe named like a project file waits
+// on: the scan never opens it, so the writer's open does not return.
+void CatalogueTest::fifoWriterStaysBlocked()
+{
+    TestFolder folder;
+    WriteProject(folder, QStringLiteral("0002.DHX"), QStringLiteral("Good"));
+    const QString fifo = folder.Dir() + QStringLiteral("0001.DHX");
+    QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
+    QProcess writer;
+    writer.start(QStringLiteral("/bin/sh"), {"-c", "echo opened > \"$1\"; echo done", "sh", fifo});
+    QVERIFY(writer.waitForStarted());
+    auto w = folder.Open();
+    QCOMPARE(Descriptions(*w), QStringList{QStringLiteral("Good")});
+    // A writer whose open returned would have written and ended by now.
+    QVERIFY(!writer.waitForFinished(300));
+    QCOMPARE(writer.state(), QProcess::Running);
+    // Released by a reader of the test's own.
+    QFile reader(fifo);
+    QVERIFY(reader.open(QIODevice::ReadOnly));
+    QVERIFY(writer.waitForFinished(10000));
+    QCOMPARE(reader.readAll(), QByteArray("opened\n"));
+    QCOMPARE(writer.readAllStandardOutput(), QByteArray("done\n"));
+}
+
+void CatalogueTest::rowsFoundAfterInserts_data()
+{
+    QTest::addColumn<QStringList>("inserted"); // into B, D, F, H, in this order, with no look-up between
+    QTest::newRow("at the top, then near the end") << QStringList{"A", "G"};
+    QTest::newRow("near the end, then at the top") << QStringList{"G", "A"};
+    QTest::newRow("in the middle, then at the end") << QStringList{"E", "J"};
+    QTest::newRow("three, each before the last") << QStringList{"G", "E", "C"};
+}
+
+// Each description is found at the row where it stands after inserts at
+// other places: a row moved by an earlier insert is not forgotten by a
+// later one.
+void CatalogueTest::rowsFoundAfterInserts()
+{
+    QFETCH(QStringList, inserted);
+    DescriptionComboBox box;
+    int position = 0;
+    for (const char* text : {"B", "D", "F", "H"})
+        box.addSorted(QString::fromLatin1(text), position++);
+    QCOMPARE(box.findDescription(QStringLiteral("H")), 3);
+    for (const QString& text : inserted)
+        box.addSorted(text, position++);
+    QCOMPARE(box.count(), 4 + int(inserted.size()));
+    QStringList shown;
+    for (int row = 0; row < box.count(); ++row) {
+        shown << box.itemText(row);
+        QCOMPARE(box.findDescription(box.itemText(row)), row);
+        QCOMPARE(box.filePositionOf(box.itemText(row)), box.filePositionAt(row));
+    }
+    QStringList sorted = shown;
+    sorted.sort();
+    QCOMPARE(shown, sorted);
 }
 
 QTEST_MAIN(CatalogueTest)

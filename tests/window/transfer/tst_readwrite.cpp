@@ -113,6 +113,11 @@ class ReadWriteTest : public QObject
     void silenceDetails();
     void readRefusesVersion2();
     void readProgress();
+    void progressTexts_data();
+    void progressTexts();
+    void actionTexts_data();
+    void actionTexts();
+    void failedOpenShowsNoUnit();
     void writeRefusesInvalidSettings();
     void writeVerifiesClean();
     void writeFallsSilent_data();
@@ -421,6 +426,72 @@ void ReadWriteTest::readProgress()
     QStringList progress = TextsWhile(WindowProbe::Form(w)->LabelStatTxtAddress, [&] { w.ButtonReadClick(); });
     progress.removeAll(QString());
     QCOMPARE(progress, (QStringList{"0%", "12%", "25%", "37%", "50%", "62%", "75%", "87%", "100%"}));
+}
+
+void ReadWriteTest::progressTexts_data()
+{
+    QTest::addColumn<int>("address");
+    QTest::addColumn<QString>("text");
+    const char* texts[] = {"0%", "12%", "25%", "37%", "50%", "62%", "75%", "87%"};
+    for (int i = 0; i < 8; ++i)
+        QTest::addRow("%02X", i * 16) << i * 16 << texts[i];
+}
+
+void ReadWriteTest::progressTexts()
+{
+    QFETCH(int, address);
+    QFETCH(QString, text);
+    TestFolder folder;
+    auto w = folder.Open();
+    WindowProbe::ShowBlockProgress(*w, QStringLiteral("Verifying"), address);
+    QCOMPARE(WindowProbe::Form(*w)->LabelStatTxtAction->text(), QStringLiteral("Verifying"));
+    QCOMPARE(WindowProbe::Form(*w)->LabelStatTxtAddress->text(), text);
+}
+
+void ReadWriteTest::actionTexts_data()
+{
+    QTest::addColumn<bool>("write");
+    QTest::addColumn<QStringList>("texts");
+    QTest::newRow("Read") << false << QStringList{"Press target button", "Reading"};
+    QTest::newRow("Write") << true << QStringList{"Press target button", "Writing", "Verifying"};
+}
+
+// The status line's action while a transfer runs: the connect's steps,
+// then the word of each pass; on a real pseudo-terminal, in real time.
+void ReadWriteTest::actionTexts()
+{
+    QFETCH(bool, write);
+    QFETCH(QStringList, texts);
+    // The unit's memory is blank.
+    Bench bench({}, {}, UnitLine::Pty);
+    TMVQ40Setup& w = bench.W();
+    QStringList shown = TextsWhile(WindowProbe::Form(w)->LabelStatTxtAction, [&] {
+        if (write)
+            w.ButtonWriteClick();
+        else
+            w.ButtonReadClick();
+    });
+    shown.removeAll(QString());
+    QCOMPARE(bench.Boxes(), QStringList{write ? WrittenOk : Blank});
+    // In this order, each long enough to be seen ("Opening port", before
+    // them, may come and go between two looks).
+    shown.removeAll(QStringLiteral("Opening port"));
+    QCOMPARE(shown.mid(0, texts.size()), texts);
+}
+
+// A Read whose port does not open: no unit and no version shown.
+void ReadWriteTest::failedOpenShowsNoUnit()
+{
+    TestFolder folder;
+    folder.WriteIni(PortsIni(QFile::encodeName(folder.Dir()) + "gone"));
+    auto w = folder.Open();
+    WindowProbe::TargetVersion(*w) = 1;
+    WindowProbe::Form(*w)->LabelStatTxtSoft->setText(QStringLiteral("1"));
+    w->ButtonReadClick();
+    QCOMPARE(folder.Dialogs->Texts(), QStringList{"Can't find COM3 port"});
+    QCOMPARE(WindowProbe::TargetVersion(*w), 0);
+    QCOMPARE(WindowProbe::Form(*w)->LabelStatTxtTarget->text(), QStringLiteral("Not found"));
+    QCOMPARE(WindowProbe::Form(*w)->LabelStatTxtSoft->text(), QStringLiteral("?"));
 }
 
 void ReadWriteTest::writeRefusesInvalidSettings()

@@ -14,6 +14,7 @@
 
 #include "core/model/SetupImage.h"
 #include "history/History.h"
+#include "history/TransferRecords.h"
 #include "support/FileSystems.h"
 #include "support/ProjectFixture.h"
 
@@ -108,6 +109,8 @@ class TestTransferHistory : public QObject
     void readThatFailed();
     void writeVerified();
     void writeWithVerifyErrors();
+    void writeAsFoundOnlyRightAfterARead();
+    void unfinishedWriteToldByTheNextRead();
     void historyNeverScannedAsProjects();
     void historyThatCannotBeKept_data();
     void historyThatCannotBeKept();
@@ -183,11 +186,21 @@ void TestTransferHistory::writeVerified()
     QCOMPARE(bench.Folder.Dialogs->Texts().last(), WrittenOk);
     // The write's box has no details while its record is kept.
     QCOMPARE(bench.LastBox().Details, QString());
-    const History::Record record = bench.Records().at(1);
-    CompareRecordOfRead(record, bench, bench.Memory());
-    QCOMPARE(record.Operation, QStringLiteral("write"));
-    QCOMPARE(record.ProjectFile, QStringLiteral("0001.DHX"));
-    QCOMPARE(record.Outcome, QStringLiteral("written and verified"));
+    // The read, then the write's started record and its outcome, one write
+    // whose as-found is the read of this port just before it.
+    const std::vector<History::Record> records = bench.Records();
+    QCOMPARE(int(records.size()), 3);
+    for (int at = 1; at < 3; ++at) {
+        const History::Record& record = records[size_t(at)];
+        CompareRecordOfRead(record, bench, bench.Memory());
+        QCOMPARE(record.Operation, QStringLiteral("write"));
+        QCOMPARE(record.ProjectFile, QStringLiteral("0001.DHX"));
+        QCOMPARE(record.Id, records[1].Id);
+        QCOMPARE(record.AsFound, records[0].Id);
+    }
+    QCOMPARE(records[1].Outcome, QStringLiteral("started"));
+    QCOMPARE(records[2].Outcome, QStringLiteral("written and verified"));
+    QCOMPARE(records[2].ReadBackSha256, records[2].Sha256);
 }
 
 void TestTransferHistory::writeWithVerifyErrors()
@@ -202,12 +215,67 @@ void TestTransferHistory::writeWithVerifyErrors()
     w.ButtonWriteClick();
     QCOMPARE(bench.Folder.Dialogs->Texts().last(), QStringLiteral("Found 1 errors verifying data in target   \r\n"));
     QVERIFY(!bench.LastBox().Details.contains(QStringLiteral("record")));
-    const History::Record record = bench.Records().at(1);
+    const History::Record record = bench.Records().at(2);
     QCOMPARE(record.Operation, QStringLiteral("write"));
     QCOMPARE(record.Outcome,
              QStringLiteral("1 verify errors: Relay 2 / Timer / Hold: 5 Sec. (written) -> 2 Sec. (device)"));
-    // The image is the one written, the device's is the outcome's.
+    // The image is the one written; what the device holds is kept beside.
     QCOMPARE(record.Sha256, History::Sha256Of(written));
+    ImageWords readBack{};
+    QString error;
+    QVERIFY2(History::LoadReadBack(bench.History(), record, readBack, &error), qPrintable(error));
+    QVERIFY(readBack == bench.Memory());
+    QVERIFY(readBack != written);
+}
+
+void TestTransferHistory::writeAsFoundOnlyRightAfterARead()
+{
+    // A Write right after a Read of its port names that read as its
+    // as-found; a second Write (a transfer came between) and a Write of a
+    // window that read nothing name none.
+    Bench bench;
+    bench.SetMemory(ProjectWith(QStringLiteral("Plant A")));
+    bench.W().ButtonReadClick();
+    bench.W().ButtonWriteClick();
+    bench.W().ButtonWriteClick();
+    std::vector<History::Record> records = bench.Records();
+    QCOMPARE(int(records.size()), 5);
+    QCOMPARE(records[2].AsFound, records[0].Id);
+    QCOMPARE(records[3].Id, records[4].Id);
+    QVERIFY(records[3].Id != records[1].Id);
+    QCOMPARE(records[4].AsFound, QString());
+
+    Bench fresh;
+    fresh.SetMemory(ProjectWith(QStringLiteral("Plant A")));
+    fresh.W().ButtonWriteClick();
+    records = fresh.Records();
+    QCOMPARE(int(records.size()), 2);
+    QCOMPARE(records[1].Outcome, QStringLiteral("written and verified"));
+    QCOMPARE(records[1].AsFound, QString());
+}
+
+void TestTransferHistory::unfinishedWriteToldByTheNextRead()
+{
+    // What a window killed during a Write leaves: its started record alone,
+    // kept here by a Log of its own in this process.
+    Bench bench;
+    bench.SetMemory(ProjectWith(QStringLiteral("Plant A")));
+    History::Log other(bench.History());
+    History::Transfer started = History::WriteStartedRecord(ProjectWith(QStringLiteral("Plant A"), 7),
+                                                            QStringLiteral("0001.DHX"), other.NewId(), {});
+    started.Program = QStringLiteral("mvq40-setup");
+    started.Port = QStringLiteral("COM3");
+    started.Device = QString::fromLatin1(bench.Device());
+    QCOMPARE(other.Append(started).Status, History::AppendStatus::Appended);
+    bench.W().ButtonReadClick();
+    const History::Record kept = bench.Records().at(0);
+    QVERIFY2(bench.LastBox().Details.contains(
+                 QStringLiteral("A write to this device started %1 (0001.DHX) did not finish: the device may hold "
+                                "part of it.")
+                     .arg(kept.Local)),
+             qPrintable(bench.LastBox().Details));
+    bench.W().ButtonReadClick();
+    QVERIFY2(!bench.LastBox().Details.contains(QStringLiteral("did not finish")), qPrintable(bench.LastBox().Details));
 }
 
 void TestTransferHistory::historyNeverScannedAsProjects()

@@ -90,6 +90,8 @@ class SettingNamesTest : public QObject
     void randomImages();
     void invalidSettings_data();
     void invalidSettings();
+    void findByName_data();
+    void findByName();
 };
 
 void SettingNamesTest::pageOrder()
@@ -469,6 +471,55 @@ void SettingNamesTest::invalidSettings()
     };
     QCOMPARE(!invalid.empty(), SettingsAreInvalid(unselected, image[31] == CalibrationMarker,
                                                   image[30] == CalibrationMarker, text(PhShift), text(FreqDfDt)));
+}
+
+void SettingNamesTest::findByName_data()
+{
+    QTest::addColumn<bool>("calibration");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("found"); // empty: none
+    QTest::newRow("as show prints it") << false << "Relay 2 / Timer / Hold"
+                                       << "Relay 2 / Timer / Hold";
+    QTest::newRow("letter case and blanks") << false << "  relay 2/TIMER /\thold "
+                                            << "Relay 2 / Timer / Hold";
+    QTest::newRow("Latin-1 letters fold too") << false << "MASTER / DESCIPTION"
+                                              << "Master / Desciption";
+    QTest::newRow("two parts") << false << "Relay 1 / Control 1 Function"
+                               << "Relay 1 / Control 1 Function";
+    QTest::newRow("a word by its address") << false << "word 0x25"
+                                           << "word 0x25";
+    QTest::newRow("a calibration box with the boxes shown") << true << "master / calibrate"
+                                                            << "Master / Calibrate";
+    QTest::newRow("the same without them: a word") << false << "Master / Calibrate"
+                                                   << "";
+    QTest::newRow("word 0x1F without the boxes") << false << "word 0x1f"
+                                                 << "word 0x1F";
+    QTest::newRow("the word is a box with them shown") << true << "word 0x1F"
+                                                       << "";
+    QTest::newRow("a part too many") << false << "Relay 2 / Timer / Hold / x"
+                                     << "";
+    QTest::newRow("a part too few") << false << "Relay 2 / Hold"
+                                    << "";
+    QTest::newRow("parts run together") << false << "Relay 2 Timer / Hold"
+                                        << "";
+    QTest::newRow("a name's start") << false << "Relay 2 / Timer / Hol"
+                                    << "";
+    QTest::newRow("empty") << false << ""
+                           << "";
+    QTest::newRow("slashes alone") << false << QString(1000, u'/') << "";
+}
+
+void SettingNamesTest::findByName()
+{
+    QFETCH(bool, calibration);
+    QFETCH(QString, name);
+    QFETCH(QString, found);
+    const ImageNames names(BuiltInCatalogue(), calibration);
+    const NamedSetting* setting = names.Find(name.toStdU16String());
+    QCOMPARE(setting ? Q(setting->Name()) : QString(), found);
+    // The setting found is the one of the list, not a copy.
+    if (setting)
+        QVERIFY(setting >= names.Settings().data() && setting < names.Settings().data() + names.Settings().size());
 }
 
 QTEST_APPLESS_MAIN(SettingNamesTest)

@@ -2,7 +2,6 @@
 #include <QTest>
 
 #include "core/profile/ProfileFile.h"
-#include "io/ProgramFolder.h"
 
 class ProfileTest : public QObject
 {
@@ -15,8 +14,6 @@ class ProfileTest : public QObject
     void integers();
     void writingKeepsTheRest_data();
     void writingKeepsTheRest();
-    void paths_data();
-    void paths();
 };
 
 static const char* const Sample = "; settings of the set-up tool\r\n"
@@ -135,34 +132,6 @@ void ProfileTest::writingKeepsTheRest()
     ini.Set("Setup", key.toStdString(), value.toStdString());
     QCOMPARE(QByteArray::fromStdString(ini.Content()), after);
     QCOMPARE(QByteArray::fromStdString(ini.GetString("SETUP", key.toStdString(), "?")), value);
-}
-
-void ProfileTest::paths_data()
-{
-    QTest::addColumn<QString>("executable");
-    QTest::addColumn<QString>("directory");
-    QTest::addColumn<QString>("ini");
-    QTest::newRow("extension replaced") << "/opt/tools/SETUP.EXE"
-                                        << "/opt/tools/"
-                                        << "/opt/tools/SETUP.INI";
-    QTest::newRow("no extension") << "/usr/local/bin/mvq40-setup"
-                                  << "/usr/local/bin/"
-                                  << "/usr/local/bin/mvq40-setup.INI";
-    QTest::newRow("dot in a folder name only") << "/home/a.b/setup"
-                                               << "/home/a.b/"
-                                               << "/home/a.b/setup.INI";
-    QTest::newRow("last dot counts") << "/x/my.setup.bin"
-                                     << "/x/"
-                                     << "/x/my.setup.INI";
-}
-
-void ProfileTest::paths()
-{
-    QFETCH(QString, executable);
-    QFETCH(QString, directory);
-    QFETCH(QString, ini);
-    QCOMPARE(ProgramDirectoryOf(executable), directory);
-    QCOMPARE(IniPathOf(executable), ini);
 }
 
 QTEST_GUILESS_MAIN(ProfileTest)

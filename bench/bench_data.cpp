@@ -1,0 +1,283 @@
+// mvq40-cli import and export as whole processes, against what they cannot
+// do without: writing the same project files through the safe-write layer
+// (io/SafeFile.h WriteWholeFile, as import writes them) and a plain read
+// of the same files (open, read, close).
+//
+// import of full rows (every setting's column, as export writes them) and
+// of a Description column alone (with --base), at N and 10 N rows: its
+// growth, and its time over the safe writes of the same files in the same
+// run. export --csv of N and 10 N files to standard output: its time over
+// cat of the same files (a process that reads them plainly; an in-process
+// loop of open, read and close is given beside it), and its peak resident
+// size (wait4), which must not grow with the files when the rows go to
+// standard output. Each figure is the median of the runs; every run starts
+// from an empty folder.
+//
+//   bench_data [runs] [N]
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QByteArray>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "BenchSupport.h"
+#include "cli/ProjectIo.h"
+#include "core/model/SetupImage.h"
+#include "io/SafeFile.h"
+
+extern char** environ;
+
+namespace
+{
+
+struct Child {
+    bool Ok = false;
+    double WallMs = 0;
+    long PeakRssKiB = 0;
+};
+
+// The program with its arguments, standard output to /dev/null, waited
+// for with wait4.
+Child RunChild(const std::string& program, const std::vector<std::string>& arguments)
+{
+    std::vector<char*> argv{const_cast<char*>(program.c_str())};
+    for (const std::string& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    const int64_t start = Bench::MonotonicNs();
+    pid_t pid = 0;
+    Child child;
+    const int error = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (error != 0)
+        return child;
+    int status = 0;
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    child.WallMs = double(Bench::MonotonicNs() - start) / 1e6;
+    child.PeakRssKiB = usage.ru_maxrss;
+    child.Ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return child;
+}
+
+ImageWords ProjectImage(int i)
+{
+    ImageWords image = DefaultImage();
+    SetDescription(image, "Bench substation, feeder " + std::to_string(i));
+    image[4] = 5;
+    image[8] = 20;
+    return image;
+}
+
+void WriteFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+}
+
+// A folder of `count` project files "0001.DHX" ..., made for the run.
+QStringList MakeProjects(const QString& folder, int count)
+{
+    QDir().mkpath(folder);
+    QStringList files;
+    for (int i = 1; i <= count; ++i) {
+        const QString path = folder + QStringLiteral("/%1.DHX").arg(i, 4, 10, QLatin1Char('0'));
+        WriteFile(path, ProjectFileContent(ProjectImage(i)));
+        files << path;
+    }
+    return files;
+}
+
+// The floor of import: the same files written one after the other through
+// the safe-write layer into an empty folder, in this process.
+double SafeWritesMs(const QString& folder, int count)
+{
+    QDir().mkpath(folder);
+    std::vector<QByteArray> contents;
+    for (int i = 1; i <= count; ++i)
+        contents.push_back(ProjectFileContent(ProjectImage(i)));
+    const int64_t start = Bench::MonotonicNs();
+    for (int i = 1; i <= count; ++i)
+        WriteWholeFile(folder + QStringLiteral("/%1.DHX").arg(i, 4, 10, QLatin1Char('0')), contents[size_t(i - 1)],
+                       WriteMode::CreateNew);
+    return double(Bench::MonotonicNs() - start) / 1e6;
+}
+
+// The floor of export: each file opened, read whole and closed.
+double PlainReadMs(const QStringList& files)
+{
+    std::vector<QByteArray> paths;
+    for (const QString& file : files)
+        paths.push_back(QFile::encodeName(file));
+    const int64_t start = Bench::MonotonicNs();
+    char buffer[4096];
+    for (const QByteArray& path : paths) {
+        const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+        while (fd >= 0 && ::read(fd, buffer, sizeof buffer) > 0) {
+        }
+        if (fd >= 0)
+            ::close(fd);
+    }
+    return double(Bench::MonotonicNs() - start) / 1e6;
+}
+
+std::vector<std::string> Strings(const QStringList& list)
+{
+    std::vector<std::string> out;
+    for (const QString& item : list)
+        out.push_back(QFile::encodeName(item).toStdString());
+    return out;
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication app(argc, argv);
+    const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 3;
+    const int n = argc > 2 ? std::max(10, atoi(argv[2])) : 2000;
+    const std::string cli =
+        (QCoreApplication::applicationDirPath() + QStringLiteral("/../src/cli/mvq40-cli")).toStdString();
+    QTemporaryDir dir;
+    const QString root = dir.path();
+    const QString ini = root + QStringLiteral("/mvq40-setup.INI");
+    WriteFile(ini, {});
+    const QString base = root + QStringLiteral("/base.DHX");
+    WriteFile(base, ProjectFileContent(ProjectImage(0)));
+
+    // The tables: export's own of 10 N files (its first N rows for N), and
+    // a Description column alone.
+    const QStringList sources = MakeProjects(root + QStringLiteral("/sources"), 10 * n);
+    for (const int count : {n, 10 * n}) {
+        const std::string table = (root + QStringLiteral("/full-%1.csv").arg(count)).toStdString();
+        std::vector<std::string> arguments{"--ini", ini.toStdString(), "export", "--csv", "-o", table};
+        for (const std::string& file : Strings(sources.mid(0, count)))
+            arguments.push_back(file);
+        if (!RunChild(cli, arguments).Ok) {
+            std::printf("NOTE data export of %d files for the tables failed\n", count);
+            return 1;
+        }
+        QByteArray descriptions = "Description\r\n";
+        for (int i = 1; i <= count; ++i)
+            descriptions += "Feeder " + QByteArray::number(i) + "\r\n";
+        WriteFile(root + QStringLiteral("/description-%1.csv").arg(count), descriptions);
+    }
+
+    int folders = 0;
+    for (const char* kind : {"full", "description"}) {
+        std::vector<double> small, large, floor, growth, overFloor, floorGrowth;
+        for (int run = 0; run < runs; ++run) {
+            double ms[2] = {};
+            for (int k = 0; k < 2; ++k) {
+                const int count = k == 0 ? n : 10 * n;
+                const QString out = root + QStringLiteral("/out-%1").arg(++folders);
+                QDir().mkpath(out);
+                std::vector<std::string> arguments{
+                    "--ini",  ini.toStdString(),
+                    "import", (root + QStringLiteral("/%1-%2.csv").arg(QLatin1String(kind)).arg(count)).toStdString(),
+                    "-o",     out.toStdString()};
+                if (std::string(kind) == "description")
+                    arguments.insert(arguments.end(), {"--base", base.toStdString()});
+                const Child child = RunChild(cli, arguments);
+                if (!child.Ok) {
+                    std::printf("NOTE data import %s of %d rows failed\n", kind, count);
+                    return 1;
+                }
+                ms[k] = child.WallMs;
+                QDir(out).removeRecursively();
+            }
+            // The floor at N and at 10 N: how the disk's own cost grows.
+            double floorAt[2] = {};
+            for (int k = 0; k < 2; ++k) {
+                const QString out = root + QStringLiteral("/out-%1").arg(++folders);
+                floorAt[k] = SafeWritesMs(out, k == 0 ? n : 10 * n);
+                QDir(out).removeRecursively();
+            }
+            const double floorMs = floorAt[1];
+            floorGrowth.push_back(floorAt[1] / floorAt[0]);
+            small.push_back(ms[0]);
+            large.push_back(ms[1]);
+            floor.push_back(floorMs);
+            growth.push_back(ms[1] / ms[0]);
+            overFloor.push_back(ms[1] / floorMs);
+        }
+        Bench::Line("data", std::string("import-") + kind)
+            .Add("rows", (long long)n)
+            .Add("wall_ms", Bench::Median(small), 1)
+            .Add("rows_10x", (long long)(10 * n))
+            .Add("wall_10x_ms", Bench::Median(large), 1)
+            .Add("safe_writes_10x_ms", Bench::Median(floor), 1)
+            .Add("safe_writes_growth_10x", Bench::Median(floorGrowth), 2)
+            .Goal("growth_10x", Bench::Median(growth), 11, 2)
+            .Goal("wall/safe_writes", Bench::Median(overFloor), 1.5, 2)
+            .Print();
+    }
+
+    // export of N and 10 N files, to standard output (the rows go out as
+    // they are made) and with -o (the table is made in memory and then
+    // written through the safe-write layer); its floor is cat of the same
+    // files, a whole process that reads them plainly.
+    for (const bool toFile : {false, true}) {
+        std::vector<double> small, large, ratio, rssSmall, rssLarge, plain, loop;
+        for (int run = 0; run < runs; ++run) {
+            Child children[2];
+            for (int k = 0; k < 2; ++k) {
+                const int count = k == 0 ? n : 10 * n;
+                std::vector<std::string> arguments{"--ini", ini.toStdString(), "export", "--csv"};
+                if (toFile)
+                    arguments.insert(arguments.end(), {"-o", (root + QStringLiteral("/export.csv")).toStdString()});
+                for (const std::string& file : Strings(sources.mid(0, count)))
+                    arguments.push_back(file);
+                children[k] = RunChild(cli, arguments);
+                if (!children[k].Ok) {
+                    std::printf("NOTE data export of %d files failed\n", count);
+                    return 1;
+                }
+            }
+            const Child cat = RunChild("/bin/cat", Strings(sources));
+            if (!cat.Ok) {
+                std::printf("NOTE data cat of the files failed\n");
+                return 1;
+            }
+            small.push_back(children[0].WallMs);
+            large.push_back(children[1].WallMs);
+            plain.push_back(cat.WallMs);
+            loop.push_back(PlainReadMs(sources));
+            ratio.push_back(children[1].WallMs / cat.WallMs);
+            rssSmall.push_back(double(children[0].PeakRssKiB));
+            rssLarge.push_back(double(children[1].PeakRssKiB));
+        }
+        Bench::Line line("data", toFile ? "export-csv-file" : "export-csv-stdout");
+        line.Add("files", (long long)n)
+            .Add("wall_ms", Bench::Median(small), 1)
+            .Add("files_10x", (long long)(10 * n))
+            .Add("wall_10x_ms", Bench::Median(large), 1)
+            .Add("cat_10x_ms", Bench::Median(plain), 1)
+            .Add("read_loop_10x_ms", Bench::Median(loop), 1)
+            .Add("peak_rss_kib", (long long)Bench::Median(rssSmall))
+            .Add("peak_rss_10x_kib", (long long)Bench::Median(rssLarge))
+            .Goal("wall/cat", Bench::Median(ratio), 2, 2);
+        // With -o the table itself is in memory: it grows with the files.
+        const double growth = Bench::Median(rssLarge) / Bench::Median(rssSmall);
+        if (toFile)
+            line.Add("peak_rss_growth_10x", growth, 3);
+        else
+            line.Goal("peak_rss_growth_10x", growth, 1.1, 3);
+        line.Print();
+    }
+    return Bench::Line::AllGoalsMet() ? 0 : 2;
+}

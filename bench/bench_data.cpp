@@ -6,12 +6,11 @@
 // import of full rows (every setting's column, as export writes them) and
 // of a Description column alone (with --base), at N and 10 N rows: its
 // growth, and its time over the safe writes of the same files in the same
-// run. export --csv of N and 10 N files to standard output: its time over
-// cat of the same files (a process that reads them plainly; an in-process
-// loop of open, read and close is given beside it), and its peak resident
-// size (wait4), which must not grow with the files when the rows go to
-// standard output. Each figure is the median of the runs; every run starts
-// from an empty folder.
+// run. export --csv and --json of N and 10 N files, to standard output and
+// with -o: its time over cat of the same files (a process that reads them
+// plainly; an in-process loop of open, read and close is given beside it),
+// and its peak resident size (wait4), which must not grow with the files. Each figure is the median of the runs; every
+// run starts from an empty folder.
 //
 //   bench_data [runs] [N]
 #include <fcntl.h>
@@ -227,57 +226,62 @@ int main(int argc, char* argv[])
             .Print();
     }
 
-    // export of N and 10 N files, to standard output (the rows go out as
-    // they are made) and with -o (the table is made in memory and then
-    // written through the safe-write layer); its floor is cat of the same
-    // files, a whole process that reads them plainly.
-    for (const bool toFile : {false, true}) {
-        std::vector<double> small, large, ratio, rssSmall, rssLarge, plain, loop;
-        for (int run = 0; run < runs; ++run) {
-            Child children[2];
-            for (int k = 0; k < 2; ++k) {
-                const int count = k == 0 ? n : 10 * n;
-                std::vector<std::string> arguments{"--ini", ini.toStdString(), "export", "--csv"};
-                if (toFile)
-                    arguments.insert(arguments.end(), {"-o", (root + QStringLiteral("/export.csv")).toStdString()});
-                for (const std::string& file : Strings(sources.mid(0, count)))
-                    arguments.push_back(file);
-                children[k] = RunChild(cli, arguments);
-                if (!children[k].Ok) {
-                    std::printf("NOTE data export of %d files failed\n", count);
+    // export of N and 10 N files as CSV and as JSON, to standard output
+    // and with -o (through the safe-write layer's writer): the rows and the
+    // JSON elements go out as they are made, so that memory does not grow
+    // with the files. Its floor is cat of the same files, a whole process
+    // that reads them plainly.
+    for (const char* format : {"csv", "json"}) {
+        for (const bool toFile : {false, true}) {
+            std::vector<double> small, large, ratio, rssSmall, rssLarge, plain, loop;
+            const std::string output = (root + QStringLiteral("/export.%1").arg(QLatin1String(format))).toStdString();
+            for (int run = 0; run < runs; ++run) {
+                Child children[2];
+                for (int k = 0; k < 2; ++k) {
+                    const int count = k == 0 ? n : 10 * n;
+                    std::vector<std::string> arguments{"--ini", ini.toStdString(), "export",
+                                                       std::string("--") + format};
+                    if (toFile)
+                        arguments.insert(arguments.end(), {"-o", output});
+                    for (const std::string& file : Strings(sources.mid(0, count)))
+                        arguments.push_back(file);
+                    children[k] = RunChild(cli, arguments);
+                    if (!children[k].Ok) {
+                        std::printf("NOTE data export --%s of %d files failed\n", format, count);
+                        return 1;
+                    }
+                }
+                const Child cat = RunChild("/bin/cat", Strings(sources));
+                if (!cat.Ok) {
+                    std::printf("NOTE data cat of the files failed\n");
                     return 1;
                 }
+                small.push_back(children[0].WallMs);
+                large.push_back(children[1].WallMs);
+                plain.push_back(cat.WallMs);
+                loop.push_back(PlainReadMs(sources));
+                ratio.push_back(children[1].WallMs / cat.WallMs);
+                rssSmall.push_back(double(children[0].PeakRssKiB));
+                rssLarge.push_back(double(children[1].PeakRssKiB));
             }
-            const Child cat = RunChild("/bin/cat", Strings(sources));
-            if (!cat.Ok) {
-                std::printf("NOTE data cat of the files failed\n");
-                return 1;
-            }
-            small.push_back(children[0].WallMs);
-            large.push_back(children[1].WallMs);
-            plain.push_back(cat.WallMs);
-            loop.push_back(PlainReadMs(sources));
-            ratio.push_back(children[1].WallMs / cat.WallMs);
-            rssSmall.push_back(double(children[0].PeakRssKiB));
-            rssLarge.push_back(double(children[1].PeakRssKiB));
+            Bench::Line line("data", std::string("export-") + format + (toFile ? "-file" : "-stdout"));
+            line.Add("files", (long long)n)
+                .Add("wall_ms", Bench::Median(small), 1)
+                .Add("files_10x", (long long)(10 * n))
+                .Add("wall_10x_ms", Bench::Median(large), 1)
+                .Add("cat_10x_ms", Bench::Median(plain), 1)
+                .Add("read_loop_10x_ms", Bench::Median(loop), 1)
+                .Add("peak_rss_kib", (long long)Bench::Median(rssSmall))
+                .Add("peak_rss_10x_kib", (long long)Bench::Median(rssLarge))
+                .Goal("peak_rss_growth_10x", Bench::Median(rssLarge) / Bench::Median(rssSmall), 1.1, 3);
+            // The time goal is the table's; JSON, a document of names for
+            // programs, is given beside it.
+            if (std::string(format) == "csv")
+                line.Goal("wall/cat", Bench::Median(ratio), 2, 2);
+            else
+                line.Add("wall/cat", Bench::Median(ratio), 2);
+            line.Print();
         }
-        Bench::Line line("data", toFile ? "export-csv-file" : "export-csv-stdout");
-        line.Add("files", (long long)n)
-            .Add("wall_ms", Bench::Median(small), 1)
-            .Add("files_10x", (long long)(10 * n))
-            .Add("wall_10x_ms", Bench::Median(large), 1)
-            .Add("cat_10x_ms", Bench::Median(plain), 1)
-            .Add("read_loop_10x_ms", Bench::Median(loop), 1)
-            .Add("peak_rss_kib", (long long)Bench::Median(rssSmall))
-            .Add("peak_rss_10x_kib", (long long)Bench::Median(rssLarge))
-            .Goal("wall/cat", Bench::Median(ratio), 2, 2);
-        // With -o the table itself is in memory: it grows with the files.
-        const double growth = Bench::Median(rssLarge) / Bench::Median(rssSmall);
-        if (toFile)
-            line.Add("peak_rss_growth_10x", growth, 3);
-        else
-            line.Goal("peak_rss_growth_10x", growth, 1.1, 3);
-        line.Print();
     }
     return Bench::Line::AllGoalsMet() ? 0 : 2;
 }

@@ -260,7 +260,8 @@ int Cli::Finish(int status)
     }
     if (Options.Json) {
         Document.insert(QStringLiteral("status"), status);
-        WriteOut(QJsonDocument(Document).toJson(QJsonDocument::Indented));
+        WriteOut(DocumentStream.IsOpen() ? DocumentStream.Close(Document)
+                                         : QJsonDocument(Document).toJson(QJsonDocument::Indented));
     }
     errno = 0;
     if (std::fflush(stdout) != 0 && StdoutFailure.isEmpty())

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "cli/CliOptions.h"
+#include "cli/SettingsOutput.h"
 #include "core/model/ImageWords.h"
 #include "core/model/ParameterCatalogue.h"
 #include "core/model/SettingNames.h"
@@ -205,6 +206,9 @@ class Cli
     Catalogue Lists;
     ImageWords Defaults{};
     QJsonObject Document;
+    // With --json, the array of the document that a command writes out as
+    // it makes it (export's projects); Finish() then writes the rest.
+    JsonStream DocumentStream;
     // The link, the trace and the device session of a device command.
     std::unique_ptr<struct Connection> Connection;
     QString Outcome;

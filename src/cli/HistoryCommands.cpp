@@ -6,9 +6,11 @@
 #include <QJsonDocument>
 
 #include <algorithm>
+#include <climits>
 
 #include "cli/SettingsOutput.h"
 #include "core/model/SettingNames.h"
+#include "history/LogReader.h"
 #include "history/RecordChoice.h"
 #include "io/FilePaths.h"
 #include "session/DeviceSession.h"
@@ -159,19 +161,30 @@ bool Cli::LoadRecords(std::vector<History::Record>& records)
         Fail(CliBadInput, QStringLiteral("The history cannot be read: the program folder is not known"));
         return false;
     }
-    const History::ReadOutcome read = History::ReadRecords(HistoryFolder());
-    if (!read.Read) {
-        Fail(CliBadInput, read.Reason);
+    // Record n at records[n - 1]: a number that a damaged line took leaves
+    // an empty record (no operation, no image) in its place.
+    History::LogReader log(HistoryFolder());
+    records.clear();
+    const bool read = log.Open() && log.Forward([&records](const History::Record& record) {
+        while (int(records.size()) < record.Number - 1) {
+            records.emplace_back();
+            records.back().Number = int(records.size());
+        }
+        records.push_back(record);
+        return true;
+    });
+    if (!read) {
+        records.clear();
+        Fail(CliBadInput, log.Reason());
         return false;
     }
-    records = read.All;
     return true;
 }
 
 bool Cli::FindRecord(const std::vector<History::Record>& records, const QString& text, const History::Record** found)
 {
     const int number = RecordNumber(text, int(records.size()));
-    if (number == 0) {
+    if (number == 0 || records[size_t(number - 1)].Local.isEmpty()) {
         Fail(CliBadInput, records.empty()
                               ? QStringLiteral("There is no record %1: the history holds no records").arg(text)
                               : QStringLiteral("There is no record %1: the records are numbered 1 to %2")
@@ -208,26 +221,53 @@ bool Cli::RecordImage(const History::Record& record, ImageWords& image)
 
 int Cli::ShowHistory()
 {
-    std::vector<History::Record> records;
-    if (!LoadRecords(records))
-        return CliBadInput;
     const QString which = Options.Operands.value(0);
     if (which.isEmpty() || which == QLatin1String("all")) {
-        const size_t listed = which.isEmpty() ? std::min(records.size(), size_t(NewestListed)) : records.size();
+        // Newest first, read from the end of the log as they are listed.
+        if (HistoryFolder().isEmpty())
+            return Fail(CliBadInput, QStringLiteral("The history cannot be read: the program folder is not known"));
+        History::LogReader log(HistoryFolder());
+        if (!log.Open())
+            return Fail(CliBadInput, log.Reason());
+        const int wanted = which.isEmpty() ? NewestListed : INT_MAX;
+        int listed = 0;
+        int newest = 0;
         QJsonArray list;
-        for (size_t at = records.size(); at > records.size() - listed; --at) {
-            list.append(RecordJson(records[at - 1]));
-            Line(RecordSummary(records[at - 1], History::ShownOutcome(records, records[at - 1])));
-        }
-        if (records.empty())
-            Line(QStringLiteral("No transfers are recorded in %1")
-                     .arg(DisplayPath(HistoryFolder() + QLatin1String(History::LogFileName))));
+        History::NewestFirstOutcomes outcomes;
+        const bool read = log.Backward([&](const History::Record& record) {
+            if (listed == 0)
+                newest = record.Number;
+            // Every record passes through, so that a started write's
+            // outcome, newer than it, is known when it is met.
+            const QString shown = outcomes.Shown(record);
+            if (Options.Json)
+                list.append(RecordJson(record));
+            else
+                Line(RecordSummary(record, shown));
+            // Nobody reads the rest once standard output has failed.
+            return ++listed < wanted && StdoutFailure.isEmpty();
+        });
+        if (!read)
+            return Fail(CliBadInput, log.Reason());
+        if (listed == 0)
+            Line(QStringLiteral("No transfers are recorded in %1").arg(DisplayPath(log.Path())));
+        if (log.Skipped() > 0)
+            WriteText(stderr, QStringLiteral("mvq40-cli: ") +
+                                  TerminalLine(QStringLiteral("%1 line(s) of %2 that are not whole records were "
+                                                              "skipped")
+                                                   .arg(log.Skipped())
+                                                   .arg(DisplayPath(log.Path()))) +
+                                  u'\n');
         if (Options.Json) {
             Document.insert(QStringLiteral("records"), list);
-            Document.insert(QStringLiteral("count"), int(records.size()));
+            Document.insert(QStringLiteral("count"), newest);
+            Document.insert(QStringLiteral("skipped"), log.Skipped());
         }
         return CliOk;
     }
+    std::vector<History::Record> records;
+    if (!LoadRecords(records))
+        return CliBadInput;
     const History::Record* record = nullptr;
     if (!FindRecord(records, which, &record))
         return CliBadInput;

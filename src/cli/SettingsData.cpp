@@ -44,9 +44,12 @@ std::u16string U16(const QString& text)
     return text.toStdU16String();
 }
 
+// Why an edit was refused, on one line of its own (the value it quotes
+// may come from a table's cell: its control bytes, new lines included,
+// are shown as \xNN), then the valid values one a line.
 QString Described(const NamedEdit& edit)
 {
-    QString message = Text(edit.Error);
+    QString message = TerminalLine(Text(edit.Error));
     if (!edit.Valid.empty()) {
         message += QStringLiteral("; valid are:");
         for (const std::u16string& valid : edit.Valid)
@@ -123,10 +126,11 @@ QString DescriptionKeyOf(const QString& description)
     return Text(ProjectNames::DescriptionKey(U16(description)));
 }
 
-// "Description "X" is used by another project", as the window's Save says it.
+// "Description "X" is used by another project", as the window's Save says
+// it; the description's control bytes, new lines included, as \xNN.
 QString DescriptionTakenText(const QString& description)
 {
-    return Plain(QStringLiteral("Description \"") + description +
+    return Plain(QStringLiteral("Description \"") + TerminalLine(description) +
                  QStringLiteral("\" is used by another project   \r\n"));
 }
 
@@ -259,7 +263,7 @@ bool Cli::EditSettings(ImageWords& image, const QStringList& assignments, const 
         if (equals < 0) {
             Fail(CliBadInput,
                  QStringLiteral("%1: \"%2\" is not NAME=VALUE (a setting's name as show prints it, =, its value)")
-                     .arg(where, assignment));
+                     .arg(where, TerminalLine(assignment)));
             return false;
         }
         const NamedEdit edit = EditByName(names, edits, U16(assignment.left(equals)), U16(assignment.mid(equals + 1)));
@@ -352,7 +356,7 @@ QString Cli::CarryRefusal(const ImageWords& image) const
     if (ProjectNames::CleanDescription(text) != text)
         return QStringLiteral("its description \"%1\" has blanks at an end or two in a row, which Save (and so "
                               "import) makes one")
-            .arg(Text(text));
+            .arg(TerminalLine(Text(text)));
     ImageWords packed = image;
     ::SetDescription(packed, description);
     if (packed != image)
@@ -393,18 +397,10 @@ int Cli::Export()
     bool calibration = false;
     std::array<bool, ImageSize> wordWanted{};
     QStringList refused;
-    // With -o the table is made in memory before it is written, and the
-    // images of the first pass are kept beside it (no larger than the
-    // table); on standard output the rows go out as they are made, and the
-    // files are read again.
-    const bool keep = !Options.Output.isEmpty();
-    std::vector<ImageWords> kept;
     for (const QString& path : Options.Operands) {
         ImageWords image{};
         if (!LoadFile(path, image))
             return CliBadInput;
-        if (keep)
-            kept.push_back(image);
         calibration = calibration || CalibrationShownFor(image);
         for (int word = 0; word < ImageSize; ++word)
             wordWanted[size_t(word)] = wordWanted[size_t(word)] || image[size_t(word)] != Defaults[size_t(word)];
@@ -440,26 +436,40 @@ int Cli::Export()
             columns.push_back(&setting);
     }
 
-    // The second pass: each row made and written as it is read. A cell a
-    // spreadsheet would run as a formula is kept as text.
-    const bool toDocument = Options.Json && Options.Output.isEmpty();
+    // The second pass: the files read again, and each row (or JSON
+    // element) written as it is made, so that memory does not grow with
+    // the files. On standard output the rows go out at once; with -o they
+    // go into a temporary file beside the table, which takes the table's
+    // place once it is whole. A close signal meanwhile removes that file
+    // and leaves the table as it was. A cell a spreadsheet would run as a
+    // formula is kept as text.
     const RowWriter rows(names, columns);
-    QByteArray table;
-    const auto put = [&](const std::string& line) {
-        if (Options.Output.isEmpty())
-            WriteOut(QByteArray::fromStdString(line));
-        else
-            table += QByteArray::fromStdString(line);
+    const auto writeFailure = [&](const FileWriteOutcome& written) {
+        return Fail(CliBadInput, QStringLiteral("%1 %2: %3; %4")
+                                     .arg(IsDiskFull(written) ? QStringLiteral("The disk is full, writing")
+                                                              : QStringLiteral("Error writing"),
+                                          DisplayPath(Options.Output), written.Reason,
+                                          written.OldKept ? QStringLiteral("the file is as it was before")
+                                                          : QStringLiteral("the file may be damaged")));
     };
-    QJsonArray projects;
-    if (Options.Csv)
-        put(Utf8Mark + rows.Header());
-    for (qsizetype i = 0; i < Options.Operands.size(); ++i) {
-        const QString& path = Options.Operands[i];
-        ImageWords image{};
-        if (keep) {
-            image = kept[size_t(i)];
-        } else {
+    const auto writeRows = [&](FileWriter* table) -> int {
+        JsonStream tableJson;
+        JsonStream& json = table ? tableJson : DocumentStream;
+        const auto put = [&](const QByteArray& bytes) {
+            if (table)
+                return table->Write(bytes);
+            WriteOut(bytes);
+            return true;
+        };
+        const bool asJson = !Options.Csv && (table || Options.Json);
+        if (Options.Csv && !put(QByteArray(Utf8Mark) + QByteArray::fromStdString(rows.Header())))
+            return CliBadInput;
+        if (asJson && !put(json.Open(table ? QJsonObject() : Document, QStringLiteral("projects"))))
+            return CliBadInput;
+        for (const QString& path : Options.Operands) {
+            if (HeldSignal() != 0)
+                return CliBadInput;
+            ImageWords image{};
             if (!LoadFile(path, image))
                 return CliBadInput;
             bool covered = !CalibrationShownFor(image) || calibration;
@@ -468,41 +478,50 @@ int Cli::Export()
             if (!covered || !CarryRefusal(image).isEmpty())
                 return Fail(CliBadInput, QStringLiteral("%1 changed while it was exported; the table is not complete")
                                              .arg(DisplayPath(path)));
+            const QString file = FileNamePart(path);
+            const QString description = Text(Cp1252::DecodeString(DescriptionOf(image)));
+            bool sent = true;
+            if (Options.Csv) {
+                sent = put(QByteArray::fromStdString(rows.Line(file, description, image)));
+            } else if (asJson) {
+                QJsonObject settings;
+                for (const NamedSetting* setting : columns)
+                    settings.insert(Text(setting->Name()), Text(names.ValueText(*setting, image)));
+                sent = put(json.Element(QJsonObject{{QStringLiteral("file"), file},
+                                                    {QStringLiteral("description"), description},
+                                                    {QStringLiteral("settings"), settings}}));
+            }
+            if (!sent)
+                return CliBadInput;
         }
-        const QString file = FileNamePart(path);
-        const QString description = Text(Cp1252::DecodeString(DescriptionOf(image)));
-        if (Options.Csv)
-            put(rows.Line(file, description, image));
-        if (!Options.Csv || toDocument) {
-            QJsonObject settings;
-            for (const NamedSetting* setting : columns)
-                settings.insert(Text(setting->Name()), Text(names.ValueText(*setting, image)));
-            projects.append(QJsonObject{{QStringLiteral("file"), file},
-                                        {QStringLiteral("description"), description},
-                                        {QStringLiteral("settings"), settings}});
-        }
-    }
-    if (Options.Output.isEmpty()) {
-        if (toDocument)
-            Document.insert(QStringLiteral("projects"), projects);
+        if (table && asJson && !put(json.Close(QJsonObject())))
+            return CliBadInput;
         return CliOk;
-    }
-    if (!Options.Csv)
-        table = QJsonDocument(QJsonObject{{QStringLiteral("projects"), projects}}).toJson(QJsonDocument::Indented);
-    FileWriteOutcome written;
+    };
+    if (Options.Output.isEmpty())
+        return writeRows(nullptr);
+    int status = CliOk;
+    bool committed = false;
     {
         const SignalHold hold;
-        written = WriteWholeFile(Options.Output, table, WriteMode::Replace);
+        FileWriter table(Options.Output, WriteMode::Replace);
+        status = writeRows(&table);
+        if (HeldSignal() == 0 && (status == CliOk || !table.IsOpen())) {
+            const FileWriteOutcome written = table.Commit();
+            committed = written.Status == FileWriteStatus::Written;
+            if (!committed)
+                status = writeFailure(written);
+        }
     }
-    if (HeldSignal() != 0)
+    if (HeldSignal() != 0) {
+        if (!committed)
+            WriteText(stderr,
+                      QStringLiteral("mvq40-cli: %1: %2 is not written; the file is as it was before\n")
+                          .arg(QLatin1String(SignalName(HeldSignal())), TerminalLine(DisplayPath(Options.Output))));
         EndByHeldSignal();
-    if (written.Status != FileWriteStatus::Written)
-        return Fail(CliBadInput, QStringLiteral("%1 %2: %3; %4")
-                                     .arg(IsDiskFull(written) ? QStringLiteral("The disk is full, writing")
-                                                              : QStringLiteral("Error writing"),
-                                          DisplayPath(Options.Output), written.Reason,
-                                          written.OldKept ? QStringLiteral("the file is as it was before")
-                                                          : QStringLiteral("the file may be damaged")));
+    }
+    if (status != CliOk)
+        return status;
     if (Options.Json)
         Document.insert(QStringLiteral("output"), DisplayPath(Options.Output));
     OutcomeLine(
@@ -689,8 +708,8 @@ int Cli::Import()
             const uint value =
                 text.startsWith(QLatin1String("0x"), Qt::CaseInsensitive) ? text.mid(2).toUInt(&ok, 16) : 0;
             if (!ok || value > 0xFFFF || text.size() != 6)
-                return rowFault(
-                    QStringLiteral("%1 takes a word as 0x1234, not \"%2\"").arg(Text(WordName(word)), text));
+                return rowFault(QStringLiteral("%1 takes a word as 0x1234, not \"%2\"")
+                                    .arg(Text(WordName(word)), TerminalLine(text)));
             project.Image[size_t(word)] = uint16_t(value);
         }
         // A word given raw never makes what the pages cannot: the image is

@@ -1,5 +1,6 @@
 #include "cli/SettingsOutput.h"
 
+#include <QJsonDocument>
 #include <QJsonValue>
 
 #include "core/wire/LinkFormat.h"
@@ -10,6 +11,15 @@ namespace
 bool Shown(const NamedSetting& setting, const ImageWords& image, const ImageWords& defaults)
 {
     return setting.Kind != NamedKind::Word || setting.Differs(image, defaults);
+}
+
+// The member as a line of an indented document at its top level: four
+// blanks, the key, the value (its own lines indented after it), no comma.
+QByteArray MemberText(const QString& key, const QJsonValue& value)
+{
+    const QByteArray whole = QJsonDocument(QJsonObject{{key, value}}).toJson(QJsonDocument::Indented);
+    // "{\n" before it, "\n}\n" after it.
+    return whole.mid(2, whole.size() - 5);
 }
 
 } // namespace
@@ -96,4 +106,40 @@ QJsonArray ValuesJson(const std::vector<SettingValue>& values)
             {QStringLiteral("value"), Text(value.Value)},
         });
     return out;
+}
+
+QByteArray JsonStream::Open(const QJsonObject& document, const QString& key)
+{
+    Key = key;
+    Opened = true;
+    QByteArray head = "{\n";
+    for (auto member = document.begin(); member != document.end(); ++member) {
+        if (member.key().compare(key) >= 0)
+            break;
+        head += MemberText(member.key(), member.value()) + ",\n";
+        Given << member.key();
+    }
+    // The key's own text, as the document writes it.
+    const QByteArray opening = MemberText(key, QJsonArray());
+    return head + opening.left(opening.lastIndexOf('[') + 1) + '\n';
+}
+
+QByteArray JsonStream::Element(const QJsonObject& element)
+{
+    // An element stands two levels in: each of its lines eight blanks
+    // further in than in a document of its own.
+    QByteArray text = QJsonDocument(element).toJson(QJsonDocument::Indented);
+    text.chop(1);
+    text.replace('\n', "\n        ");
+    return (Elements++ > 0 ? ",\n        " : "        ") + text;
+}
+
+QByteArray JsonStream::Close(const QJsonObject& document)
+{
+    QByteArray tail = Elements > 0 ? "\n    ]" : "    ]";
+    for (auto member = document.begin(); member != document.end(); ++member)
+        if (member.key() != Key && !Given.contains(member.key()))
+            tail += ",\n" + MemberText(member.key(), member.value());
+    Opened = false;
+    return tail + "\n}\n";
 }

@@ -37,3 +37,29 @@ QStringList ValueLines(const std::vector<SettingValue>& values);
 QJsonArray ValuesJson(const std::vector<SettingValue>& values);
 
 QString Text(std::u16string_view text);
+
+// A JSON document written out as it is made, for an array too large to
+// be held: the members before the array, its elements one at a time, and
+// the members after it. The bytes are those QJsonDocument::toJson
+// (Indented) makes of the whole document, as long as no member whose key
+// sorts before the array's is added once the array is open (such a member
+// comes after the array then).
+class JsonStream
+{
+  public:
+    // The document's start: the members of `document` whose keys sort
+    // before `key`, and the opening of the array under `key`.
+    QByteArray Open(const QJsonObject& document, const QString& key);
+    // One element of the array.
+    QByteArray Element(const QJsonObject& element);
+    // The array's end, the members of `document` that Open did not give
+    // (the array's own key left out), and the document's end.
+    QByteArray Close(const QJsonObject& document);
+    bool IsOpen() const { return Opened; }
+
+  private:
+    QString Key;
+    QStringList Given; // the keys Open wrote
+    qsizetype Elements = 0;
+    bool Opened = false;
+};

@@ -5,14 +5,21 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <cctype>
+#include <string_view>
 
 #include <atomic>
+#include <climits>
 #include <cstdlib>
 
 #include "core/model/SetupImage.h"
 #include "core/project/IntelHex.h"
 #include "core/text/Cp1252.h"
 #include "history/LogFile.h"
+#include "history/LogReader.h"
 #include "io/FilePaths.h"
 #include "io/ProjectFile.h"
 #include "io/SafeFile.h"
@@ -22,11 +29,206 @@ namespace History
 namespace
 {
 
-// The keys, in the order of Record.
-constexpr const char* Keys[] = {"local",     "utc",         "user",        "host",           "program",
-                                "version",   "port",        "device",      "byId",           "unitVersion",
-                                "operation", "projectFile", "description", "outcome",        "sha256",
-                                "image",     "id",          "asFound",     "readBackSha256", "readBack"};
+// The keys of a record line in the order they are written, and where
+// each is read into.
+struct Field {
+    std::string_view Key;
+    QString Record::*Text;
+    int Record::*Whole;
+};
+constexpr Field Fields[] = {
+    {"number", nullptr, &Record::Number},
+    {"local", &Record::Local, nullptr},
+    {"utc", &Record::Utc, nullptr},
+    {"user", &Record::User, nullptr},
+    {"host", &Record::Host, nullptr},
+    {"program", &Record::Program, nullptr},
+    {"version", &Record::Version, nullptr},
+    {"port", &Record::Port, nullptr},
+    {"device", &Record::Device, nullptr},
+    {"byId", &Record::ById, nullptr},
+    {"unitVersion", nullptr, &Record::UnitVersion},
+    {"operation", &Record::Operation, nullptr},
+    {"projectFile", &Record::ProjectFile, nullptr},
+    {"description", &Record::Description, nullptr},
+    {"outcome", &Record::Outcome, nullptr},
+    {"sha256", &Record::Sha256, nullptr},
+    {"image", &Record::Image, nullptr},
+    {"id", &Record::Id, nullptr},
+    {"asFound", &Record::AsFound, nullptr},
+    {"readBackSha256", &Record::ReadBackSha256, nullptr},
+    {"readBack", &Record::ReadBack, nullptr},
+};
+
+// A record line read the quick way: an object of texts and whole numbers,
+// as RecordLine writes it. Whatever else a line holds (another kind of
+// value, a key written with an escape, a text that is not UTF-8
+// or holds a raw control character, a number with a sign, a fraction or a
+// leading zero, anything after the object) is not read here but by
+// QJsonDocument, whose reading is the rule: what is read here is read as
+// QJsonDocument reads it (a key written twice too: the last one counts).
+class QuickReader
+{
+  public:
+    explicit QuickReader(QByteArrayView line) : Text(line) {}
+
+    std::optional<Record> Read()
+    {
+        Record record;
+        if (!Take('{'))
+            return std::nullopt;
+        Blanks();
+        if (At < Text.size() && Text[At] == '}') {
+            ++At;
+            return End() ? std::optional<Record>(record) : std::nullopt;
+        }
+        size_t next = 0;
+        for (;;) {
+            QByteArrayView key;
+            if (!Take('"') || !RawText(key, false) || !Take(':'))
+                return std::nullopt;
+            // Looked for from the key after the last one: in a line as it
+            // is written, the very next.
+            const Field* field = nullptr;
+            for (size_t tried = 0; tried < std::size(Fields) && !field; ++tried) {
+                const Field& known = Fields[(next + tried) % std::size(Fields)];
+                if (key == QByteArrayView(known.Key.data(), qsizetype(known.Key.size())))
+                    field = &known;
+            }
+            if (field)
+                next = size_t(field - Fields) + 1;
+            Blanks();
+            if (At < Text.size() && Text[At] == '"') {
+                ++At;
+                QString text;
+                if (!TextValue(text))
+                    return std::nullopt;
+                if (field && field->Text)
+                    record.*field->Text = std::move(text);
+                else if (field)
+                    record.*field->Whole = 0;
+            } else {
+                int whole = 0;
+                if (!Whole(whole))
+                    return std::nullopt;
+                if (field && field->Whole)
+                    record.*field->Whole = whole;
+            }
+            Blanks();
+            if (At < Text.size() && Text[At] == ',') {
+                ++At;
+                continue;
+            }
+            if (!Take('}'))
+                return std::nullopt;
+            return End() ? std::optional<Record>(std::move(record)) : std::nullopt;
+        }
+    }
+
+  private:
+    void Blanks()
+    {
+        while (At < Text.size() && (Text[At] == ' ' || Text[At] == '\t' || Text[At] == '\n' || Text[At] == '\r'))
+            ++At;
+    }
+    bool Take(char c)
+    {
+        Blanks();
+        if (At >= Text.size() || Text[At] != c)
+            return false;
+        ++At;
+        return true;
+    }
+    bool End()
+    {
+        Blanks();
+        return At == Text.size();
+    }
+    // The bytes of a text up to its closing quote; `escapes`: whether a
+    // backslash may be in it.
+    bool RawText(QByteArrayView& raw, bool escapes)
+    {
+        const qsizetype start = At;
+        while (At < Text.size()) {
+            const char c = Text[At];
+            if (c == '"') {
+                raw = Text.sliced(start, At - start);
+                ++At;
+                return true;
+            }
+            if (uchar(c) < 0x20 || (c == '\\' && !escapes))
+                return false;
+            At += c == '\\' ? 2 : 1;
+        }
+        return false;
+    }
+    bool TextValue(QString& text)
+    {
+        QByteArrayView raw;
+        if (!RawText(raw, true) || !raw.isValidUtf8())
+            return false;
+        qsizetype from = 0;
+        for (qsizetype at = raw.indexOf('\\'); at >= 0; at = raw.indexOf('\\', from)) {
+            text += QString::fromUtf8(raw.sliced(from, at - from));
+            const char escape = raw[at + 1];
+            from = at + 2;
+            switch (escape) {
+            case '"':
+            case '\\':
+            case '/':
+                text += QLatin1Char(escape);
+                break;
+            case 'b':
+                text += u'\b';
+                break;
+            case 'f':
+                text += u'\f';
+                break;
+            case 'n':
+                text += u'\n';
+                break;
+            case 'r':
+                text += u'\r';
+                break;
+            case 't':
+                text += u'\t';
+                break;
+            case 'u': {
+                if (from + 4 > raw.size() || !std::all_of(raw.data() + from, raw.data() + from + 4,
+                                                          [](char c) { return std::isxdigit(uchar(c)) != 0; }))
+                    return false;
+                text += QChar(char16_t(QByteArray::fromRawData(raw.data() + from, 4).toUInt(nullptr, 16)));
+                from += 4;
+                break;
+            }
+            default:
+                return false;
+            }
+        }
+        text += QString::fromUtf8(raw.sliced(from));
+        return true;
+    }
+    bool Whole(int& whole)
+    {
+        const qsizetype start = At;
+        int64_t value = 0;
+        while (At < Text.size() && Text[At] >= '0' && Text[At] <= '9' && At - start < 10) {
+            value = value * 10 + (Text[At] - '0');
+            ++At;
+        }
+        const qsizetype digits = At - start;
+        if (digits == 0 || (digits > 1 && Text[start] == '0') || value > INT_MAX)
+            return false;
+        if (At < Text.size() && Text[At] != ',' && Text[At] != '}' && Text[At] != ' ' && Text[At] != '\t' &&
+            Text[At] != '\n' && Text[At] != '\r')
+            return false;
+        whole = int(value);
+        return true;
+    }
+
+    QByteArrayView Text;
+    qsizetype At = 0;
+};
 
 QByteArray JsonValue(const QJsonValue& value)
 {
@@ -46,32 +248,93 @@ QString TimeWithOffset(const QDateTime& local)
                .arg(minutes % 60, 2, 10, QLatin1Char('0'));
 }
 
-// Appends the whole line (with its "\n") in one write; a line after a
-// broken end starts one of its own.
-bool AppendLine(FileHandle folder, const QString& logPath, QByteArray line, QString* reason)
+// Writes the record, numbered after the newest record of the log, as one
+// whole line, "\n" included, in one write, while it holds the log locked;
+// a write that came short or failed, and one whose data did not reach the
+// disk, is cut back, so that the record is either in the log whole or not
+// at all.
+bool WriteNumberedLine(FileHandle fd, const QString& logPath, Record& record, QString* reason)
 {
-    const FileHandle log = OpenLogToAppend(folder, logPath, reason);
-    if (log == NoFile)
+    const AppendLock lock(fd);
+    if (!lock.Locked && !lock.Unsupported) {
+        *reason = QStringLiteral("%1 is held by another program that does not let go of it").arg(DisplayPath(logPath));
         return false;
+    }
+    // Looked at under the lock: what another program appended while this
+    // one waited counts.
     QString why;
-    const int64_t size = LogSize(log, &why);
-    char last = '\n';
-    if (size > 0 && ReadChunkAt(log, size - 1, &last, 1, &why) == 1 && last != '\n')
-        line.prepend('\n');
-    line.append('\n');
+    const int64_t before = LogSize(fd, &why);
+    if (before < 0) {
+        *reason = QStringLiteral("cannot look at %1: %2").arg(DisplayPath(logPath), why);
+        return false;
+    }
+    LogReader log(fd, before, logPath);
+    const int newest = log.Newest();
+    if (!log.Reason().isEmpty()) {
+        *reason = log.Reason();
+        return false;
+    }
+    record.Number = newest + 1;
+    const QByteArray line = RecordLine(record) + '\n';
     bool wrote = false;
-    bool ok = AppendBytes(log, line, &wrote, &why);
+    bool ok = AppendBytes(fd, line, &wrote, &why);
     if (!ok)
         *reason = QStringLiteral("cannot write %1: %2").arg(DisplayPath(logPath), why);
-    else if (!SyncLog(log, &why)) {
+    else if (!SyncLog(fd, &why)) {
         ok = false;
         *reason = QStringLiteral("cannot write %1 to the disk: %2").arg(DisplayPath(logPath), why);
     }
-    if (!CloseLog(log, &why) && ok) {
+    if (!ok && wrote && lock.Locked)
+        CutBack(fd, before);
+    return ok;
+}
+
+// Appends the record to the log of the folder open as `folder`.
+bool AppendLine(FileHandle folder, const QString& logPath, Record& record, QString* reason)
+{
+    const FileHandle fd = OpenLogToAppend(folder, logPath, reason);
+    if (fd == NoFile)
+        return false;
+    bool ok = WriteNumberedLine(fd, logPath, record, reason);
+    QString why;
+    if (!CloseLog(fd, &why) && ok) {
         ok = false;
         *reason = QStringLiteral("cannot write %1: %2").arg(DisplayPath(logPath), why);
     }
     return ok;
+}
+
+// Whether a name in the history folder is the temporary file of an image
+// write ("<image name>.XXXXXX", io/SafeFile's) and the process that made
+// it (the <pid> of the image's name).
+bool IsImageTemporary(const QByteArray& name, int64_t* process)
+{
+    // "yyyyMMddTHHmmssZ-" <pid> "-" <n> ".DHX." six letters or digits
+    static const QRegularExpression Pattern(
+        QStringLiteral("^\\d{8}T\\d{6}Z-(\\d{1,10})-\\d{1,10}\\.DHX\\.[A-Za-z0-9]{6}$"));
+    const QRegularExpressionMatch match = Pattern.match(QString::fromLatin1(name));
+    if (!match.hasMatch())
+        return false;
+    bool ok = false;
+    const qlonglong pid = match.captured(1).toLongLong(&ok);
+    if (!ok || pid <= 0 || pid > INT_MAX)
+        return false;
+    *process = int64_t(pid);
+    return true;
+}
+
+// Removes the temporary files of image writes that a killed program left:
+// those of a process that is gone, and those older than an hour (their
+// process number taken again by another process since). A write that is
+// going on is never touched: its process is there and its file is new.
+void RemoveStaleTemporaries(FileHandle folder, const QString& path)
+{
+    RemoveStaleFiles(
+        folder, path,
+        [](const QByteArray& name, int64_t* process) {
+            return name.contains(".DHX.") && IsImageTemporary(name, process);
+        },
+        3600);
 }
 
 QString OperationNoun(const QString& operation)
@@ -141,19 +404,39 @@ QString FolderForIni(const QString& iniPath)
 
 QByteArray RecordLine(const Record& record)
 {
-    const QJsonValue values[] = {record.Local,       record.Utc,         record.User,           record.Host,
-                                 record.Program,     record.Version,     record.Port,           record.Device,
-                                 record.ById,        record.UnitVersion, record.Operation,      record.ProjectFile,
-                                 record.Description, record.Outcome,     record.Sha256,         record.Image,
-                                 record.Id,          record.AsFound,     record.ReadBackSha256, record.ReadBack};
-    static_assert(std::size(values) == std::size(Keys));
+    // The number only once the record has one: a record of a Log is
+    // numbered as it is appended.
     QByteArray line = "{";
-    for (size_t at = 0; at < std::size(Keys); ++at) {
-        if (at > 0)
+    for (const Field& field : Fields) {
+        if (field.Whole == &Record::Number && record.Number <= 0)
+            continue;
+        if (line.size() > 1)
             line += ',';
-        line += JsonValue(QString::fromLatin1(Keys[at])) + ':' + JsonValue(values[at]);
+        line += '"' + QByteArray(field.Key.data(), qsizetype(field.Key.size())) + "\":";
+        line += field.Text ? JsonValue(record.*field.Text) : QByteArray::number(record.*field.Whole);
     }
     return line + '}';
+}
+
+std::optional<Record> RecordFromLine(QByteArrayView line)
+{
+    std::optional<Record> record = QuickReader(line).Read();
+    if (record)
+        return record;
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromRawData(line.data(), line.size()), &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        return std::nullopt;
+    const QJsonObject object = document.object();
+    record.emplace();
+    for (const Field& field : Fields) {
+        const QJsonValue value = object.value(QLatin1String(field.Key.data(), qsizetype(field.Key.size())));
+        if (field.Text)
+            (*record).*field.Text = value.toString();
+        else
+            (*record).*field.Whole = value.toInt();
+    }
+    return record;
 }
 
 QString ByIdNameOf(const QString& device, const QString& byIdFolder)
@@ -285,7 +568,11 @@ AppendOutcome Log::Append(const Transfer& transfer)
             return failKept(reason);
         }
     }
-    const bool appended = AppendLine(folder, outcome.LogPath, RecordLine(record), &reason);
+    const bool appended = AppendLine(folder, outcome.LogPath, record, &reason);
+    if (!Tidied) {
+        Tidied = true;
+        RemoveStaleTemporaries(folder, Directory);
+    }
     CloseFolder(folder);
     if (!appended)
         return failKept(reason);
@@ -309,63 +596,18 @@ QString FailureLine(const AppendOutcome& outcome)
     return QStringLiteral("The history of transfers is not kept: %1").arg(outcome.Reason);
 }
 
-std::optional<Record> ParseRecordLine(const QByteArray& line)
-{
-    QJsonParseError error{};
-    const QJsonDocument document = QJsonDocument::fromJson(line, &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject())
-        return std::nullopt;
-    const QJsonObject object = document.object();
-    Record record;
-    QString* texts[] = {&record.Local,       &record.Utc,     &record.User,           &record.Host,
-                        &record.Program,     &record.Version, &record.Port,           &record.Device,
-                        &record.ById,        nullptr,         &record.Operation,      &record.ProjectFile,
-                        &record.Description, &record.Outcome, &record.Sha256,         &record.Image,
-                        &record.Id,          &record.AsFound, &record.ReadBackSha256, &record.ReadBack};
-    static_assert(std::size(texts) == std::size(Keys));
-    for (size_t at = 0; at < std::size(Keys); ++at)
-        if (texts[at])
-            *texts[at] = object.value(QLatin1String(Keys[at])).toString();
-    record.UnitVersion = object.value(QLatin1String("unitVersion")).toInt();
-    return record;
-}
-
 ReadOutcome ReadRecords(const QString& folder)
 {
     ReadOutcome outcome;
-    QString directory = folder;
-    if (!directory.endsWith(u'/'))
-        directory += u'/';
-    const QString path = directory + QLatin1String(LogFileName);
-    const FileReadOutcome file = ReadRegularFile(path, int64_t(1) << 30);
-    if (file.Status == FileReadStatus::Missing) {
-        outcome.Read = true;
-        return outcome;
-    }
-    if (file.Status != FileReadStatus::Read) {
-        outcome.Reason = ReadErrorLine(path, file, int64_t(1) << 30);
-        return outcome;
-    }
-    outcome.Read = true;
-    const QByteArray& bytes = file.Bytes;
-    qsizetype start = 0;
-    int number = 0;
-    while (start < bytes.size()) {
-        const qsizetype end = bytes.indexOf('\n', start);
-        if (end < 0) {
-            ++outcome.Skipped; // a line cut off where a program was killed
-            break;
-        }
-        const QByteArray line = bytes.mid(start, end - start);
-        start = end + 1;
-        std::optional<Record> record = ParseRecordLine(line);
-        if (!record) {
-            ++outcome.Skipped;
-            continue;
-        }
-        record->Number = ++number;
-        outcome.All.push_back(*record);
-    }
+    LogReader log(folder);
+    outcome.Read = log.Open() && log.Forward([&outcome](const Record& record) {
+        outcome.All.push_back(record);
+        return true;
+    });
+    outcome.Skipped = log.Skipped();
+    outcome.Reason = log.Reason();
+    if (!outcome.Read)
+        outcome.All.clear();
     return outcome;
 }
 

@@ -4,19 +4,25 @@
 // file is). Qt Core.
 //
 // history/history.jsonl holds one record a line: a JSON object in UTF-8,
-// its keys in the order of Record below, no new line inside, the line
-// ended by "\n". A record is appended with one write() of the whole line
-// on a descriptor opened with O_APPEND, then fdatasync(); records are
-// never rewritten. A reader takes only whole lines that are JSON objects:
-// a last line without its "\n" (a program killed while it wrote) and any
-// other line are skipped, so what a killed program leaves reads as whole
-// records only. A line appended after such a broken end starts a line of
-// its own.
+// its number first ("number", 1 for the oldest), then its keys in the
+// order of Record below, no new line inside, the line ended by "\n".
+// Records are never rewritten. A record is appended with one write() of
+// the whole line on a descriptor opened with O_APPEND while the program
+// holds the log locked (flock), then fdatasync(); the lock lets the
+// appending program take the number after the newest record's, and lets
+// it cut the file back to its length before (ftruncate) when the write
+// came short or failed, or the data did not reach the disk: the log holds
+// whole records only, and a record told as not kept is never read back.
+// What a program killed while it wrote leaves is read as LogReader.h
+// says: whole records only, the rest skipped and counted.
 //
 // The image of a transfer is kept first, as a project file of its own,
 // history/<UTC yyyyMMddTHHmmssZ>-<pid>-<n>.DHX (the program's project
 // records, io/SafeFile's temporary file and rename, never replacing an
-// entry); only then is the record line that names it appended.
+// entry); only then is the record line that names it appended. The first
+// append of a run removes the temporary files of image writes that a
+// killed program left (<image name>.XXXXXX, of a process that is gone or
+// older than an hour).
 //
 // A write is journalled: a record of outcome "started" is appended before
 // its first block, and the record of its outcome after its verify, both
@@ -37,6 +43,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 #include <optional>
@@ -75,7 +82,8 @@ struct Record {
     QString ReadBackSha256; // "readBackSha256": of a write, the digest of the image its verify read back
     QString ReadBack;       // "readBack": that image's file name, when it differs from the image meant
 
-    // Set by the reader: the record's place in the file, 1 for the oldest.
+    // "number": the record's place in the log, 1 for the oldest; given by
+    // Log::Append, written first in the line when it is above 0.
     int Number = 0;
 };
 
@@ -135,9 +143,10 @@ QString FolderForIni(const QString& iniPath);
 
 // The record line for a record (without its "\n").
 QByteArray RecordLine(const Record& record);
-// The record a line holds (without its "\n"); none when the line is not
-// a JSON object. Number is left 0.
-std::optional<Record> ParseRecordLine(const QByteArray& line);
+
+// The record one line holds (without its "\n"); none when the line is not
+// a JSON object. Every reader of the log takes its records through this.
+std::optional<Record> RecordFromLine(QByteArrayView line);
 
 enum class AppendStatus {
     Appended, // the image file and the line are on the disk
@@ -186,6 +195,7 @@ class Log
     bool KeepImage(const ImageWords& image, const QString& stem, QString* name, QString* path, QString* reason);
     int Images = 0;
     bool Failed = false;
+    bool Tidied = false; // the stale temporaries are removed
 };
 
 // For a box's details and the command line: where the record went
@@ -208,7 +218,9 @@ struct ReadOutcome {
     QString Reason;
 };
 
-// The records of the history folder.
+// Every record of the history folder, read as a stream (LogReader). Its
+// memory grows with the log: a reader of a few records takes them from a
+// LogReader instead.
 ReadOutcome ReadRecords(const QString& folder);
 
 // The image a record names, from the history folder; false with the

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
@@ -156,7 +157,7 @@ bool AppendBytes(FileHandle log, const QByteArray& bytes, bool* wrote, QString* 
 
 bool SyncLog(FileHandle log, QString* why)
 {
-    if (::fdatasync(int(log)) == 0)
+    if (DiskSync().Fdatasync(int(log)) == 0)
         return true;
     *why = SystemReason(errno);
     return false;
@@ -165,7 +166,7 @@ bool SyncLog(FileHandle log, QString* why)
 void CutBack(FileHandle log, int64_t length)
 {
     if (::ftruncate(int(log), off_t(length)) == 0)
-        (void)::fdatasync(int(log));
+        (void)DiskSync().Fdatasync(int(log));
 }
 
 LogReadOpenOutcome OpenLogToRead(const QString& path)
@@ -216,6 +217,11 @@ int64_t ReadChunkAt(FileHandle file, int64_t at, char* into, int64_t count, QStr
 void CloseFile(FileHandle file)
 {
     ::close(int(file));
+}
+
+const char* LastByte(const char* data, size_t size, char byte)
+{
+    return static_cast<const char*>(::memrchr(data, byte, size));
 }
 
 void RemoveStaleFiles(FileHandle folder, const QString&,

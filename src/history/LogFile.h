@@ -91,6 +91,9 @@ LogReadOpenOutcome OpenLogToRead(const QString& path);
 // failed.
 int64_t ReadChunkAt(FileHandle file, int64_t at, char* into, int64_t count, QString* why);
 void CloseFile(FileHandle file);
+// The last `byte` among the `size` bytes at `data`; nullptr when there is
+// none (memrchr where the C library has it).
+const char* LastByte(const char* data, size_t size, char byte);
 
 // Removes the files of the folder (open as `folder`, its path `path`) that
 // `isTemporary` names as the temporary file of process *process and that

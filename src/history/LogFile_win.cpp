@@ -291,6 +291,14 @@ void CloseFile(FileHandle file)
     ::CloseHandle(Native(file));
 }
 
+const char* LastByte(const char* data, size_t size, char byte)
+{
+    for (size_t at = size; at > 0; --at)
+        if (data[at - 1] == byte)
+            return data + at - 1;
+    return nullptr;
+}
+
 void RemoveStaleFiles(FileHandle, const QString& path,
                       const std::function<bool(const QByteArray& name, int64_t* process)>& isTemporary,
                       int64_t maxAgeSeconds)

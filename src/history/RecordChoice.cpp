@@ -27,6 +27,11 @@ const Record* ById(const std::vector<Record>& records, const QString& id, size_t
     return nullptr;
 }
 
+QString StartedShown(int outcome)
+{
+    return QStringLiteral("started; its outcome is record %1").arg(outcome);
+}
+
 ChoiceOutcome Chosen(const Record& record)
 {
     return {ChoiceStatus::Chosen, &record, {}};
@@ -69,7 +74,7 @@ QString ShownOutcome(const std::vector<Record>& records, const Record& record)
     if (!IsStarted(record))
         return record.Outcome;
     if (const Record* outcome = OutcomeOf(records, record))
-        return QStringLiteral("started; its outcome is record %1").arg(outcome->Number);
+        return StartedShown(outcome->Number);
     return QLatin1String(UnfinishedOutcome);
 }
 
@@ -196,6 +201,21 @@ const Record* UnfinishedWriteOn(const std::vector<Record>& records, const QStrin
         if (scan.Take(records[at - 1]) == UnfinishedScan::Step::Decided)
             return scan.Found() ? &records[at - 1] : nullptr;
     return nullptr;
+}
+
+QString NewestFirstOutcomes::Shown(const Record& record)
+{
+    if (!IsStarted(record)) {
+        if (IsWrite(record) && !record.Id.isEmpty())
+            Outcomes.insert(record.Id, record.Number);
+        return record.Outcome;
+    }
+    const auto outcome = Outcomes.constFind(record.Id);
+    if (record.Id.isEmpty() || outcome == Outcomes.cend())
+        return QLatin1String(UnfinishedOutcome);
+    const int number = *outcome;
+    Outcomes.erase(outcome);
+    return StartedShown(number);
 }
 
 QString UnfinishedWriteNote(const Record& started)

@@ -6,6 +6,7 @@
 // through: its /dev/serial/by-id/ name, else its device path. Qt Core.
 #pragma once
 
+#include <QHash>
 #include <QString>
 
 #include <vector>
@@ -85,6 +86,19 @@ class UnfinishedScan
     QString Device;
     QString ExceptId;
     bool Unfinished = false;
+};
+
+// ShownOutcome for records given newest first, one at a time, as a
+// reader of the log's end lists them: the outcome of a write comes before
+// its started record, so the ids of the outcomes met are kept until their
+// started record is met, and no more of the log is held.
+class NewestFirstOutcomes
+{
+  public:
+    QString Shown(const Record& record);
+
+  private:
+    QHash<QString, int> Outcomes; // id -> the number of its outcome record
 };
 
 // What a read's details say of such a write.

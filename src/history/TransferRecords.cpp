@@ -1,9 +1,6 @@
 #include "history/TransferRecords.h"
 
-#include <algorithm>
-#include <functional>
-
-#include "history/LogFile.h"
+#include "history/LogReader.h"
 #include "history/RecordChoice.h"
 
 #include "session/DeviceSession.h"
@@ -91,65 +88,17 @@ Transfer WriteRecord(const Session::WriteResult& written, const ImageWords& imag
     return transfer;
 }
 
-namespace
-{
-
-// The whole lines of the log, newest first, to `take` until it returns
-// false: read in pieces from the file's end, so that what is read is what
-// is needed and the memory taken is one piece and one line. A last line
-// without its "\n" is no record and is passed over.
-void NewestLinesFirst(const QString& path, const std::function<bool(const QByteArray& line)>& take)
-{
-    const LogReadOpenOutcome log = OpenLogToRead(path);
-    if (log.Status != FileReadStatus::Read)
-        return;
-    constexpr int64_t Piece = 64 * 1024;
-    int64_t start = log.Size;
-    // The bytes from `start` on not yet taken: whole lines, and before
-    // them the end of a line whose start is still to be read.
-    QByteArray data;
-    bool brokenEnd = true; // the bytes after the file's last "\n" are no line
-    bool done = false;
-    while (!done) {
-        if (brokenEnd) {
-            const qsizetype last = data.lastIndexOf('\n');
-            if (last >= 0 || start == 0) {
-                data.truncate(last + 1);
-                brokenEnd = false;
-            }
-        }
-        // Take every whole line at the end of `data`.
-        while (!brokenEnd && !done && !data.isEmpty()) {
-            const qsizetype before = data.size() < 2 ? -1 : data.lastIndexOf('\n', data.size() - 2);
-            if (before < 0 && start > 0)
-                break;
-            done = !take(data.mid(before + 1, data.size() - before - 2));
-            data.truncate(before + 1);
-        }
-        if (done || start == 0)
-            break;
-        const int64_t from = std::max<int64_t>(0, start - Piece);
-        QByteArray piece(qsizetype(start - from), Qt::Uninitialized);
-        QString why;
-        if (ReadChunkAt(log.File, from, piece.data(), piece.size(), &why) != piece.size())
-            break;
-        data.prepend(piece);
-        start = from;
-    }
-    CloseFile(log.File);
-}
-
-} // namespace
-
 QString UnfinishedWriteNoteFor(const AppendOutcome& read)
 {
     if (read.Status != AppendStatus::Appended)
         return {};
     UnfinishedScan scan(DeviceOf(read.Written), read.Written.Id);
     std::optional<Record> started;
-    NewestLinesFirst(read.LogPath, [&](const QByteArray& line) {
-        const std::optional<Record> record = ParseRecordLine(line);
-        if (!record || scan.Take(*record) == UnfinishedScan::Step::Going)
+    LogReader log(read.LogPath.left(read.LogPath.lastIndexOf(u'/') + 1));
+    if (!log.Open())
+        return {};
+    log.Backward([&](const Record& record) {
+        if (scan.Take(record) == UnfinishedScan::Step::Going)
             return true;
         if (scan.Found())
             started = record;

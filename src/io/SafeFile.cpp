@@ -13,6 +13,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+DiskSyncCalls& DiskSync()
+{
+    static DiskSyncCalls calls{::fsync, ::fdatasync};
+    return calls;
+}
+
 QString NotRegularReason(unsigned mode)
 {
     const char* what = S_ISDIR(mode)    ? "a folder"
@@ -239,10 +245,10 @@ FileWriteOutcome WriteInPlace(const QByteArray& target, const QByteArray& conten
         }
     }
     if (!WriteAllAt(fd, content.constData(), size_t(content.size()), 0) ||
-        ::ftruncate(fd, off_t(content.size())) != 0 || ::fsync(fd) != 0) {
+        ::ftruncate(fd, off_t(content.size())) != 0 || DiskSync().Fsync(fd) != 0) {
         const int error = errno;
         const bool restored = WriteAllAt(fd, old.constData(), size_t(old.size()), 0) &&
-                              ::ftruncate(fd, off_t(old.size())) == 0 && ::fsync(fd) == 0;
+                              ::ftruncate(fd, off_t(old.size())) == 0 && DiskSync().Fsync(fd) == 0;
         ::close(fd);
         return FailedWith(error, restored);
     }
@@ -257,54 +263,152 @@ FileWriteOutcome WriteInPlace(const QByteArray& target, const QByteArray& conten
 
 } // namespace
 
-FileWriteOutcome WriteWholeFile(const QString& path, const QByteArray& content, WriteMode mode)
+// The pieces wait in memory up to this size, so that a file of many small
+// pieces takes few writes.
+constexpr qsizetype PendingLimit = 64 * 1024;
+
+FileWriter::FileWriter(const QString& path, WriteMode mode) : Target(PathToBytes(path)), Mode(mode)
 {
-    QByteArray target = PathToBytes(path);
+    Early.Status = FileWriteStatus::Written;
+    QByteArray& target = Target;
     struct stat entry {
     };
     const bool named = ::lstat(target.constData(), &entry) == 0;
     if (named && mode == WriteMode::CreateNew) {
-        FileWriteOutcome outcome;
-        outcome.Status = FileWriteStatus::Exists;
-        return outcome;
+        Early.Status = FileWriteStatus::Exists;
+        return;
     }
     struct stat old {
     };
     bool existed = false;
     // Only a regular file is ever replaced.
-    if (std::optional<FileWriteOutcome> refused = RefusedTarget(target, named ? &entry : nullptr, old, existed))
-        return *refused;
+    if (std::optional<FileWriteOutcome> refused = RefusedTarget(target, named ? &entry : nullptr, old, existed)) {
+        Early = *refused;
+        return;
+    }
 
-    QByteArray temporary;
+    QByteArray& temporary = Temporary;
     const int fd = CreateTemporaryBeside(target, temporary);
     if (fd < 0) {
         const int error = errno;
+        temporary.clear();
         if (mode == WriteMode::Replace && existed && S_ISREG(old.st_mode))
-            return WriteInPlace(target, content);
-        return FailedWith(error);
+            InPlace = true;
+        else
+            Early = FailedWith(error);
+        return;
     }
+    Fd = fd;
     // The new file is what the old one was to its users.
     if (existed) {
         ::fchmod(fd, old.st_mode & 07777);
         if (::geteuid() == 0 && ::fchown(fd, old.st_uid, old.st_gid) != 0) {
         }
     }
-    const auto abandon = [&temporary](int error, int openFd) {
+}
+
+FileWriter::~FileWriter()
+{
+    Abandon();
+}
+
+bool FileWriter::IsOpen() const
+{
+    return !Finished && Early.Status == FileWriteStatus::Written;
+}
+
+void FileWriter::Fail(int error)
+{
+    Abandon();
+    Early = FailedWith(error);
+}
+
+bool FileWriter::Flush()
+{
+    if (InPlace || Pending.isEmpty())
+        return true;
+    if (!WriteAllAt(Fd, Pending.constData(), size_t(Pending.size()), off_t(Offset))) {
+        Fail(errno);
+        return false;
+    }
+    Offset += Pending.size();
+    Pending.clear();
+    return true;
+}
+
+bool FileWriter::Write(QByteArrayView bytes)
+{
+    if (!IsOpen())
+        return false;
+    if (InPlace || Pending.size() + bytes.size() <= PendingLimit) {
+        Pending.append(bytes);
+        return true;
+    }
+    // A large piece goes to the file as it is, without a copy.
+    if (!Flush())
+        return false;
+    if (!WriteAllAt(Fd, bytes.data(), size_t(bytes.size()), off_t(Offset))) {
+        Fail(errno);
+        return false;
+    }
+    Offset += bytes.size();
+    return true;
+}
+
+void FileWriter::Abandon()
+{
+    if (Fd >= 0)
+        ::close(Fd);
+    Fd = -1;
+    if (!Temporary.isEmpty())
+        ::unlink(Temporary.constData());
+    Temporary.clear();
+    Pending.clear();
+    Finished = true;
+}
+
+FileWriteOutcome FileWriter::Commit()
+{
+    if (Early.Status != FileWriteStatus::Written || Finished) {
+        const FileWriteOutcome early = Finished && Early.Status == FileWriteStatus::Written ? FailedWith(EBADF) : Early;
+        Abandon();
+        return early;
+    }
+    if (InPlace) {
+        const FileWriteOutcome outcome = WriteInPlace(Target, Pending);
+        Abandon();
+        return outcome;
+    }
+    if (!Flush())
+        return Early;
+    const QByteArray& target = Target;
+    const QByteArray temporary = Temporary;
+    const int fd = Fd;
+    Fd = -1;
+    const auto abandon = [this](int error, int openFd) {
         if (openFd >= 0)
             ::close(openFd);
-        ::unlink(temporary.constData());
+        Abandon();
         return FailedWith(error);
     };
     // A file system that allocates late reports a full disk at fsync or
     // close, never later.
-    if (!WriteAllAt(fd, content.constData(), size_t(content.size()), 0) || ::fsync(fd) != 0)
+    if (DiskSync().Fsync(fd) != 0)
         return abandon(errno, fd);
     if (::close(fd) != 0)
         return abandon(errno, -1);
-    if (mode == WriteMode::CreateNew) {
+    // What has the name may have changed since the writer was made: a
+    // pipe or a device put there meanwhile is not replaced either.
+    struct stat now {
+    };
+    if (Mode == WriteMode::Replace && ::stat(target.constData(), &now) == 0 && !S_ISREG(now.st_mode)) {
+        Abandon();
+        return NotRegularTarget(now.st_mode);
+    }
+    if (Mode == WriteMode::CreateNew) {
         const int error = PlaceUnderNewName(temporary, target);
         if (error == EEXIST) {
-            ::unlink(temporary.constData());
+            Abandon();
             FileWriteOutcome outcome;
             outcome.Status = FileWriteStatus::Exists;
             return outcome;
@@ -314,6 +418,9 @@ FileWriteOutcome WriteWholeFile(const QString& path, const QByteArray& content, 
     } else if (::rename(temporary.constData(), target.constData()) != 0) {
         return abandon(errno, -1);
     }
+    // The temporary file is the target now: nothing is left to remove.
+    Temporary.clear();
+    Finished = true;
     SyncFolder(FolderOf(target));
     FileWriteOutcome outcome;
     outcome.Status = FileWriteStatus::Written;
@@ -323,6 +430,13 @@ FileWriteOutcome WriteWholeFile(const QString& path, const QByteArray& content, 
     if (::stat(target.constData(), &written) == 0)
         outcome.Info = InfoFromStat(written);
     return outcome;
+}
+
+FileWriteOutcome WriteWholeFile(const QString& path, const QByteArray& content, WriteMode mode)
+{
+    FileWriter file(path, mode);
+    file.Write(content);
+    return file.Commit();
 }
 
 QString WriteRefusal(const QString& path)

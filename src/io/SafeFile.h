@@ -48,6 +48,17 @@ struct FileWriteOutcome {
     PathInfo Info;
 };
 
+// The calls that put a file's content on the disk, as every writer here
+// makes them: a disk that fails there (an I/O error, a thin volume out of
+// room) is a failed write. Tests put in calls that fail, to see that
+// failure told and nothing half left behind; the program never changes
+// them.
+struct DiskSyncCalls {
+    int (*Fsync)(int fd);
+    int (*Fdatasync)(int fd);
+};
+DiskSyncCalls& DiskSync();
+
 // The system's text for an error number, as Reason gives it.
 QString SystemReason(int error);
 
@@ -66,6 +77,53 @@ FileWriteOutcome WriteWholeFile(const QString& path, const QByteArray& content, 
 // a regular file (NotRegularReason); empty when a regular file or nothing
 // is there. Nothing is opened.
 QString WriteRefusal(const QString& path);
+
+// A file written piece by piece with WriteWholeFile's care, for a content
+// too large to be made in memory first. Made for a path, the writer checks
+// what has the name as WriteWholeFile does (a link is followed; anything
+// but a regular file is refused) and makes the temporary file beside it;
+// Write() adds pieces to the temporary file; Commit() puts the whole under
+// the name once it is on the disk. Until then, and whenever anything
+// fails, whatever had the name stays as it was, and a writer that is
+// abandoned or destroyed before Commit() removes its temporary file. Where
+// no temporary file can be made (a folder the user may not write to,
+// holding a file the user may), the pieces are kept in memory and Commit()
+// writes them in place, as WriteWholeFile does.
+class FileWriter
+{
+  public:
+    explicit FileWriter(const QString& path, WriteMode mode = WriteMode::Replace);
+    ~FileWriter();
+    FileWriter(const FileWriter&) = delete;
+    FileWriter& operator=(const FileWriter&) = delete;
+
+    // Whether pieces are still taken: false once the target was refused,
+    // the name was taken (CreateNew), a piece could not be written or the
+    // writer was committed or abandoned. Commit() says why.
+    bool IsOpen() const;
+    // Adds the bytes after those written before; false when they could not
+    // be written (the temporary file is then removed at once).
+    bool Write(QByteArrayView bytes);
+    // Puts everything written under the name: what WriteWholeFile of the
+    // whole content would have come to. Nothing more is taken after it.
+    FileWriteOutcome Commit();
+    // Removes the temporary file; the name keeps what it had.
+    void Abandon();
+
+  private:
+    bool Flush();
+    void Fail(int error);
+
+    QByteArray Target;    // the file written, links followed
+    QByteArray Temporary; // the temporary file beside it, while there is one
+    WriteMode Mode;
+    int Fd = -1;
+    int64_t Offset = 0;     // bytes on the temporary file
+    QByteArray Pending;     // bytes not yet on it, or the whole content in place
+    bool InPlace = false;   // no temporary file: Commit() writes over the file
+    bool Finished = false;  // committed or abandoned
+    FileWriteOutcome Early; // a failure before Commit(); Written while there is none
+};
 
 // The same, replacing: true when the whole content is on the disk.
 bool WriteFileSafely(const QString& path, const QByteArray& content);

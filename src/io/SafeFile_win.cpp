@@ -300,6 +300,58 @@ FileWriteOutcome WriteWholeFile(const QString& path, const QByteArray& content, 
     return outcome;
 }
 
+// On Windows the pieces are kept in memory and Commit() writes them as one
+// WriteWholeFile: the same checks of what has the name, the same
+// temporary file and replace, at the cost of the content's size in memory.
+FileWriter::FileWriter(const QString& path, WriteMode mode) : Target(PathToBytes(path)), Mode(mode)
+{
+    Early.Status = FileWriteStatus::Written;
+    const auto entry = LookAt(path);
+    if (entry.Exists && mode == WriteMode::CreateNew) {
+        Early.Status = FileWriteStatus::Exists;
+        return;
+    }
+    if (std::optional<FileWriteOutcome> refused = Refused(entry))
+        Early = *refused;
+}
+
+FileWriter::~FileWriter()
+{
+    Abandon();
+}
+
+bool FileWriter::IsOpen() const
+{
+    return !Finished && Early.Status == FileWriteStatus::Written;
+}
+
+bool FileWriter::Write(QByteArrayView bytes)
+{
+    if (!IsOpen())
+        return false;
+    Pending.append(bytes);
+    return true;
+}
+
+void FileWriter::Abandon()
+{
+    Pending.clear();
+    Finished = true;
+}
+
+FileWriteOutcome FileWriter::Commit()
+{
+    if (Early.Status != FileWriteStatus::Written || Finished) {
+        const FileWriteOutcome early =
+            Finished && Early.Status == FileWriteStatus::Written ? FailedWith(ERROR_INVALID_HANDLE) : Early;
+        Abandon();
+        return early;
+    }
+    const FileWriteOutcome outcome = WriteWholeFile(PathFromBytes(Target), Pending, Mode);
+    Abandon();
+    return outcome;
+}
+
 QString WriteRefusal(const QString& path)
 {
     const std::optional<FileWriteOutcome> refused = Refused(LookAt(path));

@@ -137,6 +137,13 @@ class TestCliSettings : public QObject
     void importFinishesTheFileASignalComesIn();
     void twoImportsIntoOneFolder();
     void importChecksTheRoomFirst();
+    void exportJsonIsTheDocumentAsAWhole_data();
+    void exportJsonIsTheDocumentAsAWhole();
+    void exportOnAFullDisk_data();
+    void exportOnAFullDisk();
+    void exportLeavesTheTableASignalComesIn();
+    void messagesShowControlBytesEscaped_data();
+    void messagesShowControlBytesEscaped();
 };
 
 void TestCliSettings::usage_data()
@@ -1095,6 +1102,18 @@ QStringList EntriesOf(const QString& folder)
     return QDir(folder).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
 }
 
+// What the process came to with SIGTERM sent once the folder holds
+// `entries` entries (or the process ended, or 20 s passed).
+CliRun TerminatedWhenEntries(QProcess& process, const QString& folder, qsizetype entries)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (EntriesOf(folder).size() < entries && waited.elapsed() < 20000 && process.state() == QProcess::Running)
+        QTest::qWait(1);
+    process.terminate();
+    return CliFolder::Finished(process);
+}
+
 } // namespace
 
 void TestCliSettings::importFinishesTheFileASignalComesIn()
@@ -1106,12 +1125,7 @@ void TestCliSettings::importFinishesTheFileASignalComesIn()
     QProcess process;
     folder.Start(process, cli.Write(QStringLiteral("t.csv"), DescriptionTable(QStringLiteral("Feeder"), Rows)));
     // SIGTERM once the writing is under way.
-    QElapsedTimer waited;
-    waited.start();
-    while (EntriesOf(out).size() < 20 && waited.elapsed() < 20000 && process.state() == QProcess::Running)
-        QTest::qWait(1);
-    process.terminate();
-    const CliRun run = CliFolder::Finished(process);
+    const CliRun run = TerminatedWhenEntries(process, out, 20);
     if (run.Status == 0)
         QSKIP("the import was done before the signal came");
     QCOMPARE(run.Status, -2);
@@ -1187,6 +1201,201 @@ void TestCliSettings::importChecksTheRoomFirst()
     QVERIFY2(run.Err.contains("The disk is full: 40 project(s) need about 163840 bytes in "), run.Err.constData());
     QVERIFY2(run.Err.endsWith("are free; nothing is written\n"), run.Err.constData());
     QCOMPARE(EntriesOf(folder.Out), QStringList());
+}
+
+namespace
+{
+
+// A folder with an INI file and the project files to export: the demo, one
+// whose description holds quotes, a backslash and a letter outside ASCII,
+// and one with a word no setting covers (a column of its own).
+struct ExportFolder {
+    ExportFolder()
+    {
+        Ini = Cli.Write(QStringLiteral("mvq40-setup.INI"), {});
+        QDir(Cli.Temp.path()).mkdir(QStringLiteral("out"));
+        Files << Cli.Write(QStringLiteral("0001.DHX"), DemoProject());
+        Files << Cli.Write(QStringLiteral("0002.DHX"), DefaultProject(QStringLiteral("Feeder \"7\" \\ Z\u00FCrich")));
+        ImageWords odd = DefaultImage();
+        SetDescriptionText(odd, QStringLiteral("Odd word"));
+        odd[0x25] = 0x1234;
+        Files << Cli.Write(QStringLiteral("0003.DHX"), ProjectFileContent(odd));
+    }
+    QStringList Export(const QStringList& options, const QStringList& files) const
+    {
+        return QStringList{QStringLiteral("--ini"), Ini} + options + QStringList{QStringLiteral("export")} + files;
+    }
+    CliFolder Cli;
+    QString Ini;
+    QStringList Files;
+};
+
+} // namespace
+
+void TestCliSettings::exportJsonIsTheDocumentAsAWhole_data()
+{
+    QTest::addColumn<bool>("toFile");
+    QTest::addColumn<int>("files");
+    QTest::addColumn<QStringList>("keys"); // of the document on standard output
+    const QStringList onStdout{"command", "projects", "status"};
+    const QStringList withFile{"command", "output", "status"};
+    QTest::newRow("on standard output, one file") << false << 1 << onStdout;
+    QTest::newRow("on standard output, three files") << false << 3 << onStdout;
+    QTest::newRow("with -o, one file") << true << 1 << withFile;
+    QTest::newRow("with -o, three files") << true << 3 << withFile;
+}
+
+void TestCliSettings::exportJsonIsTheDocumentAsAWhole()
+{
+    // The elements are written one by one; the bytes are those of the
+    // whole document as Qt writes it, on standard output and in the file.
+    QFETCH(bool, toFile);
+    QFETCH(int, files);
+    QFETCH(QStringList, keys);
+    const ExportFolder folder;
+    const QString table = folder.Cli.Path(QStringLiteral("out/table.json"));
+    QStringList options{QStringLiteral("--json")};
+    QStringList arguments = folder.Export(options, folder.Files.mid(0, files));
+    if (toFile)
+        arguments << QStringLiteral("-o") << table;
+    const CliRun run = folder.Cli.Run(arguments, {QStringLiteral("LC_ALL=C")});
+    QVERIFY2(run.Status == 0, run.Err.constData());
+    const auto asAWhole = [](const QByteArray& bytes) {
+        QJsonParseError error{};
+        const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
+        return error.error == QJsonParseError::NoError ? document.toJson(QJsonDocument::Indented) : QByteArray();
+    };
+    QCOMPARE(run.Out, asAWhole(run.Out));
+    QCOMPARE(JsonOf(run).keys(), keys);
+    const QByteArray written = toFile ? folder.Cli.Read(QStringLiteral("out/table.json")) : run.Out;
+    QCOMPARE(written, asAWhole(written));
+    const QJsonArray projects = QJsonDocument::fromJson(written).object().value(QStringLiteral("projects")).toArray();
+    QCOMPARE(projects.size(), files);
+    QCOMPARE(projects.last().toObject().value(QStringLiteral("file")).toString(),
+             QStringLiteral("%1.DHX").arg(files, 4, 10, QLatin1Char('0')));
+    if (files == 3) {
+        QCOMPARE(projects.at(1).toObject().value(QStringLiteral("description")).toString(),
+                 QStringLiteral("Feeder \"7\" \\ Z\u00FCrich"));
+        QCOMPARE(
+            projects.at(2).toObject().value(QStringLiteral("settings")).toObject().value(QStringLiteral("word 0x25")),
+            QJsonValue(QStringLiteral("0x1234")));
+    }
+}
+
+void TestCliSettings::exportOnAFullDisk_data()
+{
+    QTest::addColumn<QString>("format");
+    QTest::newRow("CSV") << "--csv";
+    QTest::newRow("JSON") << "--json";
+}
+
+void TestCliSettings::exportOnAFullDisk()
+{
+    // A table larger than the disk: the write that does not fit is told,
+    // the old table stays, and no part of the new one is left beside it.
+    QFETCH(QString, format);
+    const ExportFolder folder;
+    const QString out = folder.Cli.Path(QStringLiteral("out"));
+    const SmallDisk disk(out, 64);
+    if (!disk.Mounted)
+        QSKIP(qPrintable(disk.Reason));
+    const QString table = out + QStringLiteral("/table");
+    QFile old(table);
+    QVERIFY(old.open(QIODevice::WriteOnly) && old.write("the old table\r\n") == 15);
+    old.close();
+    QStringList files;
+    for (int i = 0; i < 2000; ++i)
+        files << QStringLiteral("0001.DHX");
+    const CliRun run = folder.Cli.Run(folder.Export({}, files) << format << QStringLiteral("-o") << table,
+                                      {QStringLiteral("LC_ALL=C")});
+    QCOMPARE(run.Status, 1);
+    QVERIFY2(run.Err.startsWith("mvq40-cli: The disk is full, writing " + table.toUtf8() + ": "), run.Err.constData());
+    QVERIFY2(run.Err.endsWith("; the file is as it was before\n"), run.Err.constData());
+    QCOMPARE(folder.Cli.Read(QStringLiteral("out/table")), QByteArray("the old table\r\n"));
+    QCOMPARE(EntriesOf(out), QStringList{QStringLiteral("table")});
+}
+
+void TestCliSettings::exportLeavesTheTableASignalComesIn()
+{
+    // SIGTERM while the rows go into the temporary file: it is removed,
+    // the old table stays, and the process ends by the signal.
+    const ExportFolder folder;
+    const QString out = folder.Cli.Path(QStringLiteral("out"));
+    const QString table = out + QStringLiteral("/table.csv");
+    folder.Cli.Write(QStringLiteral("out/table.csv"), "the old table\r\n");
+    QStringList files;
+    for (int i = 0; i < 30000; ++i)
+        files << QStringLiteral("0001.DHX");
+    QProcess process;
+    folder.Cli.Start(process, folder.Export({}, files) << QStringLiteral("--csv") << QStringLiteral("-o") << table);
+    const CliRun run = TerminatedWhenEntries(process, out, 2);
+    if (run.Status == 0)
+        QSKIP("the export was done before the signal came");
+    QCOMPARE(run.Status, -2);
+    QCOMPARE(run.Signal, SIGTERM);
+    QCOMPARE(run.Err, "mvq40-cli: SIGTERM: " + table.toUtf8() + " is not written; the file is as it was before\n");
+    QCOMPARE(folder.Cli.Read(QStringLiteral("out/table.csv")), QByteArray("the old table\r\n"));
+    QCOMPARE(EntriesOf(out), QStringList{QStringLiteral("table.csv")});
+}
+
+void TestCliSettings::messagesShowControlBytesEscaped_data()
+{
+    // A description or a cell holding a new line and ESC, in each message
+    // that quotes one: the command, its files (in the test's folder:
+    // "0001.DHX" is a project of the description below, "out/0001.DHX" one
+    // in the import folder) and the text the message shows.
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("table"); // written as t.csv
+    QTest::addColumn<QByteArray>("shown");
+    const QString odd = QStringLiteral("a\nb\x1B[31m");
+    const QByteArray oddCell = "\"a\nb\x1B[31m\"";
+    const QByteArray taken = R"(Description "a\x0Ab\x1B[31m" is used by another project)";
+    const QStringList import{"import", "t.csv", "-o", "out", "--base", "base.DHX"};
+    QTest::newRow("import, two rows of one description")
+        << import << "Description\r\n" + oddCell + "\r\n" + oddCell + "\r\n"
+        << taken + " (t.csv, line 2)";
+    QTest::newRow("import, a description the folder has") << import << "Description\r\n" + oddCell + "\r\n"
+                                                          << taken + " (out/0001.DHX)";
+    QTest::newRow("set -o beside a project of that description")
+        << QStringList{"set", "base.DHX", "Master / Desciption=" + odd, "-o", "out/0002.DHX"} << QByteArray()
+        << taken + " (out/0001.DHX)";
+    QTest::newRow("set, no NAME=VALUE") << QStringList{"set", "base.DHX", odd} << QByteArray()
+                                        << QByteArray(R"("a\x0Ab\x1B[31m" is not NAME=VALUE)");
+    QTest::newRow("export, a description a table does not carry")
+        << QStringList{"export", "--csv", "0002.DHX"} << QByteArray()
+        << QByteArray(R"(its description "a\x0Ab\x1B[31m  c" has blanks at an end or two in a row)");
+    QTest::newRow("import, a list's cell")
+        << import << QByteArray("Description,Master / Frequency / Min. limit\r\nx,\"5\n%\x1B\"\r\n")
+        << QByteArray(R"(Master / Frequency / Min. limit has no value "5\x0A%\x1B"; valid are:)");
+    QTest::newRow("import, a word's cell") << import << QByteArray("Description,word 0x25\r\ny,\"0x12\n34\"\r\n")
+                                           << QByteArray(R"(word 0x25 takes a word as 0x1234, not "0x12\x0A34")");
+    QTest::newRow("import, a column's name") << import << QByteArray("Description,\"Master\n\x1B\"\r\nx,y\r\n")
+                                             << QByteArray(R"(No setting is named "Master\x0A\x1B")");
+}
+
+void TestCliSettings::messagesShowControlBytesEscaped()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, table);
+    QFETCH(QByteArray, shown);
+    CliFolder cli;
+    const QString ini = cli.Write(QStringLiteral("mvq40-setup.INI"), {});
+    QDir(cli.Temp.path()).mkdir(QStringLiteral("out"));
+    cli.Write(QStringLiteral("base.DHX"), DefaultProject(QStringLiteral("Base")));
+    cli.Write(QStringLiteral("out/0001.DHX"), DefaultProject(QStringLiteral("a\nb\x1B[31m")));
+    ImageWords spaced = DefaultImage();
+    SetDescription(spaced, "a\nb\x1B[31m  c");
+    cli.Write(QStringLiteral("0002.DHX"), ProjectFileContent(spaced));
+    if (!table.isEmpty())
+        cli.Write(QStringLiteral("t.csv"), table);
+    const CliRun run = cli.Run(QStringList{QStringLiteral("--ini"), ini} + arguments, {QStringLiteral("LC_ALL=C")});
+    QCOMPARE(run.Status, 1);
+    // A line of the message quotes the text whole; no control byte
+    // reaches the terminal.
+    const QList<QByteArray> lines = run.Err.split('\n');
+    QVERIFY2(std::any_of(lines.begin(), lines.end(), [&](const QByteArray& line) { return line.contains(shown); }),
+             run.Err.constData());
+    QVERIFY2(!run.Err.contains('\x1B'), run.Err.constData());
 }
 
 QTEST_MAIN(TestCliSettings)

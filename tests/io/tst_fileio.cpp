@@ -53,6 +53,17 @@ mode_t Umask()
     return mask;
 }
 
+// The content written through a FileWriter in pieces of `piece` bytes (the
+// last one shorter), then committed.
+FileWriteOutcome WriteInPieces(const QString& path, const QByteArray& content, qsizetype piece,
+                               WriteMode mode = WriteMode::Replace)
+{
+    FileWriter file(path, mode);
+    for (qsizetype at = 0; at < content.size(); at += piece)
+        file.Write(QByteArrayView(content).sliced(at, std::min(piece, content.size() - at)));
+    return file.Commit();
+}
+
 } // namespace
 
 class TestFileIo : public QObject
@@ -176,18 +187,29 @@ class TestFileIo : public QObject
         QTest::addColumn<QString>("setup");
         QTest::addColumn<bool>("createNew");
         QTest::addColumn<QByteArray>("content");
-        QTest::newRow("new file") << "none" << false << QByteArray(":00000001FF\r\n");
-        QTest::newRow("new file, only if new") << "none" << true << QByteArray(":00000001FF\r\n");
-        QTest::newRow("replacing") << "old" << false << QByteArray("a longer content than before\r\n");
-        QTest::newRow("replacing with less") << "old" << false << QByteArray("x");
-        QTest::newRow("empty content") << "old" << false << QByteArray();
-        QTest::newRow("through a link") << "link" << false << QByteArray("through\r\n");
+        QTest::addColumn<int>("piece"); // 0: WriteWholeFile, else a FileWriter's pieces
+        // Each case whole, in pieces of three bytes, and in pieces that
+        // wait in memory and go out past its 64 KiB.
+        const auto row = [](const char* name, const char* setup, bool createNew, const QByteArray& content) {
+            QTest::newRow(name) << setup << createNew << content << 0;
+            QTest::addRow("%s, in pieces", name) << setup << createNew << content << 3;
+            QTest::addRow("%s, 200 KiB in pieces", name)
+                << setup << createNew << content.repeated(200 * 1024 / std::max<qsizetype>(1, content.size())) << 1000;
+        };
+        row("new file", "none", false, ":00000001FF\r\n");
+        row("new file, only if new", "none", true, ":00000001FF\r\n");
+        row("replacing", "old", false, "a longer content than before\r\n");
+        row("replacing with less", "old", false, "x");
+        QTest::newRow("empty content") << "old" << false << QByteArray() << 0;
+        QTest::newRow("empty content, no piece") << "old" << false << QByteArray() << 3;
+        row("through a link", "link", false, "through\r\n");
     }
     void writes()
     {
         QFETCH(QString, setup);
         QFETCH(bool, createNew);
         QFETCH(QByteArray, content);
+        QFETCH(int, piece);
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("0001.DHX"));
         const QString real = dir.filePath(QStringLiteral("elsewhere.DHX"));
@@ -201,8 +223,9 @@ class TestFileIo : public QObject
             QVERIFY(::symlink("elsewhere.DHX", PathToBytes(path).constData()) == 0);
             expected << QStringLiteral("elsewhere.DHX");
         }
+        const WriteMode mode = createNew ? WriteMode::CreateNew : WriteMode::Replace;
         const FileWriteOutcome outcome =
-            WriteWholeFile(path, content, createNew ? WriteMode::CreateNew : WriteMode::Replace);
+            piece == 0 ? WriteWholeFile(path, content, mode) : WriteInPieces(path, content, piece, mode);
         QCOMPARE(int(outcome.Status), int(FileWriteStatus::Written));
         QVERIFY(!outcome.InPlace);
         QCOMPARE(Content(path), content);
@@ -254,18 +277,22 @@ class TestFileIo : public QObject
         QTest::addColumn<QString>("kind");
         QTest::addColumn<bool>("throughLink");
         QTest::addColumn<QString>("reason");
+        QTest::addColumn<bool>("pieces");
         const QStringList reasons = {"it is a pipe (FIFO)", "it is a pipe (FIFO)", "it is a device", "it is a socket",
                                      "it is a folder"};
         for (qsizetype k = 0; k < OddKinds().size(); ++k)
             for (const bool link : {false, true})
-                QTest::newRow(qPrintable(OddKinds()[k] + (link ? QStringLiteral(", through a link") : QString())))
-                    << OddKinds()[k] << link << reasons[k] + QStringLiteral(", not a regular file");
+                for (const bool pieces : {false, true})
+                    QTest::newRow(qPrintable(OddKinds()[k] + (link ? QStringLiteral(", through a link") : QString()) +
+                                             (pieces ? QStringLiteral(", in pieces") : QString())))
+                        << OddKinds()[k] << link << reasons[k] + QStringLiteral(", not a regular file") << pieces;
     }
     void notRegularTargets()
     {
         QFETCH(QString, kind);
         QFETCH(bool, throughLink);
         QFETCH(QString, reason);
+        QFETCH(bool, pieces);
         QTemporaryDir dir;
         const OddEntry target(kind, PathToBytes(dir.filePath(QStringLiteral("0001.DHX"))));
         QVERIFY(target.Made);
@@ -275,7 +302,8 @@ class TestFileIo : public QObject
             QVERIFY(::symlink("0001.DHX", PathToBytes(path).constData()) == 0);
         }
         const QStringList before = SortedEntries(dir.path());
-        const FileWriteOutcome outcome = WriteWholeFile(path, ":00000001FF\r\n");
+        const FileWriteOutcome outcome =
+            pieces ? WriteInPieces(path, ":00000001FF\r\n", 4) : WriteWholeFile(path, ":00000001FF\r\n");
         QCOMPARE(int(outcome.Status), int(FileWriteStatus::Failed));
         QVERIFY(outcome.NotRegular);
         QVERIFY(outcome.OldKept);
@@ -369,15 +397,20 @@ class TestFileIo : public QObject
         QTest::addColumn<bool>("old");
         QTest::addColumn<QString>("where");
         QTest::addColumn<int>("error");
-        QTest::newRow("folder missing") << false << "gone/0001.DHX" << ENOENT;
-        QTest::newRow("file size limit, new file") << false << "0001.DHX" << EFBIG;
-        QTest::newRow("file size limit, replacing") << true << "0001.DHX" << EFBIG;
+        QTest::addColumn<int>("piece"); // 0: WriteWholeFile, else a FileWriter's pieces
+        for (const int piece : {0, 10, 70000}) {
+            const QByteArray how = piece == 0 ? "" : ", in pieces of " + QByteArray::number(piece);
+            QTest::newRow("folder missing" + how) << false << "gone/0001.DHX" << ENOENT << piece;
+            QTest::newRow("file size limit, new file" + how) << false << "0001.DHX" << EFBIG << piece;
+            QTest::newRow("file size limit, replacing" + how) << true << "0001.DHX" << EFBIG << piece;
+        }
     }
     void failures()
     {
         QFETCH(bool, old);
         QFETCH(QString, where);
         QFETCH(int, error);
+        QFETCH(int, piece);
         QTemporaryDir dir;
         const QString path = dir.filePath(where);
         if (old)
@@ -385,8 +418,9 @@ class TestFileIo : public QObject
         const QStringList before = SortedEntries(dir.path());
         FileWriteOutcome outcome;
         {
-            FileSizeLimit limit(100);
-            outcome = WriteWholeFile(path, QByteArray(1000, 'x'));
+            FileSizeLimit limit(piece == 70000 ? 100000 : 100);
+            const QByteArray content(piece == 70000 ? 200000 : 1000, 'x');
+            outcome = piece == 0 ? WriteWholeFile(path, content) : WriteInPieces(path, content, piece);
         }
         QCOMPARE(int(outcome.Status), int(FileWriteStatus::Failed));
         QCOMPARE(outcome.Error, error);
@@ -407,10 +441,14 @@ class TestFileIo : public QObject
         QTest::addColumn<int>("newSize");
         QTest::addColumn<int>("sizeLimit"); // 0: none
         QTest::addColumn<int>("error");     // 0: written
-        QTest::newRow("longer content") << true << 900 << 0 << 0;
-        QTest::newRow("shorter content") << true << 40 << 0 << 0;
-        QTest::newRow("file not writable") << false << 900 << 0 << EACCES;
-        QTest::newRow("longer than the size limit allows") << true << 900 << 600 << EFBIG;
+        QTest::addColumn<bool>("pieces");
+        for (const bool pieces : {false, true}) {
+            const QByteArray how = pieces ? ", in pieces" : "";
+            QTest::newRow("longer content" + how) << true << 900 << 0 << 0 << pieces;
+            QTest::newRow("shorter content" + how) << true << 40 << 0 << 0 << pieces;
+            QTest::newRow("file not writable" + how) << false << 900 << 0 << EACCES << pieces;
+            QTest::newRow("longer than the size limit allows" + how) << true << 900 << 600 << EFBIG << pieces;
+        }
     }
     void readOnlyFolder()
     {
@@ -418,6 +456,7 @@ class TestFileIo : public QObject
         QFETCH(int, newSize);
         QFETCH(int, sizeLimit);
         QFETCH(int, error);
+        QFETCH(bool, pieces);
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("0001.DHX"));
         const QByteArray old = QByteArray("old line\r\n").repeated(30);
@@ -433,8 +472,9 @@ class TestFileIo : public QObject
             std::optional<FileSizeLimit> limit;
             if (sizeLimit)
                 limit.emplace(rlim_t(sizeLimit));
-            outcome = WriteWholeFile(path, content);
-            newFile = WriteWholeFile(dir.filePath(QStringLiteral("0002.DHX")), content);
+            const QString other = dir.filePath(QStringLiteral("0002.DHX"));
+            outcome = pieces ? WriteInPieces(path, content, 7) : WriteWholeFile(path, content);
+            newFile = pieces ? WriteInPieces(other, content, 7) : WriteWholeFile(other, content);
         }
         QVERIFY(::chmod(PathToBytes(dir.path()).constData(), 0700) == 0);
         QCOMPARE(SortedEntries(dir.path()), QStringList{QStringLiteral("0001.DHX")});
@@ -476,6 +516,107 @@ class TestFileIo : public QObject
         disk.Free();
         QVERIFY(WriteFileSafely(path, QByteArray(5000, 'x')));
         QCOMPARE(Content(path).size(), 5000);
+    }
+
+    // A file written in pieces: until it is committed the old file is
+    // there as it was, beside one temporary file; a writer abandoned or
+    // destroyed leaves the old file and nothing beside it.
+    void writerKeepsTheOldFile_data()
+    {
+        QTest::addColumn<QString>("end");
+        QTest::newRow("committed") << "commit";
+        QTest::newRow("abandoned") << "abandon";
+        QTest::newRow("destroyed") << "destroy";
+        QTest::newRow("abandoned, then committed") << "abandon, commit";
+    }
+    void writerKeepsTheOldFile()
+    {
+        QFETCH(QString, end);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("table.csv"));
+        QVERIFY(WriteFileSafely(path, "the old table\r\n"));
+        const QByteArray row = "0001.DHX,Feeder one,5 %\r\n";
+        FileWriteOutcome outcome;
+        {
+            FileWriter file(path);
+            for (int i = 0; i < 10000; ++i)
+                QVERIFY(file.Write(row));
+            QCOMPARE(Content(path), QByteArray("the old table\r\n"));
+            const QStringList entries = SortedEntries(dir.path());
+            QCOMPARE(entries.size(), 2);
+            QVERIFY2(entries[0] == QStringLiteral("table.csv") && entries[1].startsWith(QStringLiteral("table.csv.")),
+                     qPrintable(entries.join(u' ')));
+            if (end.startsWith(QLatin1String("abandon"))) {
+                file.Abandon();
+                QVERIFY(!file.IsOpen());
+                QVERIFY(!file.Write(row));
+            }
+            if (end.endsWith(QLatin1String("commit")))
+                outcome = file.Commit();
+        }
+        QCOMPARE(SortedEntries(dir.path()), QStringList{QStringLiteral("table.csv")});
+        if (end == QLatin1String("commit")) {
+            QCOMPARE(int(outcome.Status), int(FileWriteStatus::Written));
+            QCOMPARE(Content(path), row.repeated(10000));
+            return;
+        }
+        if (end.endsWith(QLatin1String("commit")))
+            QCOMPARE(int(outcome.Status), int(FileWriteStatus::Failed));
+        QCOMPARE(Content(path), QByteArray("the old table\r\n"));
+    }
+
+    // A disk that fills up while a file is written in pieces: the piece
+    // that does not fit is refused, and the old file stays, alone.
+    void writerOnAFullDisk()
+    {
+        QTemporaryDir dir;
+        SmallDisk disk(dir.path(), 16);
+        if (!disk.Mounted)
+            QSKIP(qPrintable(disk.Reason));
+        const QString path = dir.filePath(QStringLiteral("table.csv"));
+        QVERIFY(WriteFileSafely(path, "the old table\r\n"));
+        FileWriter file(path);
+        int pieces = 0;
+        while (pieces < 1000 && file.Write(QByteArray(1000, 'r')))
+            ++pieces;
+        QVERIFY(pieces < 1000);
+        QVERIFY(!file.IsOpen());
+        // Told at once, not at the end: the temporary file is gone already.
+        QCOMPARE(SortedEntries(dir.path()), QStringList{QStringLiteral("table.csv")});
+        const FileWriteOutcome outcome = file.Commit();
+        QCOMPARE(int(outcome.Status), int(FileWriteStatus::Failed));
+        QVERIFY(IsDiskFull(outcome));
+        QVERIFY(outcome.OldKept);
+        QCOMPARE(Content(path), QByteArray("the old table\r\n"));
+        QCOMPARE(SortedEntries(dir.path()), QStringList{QStringLiteral("table.csv")});
+    }
+
+    // What has the name is looked at again before the new file takes it:
+    // a pipe, a device or a folder put there while the pieces were written
+    // is not replaced.
+    void writerTargetReplacedMeanwhile_data()
+    {
+        QTest::addColumn<QString>("kind");
+        for (const QString& kind : OddKinds())
+            QTest::newRow(qPrintable(kind)) << kind;
+    }
+    void writerTargetReplacedMeanwhile()
+    {
+        QFETCH(QString, kind);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("table.csv"));
+        QVERIFY(WriteFileSafely(path, "the old table\r\n"));
+        FileWriter file(path);
+        QVERIFY(file.Write("a new table\r\n"));
+        QVERIFY(::unlink(PathToBytes(path).constData()) == 0);
+        const OddEntry odd(kind, PathToBytes(path));
+        QVERIFY(odd.Made);
+        const FileWriteOutcome outcome = file.Commit();
+        QCOMPARE(int(outcome.Status), int(FileWriteStatus::Failed));
+        QVERIFY(outcome.NotRegular);
+        QVERIFY2(outcome.Reason.contains(QStringLiteral(", not a regular file")), qPrintable(outcome.Reason));
+        QVERIFY(odd.Unchanged());
+        QCOMPARE(SortedEntries(dir.path()), QStringList{QStringLiteral("table.csv")});
     }
 
     // Free space that cannot be known is said so, never taken for none.

@@ -1,15 +1,25 @@
 // The file layer of the Windows build (io/*_win.cpp), run under Wine: safe
 // saves, reads of regular files only, wide-character paths, the program
-// folder and free space, the history's append and the trace's file.
+// folder and free space, the history's append, lock, cut back, stale
+// temporaries and chunked reads, the folder lock of import and set, the
+// port names and the trace's file.
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <atomic>
+#include <thread>
 
 #include <windows.h>
 
 #include "history/History.h"
+#include "history/LogFile.h"
+#include "history/LogReader.h"
 #include "io/FilePaths.h"
+#include "io/FolderLock.h"
 #include "io/ProgramFolder.h"
 #include "io/SafeFile.h"
+#include "session/PortNames.h"
 #include "session/TraceFile.h"
 
 class WindowsFilesTest : public QObject
@@ -28,6 +38,12 @@ class WindowsFilesTest : public QObject
     void freeSpaceAndAccess();
     void programFolder();
     void historyAppends();
+    void historyWaitsForTheLock();
+    void historyCutBack();
+    void historyRemovesStaleTemporaries();
+    void historyReadsInChunks();
+    void folderLockHoldsOthersOff();
+    void namesAndPorts();
 
   private:
     QString Folder;
@@ -218,6 +234,181 @@ void WindowsFilesTest::historyAppends()
     QCOMPARE(read.All.size(), size_t(2));
     QCOMPARE(read.All[1].Description, transfer.Description);
     QCOMPARE(read.Skipped, 0);
+}
+
+namespace
+{
+
+History::Transfer ReadTransfer()
+{
+    History::Transfer transfer;
+    transfer.Program = QStringLiteral("mvq40-cli");
+    transfer.Operation = QStringLiteral("read");
+    transfer.Outcome = QStringLiteral("read");
+    return transfer;
+}
+
+} // namespace
+
+void WindowsFilesTest::historyWaitsForTheLock()
+{
+    // Another program's append holds the log locked (here another handle
+    // of this one: the lock is the handle's); the append waits for it and
+    // numbers its record after the one written meanwhile.
+    const QString folder = Folder + QStringLiteral("history/");
+    History::Log log(folder, QString());
+    QCOMPARE(log.Append(ReadTransfer()).Status, History::AppendStatus::Appended);
+    QString reason;
+    const History::FileHandle dir = History::OpenFolder(folder, &reason);
+    QVERIFY2(dir != History::NoFile, qPrintable(reason));
+    const History::FileHandle other =
+        History::OpenLogToAppend(dir, folder + QLatin1String(History::LogFileName), &reason);
+    QVERIFY2(other != History::NoFile, qPrintable(reason));
+    std::atomic<bool> locked{false};
+    std::atomic<bool> tried{false};
+    // The other append writes its record only after a while: an append
+    // that did not wait for it would take its number.
+    std::thread holder([&] {
+        const History::AppendLock lock(other);
+        locked = lock.Locked;
+        tried = true;
+        if (lock.Locked) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(400));
+            History::Record record;
+            record.Number = 2;
+            record.Outcome = QStringLiteral("read");
+            bool wrote = false;
+            QString why;
+            History::AppendBytes(other, History::RecordLine(record) + '\n', &wrote, &why);
+        }
+    });
+    while (!tried)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (!locked) {
+        holder.join();
+        QFAIL("the log could not be locked");
+    }
+    QElapsedTimer waited;
+    waited.start();
+    const History::AppendOutcome third = log.Append(ReadTransfer());
+    holder.join();
+    QVERIFY2(third.Status == History::AppendStatus::Appended, qPrintable(third.Reason));
+    QVERIFY(waited.elapsed() >= 200);
+    QCOMPARE(third.Written.Number, 3);
+    QString why;
+    QVERIFY(History::CloseLog(other, &why));
+    History::CloseFolder(dir);
+    const History::ReadOutcome read = History::ReadRecords(folder);
+    QCOMPARE(read.All.size(), size_t(3));
+    QCOMPARE(read.All[2].Number, 3);
+}
+
+void WindowsFilesTest::historyCutBack()
+{
+    // The append-only handle cannot move the end itself: the cut back
+    // leaves exactly the length it was given, and appends go on there.
+    const QString folder = Folder + QStringLiteral("history/");
+    QString reason;
+    const History::FileHandle dir = History::OpenFolder(folder, &reason);
+    QVERIFY2(dir != History::NoFile, qPrintable(reason));
+    const QString logPath = folder + QLatin1String(History::LogFileName);
+    const History::FileHandle log = History::OpenLogToAppend(dir, logPath, &reason);
+    QVERIFY2(log != History::NoFile, qPrintable(reason));
+    bool wrote = false;
+    QString why;
+    QVERIFY(History::AppendBytes(log, "first\n", &wrote, &why));
+    QVERIFY(History::AppendBytes(log, "half a li", &wrote, &why));
+    QCOMPARE(History::LogSize(log, &why), 15);
+    History::CutBack(log, 6);
+    QCOMPARE(History::LogSize(log, &why), 6);
+    QVERIFY(History::AppendBytes(log, "second\n", &wrote, &why));
+    QVERIFY(History::SyncLog(log, &why));
+    QVERIFY(History::CloseLog(log, &why));
+    History::CloseFolder(dir);
+    QCOMPARE(ReadRegularFile(logPath, 100).Bytes, QByteArray("first\nsecond\n"));
+}
+
+void WindowsFilesTest::historyRemovesStaleTemporaries()
+{
+    // A killed program's temporary image file goes at the next append; one
+    // of a program that is there (this one) stays.
+    const QString folder = Folder + QStringLiteral("history/");
+    QString reason;
+    QVERIFY(MakeFolder(folder, &reason));
+    const QString gone = folder + QStringLiteral("20270105T031500Z-2147483600-1.DHX.Ab12Cd");
+    const QString mine = folder + QStringLiteral("20270105T031500Z-%1-1.DHX.Ab12Cd").arg(::GetCurrentProcessId());
+    const QString other = folder + QStringLiteral("notes-1.DHX.Ab12Cd");
+    for (const QString& path : {gone, mine, other})
+        QCOMPARE(WriteWholeFile(path, "x").Status, FileWriteStatus::Written);
+    History::Log log(folder, QString());
+    QCOMPARE(log.Append(ReadTransfer()).Status, History::AppendStatus::Appended);
+    QVERIFY(!InfoOf(gone).Exists);
+    QVERIFY(InfoOf(mine).Exists);
+    QVERIFY(InfoOf(other).Exists);
+}
+
+void WindowsFilesTest::historyReadsInChunks()
+{
+    // A log of many chunks, read from its end and by halving.
+    const QString folder = Folder + QStringLiteral("history/");
+    QString reason;
+    QVERIFY(MakeFolder(folder, &reason));
+    QByteArray content;
+    History::Record record;
+    record.Outcome = QStringLiteral("read");
+    record.Description = QString(60, QChar(u'\u00fc'));
+    for (int number = 1; number <= 3000; ++number) {
+        record.Number = number;
+        content += History::RecordLine(record) + '\n';
+    }
+    QVERIFY(content.size() > 4 * 64 * 1024);
+    QCOMPARE(WriteWholeFile(folder + QLatin1String(History::LogFileName), content).Status, FileWriteStatus::Written);
+    History::LogReader log(folder);
+    QVERIFY2(log.Open(), qPrintable(log.Reason()));
+    QCOMPARE(log.Newest(), 3000);
+    const std::optional<History::Record> found = log.Find(1234);
+    QVERIFY(found);
+    QCOMPARE(found->Number, 1234);
+    QCOMPARE(found->Description, record.Description);
+    std::vector<int> newest;
+    QVERIFY(log.Backward([&](const History::Record& r) {
+        newest.push_back(r.Number);
+        return newest.size() < 3;
+    }));
+    QCOMPARE(newest, (std::vector<int>{3000, 2999, 2998}));
+    QCOMPARE(log.Skipped(), 0);
+}
+
+void WindowsFilesTest::folderLockHoldsOthersOff()
+{
+    // A second lock of the same folder (under another spelling of its
+    // name) waits until the first is let go.
+    std::atomic<bool> second{false};
+    std::thread other;
+    {
+        const FolderLock first(Folder);
+        other = std::thread([&] {
+            const FolderLock lock(Folder.toUpper());
+            second = true;
+        });
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        QVERIFY(!second);
+    }
+    other.join();
+    QVERIFY(second);
+}
+
+void WindowsFilesTest::namesAndPorts()
+{
+    // A bare [Ports] name is a device of its own on Windows, not one under
+    // a folder; a name's length counts UTF-16 units against the volume's
+    // limit.
+    QCOMPARE(Session::DevicePathFrom(QStringLiteral("COM12"), Folder), QStringLiteral("COM12"));
+    QCOMPARE(Session::DevicePathFrom(QStringLiteral("\\\\.\\COM12"), Folder), QStringLiteral("\\\\.\\COM12"));
+    QCOMPARE(NameLength(QStringLiteral("S\u00fcd.DHX")), 7);
+    QVERIFY(NameLimit(Folder) >= 255);
+    QCOMPARE(ResolvedPath(Folder + QStringLiteral("none")), QString());
+    QCOMPARE(ResolvedPath(Folder).toLower(), QString(Folder).chopped(1).toLower());
 }
 
 QTEST_GUILESS_MAIN(WindowsFilesTest)

@@ -1,0 +1,247 @@
+// The history commands of mvq40-cli as whole processes on logs of 1,000
+// and 1,000,000 records: `history` (the 20 newest) against `tail -n 20` of
+// the same file, and against itself on the small log; `history all`
+// against a JSON parse of every line of the file by Python's standard
+// library (the `json` module, line by line); `record` on the large log
+// against the small one. Each figure is the median of runs of the
+// commands taken in turn, so that a change of the machine's pace falls on
+// all of them alike; wall time from the spawn to the child's end, peak
+// resident memory from wait4. The same command on an empty history is
+// shown beside them (`empty_ms`): the start of the program, which no log
+// adds to.
+//
+// The logs are written as the program writes them (RecordLine, one record
+// a line, numbered), of reads and writes on two devices; the newest two
+// records, a read and the write after it on one device, keep their
+// images, which `record` prints.
+//
+//   bench_history [runs]
+#include <sys/resource.h>
+#include <sys/wait.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <fcntl.h>
+#include <spawn.h>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "BenchSupport.h"
+#include "core/model/SetupImage.h"
+#include "core/project/IntelHex.h"
+#include "history/History.h"
+
+extern char** environ;
+
+namespace
+{
+
+struct Run {
+    bool Ok = false;
+    double WallMs = 0;
+    long PeakRssKiB = 0;
+};
+
+// Runs the program with its standard output thrown away.
+Run Spawn(const std::vector<std::string>& command)
+{
+    std::vector<char*> argv;
+    for (const std::string& word : command)
+        argv.push_back(const_cast<char*>(word.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    const int64_t start = Bench::MonotonicNs();
+    pid_t pid = 0;
+    const int error = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    Run run;
+    if (error != 0)
+        return run;
+    int status = 0;
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    run.WallMs = double(Bench::MonotonicNs() - start) / 1e6;
+    run.PeakRssKiB = usage.ru_maxrss;
+    run.Ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return run;
+}
+
+// The medians of each command's runs, the commands taken in turn.
+struct Sample {
+    double WallMs = 0;
+    long PeakRssKiB = 0;
+};
+
+bool Measure(const std::vector<std::vector<std::string>>& commands, int runs, std::vector<Sample>& samples)
+{
+    std::vector<std::vector<double>> walls(commands.size());
+    samples.assign(commands.size(), Sample{});
+    for (int n = 0; n < runs; ++n)
+        for (size_t at = 0; at < commands.size(); ++at) {
+            const Run run = Spawn(commands[at]);
+            if (!run.Ok) {
+                std::fprintf(stderr, "bench_history: %s failed\n", commands[at][0].c_str());
+                return false;
+            }
+            walls[at].push_back(run.WallMs);
+            samples[at].PeakRssKiB = std::max(samples[at].PeakRssKiB, run.PeakRssKiB);
+        }
+    for (size_t at = 0; at < commands.size(); ++at)
+        samples[at].WallMs = Bench::Median(walls[at]);
+    return true;
+}
+
+ImageWords BenchImage(int n)
+{
+    ImageWords image = DefaultImage();
+    image[4] = uint16_t(n % 7);
+    SetDescription(image, "Bench substation, feeder 1");
+    return image;
+}
+
+// A program folder with an INI file and a history of `count` records.
+bool MakeHistory(const QString& folder, int count)
+{
+    if (!QDir().mkpath(folder + QStringLiteral("/history")))
+        return false;
+    QFile ini(folder + QStringLiteral("/mvq40-setup.INI"));
+    if (!ini.open(QIODevice::WriteOnly))
+        return false;
+    ini.close();
+    QFile log(folder + QStringLiteral("/history/history.jsonl"));
+    if (!log.open(QIODevice::WriteOnly))
+        return false;
+    History::Record record;
+    record.User = QStringLiteral("engineer");
+    record.Host = QStringLiteral("field-laptop");
+    record.Program = QStringLiteral("mvq40-cli");
+    record.Version = QStringLiteral("1.20");
+    record.Port = QStringLiteral("COM3");
+    record.UnitVersion = 1;
+    for (int number = 1; number <= count; ++number) {
+        const bool write = number % 2 == 0;
+        const bool first = (number / 2) % 2 == 0;
+        const int seconds = number * 7;
+        record.Number = number;
+        record.Local = QStringLiteral("2026-%1-%2T%3:%4:%5+01:00")
+                           .arg(1 + seconds / 2419200 % 12, 2, 10, QLatin1Char('0'))
+                           .arg(1 + seconds / 86400 % 28, 2, 10, QLatin1Char('0'))
+                           .arg(seconds / 3600 % 24, 2, 10, QLatin1Char('0'))
+                           .arg(seconds / 60 % 60, 2, 10, QLatin1Char('0'))
+                           .arg(seconds % 60, 2, 10, QLatin1Char('0'));
+        record.Utc = record.Local.left(19) + u'Z';
+        record.Device = first ? QStringLiteral("/dev/ttyUSB0") : QStringLiteral("/dev/ttyUSB1");
+        record.ById = QStringLiteral("/dev/serial/by-id/usb-Maker_Adapter_A%1-if00-port0").arg(first ? 1 : 2);
+        record.Operation = write ? QStringLiteral("write") : QStringLiteral("read");
+        record.ProjectFile =
+            write ? QStringLiteral("/home/engineer/projects/%1.DHX").arg(number % 9999, 4, 10, QLatin1Char('0'))
+                  : QString();
+        record.Description = QStringLiteral("Riverside substation, feeder %1").arg(number % 40);
+        record.Outcome = write ? QStringLiteral("written and verified") : QStringLiteral("read");
+        const ImageWords image = BenchImage(number);
+        record.Sha256 = History::Sha256Of(image);
+        record.Image = QStringLiteral("20261225T171645Z-4711-%1.DHX").arg(number);
+        if (number > count - 2) {
+            // The newest read and write on the first device keep their images.
+            record.Device = QStringLiteral("/dev/ttyUSB0");
+            record.ById = QStringLiteral("/dev/serial/by-id/usb-Maker_Adapter_A1-if00-port0");
+            IntelHex::MemorySink sink;
+            IntelHex::WriteImage(image, sink);
+            QFile file(folder + QStringLiteral("/history/") + record.Image);
+            if (!file.open(QIODevice::WriteOnly) || file.write(QByteArray::fromStdString(sink.Text)) < 0)
+                return false;
+        }
+        if (log.write(History::RecordLine(record) + '\n') < 0)
+            return false;
+    }
+    return log.flush();
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication app(argc, argv);
+    const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 21;
+    const std::string cli =
+        (QCoreApplication::applicationDirPath() + QStringLiteral("/../src/cli/mvq40-cli")).toStdString();
+    QTemporaryDir dir;
+    const QString smallFolder = dir.path() + QStringLiteral("/small");
+    const QString largeFolder = dir.path() + QStringLiteral("/large");
+    const QString emptyFolder = dir.path() + QStringLiteral("/empty");
+    constexpr int Small = 1000;
+    constexpr int Large = 1000000;
+    if (!MakeHistory(smallFolder, Small) || !MakeHistory(largeFolder, Large) || !MakeHistory(emptyFolder, 0)) {
+        std::fprintf(stderr, "bench_history: cannot write the logs\n");
+        return 1;
+    }
+    const std::string smallIni = (smallFolder + QStringLiteral("/mvq40-setup.INI")).toStdString();
+    const std::string largeIni = (largeFolder + QStringLiteral("/mvq40-setup.INI")).toStdString();
+    const std::string emptyIni = (emptyFolder + QStringLiteral("/mvq40-setup.INI")).toStdString();
+    const std::string largeLog = (largeFolder + QStringLiteral("/history/history.jsonl")).toStdString();
+    const long long logBytes = QFileInfo(QString::fromStdString(largeLog)).size();
+    const std::string pdf = (dir.path() + QStringLiteral("/record.pdf")).toStdString();
+
+    // The 20 newest.
+    std::vector<Sample> newest;
+    if (!Measure({{cli, "--ini", smallIni, "history"},
+                  {cli, "--ini", largeIni, "history"},
+                  {"tail", "-n", "20", largeLog},
+                  {cli, "--ini", largeIni, "--json", "history"},
+                  {cli, "--ini", emptyIni, "history"}},
+                 runs, newest))
+        return 1;
+    Bench::Line("history", "newest-20")
+        .Add("records", (long long)Large)
+        .Add("log_mib", double(logBytes) / (1 << 20), 1)
+        .Add("history_1000_ms", newest[0].WallMs)
+        .Add("history_1000000_ms", newest[1].WallMs)
+        .Add("tail_ms", newest[2].WallMs)
+        .Add("json_1000000_ms", newest[3].WallMs)
+        .Add("empty_ms", newest[4].WallMs)
+        .Add("peak_rss_1000000_kib", (long long)newest[1].PeakRssKiB)
+        .Goal("history/tail", newest[1].WallMs / newest[2].WallMs, 3, 2)
+        .Goal("1000000/1000", newest[1].WallMs / newest[0].WallMs, 1.1, 2)
+        .Print();
+
+    // Every record, newest first, against a JSON parse of the file.
+    const int longRuns = std::max(1, runs / 7);
+    std::vector<Sample> every;
+    if (!Measure({{cli, "--ini", largeIni, "history", "all"},
+                  {"python3", "-c", "import json, sys\nfor line in open(sys.argv[1], 'rb'):\n    json.loads(line)\n",
+                   largeLog},
+                  {cli, "--ini", smallIni, "history", "all"}},
+                 longRuns, every))
+        return 1;
+    Bench::Line("history", "all")
+        .Add("records", (long long)Large)
+        .Add("history_all_ms", every[0].WallMs, 1)
+        .Add("python_json_ms", every[1].WallMs, 1)
+        .Add("peak_rss_1000_kib", (long long)every[2].PeakRssKiB)
+        .Add("peak_rss_1000000_kib", (long long)every[0].PeakRssKiB)
+        .Goal("history_all/python_json", every[0].WallMs / every[1].WallMs, 1, 2)
+        .Goal("peak_rss_growth_mib", double(every[0].PeakRssKiB - every[2].PeakRssKiB) / 1024, 2, 2)
+        .Print();
+
+    // The commissioning record of the newest write.
+    std::vector<Sample> record;
+    if (!Measure({{cli, "--ini", smallIni, "record", "-o", pdf}, {cli, "--ini", largeIni, "record", "-o", pdf}},
+                 longRuns, record))
+        return 1;
+    Bench::Line("history", "record")
+        .Add("record_1000_ms", record[0].WallMs, 1)
+        .Add("record_1000000_ms", record[1].WallMs, 1)
+        .Add("peak_rss_1000_kib", (long long)record[0].PeakRssKiB)
+        .Add("peak_rss_1000000_kib", (long long)record[1].PeakRssKiB)
+        .Goal("1000000/1000", record[1].WallMs / record[0].WallMs, 1.1, 2)
+        .Print();
+    return Bench::Line::AllGoalsMet() ? 0 : 2;
+}

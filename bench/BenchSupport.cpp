@@ -1,6 +1,9 @@
 #include "BenchSupport.h"
 
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -8,6 +11,8 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+
+extern char** environ;
 
 namespace Bench
 {
@@ -156,6 +161,31 @@ void Line::Print()
 bool Line::AllGoalsMet()
 {
     return AllMet;
+}
+
+ChildRun RunChild(const std::vector<std::string>& command)
+{
+    std::vector<char*> argv;
+    for (const std::string& word : command)
+        argv.push_back(const_cast<char*>(word.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    const int64_t start = MonotonicNs();
+    pid_t pid = 0;
+    const int error = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ChildRun run;
+    if (error != 0)
+        return run;
+    int status = 0;
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    run.WallMs = double(MonotonicNs() - start) / 1e6;
+    run.PeakRssKiB = usage.ru_maxrss;
+    run.Ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return run;
 }
 
 } // namespace Bench

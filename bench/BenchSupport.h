@@ -33,6 +33,18 @@ bool ResetPeakRss();
 // Processors online.
 int CoreCount();
 
+// A child process's run: whether it exited with status 0, its wall time
+// from the spawn to its end, and its peak resident memory (from wait4).
+struct ChildRun {
+    bool Ok = false;
+    double WallMs = 0;
+    long PeakRssKiB = 0;
+};
+// Runs command[0] (looked up in PATH when it names no folder) with the
+// rest of `command` as its arguments, standard output to /dev/null, and
+// waits for it.
+ChildRun RunChild(const std::vector<std::string>& command);
+
 struct Stats {
     size_t Count = 0;
     double Median = 0;

@@ -14,9 +14,6 @@
 //
 //   bench_data [runs] [N]
 #include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QByteArray>
@@ -34,42 +31,16 @@
 #include "core/model/SetupImage.h"
 #include "io/SafeFile.h"
 
-extern char** environ;
-
 namespace
 {
 
-struct Child {
-    bool Ok = false;
-    double WallMs = 0;
-    long PeakRssKiB = 0;
-};
+using Child = Bench::ChildRun;
 
-// The program with its arguments, standard output to /dev/null, waited
-// for with wait4.
-Child RunChild(const std::string& program, const std::vector<std::string>& arguments)
+// The program with its arguments, as Bench::RunChild runs it.
+Child RunChild(const std::string& program, std::vector<std::string> arguments)
 {
-    std::vector<char*> argv{const_cast<char*>(program.c_str())};
-    for (const std::string& argument : arguments)
-        argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    const int64_t start = Bench::MonotonicNs();
-    pid_t pid = 0;
-    Child child;
-    const int error = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (error != 0)
-        return child;
-    int status = 0;
-    rusage usage{};
-    wait4(pid, &status, 0, &usage);
-    child.WallMs = double(Bench::MonotonicNs() - start) / 1e6;
-    child.PeakRssKiB = usage.ru_maxrss;
-    child.Ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    return child;
+    arguments.insert(arguments.begin(), program);
+    return Bench::RunChild(arguments);
 }
 
 ImageWords ProjectImage(int i)

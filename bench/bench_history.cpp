@@ -16,8 +16,6 @@
 // images, which `record` prints.
 //
 //   bench_history [runs]
-#include <sys/resource.h>
-#include <sys/wait.h>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -26,8 +24,6 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
-#include <fcntl.h>
-#include <spawn.h>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -37,42 +33,8 @@
 #include "core/project/IntelHex.h"
 #include "history/History.h"
 
-extern char** environ;
-
 namespace
 {
-
-struct Run {
-    bool Ok = false;
-    double WallMs = 0;
-    long PeakRssKiB = 0;
-};
-
-// Runs the program with its standard output thrown away.
-Run Spawn(const std::vector<std::string>& command)
-{
-    std::vector<char*> argv;
-    for (const std::string& word : command)
-        argv.push_back(const_cast<char*>(word.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    const int64_t start = Bench::MonotonicNs();
-    pid_t pid = 0;
-    const int error = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    Run run;
-    if (error != 0)
-        return run;
-    int status = 0;
-    rusage usage{};
-    wait4(pid, &status, 0, &usage);
-    run.WallMs = double(Bench::MonotonicNs() - start) / 1e6;
-    run.PeakRssKiB = usage.ru_maxrss;
-    run.Ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    return run;
-}
 
 // The medians of each command's runs, the commands taken in turn.
 struct Sample {
@@ -86,7 +48,7 @@ bool Measure(const std::vector<std::vector<std::string>>& commands, int runs, st
     samples.assign(commands.size(), Sample{});
     for (int n = 0; n < runs; ++n)
         for (size_t at = 0; at < commands.size(); ++at) {
-            const Run run = Spawn(commands[at]);
+            const Bench::ChildRun run = Bench::RunChild(commands[at]);
             if (!run.Ok) {
                 std::fprintf(stderr, "bench_history: %s failed\n", commands[at][0].c_str());
                 return false;

@@ -18,6 +18,7 @@
 #include "core/model/SettingNames.h"
 #include "core/profile/ProfileFile.h"
 #include "history/History.h"
+#include "history/LogReader.h"
 #include "history/TransferRecords.h"
 
 // The exit statuses.
@@ -168,15 +169,17 @@ class Cli
     // record: the commissioning record as PDF (RecordPrint.cpp).
     int ShowHistory();
     int PrintRecord();
-    // The records of the history folder; false with the message given.
-    bool LoadRecords(std::vector<History::Record>& records);
-    // Record number `text` of `records`; false with the message given.
-    bool FindRecord(const std::vector<History::Record>& records, const QString& text, const History::Record** found);
+    // The log of the history folder, opened; null with the message given.
+    std::unique_ptr<History::LogReader> OpenHistory();
+    // Record number `text` of the log; false with the message given.
+    bool FindRecord(History::LogReader& log, const QString& text, History::Record& found);
+    // False with the message given when reading the log failed on the way.
+    bool LogReadThrough(const History::LogReader& log);
     // The latest record before `record` on the same device that keeps an
     // image of what the device held (a write's started record does not);
-    // null when there is none.
-    const History::Record* PreviousOfDevice(const std::vector<History::Record>& records,
-                                            const History::Record& record) const;
+    // none when there is none.
+    static std::optional<History::Record> PreviousOfDevice(History::RecordSource& records,
+                                                           const History::Record& record);
     // The history folder beside the INI file; empty when there is none.
     QString HistoryFolder() const;
     // The image a record keeps; false with the message given.

@@ -155,59 +155,62 @@ int RecordNumber(const QString& text, int count)
 
 } // namespace
 
-bool Cli::LoadRecords(std::vector<History::Record>& records)
+std::unique_ptr<History::LogReader> Cli::OpenHistory()
 {
     if (HistoryFolder().isEmpty()) {
         Fail(CliBadInput, QStringLiteral("The history cannot be read: the program folder is not known"));
-        return false;
+        return nullptr;
     }
-    // Record n at records[n - 1]: a number that a damaged line took leaves
-    // an empty record (no operation, no image) in its place.
-    History::LogReader log(HistoryFolder());
-    records.clear();
-    const bool read = log.Open() && log.Forward([&records](const History::Record& record) {
-        while (int(records.size()) < record.Number - 1) {
-            records.emplace_back();
-            records.back().Number = int(records.size());
-        }
-        records.push_back(record);
+    auto log = std::make_unique<History::LogReader>(HistoryFolder());
+    if (!log->Open()) {
+        Fail(CliBadInput, log->Reason());
+        return nullptr;
+    }
+    return log;
+}
+
+bool Cli::LogReadThrough(const History::LogReader& log)
+{
+    if (log.Reason().isEmpty())
         return true;
-    });
-    if (!read) {
-        records.clear();
-        Fail(CliBadInput, log.Reason());
+    Fail(CliBadInput, log.Reason());
+    return false;
+}
+
+bool Cli::FindRecord(History::LogReader& log, const QString& text, History::Record& found)
+{
+    // Found by its number, read where it is: a line that a damaged record
+    // left in its place is no record.
+    const int count = log.Newest();
+    const int number = RecordNumber(text, count);
+    std::optional<History::Record> record = number > 0 ? log.Find(number) : std::nullopt;
+    if (!LogReadThrough(log))
+        return false;
+    if (!record) {
+        Fail(CliBadInput,
+             count == 0
+                 ? QStringLiteral("There is no record %1: the history holds no records").arg(text)
+                 : QStringLiteral("There is no record %1: the records are numbered 1 to %2").arg(text).arg(count));
         return false;
     }
+    found = std::move(*record);
     return true;
 }
 
-bool Cli::FindRecord(const std::vector<History::Record>& records, const QString& text, const History::Record** found)
+std::optional<History::Record> Cli::PreviousOfDevice(History::RecordSource& records, const History::Record& record)
 {
-    const int number = RecordNumber(text, int(records.size()));
-    if (number == 0 || records[size_t(number - 1)].Local.isEmpty()) {
-        Fail(CliBadInput, records.empty()
-                              ? QStringLiteral("There is no record %1: the history holds no records").arg(text)
-                              : QStringLiteral("There is no record %1: the records are numbered 1 to %2")
-                                    .arg(text)
-                                    .arg(records.size()));
-        return false;
-    }
-    *found = &records[size_t(number - 1)];
-    return true;
-}
-
-const History::Record* Cli::PreviousOfDevice(const std::vector<History::Record>& records,
-                                             const History::Record& record) const
-{
-    for (int at = record.Number - 2; at >= 0; --at) {
-        const History::Record& earlier = records[size_t(at)];
-        // A write's started record keeps the image meant, not what the
-        // device held.
-        if (History::DeviceOf(earlier) == History::DeviceOf(record) && !earlier.Image.isEmpty() &&
-            !History::IsStarted(earlier))
-            return &earlier;
-    }
-    return nullptr;
+    std::optional<History::Record> previous;
+    records.Backward(
+        [&](const History::Record& earlier) {
+            // A write's started record keeps the image meant, not what the
+            // device held.
+            if (History::DeviceOf(earlier) == History::DeviceOf(record) && !earlier.Image.isEmpty() &&
+                !History::IsStarted(earlier))
+                previous = earlier;
+            return !previous;
+        },
+        record.Number);
+    return previous;
 }
 
 bool Cli::RecordImage(const History::Record& record, ImageWords& image)
@@ -224,11 +227,10 @@ int Cli::ShowHistory()
     const QString which = Options.Operands.value(0);
     if (which.isEmpty() || which == QLatin1String("all")) {
         // Newest first, read from the end of the log as they are listed.
-        if (HistoryFolder().isEmpty())
-            return Fail(CliBadInput, QStringLiteral("The history cannot be read: the program folder is not known"));
-        History::LogReader log(HistoryFolder());
-        if (!log.Open())
-            return Fail(CliBadInput, log.Reason());
+        const std::unique_ptr<History::LogReader> opened = OpenHistory();
+        if (!opened)
+            return CliBadInput;
+        History::LogReader& log = *opened;
         const int wanted = which.isEmpty() ? NewestListed : INT_MAX;
         int listed = 0;
         int newest = 0;
@@ -265,16 +267,15 @@ int Cli::ShowHistory()
         }
         return CliOk;
     }
-    std::vector<History::Record> records;
-    if (!LoadRecords(records))
+    const std::unique_ptr<History::LogReader> log = OpenHistory();
+    History::Record found;
+    if (!log || !FindRecord(*log, which, found))
         return CliBadInput;
-    const History::Record* record = nullptr;
-    if (!FindRecord(records, which, &record))
-        return CliBadInput;
+    const History::Record* record = &found;
     // The record whole, then its differences from the previous record of
     // the same device that keeps an image.
     QJsonObject fields = RecordJson(*record);
-    fields.insert(QStringLiteral("outcome"), History::ShownOutcome(records, *record));
+    fields.insert(QStringLiteral("outcome"), History::ShownOutcome(*log, *record));
     static const char* const Names[] = {"local",     "utc",         "user",        "host",           "program",
                                         "version",   "port",        "device",      "byId",           "unitVersion",
                                         "operation", "projectFile", "description", "outcome",        "sha256",
@@ -306,7 +307,10 @@ int Cli::ShowHistory()
             Document.insert(QStringLiteral("readBackDifferences"),
                             DifferencesJson(wrong, QStringLiteral("written"), QStringLiteral("read back")));
     }
-    const History::Record* previous = PreviousOfDevice(records, *record);
+    const std::optional<History::Record> previous =
+        record->Image.isEmpty() ? std::nullopt : PreviousOfDevice(*log, *record);
+    if (!LogReadThrough(*log))
+        return CliBadInput;
     if (record->Image.isEmpty() || !previous) {
         Line(record->Image.isEmpty() ? QStringLiteral("This record keeps no image.")
                                      : QStringLiteral("No earlier record of this device keeps an image."));

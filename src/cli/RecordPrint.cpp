@@ -85,23 +85,31 @@ int Cli::PrintRecord()
         ProjectOutputRefusal(Options.Output, {HistoryFolder() + QLatin1String(History::LogFileName)});
     if (!refusal.isEmpty())
         return Fail(CliBadInput, QStringLiteral("%1 is not written: %2").arg(DisplayPath(Options.Output), refusal));
-    std::vector<History::Record> records;
-    if (!LoadRecords(records))
+    // Read from the log's end as far back as the choices need.
+    const std::unique_ptr<History::LogReader> log = OpenHistory();
+    if (!log)
         return CliBadInput;
     // The records named first, then the ones chosen.
-    const History::Record* named[2] = {nullptr, nullptr};
+    int named[2] = {0, 0};
     const QString* numbers[2] = {&Options.AsLeft, &Options.AsFound};
-    for (int at = 0; at < 2; ++at)
-        if (!numbers[at]->isEmpty() && !FindRecord(records, *numbers[at], &named[at]))
+    for (int at = 0; at < 2; ++at) {
+        History::Record record;
+        if (!numbers[at]->isEmpty() && !FindRecord(*log, *numbers[at], record))
             return CliBadInput;
-    const History::ChoiceOutcome left = History::ChooseAsLeft(records, named[0] ? named[0]->Number : 0);
+        named[at] = record.Number;
+    }
+    const History::ChoiceOutcome left = History::ChooseAsLeft(*log, named[0]);
+    if (!LogReadThrough(*log))
+        return CliBadInput;
     if (left.Status != History::ChoiceStatus::Chosen)
         return Fail(CliBadInput, left.Reason);
-    const History::Record* asLeft = left.Chosen;
-    const History::ChoiceOutcome found = History::ChooseAsFound(records, *asLeft, named[1] ? named[1]->Number : 0);
+    const History::Record* asLeft = &*left.Chosen;
+    const History::ChoiceOutcome found = History::ChooseAsFound(*log, *asLeft, named[1]);
+    if (!LogReadThrough(*log))
+        return CliBadInput;
     if (found.Status == History::ChoiceStatus::Refused)
         return Fail(CliBadInput, found.Reason);
-    const History::Record* asFound = found.Chosen;
+    const History::Record* asFound = found.Chosen ? &*found.Chosen : nullptr;
     ImageWords leftImage{}, foundImage{};
     if (!RecordImage(*asLeft, leftImage) || (asFound && !RecordImage(*asFound, foundImage)))
         return CliBadInput;
@@ -141,12 +149,14 @@ int Cli::PrintRecord()
                                        "held before it are not known."));
     // A write that did not succeed just before the as-found: what the
     // device was found holding is what that write left.
-    if (const History::Record* before = asFound ? History::WriteBefore(records, *asFound) : nullptr;
+    if (const std::optional<History::Record> before = asFound ? History::WriteBefore(*log, *asFound) : std::nullopt;
         before && !History::Certifies(*before))
         lines << QStringLiteral("Before the as-found read, record %1, a write to this device (%2), was not verified: "
                                 "%3. The as-found is what it left.")
                      .arg(before->Number)
-                     .arg(before->Local, History::ShownOutcome(records, *before));
+                     .arg(before->Local, History::ShownOutcome(*log, *before));
+    if (!LogReadThrough(*log))
+        return CliBadInput;
     lines << QString();
 
     QJsonArray differencesJson;

@@ -611,6 +611,35 @@ ReadOutcome ReadRecords(const QString& folder)
     return outcome;
 }
 
+int RecordList::Newest()
+{
+    return Records.empty() ? 0 : Records.back().Number;
+}
+
+std::optional<Record> RecordList::Find(int number)
+{
+    for (const Record& record : Records)
+        if (record.Number == number)
+            return record;
+    return std::nullopt;
+}
+
+bool RecordList::Backward(const std::function<bool(const Record&)>& take, int before)
+{
+    for (auto record = Records.rbegin(); record != Records.rend(); ++record)
+        if ((before <= 0 || record->Number < before) && !take(*record))
+            break;
+    return true;
+}
+
+bool RecordList::Forward(const std::function<bool(const Record&)>& take, int after)
+{
+    for (const Record& record : Records)
+        if (record.Number > after && !take(record))
+            break;
+    return true;
+}
+
 namespace
 {
 

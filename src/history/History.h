@@ -46,6 +46,7 @@
 #include <QByteArrayView>
 #include <QString>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -210,6 +211,41 @@ QString FailureLine(const AppendOutcome& outcome);
 // device as `device`; `device` itself when it is such a link; empty when
 // none does.
 QString ByIdNameOf(const QString& device, const QString& byIdFolder = QString::fromLatin1(ByIdFolder));
+
+// The records of a history as a reader of them asks for them, so that it
+// reads what it needs and no more (LogReader reads them from the log;
+// RecordList holds a few in memory). Each call gives records of one
+// number once, in the order it says; false when the records could not be
+// read.
+class RecordSource
+{
+  public:
+    virtual ~RecordSource() = default;
+    // The number of the newest record; 0 when there is none.
+    virtual int Newest() = 0;
+    // Record `number`; none when there is no such record.
+    virtual std::optional<Record> Find(int number) = 0;
+    // The records older than record `before` (every record for 0), newest
+    // first, to `take` until it returns false.
+    virtual bool Backward(const std::function<bool(const Record&)>& take, int before = 0) = 0;
+    // The records newer than record `after` (every record for 0), oldest
+    // first, to `take` until it returns false.
+    virtual bool Forward(const std::function<bool(const Record&)>& take, int after = 0) = 0;
+};
+
+// Records held in memory, oldest first, each with its number.
+class RecordList : public RecordSource
+{
+  public:
+    explicit RecordList(std::vector<Record> records) : Records(std::move(records)) {}
+    int Newest() override;
+    std::optional<Record> Find(int number) override;
+    bool Backward(const std::function<bool(const Record&)>& take, int before = 0) override;
+    bool Forward(const std::function<bool(const Record&)>& take, int after = 0) override;
+
+  private:
+    std::vector<Record> Records;
+};
 
 struct ReadOutcome {
     bool Read = false;       // false: Reason says why (a missing log is read: no records)

@@ -235,14 +235,16 @@ bool LogReader::LegacyLog()
     return Legacy == 1;
 }
 
-bool LogReader::ForwardNumbered(const std::function<bool(const Record&)>& take)
+bool LogReader::ForwardNumbered(const std::function<bool(const Record&)>& take, int64_t from, int last)
 {
     const bool legacy = LegacyLog();
     if (!Why.isEmpty())
         return false;
-    int last = 0;
     bool going = true;
-    const bool read = WalkForward(0, Size, [&](const Line& line) {
+    const bool read = WalkForward(from, Size, [&](const Line& line) {
+        // Record `last` itself, where the walk starts.
+        if (from > 0 && line.At == from)
+            return true;
         Taken taken = TakeLine(line.Bytes, line.Ended, line.Overlong);
         if (taken.Damaged)
             ++Damaged;
@@ -318,9 +320,16 @@ bool LogReader::Backward(const std::function<bool(const Record&)>& take, int bef
     });
 }
 
-bool LogReader::Forward(const std::function<bool(const Record&)>& take)
+bool LogReader::Forward(const std::function<bool(const Record&)>& take, int after)
 {
-    return ForwardNumbered(take);
+    int64_t from = 0;
+    if (after > 0 && !LegacyLog() && Why.isEmpty() && FindByHalving(after, &from) && from > 0)
+        return ForwardNumbered(take, from, after);
+    if (!Why.isEmpty())
+        return false;
+    // From the start: a log begun by an older version, or no line of
+    // record `after` to start from.
+    return ForwardNumbered([&](const Record& record) { return record.Number <= after || take(record); });
 }
 
 std::optional<Record> LogReader::Find(int number)

@@ -32,7 +32,7 @@
 namespace History
 {
 
-class LogReader
+class LogReader : public RecordSource
 {
   public:
     // The longest line that is read as a record; a longer one is skipped
@@ -58,17 +58,18 @@ class LogReader
 
     // The number of the newest record; 0 when there is none (or when the
     // file failed, Reason()).
-    int Newest();
+    int Newest() override;
     // Gives each record to `take`, newest first, until `take` returns
     // false; with `before`, only the records older than record `before`
     // (none when there is no such record). False when the file failed to
     // read (Reason()).
-    bool Backward(const std::function<bool(const Record&)>& take, int before = 0);
-    // The same oldest first.
-    bool Forward(const std::function<bool(const Record&)>& take);
+    bool Backward(const std::function<bool(const Record&)>& take, int before = 0) override;
+    // The same oldest first: with `after`, only the records newer than
+    // record `after`, read from where that record is.
+    bool Forward(const std::function<bool(const Record&)>& take, int after = 0) override;
     // Record `number`; none when the log holds no such record, or the file
     // failed (Reason() is then set).
-    std::optional<Record> Find(int number);
+    std::optional<Record> Find(int number) override;
 
     // The lines that were not whole records, among those read so far.
     int Skipped() const { return Damaged; }
@@ -80,7 +81,8 @@ class LogReader
     bool WalkForward(int64_t from, int64_t end, const LineTake& take);
     bool ReadAt(int64_t at, char* into, int64_t count);
     bool LegacyLog();
-    bool ForwardNumbered(const std::function<bool(const Record&)>& take);
+    // From `from`, the start of record `last`'s line (0: the file's start).
+    bool ForwardNumbered(const std::function<bool(const Record&)>& take, int64_t from = 0, int last = 0);
     std::optional<Record> FindByHalving(int number, int64_t* at);
 
     QString LogPath;

@@ -1,5 +1,7 @@
 #include "history/RecordChoice.h"
 
+#include <QSet>
+
 namespace History
 {
 namespace
@@ -17,14 +19,18 @@ bool ReadsDevice(const Record& record)
            !record.Image.isEmpty();
 }
 
-const Record* ById(const std::vector<Record>& records, const QString& id, size_t before)
+// The newest record older than record `before` that `wanted` accepts.
+std::optional<Record> NewestBefore(RecordSource& records, int before, const std::function<bool(const Record&)>& wanted)
 {
-    if (id.isEmpty())
-        return nullptr;
-    for (size_t at = std::min(before, records.size()); at > 0; --at)
-        if (records[at - 1].Id == id)
-            return &records[at - 1];
-    return nullptr;
+    std::optional<Record> found;
+    records.Backward(
+        [&](const Record& record) {
+            if (wanted(record))
+                found = record;
+            return !found;
+        },
+        before);
+    return found;
 }
 
 QString StartedShown(int outcome)
@@ -34,12 +40,12 @@ QString StartedShown(int outcome)
 
 ChoiceOutcome Chosen(const Record& record)
 {
-    return {ChoiceStatus::Chosen, &record, {}};
+    return {ChoiceStatus::Chosen, record, {}};
 }
 
 ChoiceOutcome Refused(const QString& reason)
 {
-    return {ChoiceStatus::Refused, nullptr, reason};
+    return {ChoiceStatus::Refused, std::nullopt, reason};
 }
 
 } // namespace
@@ -54,26 +60,31 @@ bool IsStarted(const Record& record)
     return IsWrite(record) && record.Outcome == QLatin1String(StartedOutcome);
 }
 
-const Record* OutcomeOf(const std::vector<Record>& records, const Record& started)
+std::optional<Record> OutcomeOf(RecordSource& records, const Record& started)
 {
     if (started.Id.isEmpty())
-        return nullptr;
-    for (size_t at = size_t(std::max(started.Number, 0)); at < records.size(); ++at)
-        if (records[at].Id == started.Id && !IsStarted(records[at]))
-            return &records[at];
-    return nullptr;
+        return std::nullopt;
+    std::optional<Record> outcome;
+    records.Forward(
+        [&](const Record& record) {
+            if (record.Id == started.Id && !IsStarted(record))
+                outcome = record;
+            return !outcome;
+        },
+        started.Number);
+    return outcome;
 }
 
-bool Finished(const std::vector<Record>& records, const Record& started)
+bool Finished(RecordSource& records, const Record& started)
 {
-    return OutcomeOf(records, started) != nullptr;
+    return OutcomeOf(records, started).has_value();
 }
 
-QString ShownOutcome(const std::vector<Record>& records, const Record& record)
+QString ShownOutcome(RecordSource& records, const Record& record)
 {
     if (!IsStarted(record))
         return record.Outcome;
-    if (const Record* outcome = OutcomeOf(records, record))
+    if (const std::optional<Record> outcome = OutcomeOf(records, record))
         return StartedShown(outcome->Number);
     return QLatin1String(UnfinishedOutcome);
 }
@@ -84,37 +95,51 @@ bool Certifies(const Record& record)
            (record.ReadBackSha256.isEmpty() || record.ReadBackSha256 == record.Sha256);
 }
 
-ChoiceOutcome ChooseAsLeft(const std::vector<Record>& records, int named)
+ChoiceOutcome ChooseAsLeft(RecordSource& records, int named)
 {
-    const Record* write = nullptr;
+    std::optional<Record> write;
     if (named > 0) {
-        write = &records[size_t(named - 1)];
+        write = records.Find(named);
+        if (!write)
+            return {ChoiceStatus::None, std::nullopt, QStringLiteral("There is no record %1").arg(named)};
         if (!IsWrite(*write))
             return Refused(QStringLiteral("Record %1 is a %2, not a write: a record is made of a write")
                                .arg(write->Number)
                                .arg(write->Operation));
     } else {
-        if (records.empty())
-            return {ChoiceStatus::None, nullptr,
+        // The latest write on the device of the latest record, finished or
+        // not. Newest first, a write's outcome comes before its started
+        // record: the ids of the outcomes met tell a started write that
+        // finished.
+        std::optional<Record> latest;
+        QSet<QString> outcomes;
+        records.Backward([&](const Record& record) {
+            if (!latest)
+                latest = record;
+            if (!IsWrite(record))
+                return true;
+            const bool started = IsStarted(record);
+            if (!started && !record.Id.isEmpty())
+                outcomes.insert(record.Id);
+            if (DeviceOf(record) != DeviceOf(*latest) || (started && outcomes.remove(record.Id)))
+                return true;
+            write = record;
+            return false;
+        });
+        if (!latest)
+            return {ChoiceStatus::None, std::nullopt,
                     QStringLiteral("No transfers are recorded: there is no write to make a record of")};
-        // The latest write on the device of the latest record, finished or not.
-        const QString device = DeviceOf(records.back());
-        for (size_t at = records.size(); at > 0 && !write; --at) {
-            const Record& record = records[at - 1];
-            if (IsWrite(record) && DeviceOf(record) == device && !(IsStarted(record) && Finished(records, record)))
-                write = &record;
-        }
         if (!write)
-            return {ChoiceStatus::None, nullptr,
+            return {ChoiceStatus::None, std::nullopt,
                     QStringLiteral("No write is recorded on %1 (%2), the port of the latest record")
-                        .arg(records.back().Port, records.back().Device)};
+                        .arg(latest->Port, latest->Device)};
     }
     if (Certifies(*write))
         return Chosen(*write);
     const QString latest =
         named > 0 ? QString() : QStringLiteral(", the latest write on %1 (%2),").arg(write->Port, write->Device);
     if (IsStarted(*write)) {
-        if (const Record* outcome = OutcomeOf(records, *write))
+        if (const std::optional<Record> outcome = OutcomeOf(records, *write))
             return Refused(QStringLiteral("Record %1 is the start of a write whose outcome is record %2: name "
                                           "that record")
                                .arg(write->Number)
@@ -133,16 +158,27 @@ ChoiceOutcome ChooseAsLeft(const std::vector<Record>& records, int named)
                        .arg(latest, write->Outcome));
 }
 
-ChoiceOutcome ChooseAsFound(const std::vector<Record>& records, const Record& asLeft, int named)
+ChoiceOutcome ChooseAsFound(RecordSource& records, const Record& asLeft, int named)
 {
+    const auto otherWrite = [&asLeft](const Record& record) {
+        return IsWrite(record) && DeviceOf(record) == DeviceOf(asLeft) &&
+               (asLeft.Id.isEmpty() || record.Id != asLeft.Id);
+    };
     if (named == 0) {
-        // The write's own as-found: the read it names, made just before it.
-        const Record* read = ById(records, asLeft.AsFound, size_t(asLeft.Number - 1));
-        if (read && ReadsDevice(*read) && DeviceOf(*read) == DeviceOf(asLeft))
+        // The write's own as-found: the read it names, made just before
+        // it; an earlier write to the device ends the look.
+        const std::optional<Record> read =
+            asLeft.AsFound.isEmpty() ? std::nullopt : NewestBefore(records, asLeft.Number, [&](const Record& record) {
+                return record.Id == asLeft.AsFound || otherWrite(record);
+            });
+        if (read && read->Id == asLeft.AsFound && ReadsDevice(*read) && DeviceOf(*read) == DeviceOf(asLeft))
             return Chosen(*read);
-        return {ChoiceStatus::None, nullptr, QStringLiteral("No as-found was read before this write")};
+        return {ChoiceStatus::None, std::nullopt, QStringLiteral("No as-found was read before this write")};
     }
-    const Record& found = records[size_t(named - 1)];
+    const std::optional<Record> namedRecord = records.Find(named);
+    if (!namedRecord)
+        return {ChoiceStatus::None, std::nullopt, QStringLiteral("There is no record %1").arg(named)};
+    const Record& found = *namedRecord;
     const QString cannot =
         QStringLiteral("Record %1 cannot be the as-found of record %2: ").arg(found.Number).arg(asLeft.Number);
     if (!ReadsDevice(found))
@@ -154,25 +190,35 @@ ChoiceOutcome ChooseAsFound(const std::vector<Record>& records, const Record& as
                        QStringLiteral("it was made on %1, the write on %2").arg(DeviceOf(found), DeviceOf(asLeft)));
     if (found.Number >= asLeft.Number)
         return Refused(cannot + QStringLiteral("it was made after the write"));
-    for (size_t at = size_t(found.Number); at + 1 < size_t(asLeft.Number); ++at) {
-        const Record& between = records[at];
-        if (IsWrite(between) && DeviceOf(between) == DeviceOf(asLeft) &&
-            (asLeft.Id.isEmpty() || between.Id != asLeft.Id))
-            return Refused(cannot +
-                           QStringLiteral("record %1, a write to that device, came between").arg(between.Number));
-    }
+    // The records between, oldest first: the first write to the device
+    // among them is named.
+    std::optional<Record> between;
+    records.Forward(
+        [&](const Record& record) {
+            if (record.Number >= asLeft.Number)
+                return false;
+            if (otherWrite(record))
+                between = record;
+            return !between;
+        },
+        found.Number);
+    if (between)
+        return Refused(cannot + QStringLiteral("record %1, a write to that device, came between").arg(between->Number));
     return Chosen(found);
 }
 
-const Record* WriteBefore(const std::vector<Record>& records, const Record& record)
+std::optional<Record> WriteBefore(RecordSource& records, const Record& record)
 {
-    for (size_t at = std::min(size_t(std::max(record.Number - 1, 0)), records.size()); at > 0; --at) {
-        const Record& earlier = records[at - 1];
-        if (IsWrite(earlier) && DeviceOf(earlier) == DeviceOf(record) &&
-            !(IsStarted(earlier) && Finished(records, earlier)))
-            return &earlier;
+    // A started write that finished is passed over; its outcome may be
+    // newer than `record`, so it is looked for from the started record.
+    for (int before = record.Number;;) {
+        const std::optional<Record> earlier = NewestBefore(records, before, [&record](const Record& candidate) {
+            return IsWrite(candidate) && DeviceOf(candidate) == DeviceOf(record);
+        });
+        if (!earlier || !(IsStarted(*earlier) && Finished(records, *earlier)))
+            return earlier;
+        before = earlier->Number;
     }
-    return nullptr;
 }
 
 UnfinishedScan::UnfinishedScan(QString device, QString exceptId)

@@ -1,6 +1,6 @@
 // Which records a commissioning record may name, and what the journal of
-// the writes says, as pure functions over the records of a history
-// (oldest first, as ReadRecords gives them): the as-left write, its
+// the writes says, as pure functions over the records of a history (a
+// RecordSource, read only as far as each needs): the as-left write, its
 // as-found read, the writes that did not finish. The unit tells no serial
 // number, so "the device" of a record is the serial adapter it was made
 // through: its /dev/serial/by-id/ name, else its device path. Qt Core.
@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QString>
 
+#include <optional>
 #include <vector>
 
 #include "history/History.h"
@@ -24,14 +25,15 @@ QString DeviceOf(const Record& record);
 
 // Whether `record` is a write's started record.
 bool IsStarted(const Record& record);
-// The record of a started write's outcome (after it, of its id); null
-// when none follows: the write did not finish.
-const Record* OutcomeOf(const std::vector<Record>& records, const Record& started);
-bool Finished(const std::vector<Record>& records, const Record& started);
+// The record of a started write's outcome (after it, of its id), looked
+// for from the started record on; none when none follows: the write did
+// not finish.
+std::optional<Record> OutcomeOf(RecordSource& records, const Record& started);
+bool Finished(RecordSource& records, const Record& started);
 // The outcome as `history` and `record` show it: a started write that did
 // not finish as UnfinishedOutcome, one that did as "started; its outcome
 // is record N", any other as recorded.
-QString ShownOutcome(const std::vector<Record>& records, const Record& record);
+QString ShownOutcome(RecordSource& records, const Record& record);
 
 // Whether a write's record certifies the write: written and verified, and
 // what its verify read back is the image meant.
@@ -45,25 +47,27 @@ enum class ChoiceStatus {
 
 struct ChoiceOutcome {
     ChoiceStatus Status = ChoiceStatus::None;
-    const Record* Chosen = nullptr;
+    std::optional<Record> Chosen;
     QString Reason;
 };
 
 // The as-left write of a commissioning record: `named` (a record number,
 // 0 for none) when it is a write that certifies itself; without one the
 // latest write on the device of the latest record, when that write
-// certifies itself. Refused otherwise, with the write's outcome.
-ChoiceOutcome ChooseAsLeft(const std::vector<Record>& records, int named);
+// certifies itself. Refused otherwise, with the write's outcome. Read from
+// the newest record back to that write.
+ChoiceOutcome ChooseAsLeft(RecordSource& records, int named);
 
 // The as-found of the as-left write `asLeft`: `named` (0 for none) when it
 // is a read or a verify of the same device, keeping an image, made before
 // the write with no write to that device between; without one the write's
-// own as-found read (the read that was made just before it), else none.
-ChoiceOutcome ChooseAsFound(const std::vector<Record>& records, const Record& asLeft, int named);
+// own as-found read (the read that was made just before it, looked for
+// back to the device's write before), else none.
+ChoiceOutcome ChooseAsFound(RecordSource& records, const Record& asLeft, int named);
 
 // The latest write on the device of `record` before it (a write's outcome,
-// or a started write that did not finish); null when there is none.
-const Record* WriteBefore(const std::vector<Record>& records, const Record& record);
+// or a started write that did not finish); none when there is none.
+std::optional<Record> WriteBefore(RecordSource& records, const Record& record);
 
 // The latest started write on `device` that did not finish, when no read
 // or verify of that device has come after it (leaving out the record of

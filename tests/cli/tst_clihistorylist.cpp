@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "CliProcess.h"
+#include "core/model/SetupImage.h"
 #include "history/History.h"
 
 namespace
@@ -73,6 +74,7 @@ class TestCliHistoryList : public QObject
     void logThatIsNoFile_data();
     void logThatIsNoFile();
     void readerGoneAway();
+    void oldestPartDamaged();
 };
 
 void TestCliHistoryList::newestFromTheEnd()
@@ -173,6 +175,74 @@ void TestCliHistoryList::readerGoneAway()
                                });
     QCOMPARE(run.Status, 1);
     QVERIFY2(run.Err.endsWith("mvq40-cli: Error writing the standard output: Broken pipe\n"), run.Err.constData());
+}
+
+void TestCliHistoryList::oldestPartDamaged()
+{
+    // A read of another device, the as-found read, a write's started
+    // record and its outcome, appended as the programs append them; then a
+    // line at the log's start whose number no record after it can follow.
+    // Read from the start, the log would hold that one record only.
+    CliFolder folder;
+    folder.Write(QStringLiteral("mvq40-setup.INI"), "");
+    const QString historyFolder = folder.Path(QStringLiteral("history/"));
+    History::Log log(historyFolder);
+    const auto append = [&log](const char* device, const char* operation, const char* outcome, const char* id,
+                               const char* asFound) {
+        History::Transfer transfer;
+        transfer.Program = QStringLiteral("mvq40-cli");
+        transfer.Port = QStringLiteral("COM3");
+        transfer.Device = QLatin1String(device);
+        transfer.UnitVersion = 1;
+        transfer.Operation = QLatin1String(operation);
+        transfer.Outcome = QLatin1String(outcome);
+        transfer.Image = DefaultImage();
+        transfer.Id = QLatin1String(id);
+        transfer.AsFound = QLatin1String(asFound);
+        if (transfer.Outcome == QLatin1String(History::VerifiedOutcome))
+            transfer.ReadBack = transfer.Image;
+        return log.Append(transfer).Status == History::AppendStatus::Appended;
+    };
+    QVERIFY(append("/dev/ttyUSB1", "read", "read", "r1", ""));
+    QVERIFY(append("/dev/ttyUSB0", "read", "read", "r2", ""));
+    QVERIFY(append("/dev/ttyUSB0", "write", "started", "w1", "r2"));
+    QVERIFY(append("/dev/ttyUSB0", "write", "written and verified", "w1", "r2"));
+    QFile file(historyFolder + QLatin1String(History::LogFileName));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray records = file.readAll();
+    file.close();
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(NumberedLine(20) + records);
+    file.close();
+    const auto run = [&folder](QStringList arguments) {
+        return folder.Run(QStringList{QStringLiteral("--ini"), folder.Path(QStringLiteral("mvq40-setup.INI")),
+                                      QStringLiteral("--json")} +
+                          arguments);
+    };
+
+    const CliRun record = run({QStringLiteral("record"), QStringLiteral("-o"), folder.Path(QStringLiteral("r.pdf"))});
+    QVERIFY2(record.Status == 0, record.Err.constData());
+    const QJsonObject chosen = QJsonDocument::fromJson(record.Out).object();
+    QCOMPARE(chosen.value(QStringLiteral("asLeft")).toInt(), 4);
+    QCOMPARE(chosen.value(QStringLiteral("asFound")).toInt(), 2);
+
+    // The started record, its outcome found after it; the outcome, the
+    // device's record before it.
+    const CliRun started = run({QStringLiteral("history"), QStringLiteral("3")});
+    QVERIFY2(started.Status == 0, started.Err.constData());
+    QCOMPARE(QJsonDocument::fromJson(started.Out)
+                 .object()
+                 .value(QStringLiteral("record"))
+                 .toObject()
+                 .value(QStringLiteral("outcome")),
+             QStringLiteral("started; its outcome is record 4"));
+    const CliRun outcome = run({QStringLiteral("history"), QStringLiteral("4")});
+    QVERIFY2(outcome.Status == 0, outcome.Err.constData());
+    QCOMPARE(QJsonDocument::fromJson(outcome.Out).object().value(QStringLiteral("previous")).toInt(), 2);
+    // The damaged line is no record of the log.
+    const CliRun damaged = run({QStringLiteral("history"), QStringLiteral("20")});
+    QCOMPARE(damaged.Status, 1);
+    QVERIFY2(damaged.Err.contains("the records are numbered 1 to 4"), damaged.Err.constData());
 }
 
 QTEST_GUILESS_MAIN(TestCliHistoryList)

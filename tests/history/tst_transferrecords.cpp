@@ -6,6 +6,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <climits>
+#include <functional>
+
 #include "core/model/SetupImage.h"
 #include "history/RecordChoice.h"
 #include "history/TransferRecords.h"
@@ -81,6 +84,39 @@ std::vector<Record> Numbered(std::vector<Record> records)
 const QString A = QStringLiteral("/dev/ttyUSB0");
 const QString B = QStringLiteral("/dev/ttyUSB1");
 
+// Records in memory that remember the oldest record they gave: what a
+// choice read of the log.
+class WatchedRecords : public RecordList
+{
+  public:
+    using RecordList::RecordList;
+    std::optional<Record> Find(int number) override
+    {
+        std::optional<Record> record = RecordList::Find(number);
+        if (record)
+            Oldest = std::min(Oldest, record->Number);
+        return record;
+    }
+    bool Backward(const std::function<bool(const Record&)>& take, int before = 0) override
+    {
+        return RecordList::Backward(Watched(take), before);
+    }
+    bool Forward(const std::function<bool(const Record&)>& take, int after = 0) override
+    {
+        return RecordList::Forward(Watched(take), after);
+    }
+    int Oldest = INT_MAX;
+
+  private:
+    std::function<bool(const Record&)> Watched(const std::function<bool(const Record&)>& take)
+    {
+        return [this, take](const Record& record) {
+            Oldest = std::min(Oldest, record.Number);
+            return take(record);
+        };
+    }
+};
+
 } // namespace
 
 class TestTransferRecords : public QObject
@@ -97,6 +133,9 @@ class TestTransferRecords : public QObject
     void asLeftChoice();
     void asFoundDefault();
     void unfinishedWrites();
+    void outcomesShownNewestFirst();
+    void choicesReadOnlyWhatTheyNeed_data();
+    void choicesReadOnlyWhatTheyNeed();
     void unfinishedWriteFromTheLogsEnd_data();
     void unfinishedWriteFromTheLogsEnd();
 };
@@ -242,8 +281,9 @@ void TestTransferRecords::asLeftChoice()
                                                   Made("write", "written and verified", A, "w1"),
                                                   Made("read", "read", B, "r2"), Made("write", "started", B, "w2"),
                                                   Made("write", "failed: x", B, "w2"), Made("read", "read", B, "r3")});
-    const ChoiceOutcome outcome =
-        named < 0 ? ChooseAsLeft({records.begin(), records.begin() + 4}, 0) : ChooseAsLeft(records, named);
+    RecordList all(records);
+    RecordList firstFour({records.begin(), records.begin() + 4});
+    const ChoiceOutcome outcome = named < 0 ? ChooseAsLeft(firstFour, 0) : ChooseAsLeft(all, named);
     if (chosen > 0) {
         QCOMPARE(outcome.Status, ChoiceStatus::Chosen);
         QCOMPARE(outcome.Chosen->Number, chosen);
@@ -262,15 +302,16 @@ void TestTransferRecords::asFoundDefault()
                   Made("write", "written and verified", A, "w1", "r1"), Made("write", "started", A, "w2"),
                   Made("write", "written and verified", A, "w2"), Made("read", "read", B, "r3"),
                   Made("write", "written and verified", A, "w3", "r3")});
-    ChoiceOutcome found = ChooseAsFound(records, records[3], 0);
+    RecordList list(records);
+    ChoiceOutcome found = ChooseAsFound(list, records[3], 0);
     QCOMPARE(found.Status, ChoiceStatus::Chosen);
     QCOMPARE(found.Chosen->Number, 1);
-    found = ChooseAsFound(records, records[5], 0);
+    found = ChooseAsFound(list, records[5], 0);
     QCOMPARE(found.Status, ChoiceStatus::None);
     QCOMPARE(found.Reason, QStringLiteral("No as-found was read before this write"));
-    QCOMPARE(ChooseAsFound(records, records[7], 0).Status, ChoiceStatus::None);
+    QCOMPARE(ChooseAsFound(list, records[7], 0).Status, ChoiceStatus::None);
     // Named: a write between the read and the write.
-    found = ChooseAsFound(records, records[5], 2);
+    found = ChooseAsFound(list, records[5], 2);
     QCOMPARE(found.Status, ChoiceStatus::Refused);
     QVERIFY2(found.Reason.endsWith(QStringLiteral("record 3, a write to that device, came between")),
              qPrintable(found.Reason));
@@ -280,7 +321,8 @@ void TestTransferRecords::unfinishedWrites()
 {
     std::vector<Record> records = Numbered({Made("read", "read", A, "r1"), Made("write", "started", A, "w1"),
                                             Made("read", "read", B, "r2"), Made("read", "read", A, "r3")});
-    QCOMPARE(ShownOutcome(records, records[1]), QStringLiteral("did not finish: the device may hold part of it"));
+    RecordList unfinished(records);
+    QCOMPARE(ShownOutcome(unfinished, records[1]), QStringLiteral("did not finish: the device may hold part of it"));
     // Told by the read right after it (r3 itself left out), not later.
     const Record* started = UnfinishedWriteOn(records, A, QStringLiteral("r3"));
     QVERIFY(started);
@@ -292,11 +334,81 @@ void TestTransferRecords::unfinishedWrites()
     // A started record followed by its outcome did finish.
     records.push_back(Made("write", "written and verified", A, "w1"));
     records = Numbered(records);
-    QCOMPARE(ShownOutcome(records, records[1]), QStringLiteral("started; its outcome is record 6"));
-    QVERIFY(Finished(records, records[1]));
-    const ChoiceOutcome left = ChooseAsLeft(records, 0);
+    RecordList finished(records);
+    QCOMPARE(ShownOutcome(finished, records[1]), QStringLiteral("started; its outcome is record 6"));
+    QVERIFY(Finished(finished, records[1]));
+    const ChoiceOutcome left = ChooseAsLeft(finished, 0);
     QCOMPARE(left.Status, ChoiceStatus::Chosen);
     QCOMPARE(left.Chosen->Number, 6);
+}
+
+void TestTransferRecords::outcomesShownNewestFirst()
+{
+    // As history lists them, from the log's end: each record's outcome as
+    // ShownOutcome gives it on the whole history. Two writes whose records
+    // cross, one that did not finish, one of a log without started
+    // records, and a started record of no id.
+    const std::vector<Record> records =
+        Numbered({Made("write", "started", A, "w1"), Made("write", "started", B, "w2"),
+                  Made("write", "written and verified", B, "w2"), Made("write", "failed: x", A, "w1"),
+                  Made("write", "started", A, "w3"), Made("write", "written and verified", B),
+                  Made("write", "started", B), Made("read", "read", A, "r1")});
+    RecordList whole(records);
+    NewestFirstOutcomes listed;
+    QStringList shown, expected;
+    for (auto record = records.rbegin(); record != records.rend(); ++record) {
+        shown << listed.Shown(*record);
+        expected << ShownOutcome(whole, *record);
+    }
+    QCOMPARE(shown, expected);
+    const QString unfinished = QStringLiteral("did not finish: the device may hold part of it");
+    QCOMPARE(shown, (QStringList{QStringLiteral("read"), unfinished, QStringLiteral("written and verified"), unfinished,
+                                 QStringLiteral("failed: x"), QStringLiteral("written and verified"),
+                                 QStringLiteral("started; its outcome is record 3"),
+                                 QStringLiteral("started; its outcome is record 4")}));
+}
+
+void TestTransferRecords::choicesReadOnlyWhatTheyNeed_data()
+{
+    QTest::addColumn<QString>("asFound");   // the id the newest write names
+    QTest::addColumn<int>("chosenAsFound"); // 0: none
+    QTest::newRow("its as-found read") << "r2" << 12;
+    // The read it names was not kept: looked for back to the device's
+    // write before it, no further.
+    QTest::newRow("an as-found read not kept") << "r9" << 0;
+}
+
+void TestTransferRecords::choicesReadOnlyWhatTheyNeed()
+{
+    QFETCH(QString, asFound);
+    QFETCH(int, chosenAsFound);
+    // Ten old records (1 to 10), a verified write on A (11), the as-found
+    // read (12), a read of B, the newest write on A (14-15).
+    std::vector<Record> records;
+    for (int old = 0; old < 10; ++old)
+        records.push_back(Made("read", "read", old % 2 ? A : B, QStringLiteral("old%1").arg(old)));
+    for (Record record :
+         {Made("write", "written and verified", A, "w1"), Made("read", "read", A, "r2"), Made("read", "read", B, "r3"),
+          Made("write", "started", A, "w2", asFound), Made("write", "written and verified", A, "w2", asFound)})
+        records.push_back(record);
+    records = Numbered(records);
+    WatchedRecords log(records);
+
+    const ChoiceOutcome left = ChooseAsLeft(log, 0);
+    QCOMPARE(left.Status, ChoiceStatus::Chosen);
+    QCOMPARE(left.Chosen->Number, 15);
+    QCOMPARE(log.Oldest, 15);
+    const ChoiceOutcome found = ChooseAsFound(log, *left.Chosen, 0);
+    QCOMPARE(found.Chosen ? found.Chosen->Number : 0, chosenAsFound);
+    QCOMPARE(log.Oldest, chosenAsFound > 0 ? chosenAsFound : 11);
+    QCOMPARE(ShownOutcome(log, records[13]), QStringLiteral("started; its outcome is record 15"));
+    QCOMPARE(log.Oldest, chosenAsFound > 0 ? chosenAsFound : 11);
+    if (found.Chosen) {
+        const std::optional<Record> before = WriteBefore(log, *found.Chosen);
+        QVERIFY(before);
+        QCOMPARE(before->Number, 11);
+        QCOMPARE(log.Oldest, 11);
+    }
 }
 
 void TestTransferRecords::unfinishedWriteFromTheLogsEnd_data()

@@ -248,6 +248,29 @@ QString TimeWithOffset(const QDateTime& local)
                .arg(minutes % 60, 2, 10, QLatin1Char('0'));
 }
 
+// Why the history folder could not be had, for the user.
+QString FolderProblem(const QString& folder, const FolderOpenOutcome& opened)
+{
+    QString path = folder;
+    while (path.size() > 1 && path.endsWith(u'/'))
+        path.chop(1);
+    const QString shown = DisplayPath(path);
+    switch (opened.Status) {
+    case FolderOpenStatus::NotMade:
+        return QStringLiteral("cannot make the folder %1: %2").arg(shown, opened.Reason);
+    case FolderOpenStatus::Unreachable:
+        return QStringLiteral("cannot reach the folder %1: %2").arg(shown, opened.Reason);
+    case FolderOpenStatus::Link:
+        return QStringLiteral("%1 is a symbolic link, not a folder of its own").arg(shown);
+    case FolderOpenStatus::NotFolder:
+        return QStringLiteral("%1 is not a folder").arg(shown);
+    case FolderOpenStatus::Opened:
+    case FolderOpenStatus::NotOpened:
+        break;
+    }
+    return QStringLiteral("cannot open the folder %1: %2").arg(shown, opened.Reason);
+}
+
 // Writes the record, numbered after the newest record of the log, as one
 // whole line, "\n" included, in one write, while it holds the log locked;
 // a write that came short or failed, and one whose data did not reach the
@@ -540,9 +563,10 @@ AppendOutcome Log::Append(const Transfer& transfer)
     if (Directory == QLatin1String("/"))
         return fail(QStringLiteral("the program folder is not known"));
     QString reason;
-    const FileHandle folder = OpenFolder(Directory, &reason);
-    if (folder == NoFile)
-        return fail(reason);
+    const FolderOpenOutcome opened = OpenFolder(Directory);
+    if (opened.Status != FolderOpenStatus::Opened)
+        return fail(FolderProblem(Directory, opened));
+    const FileHandle folder = opened.Folder;
     const QString stem =
         utc.toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'")) + u'-' + QString::number(ProcessId()) + u'-';
     QString readBackPath;

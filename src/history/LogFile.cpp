@@ -44,34 +44,26 @@ int64_t ProcessId()
     return int64_t(::getpid());
 }
 
-FileHandle OpenFolder(const QString& folder, QString* reason)
+FolderOpenOutcome OpenFolder(const QString& folder)
 {
     QString path = folder;
     while (path.size() > 1 && path.endsWith(u'/'))
         path.chop(1);
     const QByteArray bytes = PathToBytes(path);
-    if (::mkdir(bytes.constData(), 0700) != 0 && errno != EEXIST) {
-        *reason = QStringLiteral("cannot make the folder %1: %2").arg(DisplayPath(path), SystemReason(errno));
-        return NoFile;
-    }
+    if (::mkdir(bytes.constData(), 0700) != 0 && errno != EEXIST)
+        return {FolderOpenStatus::NotMade, SystemReason(errno)};
     struct stat entry {
     };
-    if (::lstat(bytes.constData(), &entry) != 0) {
-        *reason = QStringLiteral("cannot reach the folder %1: %2").arg(DisplayPath(path), SystemReason(errno));
-        return NoFile;
-    }
-    if (S_ISLNK(entry.st_mode)) {
-        *reason = QStringLiteral("%1 is a symbolic link, not a folder of its own").arg(DisplayPath(path));
-        return NoFile;
-    }
-    if (!S_ISDIR(entry.st_mode)) {
-        *reason = QStringLiteral("%1 is not a folder").arg(DisplayPath(path));
-        return NoFile;
-    }
+    if (::lstat(bytes.constData(), &entry) != 0)
+        return {FolderOpenStatus::Unreachable, SystemReason(errno)};
+    if (S_ISLNK(entry.st_mode))
+        return {FolderOpenStatus::Link, {}};
+    if (!S_ISDIR(entry.st_mode))
+        return {FolderOpenStatus::NotFolder, {}};
     const int fd = ::open(bytes.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
-        *reason = QStringLiteral("cannot open the folder %1: %2").arg(DisplayPath(path), SystemReason(errno));
-    return fd < 0 ? NoFile : FileHandle(fd);
+        return {FolderOpenStatus::NotOpened, SystemReason(errno)};
+    return {FolderOpenStatus::Opened, {}, FileHandle(fd)};
 }
 
 void CloseFolder(FileHandle folder)

@@ -30,9 +30,22 @@ QString HostName();
 int64_t ProcessId();
 
 // The history folder, opened as a folder of its own: made when missing,
-// refused when the name stands for a link or anything but a folder. NoFile
-// with *reason set (the whole sentence) when it cannot be had.
-FileHandle OpenFolder(const QString& folder, QString* reason);
+// refused when the name stands for a link or anything but a folder.
+enum class FolderOpenStatus {
+    Opened,      // Folder is open
+    NotMade,     // missing, and it could not be made (Reason)
+    Unreachable, // what has the name cannot be looked at (Reason)
+    Link,        // a symbolic link, not a folder of its own
+    NotFolder,   // a file or anything else but a folder
+    NotOpened,   // a folder that could not be opened (Reason)
+};
+struct FolderOpenOutcome {
+    FolderOpenStatus Status = FolderOpenStatus::NotOpened;
+    // The system's words, where the status has them.
+    QString Reason;
+    FileHandle Folder = NoFile;
+};
+FolderOpenOutcome OpenFolder(const QString& folder);
 void CloseFolder(FileHandle folder);
 
 // The log (LogFileName in the folder open as `folder`, whose path is

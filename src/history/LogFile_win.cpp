@@ -83,40 +83,29 @@ int64_t ProcessId()
     return int64_t(::GetCurrentProcessId());
 }
 
-FileHandle OpenFolder(const QString& folder, QString* reason)
+FolderOpenOutcome OpenFolder(const QString& folder)
 {
     QString path = folder;
     while (path.size() > 1 && path.endsWith(u'/'))
         path.chop(1);
     const std::wstring native = NativePath(path);
-    if (!::CreateDirectoryW(native.c_str(), nullptr) && ::GetLastError() != ERROR_ALREADY_EXISTS) {
-        *reason =
-            QStringLiteral("cannot make the folder %1: %2").arg(DisplayPath(path), WindowsReason(::GetLastError()));
-        return NoFile;
-    }
+    if (!::CreateDirectoryW(native.c_str(), nullptr) && ::GetLastError() != ERROR_ALREADY_EXISTS)
+        return {FolderOpenStatus::NotMade, WindowsReason(::GetLastError())};
     const DWORD attributes = ::GetFileAttributesW(native.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES) {
-        *reason =
-            QStringLiteral("cannot reach the folder %1: %2").arg(DisplayPath(path), WindowsReason(::GetLastError()));
-        return NoFile;
-    }
-    if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
-        *reason = QStringLiteral("%1 is a symbolic link, not a folder of its own").arg(DisplayPath(path));
-        return NoFile;
-    }
-    if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-        *reason = QStringLiteral("%1 is not a folder").arg(DisplayPath(path));
-        return NoFile;
-    }
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+        return {FolderOpenStatus::Unreachable, WindowsReason(::GetLastError())};
+    if (attributes & FILE_ATTRIBUTE_REPARSE_POINT)
+        return {FolderOpenStatus::Link, {}};
+    if (!(attributes & FILE_ATTRIBUTE_DIRECTORY))
+        return {FolderOpenStatus::NotFolder, {}};
     // The folder held open (not against deletion) while the record is
     // written, as on the other systems.
     const HANDLE handle =
         ::CreateFileW(native.c_str(), FILE_LIST_DIRECTORY, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                       nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (handle == INVALID_HANDLE_VALUE)
-        *reason =
-            QStringLiteral("cannot open the folder %1: %2").arg(DisplayPath(path), WindowsReason(::GetLastError()));
-    return Held(handle);
+        return {FolderOpenStatus::NotOpened, WindowsReason(::GetLastError())};
+    return {FolderOpenStatus::Opened, {}, Held(handle)};
 }
 
 void CloseFolder(FileHandle folder)

@@ -259,8 +259,9 @@ void WindowsFilesTest::historyWaitsForTheLock()
     History::Log log(folder, QString());
     QCOMPARE(log.Append(ReadTransfer()).Status, History::AppendStatus::Appended);
     QString reason;
-    const History::FileHandle dir = History::OpenFolder(folder, &reason);
-    QVERIFY2(dir != History::NoFile, qPrintable(reason));
+    const History::FolderOpenOutcome opened = History::OpenFolder(folder);
+    QVERIFY2(opened.Status == History::FolderOpenStatus::Opened, qPrintable(opened.Reason));
+    const History::FileHandle dir = opened.Folder;
     const History::FileHandle other =
         History::OpenLogToAppend(dir, folder + QLatin1String(History::LogFileName), &reason);
     QVERIFY2(other != History::NoFile, qPrintable(reason));
@@ -309,8 +310,9 @@ void WindowsFilesTest::historyCutBack()
     // leaves exactly the length it was given, and appends go on there.
     const QString folder = Folder + QStringLiteral("history/");
     QString reason;
-    const History::FileHandle dir = History::OpenFolder(folder, &reason);
-    QVERIFY2(dir != History::NoFile, qPrintable(reason));
+    const History::FolderOpenOutcome opened = History::OpenFolder(folder);
+    QVERIFY2(opened.Status == History::FolderOpenStatus::Opened, qPrintable(opened.Reason));
+    const History::FileHandle dir = opened.Folder;
     const QString logPath = folder + QLatin1String(History::LogFileName);
     const History::FileHandle log = History::OpenLogToAppend(dir, logPath, &reason);
     QVERIFY2(log != History::NoFile, qPrintable(reason));

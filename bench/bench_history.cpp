@@ -193,6 +193,21 @@ int main(int argc, char* argv[])
         .Goal("peak_rss_growth_mib", double(every[0].PeakRssKiB - every[2].PeakRssKiB) / 1024, 2, 2)
         .Print();
 
+    // The same as one JSON document: written out as the records are read,
+    // its memory is as flat.
+    std::vector<Sample> everyJson;
+    if (!Measure({{cli, "--ini", largeIni, "--json", "history", "all"},
+                  {cli, "--ini", smallIni, "--json", "history", "all"}},
+                 longRuns, everyJson))
+        return 1;
+    Bench::Line("history", "all-json")
+        .Add("records", (long long)Large)
+        .Add("history_all_json_ms", everyJson[0].WallMs, 1)
+        .Add("peak_rss_1000_kib", (long long)everyJson[1].PeakRssKiB)
+        .Add("peak_rss_1000000_kib", (long long)everyJson[0].PeakRssKiB)
+        .Goal("peak_rss_growth_mib", double(everyJson[0].PeakRssKiB - everyJson[1].PeakRssKiB) / 1024, 2, 2)
+        .Print();
+
     // The commissioning record of the newest write.
     std::vector<Sample> record;
     if (!Measure({{cli, "--ini", smallIni, "record", "-o", pdf}, {cli, "--ini", largeIni, "record", "-o", pdf}},

@@ -234,7 +234,6 @@ int Cli::ShowHistory()
         const int wanted = which.isEmpty() ? NewestListed : INT_MAX;
         int listed = 0;
         int newest = 0;
-        QJsonArray list;
         History::NewestFirstOutcomes outcomes;
         const bool read = log.Backward([&](const History::Record& record) {
             if (listed == 0)
@@ -242,10 +241,19 @@ int Cli::ShowHistory()
             // Every record passes through, so that a started write's
             // outcome, newer than it, is known when it is met.
             const QString shown = outcomes.Shown(record);
-            if (Options.Json)
-                list.append(RecordJson(record));
-            else
+            if (Options.Json) {
+                // The records go out as they are read, so that a list of
+                // every record needs no more memory than one: the
+                // document's members before them (the count, the newest
+                // number) are known from the first.
+                if (!DocumentStream.IsOpen()) {
+                    Document.insert(QStringLiteral("count"), record.Number);
+                    WriteOut(DocumentStream.Open(Document, QStringLiteral("records")));
+                }
+                WriteOut(DocumentStream.Element(RecordJson(record)));
+            } else {
                 Line(RecordSummary(record, shown));
+            }
             // Nobody reads the rest once standard output has failed.
             return ++listed < wanted && StdoutFailure.isEmpty();
         });
@@ -261,7 +269,8 @@ int Cli::ShowHistory()
                                                    .arg(DisplayPath(log.Path()))) +
                                   u'\n');
         if (Options.Json) {
-            Document.insert(QStringLiteral("records"), list);
+            if (!DocumentStream.IsOpen())
+                Document.insert(QStringLiteral("records"), QJsonArray());
             Document.insert(QStringLiteral("count"), newest);
             Document.insert(QStringLiteral("skipped"), log.Skipped());
         }

@@ -114,11 +114,17 @@ void TestCliHistoryList::everyRecordNewestFirst()
         QVERIFY2(lines[at].startsWith(QStringLiteral("%1  ").arg(25 - at)), qPrintable(lines[at]));
     QCOMPARE(QString::fromUtf8(listed.Err),
              QStringLiteral("mvq40-cli: 2 line(s) of %1 that are not whole records were skipped\n").arg(history.Log));
-    const QJsonObject document =
-        QJsonDocument::fromJson(
-            history.Run({QStringLiteral("--json"), QStringLiteral("history"), QStringLiteral("all")}).Out)
-            .object();
-    QCOMPARE(document.value(QStringLiteral("records")).toArray().size(), 25);
+    // Written out as the records are read, the document is byte for byte
+    // the one a whole document gives: every record, newest first.
+    const CliRun json = history.Run({QStringLiteral("--json"), QStringLiteral("history"), QStringLiteral("all")});
+    QCOMPARE(json.Status, 0);
+    const QJsonObject document = QJsonDocument::fromJson(json.Out).object();
+    QCOMPARE(QString::fromUtf8(json.Out), QString::fromUtf8(QJsonDocument(document).toJson(QJsonDocument::Indented)));
+    const QJsonArray records = document.value(QStringLiteral("records")).toArray();
+    QCOMPARE(records.size(), 25);
+    for (int at = 0; at < 25; ++at)
+        QCOMPARE(records[at].toObject().value(QStringLiteral("number")).toInt(), 25 - at);
+    QCOMPARE(document.value(QStringLiteral("count")).toInt(), 25);
     QCOMPARE(document.value(QStringLiteral("skipped")).toInt(), 2);
     // The record after the killed append is found by its number.
     const CliRun one = history.Run({QStringLiteral("history"), QStringLiteral("4")});

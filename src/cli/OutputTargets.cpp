@@ -1,24 +1,7 @@
 #include "cli/OutputTargets.h"
 
-#include <cstdlib>
-#include <memory>
-
 #include "io/FilePaths.h"
 #include "io/ProjectText.h"
-
-namespace
-{
-
-// The file a path stands for once every link is followed; empty when it
-// leads nowhere.
-QString ResolvedPath(const QString& path)
-{
-    const std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(PathToBytes(path).constData(), nullptr),
-                                                               &std::free);
-    return resolved ? PathFromBytes(resolved.get()) : QString();
-}
-
-} // namespace
 
 QString ProjectOutputRefusal(const QString& output, const QStringList& inputs)
 {

@@ -36,9 +36,16 @@ void QuietRuntimeFolderNote(QtMsgType type, const QMessageLogContext& context, c
     std::fprintf(stderr, "%s\n", qFormatLogMessage(type, context, message).toLocal8Bit().constData());
 }
 
+// The platform that paints without a display: "offscreen" on Linux; the
+// Windows build names its own (MVQ_PRINT_PLATFORM), whose fonts are the
+// system's.
+#ifndef MVQ_PRINT_PLATFORM
+#define MVQ_PRINT_PLATFORM "offscreen"
+#endif
+
 QCoreApplication* CreateApplication(int& argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("QT_QPA_PLATFORM", MVQ_PRINT_PLATFORM);
     NextHandler = qInstallMessageHandler(&QuietRuntimeFolderNote);
     return new QGuiApplication(argc, argv);
 }

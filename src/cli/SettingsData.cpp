@@ -9,10 +9,7 @@
 #include <QJsonDocument>
 #include <QUtf8StringView>
 
-#include <fcntl.h>
 #include <optional>
-#include <sys/file.h>
-#include <unistd.h>
 
 #include "cli/CliSignals.h"
 #include "cli/OutputTargets.h"
@@ -25,6 +22,7 @@
 #include "core/project/ProjectNames.h"
 #include "core/text/Cp1252.h"
 #include "io/FilePaths.h"
+#include "io/FolderLock.h"
 #include "io/ProjectFile.h"
 #include "io/ProjectText.h"
 #include "io/SafeFile.h"
@@ -135,29 +133,6 @@ QString DescriptionTakenText(const QString& description)
     return Plain(QStringLiteral("Description \"") + TerminalLine(description) +
                  QStringLiteral("\" is used by another project   \r\n"));
 }
-
-// Holds the folder against another import or set into it while it lives:
-// the check of names and descriptions and the writing are one step.
-class FolderLock
-{
-  public:
-    explicit FolderLock(const QString& folder)
-        : Fd(::open(PathToBytes(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
-    {
-        if (Fd >= 0)
-            ::flock(Fd, LOCK_EX);
-    }
-    ~FolderLock()
-    {
-        if (Fd >= 0)
-            ::close(Fd);
-    }
-    FolderLock(const FolderLock&) = delete;
-    FolderLock& operator=(const FolderLock&) = delete;
-
-  private:
-    int Fd;
-};
 
 // A value as the lists' texts compare for import: without blanks, a
 // decimal comma as a decimal point, letters folded.
@@ -666,7 +641,7 @@ int Cli::Import()
     const std::optional<FolderProjects> present = ScanFolder(folder, Defaults);
     if (!present)
         return Fail(CliBadInput, QStringLiteral("%1 cannot be read; nothing is written").arg(DisplayPath(folder)));
-    const long nameLimit = ::pathconf(PathToBytes(folder).constData(), _PC_NAME_MAX);
+    const int64_t nameLimit = NameLimit(folder);
 
     // Every row checked before any file is written.
     struct Project {
@@ -763,7 +738,7 @@ int Cli::Import()
                                         .arg(shown));
             if (project.File.contains(QLatin1Char('/')) || !IsProjectFileName(project.File))
                 return rowFault(QStringLiteral("\"%1\" is not a project file name (NAME.DHX, no folder)").arg(shown));
-            if (nameLimit > 0 && PathToBytes(project.File).size() > nameLimit)
+            if (nameLimit > 0 && NameLength(project.File) > nameLimit)
                 return rowFault(QStringLiteral("\"%1...\" is longer than the %2 bytes a file name may have here")
                                     .arg(shown.left(40))
                                     .arg(nameLimit));

@@ -10,7 +10,7 @@
 #include "cli/Cli.h"
 #include "cli/CliSignals.h"
 #include "cli/PdfPainting.h"
-#include "io/FilePaths.h"
+#include "io/CommandLine.h"
 #include "io/ProgramFolder.h"
 
 namespace
@@ -49,9 +49,7 @@ int main(int argc, char* argv[])
 {
     InstallCliSignals();
     // Arguments keep every byte, as file names do.
-    QStringList arguments;
-    for (int i = 1; i < argc; ++i)
-        arguments << PathFromBytes(QByteArray(argv[i]));
+    const QStringList arguments = CommandLineArguments(argc, argv);
     CliOptions options;
     const QString problem = ParseCommandLine(arguments, options);
     if (!problem.isEmpty())

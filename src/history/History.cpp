@@ -11,25 +11,14 @@
 #include <cctype>
 #include <string_view>
 
-#include <chrono>
-#include <thread>
-
 #include <atomic>
-#include <cerrno>
 #include <climits>
 #include <cstdlib>
-#include <ctime>
-#include <dirent.h>
-#include <fcntl.h>
-#include <pwd.h>
-#include <signal.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "core/model/SetupImage.h"
 #include "core/project/IntelHex.h"
 #include "core/text/Cp1252.h"
+#include "history/LogFile.h"
 #include "history/LogReader.h"
 #include "io/FilePaths.h"
 #include "io/ProjectFile.h"
@@ -259,114 +248,35 @@ QString TimeWithOffset(const QDateTime& local)
                .arg(minutes % 60, 2, 10, QLatin1Char('0'));
 }
 
-QString UserName()
-{
-    if (const passwd* entry = ::getpwuid(::geteuid()); entry && entry->pw_name)
-        return QString::fromLocal8Bit(entry->pw_name);
-    if (const char* user = std::getenv("USER"); user && *user)
-        return QString::fromLocal8Bit(user);
-    return QString::number(::geteuid());
-}
-
-QString HostName()
-{
-    char name[HOST_NAME_MAX + 1] = {};
-    if (::gethostname(name, sizeof name - 1) != 0)
-        return {};
-    return QString::fromLocal8Bit(name);
-}
-
-QString Canonical(const QString& path)
-{
-    char* resolved = ::realpath(PathToBytes(path).constData(), nullptr);
-    if (!resolved)
-        return {};
-    const QString canonical = PathFromBytes(QByteArray(resolved));
-    std::free(resolved);
-    return canonical;
-}
-
-// The history folder, opened as a folder of its own: made when missing,
-// refused when the name stands for a link or anything but a folder.
-int OpenFolder(const QString& folder, QString* reason)
+// Why the history folder could not be had, for the user.
+QString FolderProblem(const QString& folder, const FolderOpenOutcome& opened)
 {
     QString path = folder;
     while (path.size() > 1 && path.endsWith(u'/'))
         path.chop(1);
-    const QByteArray bytes = PathToBytes(path);
-    if (::mkdir(bytes.constData(), 0700) != 0 && errno != EEXIST) {
-        *reason = QStringLiteral("cannot make the folder %1: %2").arg(DisplayPath(path), SystemReason(errno));
-        return -1;
+    const QString shown = DisplayPath(path);
+    switch (opened.Status) {
+    case FolderOpenStatus::NotMade:
+        return QStringLiteral("cannot make the folder %1: %2").arg(shown, opened.Reason);
+    case FolderOpenStatus::Unreachable:
+        return QStringLiteral("cannot reach the folder %1: %2").arg(shown, opened.Reason);
+    case FolderOpenStatus::Link:
+        return QStringLiteral("%1 is a symbolic link, not a folder of its own").arg(shown);
+    case FolderOpenStatus::NotFolder:
+        return QStringLiteral("%1 is not a folder").arg(shown);
+    case FolderOpenStatus::Opened:
+    case FolderOpenStatus::NotOpened:
+        break;
     }
-    struct stat entry {
-    };
-    if (::lstat(bytes.constData(), &entry) != 0) {
-        *reason = QStringLiteral("cannot reach the folder %1: %2").arg(DisplayPath(path), SystemReason(errno));
-        return -1;
-    }
-    if (S_ISLNK(entry.st_mode)) {
-        *reason = QStringLiteral("%1 is a symbolic link, not a folder of its own").arg(DisplayPath(path));
-        return -1;
-    }
-    if (!S_ISDIR(entry.st_mode)) {
-        *reason = QStringLiteral("%1 is not a folder").arg(DisplayPath(path));
-        return -1;
-    }
-    const int fd = ::open(bytes.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
-        *reason = QStringLiteral("cannot open the folder %1: %2").arg(DisplayPath(path), SystemReason(errno));
-    return fd;
+    return QStringLiteral("cannot open the folder %1: %2").arg(shown, opened.Reason);
 }
-
-// Holds the log locked for one append; a file system without locks
-// leaves it unlocked (the append is then one write all the same, and a
-// failed one is not cut back, since another program's record may follow).
-class AppendLock
-{
-  public:
-    explicit AppendLock(int fd) : Fd(fd)
-    {
-        // Another program holds it for one append, a few milliseconds;
-        // one stopped while it holds it (Ctrl+Z) is waited for no longer
-        // than a few seconds.
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        for (;;) {
-            if (::flock(Fd, LOCK_EX | LOCK_NB) == 0) {
-                Locked = true;
-                return;
-            }
-            if (errno == EINTR)
-                continue;
-            if (errno != EWOULDBLOCK) {
-                Unsupported = true;
-                return;
-            }
-            if (std::chrono::steady_clock::now() >= until)
-                return;
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-    }
-    ~AppendLock()
-    {
-        if (Locked)
-            ::flock(Fd, LOCK_UN);
-    }
-    AppendLock(const AppendLock&) = delete;
-    AppendLock& operator=(const AppendLock&) = delete;
-
-    bool Locked = false;
-    bool Unsupported = false; // no locks here: appended unlocked
-
-  private:
-    int Fd;
-};
 
 // Writes the record, numbered after the newest record of the log, as one
 // whole line, "\n" included, in one write, while it holds the log locked;
 // a write that came short or failed, and one whose data did not reach the
 // disk, is cut back, so that the record is either in the log whole or not
 // at all.
-bool WriteNumberedLine(int fd, const QString& logPath, Record& record, QString* reason)
+bool WriteNumberedLine(FileHandle fd, const QString& logPath, Record& record, QString* reason)
 {
     const AppendLock lock(fd);
     if (!lock.Locked && !lock.Unsupported) {
@@ -375,14 +285,13 @@ bool WriteNumberedLine(int fd, const QString& logPath, Record& record, QString* 
     }
     // Looked at under the lock: what another program appended while this
     // one waited counts.
-    struct stat file {
-    };
-    if (::fstat(fd, &file) != 0) {
-        *reason = QStringLiteral("cannot look at %1: %2").arg(DisplayPath(logPath), SystemReason(errno));
+    QString why;
+    const int64_t before = LogSize(fd, &why);
+    if (before < 0) {
+        *reason = QStringLiteral("cannot look at %1: %2").arg(DisplayPath(logPath), why);
         return false;
     }
-    const off_t before = file.st_size;
-    LogReader log(fd, int64_t(before), logPath);
+    LogReader log(fd, before, logPath);
     const int newest = log.Newest();
     if (!log.Reason().isEmpty()) {
         *reason = log.Reason();
@@ -390,43 +299,30 @@ bool WriteNumberedLine(int fd, const QString& logPath, Record& record, QString* 
     }
     record.Number = newest + 1;
     const QByteArray line = RecordLine(record) + '\n';
-    errno = 0;
-    const ssize_t written = ::write(fd, line.constData(), size_t(line.size()));
-    bool ok = written == ssize_t(line.size());
+    bool wrote = false;
+    bool ok = AppendBytes(fd, line, &wrote, &why);
     if (!ok)
-        *reason = QStringLiteral("cannot write %1: %2")
-                      .arg(DisplayPath(logPath), SystemReason(written < 0 && errno ? errno : ENOSPC));
-    else if (DiskSync().Fdatasync(fd) != 0) {
+        *reason = QStringLiteral("cannot write %1: %2").arg(DisplayPath(logPath), why);
+    else if (!SyncLog(fd, &why)) {
         ok = false;
-        *reason = QStringLiteral("cannot write %1 to the disk: %2").arg(DisplayPath(logPath), SystemReason(errno));
+        *reason = QStringLiteral("cannot write %1 to the disk: %2").arg(DisplayPath(logPath), why);
     }
-    if (!ok && written != 0 && lock.Locked && ::ftruncate(fd, before) == 0)
-        (void)DiskSync().Fdatasync(fd);
+    if (!ok && wrote && lock.Locked)
+        CutBack(fd, before);
     return ok;
 }
 
-// Appends the record to the log of the folder open as folderFd.
-bool AppendLine(int folderFd, const QString& logPath, Record& record, QString* reason)
+// Appends the record to the log of the folder open as `folder`.
+bool AppendLine(FileHandle folder, const QString& logPath, Record& record, QString* reason)
 {
-    const int fd =
-        ::openat(folderFd, LogFileName, O_RDWR | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        *reason = QStringLiteral("cannot open %1: %2").arg(DisplayPath(logPath), SystemReason(errno));
+    const FileHandle fd = OpenLogToAppend(folder, logPath, reason);
+    if (fd == NoFile)
         return false;
-    }
-    struct stat file {
-    };
-    bool ok = ::fstat(fd, &file) == 0;
-    if (!ok || !S_ISREG(file.st_mode)) {
-        *reason = ok ? QStringLiteral("%1: %2").arg(DisplayPath(logPath), NotRegularReason(file.st_mode))
-                     : QStringLiteral("cannot look at %1: %2").arg(DisplayPath(logPath), SystemReason(errno));
-        ::close(fd);
-        return false;
-    }
-    ok = WriteNumberedLine(fd, logPath, record, reason);
-    if (::close(fd) != 0 && ok) {
+    bool ok = WriteNumberedLine(fd, logPath, record, reason);
+    QString why;
+    if (!CloseLog(fd, &why) && ok) {
         ok = false;
-        *reason = QStringLiteral("cannot write %1: %2").arg(DisplayPath(logPath), SystemReason(errno));
+        *reason = QStringLiteral("cannot write %1: %2").arg(DisplayPath(logPath), why);
     }
     return ok;
 }
@@ -434,7 +330,7 @@ bool AppendLine(int folderFd, const QString& logPath, Record& record, QString* r
 // Whether a name in the history folder is the temporary file of an image
 // write ("<image name>.XXXXXX", io/SafeFile's) and the process that made
 // it (the <pid> of the image's name).
-bool IsImageTemporary(const QByteArray& name, pid_t* process)
+bool IsImageTemporary(const QByteArray& name, int64_t* process)
 {
     // "yyyyMMddTHHmmssZ-" <pid> "-" <n> ".DHX." six letters or digits
     static const QRegularExpression Pattern(
@@ -446,7 +342,7 @@ bool IsImageTemporary(const QByteArray& name, pid_t* process)
     const qlonglong pid = match.captured(1).toLongLong(&ok);
     if (!ok || pid <= 0 || pid > INT_MAX)
         return false;
-    *process = pid_t(pid);
+    *process = int64_t(pid);
     return true;
 }
 
@@ -454,33 +350,14 @@ bool IsImageTemporary(const QByteArray& name, pid_t* process)
 // those of a process that is gone, and those older than an hour (their
 // process number taken again by another process since). A write that is
 // going on is never touched: its process is there and its file is new.
-void RemoveStaleTemporaries(int folderFd)
+void RemoveStaleTemporaries(FileHandle folder, const QString& path)
 {
-    const int listed = ::openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (listed < 0)
-        return;
-    DIR* entries = ::fdopendir(listed);
-    if (!entries) {
-        ::close(listed);
-        return;
-    }
-    const time_t now = ::time(nullptr);
-    while (const dirent* entry = ::readdir(entries)) {
-        if (entry->d_type != DT_REG && entry->d_type != DT_UNKNOWN)
-            continue;
-        const QByteArray name(entry->d_name);
-        pid_t process = 0;
-        if (!name.contains(".DHX.") || !IsImageTemporary(name, &process))
-            continue;
-        struct stat info {
-        };
-        if (::fstatat(folderFd, name.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode))
-            continue;
-        const bool gone = process != ::getpid() && ::kill(process, 0) != 0 && errno == ESRCH;
-        if (gone || now - info.st_mtime > 3600)
-            ::unlinkat(folderFd, name.constData(), 0);
-    }
-    ::closedir(entries);
+    RemoveStaleFiles(
+        folder, path,
+        [](const QByteArray& name, int64_t* process) {
+            return name.contains(".DHX.") && IsImageTemporary(name, process);
+        },
+        3600);
 }
 
 QString OperationNoun(const QString& operation)
@@ -594,22 +471,18 @@ QString ByIdNameOf(const QString& device, const QString& byIdFolder)
         folder += u'/';
     if (device.startsWith(folder))
         return device;
-    const QString target = Canonical(device);
+    const QString target = ResolvedPath(device);
     if (target.isEmpty())
         return {};
-    DIR* entries = ::opendir(PathToBytes(folder).constData());
-    if (!entries)
+    const std::optional<QStringList> names = FolderEntries(folder);
+    if (!names)
         return {};
     QString found;
-    while (const dirent* entry = ::readdir(entries)) {
-        const QByteArray name(entry->d_name);
-        if (name == "." || name == "..")
-            continue;
-        const QString path = folder + PathFromBytes(name);
-        if (Canonical(path) == target && (found.isEmpty() || path < found))
+    for (const QString& name : *names) {
+        const QString path = folder + name;
+        if (ResolvedPath(path) == target && (found.isEmpty() || path < found))
             found = path;
     }
-    ::closedir(entries);
     return found;
 }
 
@@ -632,7 +505,7 @@ QString Log::NewId()
     static std::atomic<int> ids{0};
     const QString host = Known ? Known->Host : HostName();
     return QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'")) + u'-' +
-           QString::number(::getpid()) + u'-' + QString::number(++ids) + u'@' + host;
+           QString::number(ProcessId()) + u'-' + QString::number(++ids) + u'@' + host;
 }
 
 bool Log::KeepImage(const ImageWords& image, const QString& stem, QString* name, QString* path, QString* reason)
@@ -690,23 +563,24 @@ AppendOutcome Log::Append(const Transfer& transfer)
     if (Directory == QLatin1String("/"))
         return fail(QStringLiteral("the program folder is not known"));
     QString reason;
-    const int folderFd = OpenFolder(Directory, &reason);
-    if (folderFd < 0)
-        return fail(reason);
+    const FolderOpenOutcome opened = OpenFolder(Directory);
+    if (opened.Status != FolderOpenStatus::Opened)
+        return fail(FolderProblem(Directory, opened));
+    const FileHandle folder = opened.Folder;
     const QString stem =
-        utc.toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'")) + u'-' + QString::number(::getpid()) + u'-';
+        utc.toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'")) + u'-' + QString::number(ProcessId()) + u'-';
     QString readBackPath;
     // The images alone would be files no record names.
     const auto failKept = [&](const QString& why) {
         for (const QString& kept : {outcome.ImagePath, readBackPath})
             if (!kept.isEmpty())
-                ::unlink(PathToBytes(kept).constData());
+                RemoveFile(kept);
         return fail(why);
     };
     if (transfer.Image) {
         record.Sha256 = Sha256Of(*transfer.Image);
         if (!KeepImage(*transfer.Image, stem, &record.Image, &outcome.ImagePath, &reason)) {
-            ::close(folderFd);
+            CloseFolder(folder);
             return failKept(reason);
         }
     }
@@ -714,16 +588,16 @@ AppendOutcome Log::Append(const Transfer& transfer)
         record.ReadBackSha256 = Sha256Of(*transfer.ReadBack);
         if ((!transfer.Image || *transfer.ReadBack != *transfer.Image) &&
             !KeepImage(*transfer.ReadBack, stem, &record.ReadBack, &readBackPath, &reason)) {
-            ::close(folderFd);
+            CloseFolder(folder);
             return failKept(reason);
         }
     }
-    const bool appended = AppendLine(folderFd, outcome.LogPath, record, &reason);
+    const bool appended = AppendLine(folder, outcome.LogPath, record, &reason);
     if (!Tidied) {
         Tidied = true;
-        RemoveStaleTemporaries(folderFd);
+        RemoveStaleTemporaries(folder, Directory);
     }
-    ::close(folderFd);
+    CloseFolder(folder);
     if (!appended)
         return failKept(reason);
     outcome.Status = AppendStatus::Appended;

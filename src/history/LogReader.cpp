@@ -2,15 +2,12 @@
 
 #include <QByteArray>
 
-#include <cerrno>
 #include <climits>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <utility>
 #include <vector>
 
+#include "history/LogFile.h"
 #include "io/FilePaths.h"
 #include "io/SafeFile.h"
 
@@ -82,55 +79,44 @@ LogReader::LogReader(const QString& folder)
     LogPath += QLatin1String(LogFileName);
 }
 
-LogReader::LogReader(int fd, int64_t size, const QString& path) : LogPath(path), Fd(fd), OwnsFd(false), Size(size) {}
+LogReader::LogReader(FileHandle file, int64_t size, const QString& path)
+    : LogPath(path), Fd(file), OwnsFd(false), Size(size)
+{
+}
 
 LogReader::~LogReader()
 {
-    if (OwnsFd && Fd >= 0)
-        ::close(Fd);
+    if (OwnsFd && Fd != NoFile)
+        CloseFile(Fd);
 }
 
 bool LogReader::Open()
 {
-    if (Fd >= 0)
+    if (Fd != NoFile)
         return true;
-    FileReadOutcome failure;
-    const auto fail = [&](FileReadStatus status, int error) {
-        failure.Status = status;
-        if (error)
-            failure.Reason = SystemReason(error);
+    const LogReadOpenOutcome opened = OpenLogToRead(LogPath);
+    if (opened.Status == FileReadStatus::Missing)
+        return true;
+    if (opened.Status != FileReadStatus::Read) {
+        FileReadOutcome failure;
+        failure.Status = opened.Status;
+        failure.Reason = opened.Reason;
         Why = ReadErrorLine(LogPath, failure, Size);
         return false;
-    };
-    // What is not a regular file is never opened (a FIFO would wait for a
-    // writer); O_NONBLOCK keeps one put there meanwhile from blocking.
-    const QByteArray path = PathToBytes(LogPath);
-    struct stat info {
-    };
-    if (::stat(path.constData(), &info) != 0)
-        return errno == ENOENT || errno == ENOTDIR ? true : fail(FileReadStatus::Unreadable, errno);
-    if (!S_ISREG(info.st_mode))
-        return fail(FileReadStatus::NotRegular, 0);
-    Fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (Fd < 0)
-        return errno == ENOENT ? true : fail(FileReadStatus::Unreadable, errno);
-    if (::fstat(Fd, &info) != 0)
-        return fail(FileReadStatus::Unreadable, errno);
-    if (!S_ISREG(info.st_mode))
-        return fail(FileReadStatus::NotRegular, 0);
-    Size = int64_t(info.st_size);
+    }
+    Fd = opened.File;
+    Size = opened.Size;
     return true;
 }
 
 bool LogReader::ReadAt(int64_t at, char* into, int64_t count)
 {
     while (count > 0) {
-        const ssize_t got = ::pread(Fd, into, size_t(count), off_t(at));
-        if (got < 0 && errno == EINTR)
-            continue;
+        QString why;
+        const int64_t got = ReadChunkAt(Fd, at, into, count, &why);
         if (got <= 0) {
             FileReadOutcome failure;
-            failure.Reason = got < 0 ? SystemReason(errno) : QStringLiteral("it became shorter while it was read");
+            failure.Reason = got < 0 ? why : QStringLiteral("it became shorter while it was read");
             Why = ReadErrorLine(LogPath, failure, Size);
             return false;
         }
@@ -154,9 +140,7 @@ bool LogReader::WalkBackward(int64_t end, const LineTake& take)
     bool overlong = false;
     for (;;) {
         const qsizetype contentEnd = window.size() - (ended ? 1 : 0);
-        const char* newline = contentEnd > 0
-                                  ? static_cast<const char*>(::memrchr(window.constData(), '\n', size_t(contentEnd)))
-                                  : nullptr;
+        const char* newline = contentEnd > 0 ? LastByte(window.constData(), size_t(contentEnd), '\n') : nullptr;
         const qsizetype found = newline ? newline - window.constData() : -1;
         if (found < 0 && pos > 0) {
             // The line starts before the window: the chunk before it is read.

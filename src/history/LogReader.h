@@ -27,6 +27,7 @@
 #include <optional>
 
 #include "history/History.h"
+#include "history/LogFile.h"
 
 namespace History
 {
@@ -40,9 +41,9 @@ class LogReader : public RecordSource
 
     // The log of the history folder `folder` (History::FolderForIni).
     explicit LogReader(const QString& folder);
-    // The log open as `fd` (not taken over: the caller closes it), read up
-    // to `size` bytes; for the writer, which holds the log locked.
-    LogReader(int fd, int64_t size, const QString& path);
+    // The log open as `file` (not taken over: the caller closes it), read
+    // up to `size` bytes; for the writer, which holds the log locked.
+    LogReader(FileHandle file, int64_t size, const QString& path);
     ~LogReader();
     LogReader(const LogReader&) = delete;
     LogReader& operator=(const LogReader&) = delete;
@@ -86,7 +87,7 @@ class LogReader : public RecordSource
 
     QString LogPath;
     QString Why;
-    int Fd = -1;
+    FileHandle Fd = NoFile;
     bool OwnsFd = true;
     int64_t Size = 0;
     // Whether the log starts with a record without its number (-1: not

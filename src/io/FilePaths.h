@@ -59,6 +59,20 @@ bool SameFileState(const PathInfo& a, const PathInfo& b);
 // blocks kept for it); -1 when the file system cannot tell.
 int64_t FreeBytes(const QString& folder);
 
+// Whether this user may make files in the folder.
+bool MayWriteIn(const QString& folder);
+
+// The longest file name the folder's file system takes, as NameLength
+// counts; 0 when it cannot tell.
+int64_t NameLimit(const QString& folder);
+// A file name's length as the file system counts it: bytes, on Windows
+// UTF-16 units.
+int64_t NameLength(const QString& name);
+
+// The file a path stands for once every link is followed; empty when it
+// leads nowhere.
+QString ResolvedPath(const QString& path);
+
 // The executable of this process, from /proc/self/exe; empty when the
 // system cannot tell.
 QString ExecutablePath();

@@ -1,11 +1,5 @@
 #include "io/ProjectScan.h"
 
-#include <fcntl.h>
-#include <pthread.h>
-#include <signal.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <QHash>
 
 #include <algorithm>
@@ -14,20 +8,19 @@
 #include <system_error>
 
 #include "io/ProjectText.h"
+#include "io/ScanFolder.h"
 
 ProjectScan::ProjectScan(const QString& folder, FolderListing listing, const ImageWords& start, unsigned threads)
     : Files(std::move(listing)), Start(start), FolderBytes(PathToBytes(folder))
 {
     // Each file is opened from the open folder, not along the folder's
     // whole path; a folder that cannot be opened so is read by paths.
-    FolderFd = ::open(FolderBytes.isEmpty() ? "." : FolderBytes.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    FolderFd = OpenScanFolder(FolderBytes);
     if (threads == 0 || Files.size() == 0)
         return;
     Slots.resize(Ahead);
     // The threads take no signal: the program's own thread handles them.
-    sigset_t all, before;
-    sigfillset(&all);
-    pthread_sigmask(SIG_BLOCK, &all, &before);
+    const ScanThreadSignals noSignals;
     for (unsigned i = 0; i < threads; ++i) {
         try {
             Threads.emplace_back([this] { Work(); });
@@ -36,7 +29,6 @@ ProjectScan::ProjectScan(const QString& folder, FolderListing listing, const Ima
             break;
         }
     }
-    pthread_sigmask(SIG_SETMASK, &before, nullptr);
 }
 
 ProjectScan::~ProjectScan()
@@ -48,8 +40,7 @@ ProjectScan::~ProjectScan()
     Room.notify_all();
     for (std::thread& thread : Threads)
         thread.join();
-    if (FolderFd >= 0)
-        ::close(FolderFd);
+    CloseScanFolder(FolderFd);
 }
 
 unsigned ProjectScan::ThreadsFor(size_t files)
@@ -71,7 +62,7 @@ ScannedProject ProjectScan::ReadOne(size_t index) const
     QByteArray path;
     if (folderFd < 0) {
         path = FolderBytes + name;
-        folderFd = AT_FDCWD;
+        folderFd = ScanByPath;
         name = path.constData();
     }
     FileReadOutcome file = ReadRegularFileAt(folderFd, name, MaxProjectFileSize, Files.RegularAt(index));
@@ -79,10 +70,7 @@ ScannedProject ProjectScan::ReadOne(size_t index) const
         scanned.State = file.Info;
         scanned.ContentHash = ProjectContentHash(file.Bytes);
     } else if (file.Status != FileReadStatus::Missing) {
-        struct stat st {
-        };
-        if (::fstatat(folderFd, name, &st, 0) == 0)
-            scanned.State = InfoFromStat(st);
+        scanned.State = ScanEntryState(folderFd, name);
     }
     scanned.Read = ParseProjectBytes(std::move(file), Start);
     // Only what the taker needs waits for it.

@@ -19,11 +19,6 @@ DiskSyncCalls& DiskSync()
     return calls;
 }
 
-QString SystemReason(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
-}
-
 QString NotRegularReason(unsigned mode)
 {
     const char* what = S_ISDIR(mode)    ? "a folder"
@@ -457,11 +452,6 @@ QString WriteRefusal(const QString& path)
     return refused ? refused->Reason : QString();
 }
 
-bool WriteFileSafely(const QString& path, const QByteArray& content)
-{
-    return WriteWholeFile(path, content).Status == FileWriteStatus::Written;
-}
-
 bool IsDiskFull(const FileWriteOutcome& outcome)
 {
     return outcome.Status == FileWriteStatus::Failed && (outcome.Error == ENOSPC || outcome.Error == EDQUOT);
@@ -525,38 +515,4 @@ FileReadOutcome ReadRegularFileAt(int folderFd, const char* name, int64_t limit,
     outcome.Status = FileReadStatus::Read;
     outcome.Bytes = std::move(bytes);
     return outcome;
-}
-
-QString ReadFailureText(const FileReadOutcome& read, int64_t limit)
-{
-    switch (read.Status) {
-    case FileReadStatus::Missing:
-        return QStringLiteral("there is no such file");
-    case FileReadStatus::NotRegular:
-        return QStringLiteral("it is not a regular file but a folder, a pipe or a device");
-    case FileReadStatus::TooLarge:
-        return QStringLiteral("it holds %1 bytes, larger than the %2 that are read").arg(read.Info.Size).arg(limit);
-    case FileReadStatus::Unreadable:
-    case FileReadStatus::Read:
-        break;
-    }
-    return read.Reason;
-}
-
-QString ReadFailureSentence(const FileReadOutcome& read, int64_t limit)
-{
-    QString text = ReadFailureText(read, limit);
-    if (!text.isEmpty())
-        text[0] = text[0].toUpper();
-    return text + QLatin1Char('.');
-}
-
-QString ReadErrorHeadline(const QString& path)
-{
-    return QStringLiteral("Error reading ") + DisplayPath(path) + QStringLiteral(" from disk");
-}
-
-QString ReadErrorLine(const QString& path, const FileReadOutcome& read, int64_t limit)
-{
-    return ReadErrorHeadline(path) + QStringLiteral(": ") + ReadFailureText(read, limit);
 }

@@ -31,8 +31,10 @@ QString DevicePathFrom(const QString& device, const QString& base)
 {
     if (device.startsWith(QLatin1Char('/')))
         return device;
-    if (!device.contains(QLatin1Char('/')))
-        return QStringLiteral("/dev/") + device;
+    if (!device.contains(QLatin1Char('/'))) {
+        const std::string_view folder = Wire::BareDeviceFolder();
+        return QString::fromLatin1(folder.data(), qsizetype(folder.size())) + device;
+    }
     return (base.endsWith(QLatin1Char('/')) ? base : base + QLatin1Char('/')) + device;
 }
 

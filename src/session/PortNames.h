@@ -13,8 +13,9 @@ namespace Session
 
 // A device path as given: one with a "/" that does not start with one is
 // taken from `base` (a folder), a bare name ("ttyACM0") from /dev, where
-// the port layer would look for it; so the path is the device the open
-// uses, and the help and the messages name that one.
+// the port layer would look for it (on Windows a bare name, "COM12", is a
+// device of its own and stays as it is); so the path is the device the
+// open uses, and the help and the messages name that one.
 QString DevicePathFrom(const QString& device, const QString& base);
 
 // The device a COM name (any letter case) stands for: the INI file's

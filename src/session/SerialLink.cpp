@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "session/PortTransport.h"
 #include "session/SerialPortTransport.h"
 #include "session/Trace.h"
 
@@ -27,8 +28,7 @@ constexpr LinkClock::TimerKind ExchangeTimer{200, false, true};
 
 SerialLink::SerialLink() : SerialLink(nullptr) {}
 
-SerialLink::SerialLink(std::unique_ptr<Transport> line)
-    : Line(line ? std::move(line) : std::make_unique<SerialPortTransport>())
+SerialLink::SerialLink(std::unique_ptr<Transport> line) : Line(line ? std::move(line) : MakePortTransport())
 {
     LinkClock& clock = Line->Clock();
     TimerTransmit = clock.MakeTimer(ExchangeTimer, [this] { TimerTransmitTimer(); });

@@ -6,8 +6,6 @@
 #include <QTimer>
 
 #include <cerrno>
-#include <cstdlib>
-#include <fcntl.h>
 #include <unistd.h>
 #ifdef __linux__
 #include <linux/serial.h>
@@ -16,7 +14,7 @@
 #endif
 
 #include "core/wire/LinkFormat.h"
-#include "io/FilePaths.h"
+#include "session/DeviceAccess.h"
 
 namespace Session
 {
@@ -97,10 +95,7 @@ class QtTimer final : public LinkTimer
 // permission error means no rights, not another program holding it).
 bool MayAccess(const QString& device)
 {
-    const QByteArray path = PathToBytes(device);
-    if (euidaccess(path.constData(), R_OK | W_OK) == 0)
-        return true;
-    return errno != EACCES && errno != EPERM && errno != EROFS;
+    return MayAccessDevice(device);
 }
 
 // The open failure as one of the driver's codes; failures that have none
@@ -209,55 +204,6 @@ void SerialPortTransport::SetEvents(Events events)
     Notify = std::move(events);
 }
 
-namespace
-{
-
-// The name under which the port layer opens a device. The port layer
-// turns a name into bytes as UTF-8, which cannot carry a byte that is not
-// part of UTF-8 (a folder copied from an old memory stick, "caf\xe9/"), so
-// such a device is handed over by its real path (where the links lead: a
-// device under /dev has a plain name, and its lock file is the one other
-// programs use), or, where that is not plain either, as the descriptor
-// /proc/self/fd/N of this process that stands for exactly that file while
-// the port is opened.
-class PortLayerName
-{
-  public:
-    explicit PortLayerName(const QString& device)
-    {
-        const QByteArray bytes = PathToBytes(device);
-        if (bytes == device.toUtf8()) {
-            Name = device;
-            return;
-        }
-        if (char* real = ::realpath(bytes.constData(), nullptr)) {
-            const QByteArray resolved(real);
-            std::free(real);
-            if (QString::fromUtf8(resolved).toUtf8() == resolved) {
-                Name = QString::fromUtf8(resolved);
-                return;
-            }
-        }
-        Descriptor = ::open(bytes.constData(), O_PATH | O_CLOEXEC);
-        // One that cannot be reached at all fails in the port layer's
-        // open as a missing device does.
-        Name = Descriptor >= 0 ? QStringLiteral("/proc/self/fd/%1").arg(Descriptor) : device;
-    }
-    ~PortLayerName()
-    {
-        if (Descriptor >= 0)
-            ::close(Descriptor);
-    }
-    PortLayerName(const PortLayerName&) = delete;
-    PortLayerName& operator=(const PortLayerName&) = delete;
-    QString Name;
-
-  private:
-    int Descriptor = -1;
-};
-
-} // namespace
-
 PortOpenOutcome SerialPortTransport::Open(const QString& device)
 {
     QSerialPort& port = *SerialPort;
@@ -274,7 +220,7 @@ PortOpenOutcome SerialPortTransport::Open(const QString& device)
         port.close();
     } else {
         // Whatever the driver answers, the port is used as it is.
-        LastLowLatency = RequestLowLatency(int(port.handle()));
+        LastLowLatency = RequestLowLatency(int(intptr_t(port.handle())));
         outcome.Status = PortOpenStatus::Opened;
         return outcome;
     }
@@ -295,7 +241,7 @@ bool SerialPortTransport::IsOpen() const
 
 int SerialPortTransport::Handle() const
 {
-    return int(SerialPort->handle());
+    return int(intptr_t(SerialPort->handle()));
 }
 
 void SerialPortTransport::Write(std::string_view bytes)

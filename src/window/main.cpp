@@ -1,12 +1,12 @@
 #include <QApplication>
 #include <QIcon>
 
-#include <csignal>
 #include <cstdio>
 
 #include "io/ProgramFolder.h"
 #include "window/CloseSignals.h"
 #include "window/MVQ40a.h"
+#include "window/WriteSignals.h"
 
 namespace
 {
@@ -24,12 +24,7 @@ void ReportNoFolder(const ProgramFolder& folder)
 
 int main(int argc, char* argv[])
 {
-    // A trace file whose reader went away (a FIFO, a pipe) is a write
-    // error the trace reports, never the end of the program.
-    std::signal(SIGPIPE, SIG_IGN);
-    // A file grown past the size limit (`ulimit -f`) is a failed write
-    // with its message, never the end of the program.
-    std::signal(SIGXFSZ, SIG_IGN);
+    IgnoreWriteSignals();
     QApplication app(argc, argv);
     // The name the system knows the program by (its per-user folder, the
     // window class); the titles the user sees are set by the window.

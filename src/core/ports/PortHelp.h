@@ -11,6 +11,12 @@
 #include <sys/types.h>
 #include <vector>
 
+#ifdef _WIN32
+// Windows has no user and group numbers; the facts keep their fields.
+using uid_t = unsigned int;
+using gid_t = unsigned int;
+#endif
+
 namespace PortHelp
 {
 

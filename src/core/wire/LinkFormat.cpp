@@ -166,22 +166,20 @@ bool NextLine(std::string_view bytes, size_t& pos, std::string_view& line)
     return true;
 }
 
-std::string DefaultPortDevice(std::string_view portName)
+int ComNumber(std::string_view portName)
 {
     if (portName.size() < 4 || portName.size() > 6)
-        return {};
+        return 0;
     for (size_t i = 0; i < 3; ++i)
         if ((portName[i] & ~0x20) != "COM"[i])
-            return {};
+            return 0;
     int number = 0;
     for (const char c : portName.substr(3)) {
         if (c < '0' || c > '9')
-            return {};
+            return 0;
         number = number * 10 + (c - '0');
     }
-    if (number < 1)
-        return {};
-    return "/dev/ttyS" + std::to_string(number - 1);
+    return number;
 }
 
 std::string OpenFailureMessage(std::string_view port, int code)

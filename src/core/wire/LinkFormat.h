@@ -86,9 +86,15 @@ bool NextLine(std::string_view bytes, size_t& pos, std::string_view& line);
 // ---- ports -------------------------------------------------------------------
 inline constexpr std::array<std::string_view, 9> PortNames = {"COM1", "COM2", "COM3", "COM4", "COM5",
                                                               "COM6", "COM7", "COM8", "COM9"};
-// "COMn" (any letter case, n from 1) is /dev/ttyS<n-1>; anything else has
-// no default device (empty).
+// The number n of "COMn" (any letter case); 0 for anything else.
+int ComNumber(std::string_view portName);
+// "COMn" (any letter case, n from 1) is /dev/ttyS<n-1> (on Windows the
+// device \\.\COMn); anything else has no default device (empty).
 std::string DefaultPortDevice(std::string_view portName);
+// The folder where a device named without a folder ("ttyACM0") is:
+// "/dev/"; empty on Windows, where a bare name ("COM12") is a device of
+// its own.
+std::string_view BareDeviceFolder();
 
 // Why an open failed, as the driver's codes have it.
 enum OpenCode : int {

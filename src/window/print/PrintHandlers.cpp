@@ -5,8 +5,6 @@
 #include <QPrinter>
 #include <QStandardPaths>
 
-#include <unistd.h>
-
 #include "core/printout/PrintLayout.h"
 #include "io/FilePaths.h"
 #include "paint/PagePainting.h"
@@ -36,7 +34,7 @@ QString TMVQ40Setup::ProposedPrintFile() const
     const QString project =
         CurrentProjectFile.isEmpty() ? QString::fromStdU16String(NextProjectFile().Name) : CurrentProjectFile;
     const QString name = QFileInfo(project).completeBaseName() + QStringLiteral(".pdf");
-    if (::euidaccess(PathToBytes(ProgramDirectory).constData(), W_OK) == 0)
+    if (MayWriteIn(ProgramDirectory))
         return ProgramDirectory + name;
     QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     if (documents.isEmpty())

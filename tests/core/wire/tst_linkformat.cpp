@@ -231,10 +231,18 @@ void LinkFormatTest::defaultPortDevice_data()
 {
     QTest::addColumn<QByteArray>("name");
     QTest::addColumn<QByteArray>("device");
+#ifdef _WIN32
+    // Windows opens a COM port by its device path, COM10 and above too.
+    QTest::newRow("COM1") << QByteArray("COM1") << QByteArray("\\\\.\\COM1");
+    QTest::newRow("COM9") << QByteArray("COM9") << QByteArray("\\\\.\\COM9");
+    QTest::newRow("com3") << QByteArray("com3") << QByteArray("\\\\.\\COM3");
+    QTest::newRow("COM12") << QByteArray("COM12") << QByteArray("\\\\.\\COM12");
+#else
     QTest::newRow("COM1") << QByteArray("COM1") << QByteArray("/dev/ttyS0");
     QTest::newRow("COM9") << QByteArray("COM9") << QByteArray("/dev/ttyS8");
     QTest::newRow("com3") << QByteArray("com3") << QByteArray("/dev/ttyS2");
     QTest::newRow("COM12") << QByteArray("COM12") << QByteArray("/dev/ttyS11");
+#endif
     QTest::newRow("COM0") << QByteArray("COM0") << QByteArray();
     QTest::newRow("LPT1") << QByteArray("LPT1") << QByteArray();
     QTest::newRow("COM") << QByteArray("COM") << QByteArray();

@@ -285,14 +285,10 @@ int Cli::ShowHistory()
     // the same device that keeps an image.
     QJsonObject fields = RecordJson(*record);
     fields.insert(QStringLiteral("outcome"), History::ShownOutcome(*log, *record));
-    static const char* const Names[] = {"local",     "utc",         "user",        "host",           "program",
-                                        "version",   "port",        "device",      "byId",           "unitVersion",
-                                        "operation", "projectFile", "description", "outcome",        "sha256",
-                                        "image",     "id",          "asFound",     "readBackSha256", "readBack"};
     Line(QStringLiteral("record %1").arg(record->Number));
-    for (const char* name : Names) {
-        const QJsonValue value = fields.value(QLatin1String(name));
-        Line(QStringLiteral("%1: %2").arg(QLatin1String(name),
+    for (const QString& name : History::RecordKeys()) {
+        const QJsonValue value = fields.value(name);
+        Line(QStringLiteral("%1: %2").arg(name,
                                           value.isDouble() ? QString::number(value.toInt()) : value.toString()));
     }
     if (Options.Json)

@@ -425,6 +425,15 @@ QString FolderForIni(const QString& iniPath)
     return iniPath.left(slash + 1) + QLatin1String(FolderName) + u'/';
 }
 
+QStringList RecordKeys()
+{
+    QStringList keys;
+    for (const Field& field : Fields)
+        if (field.Whole != &Record::Number)
+            keys << QString::fromLatin1(field.Key.data(), qsizetype(field.Key.size()));
+    return keys;
+}
+
 QByteArray RecordLine(const Record& record)
 {
     // The number only once the record has one: a record of a Log is

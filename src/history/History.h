@@ -45,6 +45,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <optional>
@@ -144,6 +145,9 @@ QString FolderForIni(const QString& iniPath);
 
 // The record line for a record (without its "\n").
 QByteArray RecordLine(const Record& record);
+// The keys of a record line in the order they are written, the record's
+// number (which leads the line) left out.
+QStringList RecordKeys();
 
 // The record one line holds (without its "\n"); none when the line is not
 // a JSON object. Every reader of the log takes its records through this.

@@ -3,10 +3,30 @@
 #include "io/SafeFile.h"
 
 #include <cstring>
+#include <sys/stat.h>
+
+// Block devices and sockets are kinds of file only some systems have.
+#ifndef S_ISBLK
+#define S_ISBLK(mode) false
+#endif
+#ifndef S_ISSOCK
+#define S_ISSOCK(mode) false
+#endif
 
 QString SystemReason(int error)
 {
     return QString::fromLocal8Bit(std::strerror(error));
+}
+
+QString NotRegularReason(unsigned mode)
+{
+    const char* what = S_ISDIR(mode)    ? "a folder"
+                       : S_ISCHR(mode)  ? "a device"
+                       : S_ISBLK(mode)  ? "a device"
+                       : S_ISFIFO(mode) ? "a pipe (FIFO)"
+                       : S_ISSOCK(mode) ? "a socket"
+                                        : "something else";
+    return QStringLiteral("it is %1, not a regular file; only a regular file is written").arg(QLatin1String(what));
 }
 
 bool WriteFileSafely(const QString& path, const QByteArray& content)

@@ -19,17 +19,6 @@ DiskSyncCalls& DiskSync()
     return calls;
 }
 
-QString NotRegularReason(unsigned mode)
-{
-    const char* what = S_ISDIR(mode)    ? "a folder"
-                       : S_ISCHR(mode)  ? "a device"
-                       : S_ISBLK(mode)  ? "a device"
-                       : S_ISFIFO(mode) ? "a pipe (FIFO)"
-                       : S_ISSOCK(mode) ? "a socket"
-                                        : "something else";
-    return QStringLiteral("it is %1, not a regular file; only a regular file is written").arg(QLatin1String(what));
-}
-
 namespace
 {
 

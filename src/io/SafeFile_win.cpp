@@ -16,15 +16,6 @@
 
 #include "io/WindowsFiles.h"
 
-QString NotRegularReason(unsigned mode)
-{
-    const char* what = S_ISDIR(mode)    ? "a folder"
-                       : S_ISCHR(mode)  ? "a device"
-                       : S_ISFIFO(mode) ? "a pipe (FIFO)"
-                                        : "something else";
-    return QStringLiteral("it is %1, not a regular file; only a regular file is written").arg(QLatin1String(what));
-}
-
 namespace
 {
 

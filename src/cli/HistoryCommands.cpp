@@ -288,8 +288,7 @@ int Cli::ShowHistory()
     Line(QStringLiteral("record %1").arg(record->Number));
     for (const QString& name : History::RecordKeys()) {
         const QJsonValue value = fields.value(name);
-        Line(QStringLiteral("%1: %2").arg(name,
-                                          value.isDouble() ? QString::number(value.toInt()) : value.toString()));
+        Line(QStringLiteral("%1: %2").arg(name, value.isDouble() ? QString::number(value.toInt()) : value.toString()));
     }
     if (Options.Json)
         Document.insert(QStringLiteral("record"), fields);

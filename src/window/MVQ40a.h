@@ -140,12 +140,13 @@ class TMVQ40Setup : public QWidget
     bool Closing = false;
 
     // ---- parameter model ---------------------------------------------------
-    ImageWords SetupImage{};
     ImageWords ProjectImage{};
     std::array<uint8_t, ImageSize> VerifyErrors{};
     uint8_t DataCellMarks[10][17]{}; // [column][row]
     bool SettingsInvalid = false;
     ModelState Model;
+    // The pages' image, what a Write sends and Save keeps.
+    ImageWords& SetupImage = Model.Pages.Image();
 
     // ---- target link -------------------------------------------------------
     // The line trace, when the INI file's [Trace] Enabled is set.
@@ -212,13 +213,15 @@ class TMVQ40Setup : public QWidget
     void DecodeSetupImage();
     void CheckSettings();
     void RefreshDataView();
-    static constexpr int CheckBoxCount = RelayCount * RelayBoxCount + 2;
-    // The 22 check boxes: relay 1 and relay 2 in bit order, then Calibrate
-    // and Dynamic.
-    std::array<QCheckBox*, CheckBoxCount> AllCheckBoxes() const;
-    // Encodes relay `relay`'s page into its words.
-    void RelayChange(int relay);
-    void PhaseSequenceClick(int relay, RelayBox clicked, RelayBox other);
+    // The controls' selections, check states and offered boxes (as the
+    // user and the window's code left them) and the INI file's Calibrate
+    // taken into Model.Pages before it runs a step; returns the handler
+    // runs so far, for DrawPages.
+    SettingEdits::HandlerRuns TakePageControls();
+    // The controls drawn from Model.Pages, their handlers held; after a
+    // handler ran, Dynamic enable shown or hidden and the data view too.
+    void DrawPages(const SettingEdits::HandlerRuns& before);
+    void PhaseSequenceClick(int relay, RelayBox clicked);
     // At the end of a Read, with the device's data in SetupImage: marks
     // every control whose value differs from the saved project of the
     // description in ProjectImage (when `same` is false) or is out of range,

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/model/ParameterCatalogue.h"
+#include "core/model/SettingEdits.h"
 
 class QCheckBox;
 class QComboBox;
@@ -18,8 +19,13 @@ struct ModelState {
     std::u16string DecimalSeparator;
     bool SeparatorRead = false;
 
-    // The window's controls, by catalogue order and relay box bit order.
+    // The window's controls, by catalogue order and relay box bit order:
+    // Lists are the pages' list controls.
     std::array<QComboBox*, SettingCount> Lists{};
     std::array<std::array<QCheckBox*, RelayBoxCount>, RelayCount> RelayBoxes{};
     std::array<QWidget*, RelayCount> RelayPanels{};
+
+    // The pages' state and rules, in the texts of Settings: the controls
+    // above are drawn from it after each handler.
+    SettingEdits Pages{Settings, false};
 };

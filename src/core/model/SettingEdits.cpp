@@ -4,40 +4,82 @@
 #include "core/model/SetupImage.h"
 #include "core/text/Cp1252.h"
 
-SettingEdits::SettingEdits(const Catalogue& catalogue, bool calibrateOption, const ImageWords& image)
-    : Lists(catalogue), CalibrateOption(calibrateOption), Words(image)
+SettingEdits::SettingEdits(const Catalogue& settings, bool calibrateOption)
+    : Settings(settings), CalibrateOption(calibrateOption)
 {
-    // Decoding selects each list by the text of the image's choice (the
-    // first choice of that text, letter case ignored) and sets the boxes
-    // from their bits; no handler runs meanwhile.
-    for (int id = 0; id < SettingCount; ++id) {
-        const Setting& list = Lists[size_t(id)];
-        const int choice = ChoiceOfImage(list, Words);
-        Selection[size_t(id)] = choice < 0 ? -1 : FindChoiceText(list, list.Choices[size_t(choice)].Text);
-    }
-    CalibrateChecked = Words[CalibrateWord] == CalibrationMarker;
-    DynEnbChecked = Words[DynEnbWord] == CalibrationMarker;
-    for (int relay = 0; relay < RelayCount; ++relay)
-        for (int box = 0; box < RelayBoxCount; ++box)
-            Boxes[size_t(relay)][size_t(box)].Checked = (Words[size_t(RelayWord(relay))] & RelayBoxMask(box)) != 0;
+    Words.fill(ErasedWord);
+    Selection.fill(-1);
+}
+
+SettingEdits::SettingEdits(const Catalogue& settings, bool calibrateOption, const ImageWords& image)
+    : SettingEdits(settings, calibrateOption)
+{
+    Words = image;
+    Decode();
     // Selecting the project runs the master handler, and the start-up runs
     // it once more.
     MasterChange();
     MasterChange();
 }
 
-bool SettingEdits::LimitOn(SettingId list) const
+void SettingEdits::Select(SettingId list, int choice)
+{
+    const bool inList = choice >= 0 && size_t(choice) < Settings[size_t(list)].Choices.size();
+    Selection[size_t(list)] = inList ? choice : -1;
+}
+
+void SettingEdits::SetRelayBoxState(int relay, RelayBox box, bool checked, bool offered)
+{
+    Boxes[size_t(relay)][size_t(box)] = {checked, offered};
+}
+
+void SettingEdits::SetCalibrationState(bool calibrate, bool dynEnb)
+{
+    CalibrateChecked = calibrate;
+    DynEnbChecked = dynEnb;
+}
+
+bool SettingEdits::Decode()
+{
+    bool allFound = true;
+    for (int id = 0; id < SettingCount; ++id) {
+        const Setting& list = Settings[size_t(id)];
+        const int choice = ChoiceOfImage(list, Words);
+        Selection[size_t(id)] = choice < 0 ? -1 : FindChoiceText(list, list.Choices[size_t(choice)].Text);
+        allFound = allFound && Selection[size_t(id)] >= 0;
+    }
+    CalibrateChecked = Words[CalibrateWord] == CalibrationMarker;
+    DynEnbChecked = Words[DynEnbWord] == CalibrationMarker;
+    for (int relay = 0; relay < RelayCount; ++relay)
+        for (int box = 0; box < RelayBoxCount; ++box)
+            Boxes[size_t(relay)][size_t(box)].Checked = (Words[size_t(RelayWord(relay))] & RelayBoxMask(box)) != 0;
+    return allFound;
+}
+
+void SettingEdits::SelectDefaults()
+{
+    for (int id = 0; id < SettingCount; ++id)
+        Selection[size_t(id)] = FindChoiceText(Settings[size_t(id)], Settings[size_t(id)].Default);
+}
+
+std::u16string_view SettingEdits::SelectedText(SettingId list) const
 {
     const int choice = Selection[size_t(list)];
-    return LimitIsOn(choice >= 0, choice >= 0 ? std::u16string_view(Lists[size_t(list)].Choices[size_t(choice)].Text)
-                                              : std::u16string_view());
+    return choice >= 0 ? std::u16string_view(Settings[size_t(list)].Choices[size_t(choice)].Text)
+                       : std::u16string_view();
+}
+
+bool SettingEdits::LimitOn(SettingId list) const
+{
+    return LimitIsOn(Selection[size_t(list)] >= 0, SelectedText(list));
 }
 
 void SettingEdits::MasterChange()
 {
+    ++HandlerCount.Master;
     for (int id = 0; id < MasterSettingCount; ++id) {
         if (Selection[size_t(id)] >= 0)
-            StoreChoice(Lists[size_t(id)], Selection[size_t(id)], Words);
+            StoreChoice(Settings[size_t(id)], Selection[size_t(id)], Words);
         for (const MasterRule& rule : MasterRules) {
             if (rule.AppliesAfter() != id)
                 continue;
@@ -53,6 +95,7 @@ void SettingEdits::MasterChange()
             }
         }
     }
+    DynEnbVisible = CalibrateChecked;
     // Dynamic enable goes with Calibrate: unchecking it runs this handler
     // once more, nested.
     if (!CalibrateChecked)
@@ -64,12 +107,13 @@ void SettingEdits::MasterChange()
 
 void SettingEdits::RelayChange(int relay)
 {
+    ++HandlerCount.Relay;
     const int function = RelayFunctionSetting(relay);
     const int choice = Selection[size_t(function)];
-    const int code = choice >= 0 ? Lists[size_t(function)].Choices[size_t(choice)].Code : -1;
+    const int code = choice >= 0 ? Settings[size_t(function)].Choices[size_t(choice)].Code : -1;
     for (int timer = function + 1; timer <= function + 3; ++timer)
         if (Selection[size_t(timer)] >= 0)
-            StoreChoice(Lists[size_t(timer)], Selection[size_t(timer)], Words);
+            StoreChoice(Settings[size_t(timer)], Selection[size_t(timer)], Words);
     uint16_t checked = 0;
     for (int box = 0; box < RelayBoxCount; ++box)
         if (Boxes[size_t(relay)][size_t(box)].Checked)
@@ -78,16 +122,23 @@ void SettingEdits::RelayChange(int relay)
     word = EncodeRelayWord(word, code, checked);
 }
 
+void SettingEdits::PhaseSequenceClick(int relay, RelayBox clicked)
+{
+    if (Checked(relay, clicked))
+        SetRelayBox(relay, clicked == BoxPhSeqNorm ? BoxPhSeqRev : BoxPhSeqNorm, false);
+    RelayChange(relay);
+}
+
 void SettingEdits::SetRelayBox(int relay, RelayBox box, bool on)
 {
     Box& state = Boxes[size_t(relay)][size_t(box)];
     if (state.Checked == on)
         return;
     state.Checked = on;
-    // Normal and Revers exclude each other: checking one unchecks the other.
-    if (on && (box == BoxPhSeqNorm || box == BoxPhSeqRev))
-        SetRelayBox(relay, box == BoxPhSeqNorm ? BoxPhSeqRev : BoxPhSeqNorm, false);
-    RelayChange(relay);
+    if (box == BoxPhSeqNorm || box == BoxPhSeqRev)
+        PhaseSequenceClick(relay, box);
+    else
+        RelayChange(relay);
 }
 
 void SettingEdits::SetDynEnb(bool on)
@@ -98,9 +149,25 @@ void SettingEdits::SetDynEnb(bool on)
     MasterChange();
 }
 
+void SettingEdits::UncheckAll()
+{
+    for (int relay = 0; relay < RelayCount; ++relay)
+        for (int box = 0; box < RelayBoxCount; ++box)
+            SetRelayBox(relay, RelayBox(box), false);
+    ClickCalibrate(false);
+    SetDynEnb(false);
+}
+
+void SettingEdits::Blank()
+{
+    Words.fill(ErasedWord);
+    Selection.fill(-1);
+    UncheckAll();
+}
+
 void SettingEdits::Pick(SettingId list, int choice)
 {
-    Selection[size_t(list)] = choice;
+    Select(list, choice);
     if (list < MasterSettingCount)
         MasterChange();
     else
@@ -145,12 +212,8 @@ bool SettingEdits::Invalid() const
     bool anyUnselected = false;
     for (int choice : Selection)
         anyUnselected = anyUnselected || choice < 0;
-    auto text = [this](SettingId list) {
-        const int choice = Selection[size_t(list)];
-        return choice >= 0 ? std::u16string_view(Lists[size_t(list)].Choices[size_t(choice)].Text)
-                           : std::u16string_view();
-    };
-    return SettingsAreInvalid(anyUnselected, CalibrateChecked, DynEnbChecked, text(PhShift), text(FreqDfDt));
+    return SettingsAreInvalid(anyUnselected, CalibrateChecked, DynEnbChecked, SelectedText(PhShift),
+                              SelectedText(FreqDfDt));
 }
 
 namespace
@@ -275,10 +338,10 @@ NamedEdit EditDescription(SettingEdits& edits, std::u16string_view value)
 
 // "Master / Voltage / Min. limit", or two such names joined by "or": the
 // limits whose rule offers the box.
-std::u16string LimitNames(const Catalogue& lists, RelayBox box)
+std::u16string LimitNames(const Catalogue& settings, RelayBox box)
 {
-    auto nameOf = [&lists](SettingId id) {
-        const Setting& list = lists[size_t(id)];
+    auto nameOf = [&settings](SettingId id) {
+        const Setting& list = settings[size_t(id)];
         return u"Master / " + std::u16string(list.Group) + u" / " + std::u16string(list.Caption);
     };
     for (const MasterRule& rule : MasterRules)

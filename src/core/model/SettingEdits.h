@@ -1,8 +1,8 @@
-// The setting pages as a user changes them, without a window: the lists'
-// selections, the check boxes and which of them are offered, and the image
-// they encode, moved by the same rules and in the same order as the pages'
-// change handlers move them. A user's picks applied here one after the
-// other give the image the window gives for the same picks. No Qt.
+// The setting pages as a user changes them: the lists' selections, the
+// check boxes and which of them are offered, Dynamic enable shown or not,
+// and the image they encode, moved by the pages' rules in the order their
+// change handlers run. The window draws its pages from one of these, and
+// the command line's set and import edit one the same way. No Qt.
 #pragma once
 
 #include <array>
@@ -17,18 +17,27 @@
 class SettingEdits
 {
   public:
+    // The pages before anything is shown on them: no list selected, every
+    // box unchecked and offered, Dynamic enable hidden, the image erased.
+    // The catalogue is not copied: it outlives the edits.
+    SettingEdits(const Catalogue& settings, bool calibrateOption);
     // The pages as the window shows them once it has opened the image as
     // its first project: the controls decoded from the image (no handler
     // running), then the master handler run twice, as a start with that
     // project selected runs it, each relay box offered before it. With
     // `calibrateOption` (the INI file's Calibrate) an unchecked Dynamic
-    // enable under a checked Calibrate is stored as 0, else erased. The
-    // catalogue is not copied: it outlives the edits.
-    SettingEdits(const Catalogue& catalogue, bool calibrateOption, const ImageWords& image);
+    // enable under a checked Calibrate is stored as 0, else erased.
+    SettingEdits(const Catalogue& settings, bool calibrateOption, const ImageWords& image);
 
     const ImageWords& Image() const { return Words; }
+    // The image itself, for a whole image put in its place (a project
+    // loaded, the device's settings read) or a description written into
+    // it: the pages show it only once it is decoded.
+    ImageWords& Image() { return Words; }
     // The lists and their choice texts, as the pages show them.
-    const Catalogue& Choices() const { return Lists; }
+    const Catalogue& Choices() const { return Settings; }
+    // The INI file's Calibrate, as the master handler finds it when it runs.
+    void SetCalibrateOption(bool on) { CalibrateOption = on; }
 
     // The selected choice of a list, -1 for none.
     int Selected(SettingId list) const { return Selection[size_t(list)]; }
@@ -37,9 +46,51 @@ class SettingEdits
     bool Offered(int relay, RelayBox box) const { return Boxes[size_t(relay)][size_t(box)].Enabled; }
     bool Calibrate() const { return CalibrateChecked; }
     bool DynEnb() const { return DynEnbChecked; }
-    // Dynamic enable is shown, and may be clicked, only while Calibrate is
-    // checked.
-    bool DynEnbShown() const { return CalibrateChecked; }
+    // Dynamic enable is shown, and may be clicked, while Calibrate was
+    // checked the last time the master handler ran.
+    bool DynEnbShown() const { return DynEnbVisible; }
+
+    // How often each handler has run since the pages were made. What only
+    // a handler draws (the data view, Dynamic enable shown or hidden) is
+    // drawn again when it ran.
+    struct HandlerRuns {
+        unsigned Master = 0;
+        unsigned Relay = 0;
+        bool operator==(const HandlerRuns&) const = default;
+    };
+    const HandlerRuns& Runs() const { return HandlerCount; }
+
+    // ---- The controls as they are set, no handler running.
+    // A list's selection; a choice outside the list is none.
+    void Select(SettingId list, int choice);
+    // A relay box's state and whether it is offered.
+    void SetRelayBoxState(int relay, RelayBox box, bool checked, bool offered);
+    void SetCalibrationState(bool calibrate, bool dynEnb);
+    // Each list selected by the text of the image's choice (the first
+    // choice of that text, letter case ignored), the boxes set from their
+    // bits; which boxes are offered and the image stay as they are. False
+    // when a list finds no choice for the image's words: it is then left
+    // without a selection.
+    bool Decode();
+    // Each list's default choice, none for a list without such a choice.
+    void SelectDefaults();
+
+    // ---- The handlers and what runs them.
+    // The master handler: the master lists and the calibration encoded,
+    // the relay boxes offered or withdrawn by the master limits.
+    void MasterChange();
+    // A relay's handler: its lists and boxes encoded into its words.
+    void RelayChange(int relay);
+    // A phase sequence box of the relay has been clicked into its new state:
+    // Normal and Revers exclude each other, so a checked one unchecks the
+    // other (whose handler runs), then the relay's handler runs.
+    void PhaseSequenceClick(int relay, RelayBox clicked);
+    // Every box unchecked in page order, relay 1's, relay 2's, Calibrate,
+    // Dynamic enable; each one's handler runs when it changes.
+    void UncheckAll();
+    // The image erased, no list selected, then every box unchecked as
+    // UncheckAll does.
+    void Blank();
 
     // The user picks a choice of a list: the list's handler runs (the
     // master handler for a Master list, the relay's for its own lists).
@@ -66,19 +117,20 @@ class SettingEdits
         bool Enabled = true;
     };
     bool LimitOn(SettingId list) const;
-    void MasterChange();
-    void RelayChange(int relay);
+    std::u16string_view SelectedText(SettingId list) const;
     // A box's state set: its handler runs when the state changes.
     void SetRelayBox(int relay, RelayBox box, bool on);
     void SetDynEnb(bool on);
 
-    const Catalogue& Lists;
+    const Catalogue& Settings;
     bool CalibrateOption = false;
     ImageWords Words{};
     std::array<int, SettingCount> Selection{};
     std::array<std::array<Box, RelayBoxCount>, RelayCount> Boxes{};
     bool CalibrateChecked = false;
     bool DynEnbChecked = false;
+    bool DynEnbVisible = false;
+    HandlerRuns HandlerCount;
 };
 
 // One setting changed by its name, as `show` prints it

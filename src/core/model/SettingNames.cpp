@@ -147,14 +147,14 @@ bool NamedSetting::Differs(const ImageWords& a, const ImageWords& b) const
     return false;
 }
 
-ImageNames::ImageNames(const Catalogue& catalogue, bool calibration) : Lists(catalogue)
+ImageNames::ImageNames(const Catalogue& catalogue, bool calibration) : ChoiceTexts(catalogue)
 {
     NamedSetting description =
         BoxSetting(NamedKind::Description, "CmbBoxDescription", u"Desciption", DescriptionFirstWord);
     description.Words = DescriptionWords;
     Named.push_back(description);
     for (SettingId id : MasterOrder)
-        Named.push_back(ListSetting(Lists[size_t(id)], id, SettingPage::Master));
+        Named.push_back(ListSetting(ChoiceTexts[size_t(id)], id, SettingPage::Master));
     if (calibration) {
         Named.push_back(BoxSetting(NamedKind::Calibrate, "ChkBoxCalibrate", u"Calibrate", CalibrateWord));
         Named.push_back(BoxSetting(NamedKind::DynEnb, "ChkBoxDynEnb", u"Dynamic enable", DynEnbWord));
@@ -162,7 +162,7 @@ ImageNames::ImageNames(const Catalogue& catalogue, bool calibration) : Lists(cat
     for (int relay = 0; relay < RelayCount; ++relay) {
         const SettingPage page = SettingPage(int(SettingPage::Relay1) + relay);
         const SettingId function = RelayFunctionSetting(relay);
-        Named.push_back(ListSetting(Lists[size_t(function)], function, page));
+        Named.push_back(ListSetting(ChoiceTexts[size_t(function)], function, page));
         const std::string prefix = "ChkBoxRel" + std::to_string(relay + 1);
         for (RelayBox box : RelayBoxOrder) {
             const RelayBoxLabel& label = RelayBoxLabels[size_t(box)];
@@ -179,7 +179,7 @@ ImageNames::ImageNames(const Catalogue& catalogue, bool calibration) : Lists(cat
             Named.push_back(named);
         }
         for (int timer = function + 1; timer <= function + 3; ++timer)
-            Named.push_back(ListSetting(Lists[size_t(timer)], SettingId(timer), page));
+            Named.push_back(ListSetting(ChoiceTexts[size_t(timer)], SettingId(timer), page));
     }
 
     constexpr uint8_t None = 0xFF;
@@ -239,7 +239,7 @@ std::u16string ImageNames::ValueText(const NamedSetting& setting, const ImageWor
 {
     switch (setting.Kind) {
     case NamedKind::List: {
-        const Setting& list = Lists[size_t(setting.List)];
+        const Setting& list = ChoiceTexts[size_t(setting.List)];
         const int choice = ChoiceOfImage(list, image);
         if (choice >= 0)
             return list.Choices[size_t(choice)].Text;
@@ -307,7 +307,7 @@ std::vector<SettingValue> ImageNames::InvalidSettings(const ImageWords& image) c
     for (const NamedSetting& setting : Named) {
         if (setting.Kind != NamedKind::List)
             continue;
-        const Setting& list = Lists[size_t(setting.List)];
+        const Setting& list = ChoiceTexts[size_t(setting.List)];
         const int choice = ChoiceOfImage(list, image);
         if (choice < 0) {
             invalid.push_back({setting, ValueText(setting, image)});

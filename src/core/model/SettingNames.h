@@ -104,7 +104,7 @@ class ImageNames
     std::vector<SettingValue> InvalidSettings(const ImageWords& image) const;
 
   private:
-    Catalogue Lists;
+    Catalogue ChoiceTexts; // the catalogue whose choice texts the values are given in
     std::vector<NamedSetting> Named;
     std::array<std::array<uint8_t, 16>, ImageSize> Owner{}; // [word][bit]: index into Named
     std::unordered_map<std::u16string, size_t> ByName;      // NameKey of each name: index into Named

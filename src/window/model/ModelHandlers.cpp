@@ -1,30 +1,12 @@
-// Window operations of the parameter model: filling and defaulting the
-// setting controls, and the conversions between the controls and the image.
+// Window operations of the parameter model: filling the setting controls,
+// and the steps of the pages' state (Model.Pages) that the window's code
+// takes: defaults, blank, decoding the image and its check.
 #include <QHeaderView>
-#include <QSignalBlocker>
-
-#include <vector>
 
 #include "core/model/DataView.h"
-#include "core/model/SettingRules.h"
 #include "core/model/SetupImage.h"
 #include "io/Regional.h"
 #include "window/SettingControls.h"
-#include "window/model/ModelControls.h"
-
-using namespace ModelControls;
-
-std::array<QCheckBox*, TMVQ40Setup::CheckBoxCount> TMVQ40Setup::AllCheckBoxes() const
-{
-    std::array<QCheckBox*, CheckBoxCount> boxes{};
-    size_t n = 0;
-    for (const auto& relay : Model.RelayBoxes)
-        for (QCheckBox* box : relay)
-            boxes[n++] = box;
-    boxes[n++] = ui->ChkBoxCalibrate;
-    boxes[n++] = ui->ChkBoxDynEnb;
-    return boxes;
-}
 
 void TMVQ40Setup::InitModel()
 {
@@ -66,31 +48,32 @@ void TMVQ40Setup::FillChoiceLists()
         QComboBox* list = Model.Lists[size_t(id)];
         list->clear();
         for (const Choice& choice : Model.Settings[size_t(id)].Choices)
-            list->addItem(Text(choice.Text));
+            list->addItem(QString::fromStdU16String(choice.Text));
     }
 }
 
 void TMVQ40Setup::SelectDefaultChoices()
 {
-    for (int id = 0; id < SettingCount; ++id)
-        SelectText(Model.Lists[size_t(id)], Text(Model.Settings[size_t(id)].Default));
+    const SettingEdits::HandlerRuns before = TakePageControls();
+    Model.Pages.SelectDefaults();
+    DrawPages(before);
 }
 
 void TMVQ40Setup::ClearCheckBoxes()
 {
-    // Each box that changes runs its click handler, which re-encodes its page.
-    for (QCheckBox* box : AllCheckBoxes())
-        box->setChecked(false);
+    // Each box that changes runs its handler, which re-encodes its page.
+    const SettingEdits::HandlerRuns before = TakePageControls();
+    Model.Pages.UncheckAll();
+    DrawPages(before);
 }
 
 void TMVQ40Setup::BlankSettings()
 {
-    SetupImage.fill(ErasedWord);
     FillDataMarks(DataCellMarks, 1);
-    for (QComboBox* list : Model.Lists)
-        list->setCurrentIndex(-1);
     SettingsInvalid = true;
-    ClearCheckBoxes();
+    const SettingEdits::HandlerRuns before = TakePageControls();
+    Model.Pages.Blank();
+    DrawPages(before);
 }
 
 void TMVQ40Setup::LoadDefaultSettings()
@@ -109,49 +92,15 @@ void TMVQ40Setup::LoadDefaultProjectImage()
 
 void TMVQ40Setup::DecodeSetupImage()
 {
-    SettingsInvalid = false;
-    // No setting handler may run while the controls are filled.
-    std::vector<QSignalBlocker> suspended;
-    suspended.reserve(Model.Lists.size() + CheckBoxCount);
-    for (QComboBox* list : Model.Lists)
-        suspended.emplace_back(list);
-    for (QCheckBox* box : AllCheckBoxes())
-        suspended.emplace_back(box);
-
-    auto decodeList = [this](int id) {
-        const Setting& setting = Model.Settings[size_t(id)];
-        QComboBox* list = Model.Lists[size_t(id)];
-        const int choice = ChoiceOfImage(setting, SetupImage);
-        if (choice < 0) {
-            list->setCurrentIndex(-1);
-            SettingsInvalid = true;
-        } else if (!SelectText(list, Text(setting.Choices[size_t(choice)].Text))) {
-            SettingsInvalid = true;
-        }
-    };
-
-    for (int id = 0; id < MasterSettingCount; ++id)
-        decodeList(id);
-    ui->ChkBoxCalibrate->setChecked(SetupImage[CalibrateWord] == CalibrationMarker);
-    ui->ChkBoxDynEnb->setChecked(SetupImage[DynEnbWord] == CalibrationMarker);
-    for (int relay = 0; relay < RelayCount; ++relay) {
-        const int function = RelayFunctionSetting(relay);
-        decodeList(function);
-        const uint16_t word = SetupImage[size_t(RelayWord(relay))];
-        for (int box = 0; box < RelayBoxCount; ++box)
-            Model.RelayBoxes[size_t(relay)][size_t(box)]->setChecked((word & RelayBoxMask(box)) != 0);
-        for (int timer = function + 1; timer <= function + 3; ++timer)
-            decodeList(timer);
-    }
+    // No handler runs while the controls show the image.
+    const SettingEdits::HandlerRuns before = TakePageControls();
+    SettingsInvalid = !Model.Pages.Decode();
+    DrawPages(before);
 }
 
 void TMVQ40Setup::CheckSettings()
 {
-    bool anyUnselected = false;
-    for (QComboBox* list : Model.Lists)
-        anyUnselected = anyUnselected || list->currentIndex() < 0;
-    SettingsInvalid = SettingsAreInvalid(anyUnselected, ui->ChkBoxCalibrate->isChecked(), ui->ChkBoxDynEnb->isChecked(),
-                                         ui->CmbBoxPhShift->currentText().toStdU16String(),
-                                         ui->CmbBoxFreqDfDt->currentText().toStdU16String());
+    TakePageControls();
+    SettingsInvalid = Model.Pages.Invalid();
     RefreshDataView();
 }

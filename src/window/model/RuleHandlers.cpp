@@ -1,125 +1,116 @@
-// The change handlers of the setting pages: each encodes its page into the
-// image words it owns; the master handler also offers or withdraws the relay
-// trigger options by the master limits.
-#include "core/model/SettingRules.h"
-#include "core/model/SetupImage.h"
+// The change handlers of the setting pages: each takes what the user set on
+// the controls into the pages' state (Model.Pages), lets that run the
+// handler's rules, and draws the controls from it again.
+#include <QSignalBlocker>
+
 #include "ui_MVQ40a.h"
 #include "window/MVQ40a.h"
-#include "window/model/ModelControls.h"
 
-using namespace ModelControls;
+SettingEdits::HandlerRuns TMVQ40Setup::TakePageControls()
+{
+    SettingEdits& pages = Model.Pages;
+    pages.SetCalibrateOption(Calibrate);
+    for (int id = 0; id < SettingCount; ++id)
+        pages.Select(SettingId(id), Model.Lists[size_t(id)]->currentIndex());
+    // A box's own enabled flag survives while its panel is disabled, so it
+    // is read relative to the panel.
+    for (int relay = 0; relay < RelayCount; ++relay)
+        for (int box = 0; box < RelayBoxCount; ++box) {
+            const QCheckBox* control = Model.RelayBoxes[size_t(relay)][size_t(box)];
+            pages.SetRelayBoxState(relay, RelayBox(box), control->isChecked(),
+                                   control->isEnabledTo(Model.RelayPanels[size_t(relay)]));
+        }
+    pages.SetCalibrationState(ui->ChkBoxCalibrate->isChecked(), ui->ChkBoxDynEnb->isChecked());
+    return pages.Runs();
+}
 
 namespace
 {
 
-bool LimitOn(const ModelState& model, SettingId id)
+// A box set as the pages have it; its handler must not run, the pages'
+// rules have run already.
+void DrawBox(QCheckBox* box, bool checked)
 {
-    const QComboBox* list = model.Lists[size_t(id)];
-    return LimitIsOn(list->currentIndex() >= 0, list->currentText().toStdU16String());
-}
-
-// The box's own enabled flag survives while its panel is disabled, so it is
-// read and set relative to the panel. Checking or unchecking raises the
-// box's click handler when its state changes.
-void ApplyRule(QCheckBox* box, QWidget* panel, bool on)
-{
-    const BoxChange change = ApplyRuleToBox(on, box->isEnabledTo(panel));
-    if (change.CheckFirst)
-        box->setChecked(true);
-    box->setEnabled(change.Enable);
-    if (change.UncheckAfter)
-        box->setChecked(false);
+    if (box->isChecked() == checked)
+        return;
+    const QSignalBlocker held(box);
+    box->setChecked(checked);
 }
 
 } // namespace
 
-void TMVQ40Setup::RelayChange(int relay)
+void TMVQ40Setup::DrawPages(const SettingEdits::HandlerRuns& before)
 {
-    const int function = RelayFunctionSetting(relay);
-    const int choice = SelectedChoice(Model, function);
-    const int code = choice >= 0 ? Model.Settings[size_t(function)].Choices[size_t(choice)].Code : -1;
-    for (int timer = function + 1; timer <= function + 3; ++timer) {
-        const int selected = SelectedChoice(Model, timer);
-        if (selected >= 0)
-            StoreChoice(Model.Settings[size_t(timer)], selected, SetupImage);
+    const SettingEdits& pages = Model.Pages;
+    for (int id = 0; id < SettingCount; ++id) {
+        QComboBox* list = Model.Lists[size_t(id)];
+        if (list->currentIndex() != pages.Selected(SettingId(id))) {
+            const QSignalBlocker held(list);
+            list->setCurrentIndex(pages.Selected(SettingId(id)));
+        }
     }
-    uint16_t checked = 0;
-    for (int box = 0; box < RelayBoxCount; ++box)
-        if (Model.RelayBoxes[size_t(relay)][size_t(box)]->isChecked())
-            checked |= RelayBoxMask(box);
-    uint16_t& word = SetupImage[size_t(RelayWord(relay))];
-    word = EncodeRelayWord(word, code, checked);
-    RefreshDataView();
-}
-
-// Normal and Revers exclude each other: checking one unchecks the other
-// (whose own handler then only re-encodes).
-void TMVQ40Setup::PhaseSequenceClick(int relay, RelayBox clicked, RelayBox other)
-{
-    const auto& boxes = Model.RelayBoxes[size_t(relay)];
-    if (boxes[size_t(clicked)]->isChecked())
-        boxes[size_t(other)]->setChecked(false);
-    if (relay == 0)
-        ControlsRelay1Change();
-    else
-        ControlsRelay2Change();
+    for (int relay = 0; relay < RelayCount; ++relay)
+        for (int box = 0; box < RelayBoxCount; ++box) {
+            QCheckBox* control = Model.RelayBoxes[size_t(relay)][size_t(box)];
+            DrawBox(control, pages.Checked(relay, RelayBox(box)));
+            if (control->isEnabledTo(Model.RelayPanels[size_t(relay)]) != pages.Offered(relay, RelayBox(box)))
+                control->setEnabled(pages.Offered(relay, RelayBox(box)));
+        }
+    DrawBox(ui->ChkBoxCalibrate, pages.Calibrate());
+    DrawBox(ui->ChkBoxDynEnb, pages.DynEnb());
+    const SettingEdits::HandlerRuns& after = pages.Runs();
+    if (after.Master != before.Master) {
+        ui->ChkBoxDynEnb->setVisible(pages.DynEnbShown());
+        ui->LabelDynEnb->setVisible(pages.DynEnbShown());
+    }
+    if (after != before)
+        RefreshDataView();
 }
 
 void TMVQ40Setup::ControlsMasterChange()
 {
-    for (int id = 0; id < MasterSettingCount; ++id) {
-        const int choice = SelectedChoice(Model, id);
-        if (choice >= 0)
-            StoreChoice(Model.Settings[size_t(id)], choice, SetupImage);
-        for (const MasterRule& rule : MasterRules) {
-            if (rule.AppliesAfter() != id)
-                continue;
-            const bool on = LimitOn(Model, rule.Limit) && LimitOn(Model, rule.OtherLimit);
-            for (int relay = 0; relay < RelayCount; ++relay)
-                ApplyRule(Model.RelayBoxes[size_t(relay)][size_t(rule.Box)], Model.RelayPanels[size_t(relay)], on);
-        }
-    }
-
-    const bool calibrate = ui->ChkBoxCalibrate->isChecked();
-    ui->ChkBoxDynEnb->setVisible(calibrate);
-    ui->LabelDynEnb->setVisible(calibrate);
-    // Unchecking Dynamic runs this handler once more, nested, through the box.
-    if (!calibrate)
-        ui->ChkBoxDynEnb->setChecked(false);
-
-    const CalibrationWords words =
-        EncodeCalibration(ui->ChkBoxCalibrate->isChecked(), ui->ChkBoxDynEnb->isChecked(), Calibrate);
-    SetupImage[CalibrateWord] = words.Calibrate;
-    SetupImage[DynEnbWord] = words.DynEnb;
-    RefreshDataView();
+    const SettingEdits::HandlerRuns before = TakePageControls();
+    Model.Pages.MasterChange();
+    DrawPages(before);
 }
 
 void TMVQ40Setup::ControlsRelay1Change()
 {
-    RelayChange(0);
+    const SettingEdits::HandlerRuns before = TakePageControls();
+    Model.Pages.RelayChange(0);
+    DrawPages(before);
 }
 
 void TMVQ40Setup::ControlsRelay2Change()
 {
-    RelayChange(1);
+    const SettingEdits::HandlerRuns before = TakePageControls();
+    Model.Pages.RelayChange(1);
+    DrawPages(before);
+}
+
+void TMVQ40Setup::PhaseSequenceClick(int relay, RelayBox clicked)
+{
+    const SettingEdits::HandlerRuns before = TakePageControls();
+    Model.Pages.PhaseSequenceClick(relay, clicked);
+    DrawPages(before);
 }
 
 void TMVQ40Setup::ChkBoxRel1PhSeqNormClick()
 {
-    PhaseSequenceClick(0, BoxPhSeqNorm, BoxPhSeqRev);
+    PhaseSequenceClick(0, BoxPhSeqNorm);
 }
 
 void TMVQ40Setup::ChkBoxRel1PhSeqRevClick()
 {
-    PhaseSequenceClick(0, BoxPhSeqRev, BoxPhSeqNorm);
+    PhaseSequenceClick(0, BoxPhSeqRev);
 }
 
 void TMVQ40Setup::ChkBoxRel2PhSeqNormClick()
 {
-    PhaseSequenceClick(1, BoxPhSeqNorm, BoxPhSeqRev);
+    PhaseSequenceClick(1, BoxPhSeqNorm);
 }
 
 void TMVQ40Setup::ChkBoxRel2PhSeqRevClick()
 {
-    PhaseSequenceClick(1, BoxPhSeqRev, BoxPhSeqNorm);
+    PhaseSequenceClick(1, BoxPhSeqRev);
 }

@@ -109,6 +109,7 @@ class ModelWindowTest : public QObject
     void phaseSequenceExcludes();
     void calibration_data();
     void calibration();
+    void dynamicEnableShownByMasterHandler();
     void dataViewTexts();
     void dataViewPaintsMarkedCellsRed();
 };
@@ -573,6 +574,36 @@ void ModelWindowTest::calibration()
     w->ControlsMasterChange();
     QCOMPARE(WindowProbe::SetupImage(*w)[30], option ? uint16_t(0) : ErasedWord);
     QVERIFY(!f.ChkBoxDynEnb->isHidden());
+}
+
+// The screen states show Dynamic enable while it is checked; only the
+// master handler hides it again, a relay's handler and decoding leave it.
+void ModelWindowTest::dynamicEnableShownByMasterHandler()
+{
+    TestFolder folder;
+    auto w = OpenWithRules(folder);
+    Ui::TMVQ40Setup& f = *WindowProbe::Form(*w);
+    // A device's words: Dynamic enable on without Calibrate.
+    WindowProbe::SetupImage(*w)[30] = CalibrationMarker;
+    WindowProbe::SetupImage(*w)[31] = 0;
+    WindowProbe::DecodeSetupImage(*w);
+    QVERIFY(f.ChkBoxDynEnb->isHidden());
+    WindowProbe::UpdateControlStates(*w);
+    QVERIFY(!f.ChkBoxDynEnb->isHidden());
+    QVERIFY(!f.LabelDynEnb->isHidden());
+
+    f.ChkBoxRel1PhSeqNorm->setChecked(true);
+    Choose(f.CmbBoxRel2Fnc, "Auto");
+    WindowProbe::DecodeSetupImage(*w);
+    QVERIFY(!f.ChkBoxDynEnb->isHidden());
+    QVERIFY(!f.LabelDynEnb->isHidden());
+    QVERIFY(f.ChkBoxDynEnb->isChecked());
+
+    w->ControlsMasterChange();
+    QVERIFY(f.ChkBoxDynEnb->isHidden());
+    QVERIFY(f.LabelDynEnb->isHidden());
+    QVERIFY(!f.ChkBoxDynEnb->isChecked());
+    QCOMPARE(WindowProbe::SetupImage(*w)[30], ErasedWord);
 }
 
 void ModelWindowTest::dataViewTexts()

@@ -132,18 +132,33 @@ ReadReport Transfers::Read(const Port& port, const ReadInputs& inputs, const Ses
     ReadReport report;
     // What the read's record names is looked up in the pause before the
     // first block.
-    report.Read =
-        Session.Read(port.Device, port.Name, PreparedBy(callbacks, [&] { Records.Log().Prepare(port.Device); }));
+    Session::Callbacks reading = PreparedBy(callbacks, [&] { Records.Log().Prepare(port.Device); });
+    bool kept = false;
+    if (inputs.Recording == ReadRecording::InFinalPause)
+        reading.finishing = [&, finishing = callbacks.finishing](const Session::ReadResult& done) {
+            if (finishing)
+                finishing(done);
+            report.Kept = Keep(History::ReadRecord(done), port);
+            kept = true;
+        };
+    report.Read = Session.Read(port.Device, port.Name, reading);
     const Session::ReadResult& read = report.Read;
     const bool settingsInvalid = inputs.Taken && inputs.Taken(read);
     report.Judged = read.portHeld && read.complete;
-    if (!report.Judged) {
-        // A read that failed is no as-found of a later Write.
+    if (inputs.Recording == ReadRecording::ByCaller && read.complete) {
+        report.Unkept = History::ReadRecord(read);
+    } else if (!kept && !report.Judged) {
         History::Transfer transfer = History::ReadRecord(read);
         if (!read.portHeld)
             transfer.Outcome = History::FailedOutcome(read.message.isEmpty() ? read.connect.message : read.message);
         report.Kept = Keep(transfer, port);
+        kept = true;
+    }
+    if (!report.Judged) {
+        // A read that failed is no as-found of a later Write.
         TakeAsFound(port.Device);
+        if (read.complete && kept)
+            report.UnfinishedWrite = History::UnfinishedWriteNoteFor(report.Kept);
         return report;
     }
 
@@ -157,17 +172,20 @@ ReadReport Transfers::Read(const Port& port, const ReadInputs& inputs, const Ses
     report.Screen = report.Saved && !differs ? ScreenState::ViewProject : ScreenState::NewProject;
     report.LeavesProject = report.Saved && differs;
 
-    History::Transfer transfer = History::ReadRecord(read);
-    if (report.Saved && !differs && report.Findings.verdict != Session::ReadVerdict::Blank)
-        transfer.ProjectFile = report.Saved->FileName;
-    report.Kept = Keep(transfer, port);
+    if (inputs.Recording == ReadRecording::AfterVerdict) {
+        History::Transfer transfer = History::ReadRecord(read);
+        if (report.Saved && !differs && report.Findings.verdict != Session::ReadVerdict::Blank)
+            transfer.ProjectFile = report.Saved->FileName;
+        report.Kept = Keep(transfer, port);
+    }
     SetAsFound(port.Device, report.Kept.Written.Id);
+    if (!report.Unkept)
+        report.UnfinishedWrite = History::UnfinishedWriteNoteFor(report.Kept);
 
     WordVerdict(report);
     report.Marks = report.Findings.verdict != Session::ReadVerdict::Blank;
     report.Same = !differs;
-    report.Details = JoinDetails(
-        {ProjectLine(report), History::UnfinishedWriteNoteFor(report.Kept), History::RecordNote(report.Kept)});
+    report.Details = JoinDetails({ProjectLine(report), report.UnfinishedWrite, History::RecordNote(report.Kept)});
     return report;
 }
 
@@ -199,6 +217,12 @@ WriteReport Transfers::Write(const Port& port, const WriteInputs& inputs, const 
         }
     }
     return report;
+}
+
+QString WriteFailureText(const Session::WriteResult& written)
+{
+    return written.verifyErrors > 0 ? written.message + Session::Messages::VerifyErrors(written.verifyErrors)
+                                    : written.message;
 }
 
 VerifyReport Transfers::Verify(const Port& port, const ImageWords& file, const QString& projectFile,

@@ -69,7 +69,23 @@ extern const QString WrittenText; // "All data is written to target   \r\n"
 // each two.
 QString JoinDetails(const QStringList& parts);
 
+// When a Read's record is kept.
+enum class ReadRecording {
+    // Once the read is judged: the record names the saved project the
+    // device holds.
+    AfterVerdict,
+    // In the pause that ends a complete read, after the caller's
+    // finishing: it adds nothing to the read's time. A read that failed is
+    // kept once it is over.
+    InFinalPause,
+    // A complete read's record is left to the caller (ReadReport::Unkept),
+    // who completes it and keeps it (Transfers::Keep); a read that failed
+    // is kept once it is over.
+    ByCaller,
+};
+
 struct ReadInputs {
+    ReadRecording Recording = ReadRecording::AfterVerdict;
     // The read as the session returned it, the port closed: the caller
     // takes its words in and says whether the settings they hold are out
     // of range, as its setting rules find them. Runs for every read.
@@ -112,6 +128,11 @@ struct ReadReport {
     bool LeavesProject = false;
     bool Restore = false;
     History::AppendOutcome Kept;
+    // The record of a complete read left to the caller (ByCaller).
+    std::optional<History::Transfer> Unkept;
+    // What the details say of the device's latest write when it did not
+    // finish (History::UnfinishedWriteNoteFor); empty otherwise.
+    QString UnfinishedWrite;
 };
 
 struct WriteInputs {
@@ -137,6 +158,11 @@ struct WriteReport {
     QString Details;
     History::AppendOutcome Kept;
 };
+
+// A write that failed after it was connected, as the command line words
+// it: the session's message and, when the verify had found errors before
+// it fell silent, their count.
+QString WriteFailureText(const Session::WriteResult& written);
 
 struct VerifyReport {
     Session::ReadResult Read;

@@ -21,6 +21,7 @@ Q_DECLARE_METATYPE(Zqt52::Options)
 Q_DECLARE_METATYPE(Session::ReadVerdict)
 Q_DECLARE_METATYPE(Workbench::Box)
 Q_DECLARE_METATYPE(std::optional<ScreenState>)
+Q_DECLARE_METATYPE(Workbench::ReadRecording)
 
 using Workbench::Box;
 using Workbench::Port;
@@ -114,6 +115,8 @@ class TransfersTest : public QObject
   private slots:
     void readVerdicts_data();
     void readVerdicts();
+    void readRecordings_data();
+    void readRecordings();
     void failedReadIsNoAsFound();
     void readTellsUnfinishedWrite();
     void writeOutcomes_data();
@@ -216,6 +219,63 @@ void TransfersTest::readVerdicts()
     const QString note = History::RecordNote(report.Kept);
     QVERIFY(note.startsWith(QStringLiteral("The record of this read is in ")));
     QCOMPARE(report.Details, projectLine.isEmpty() ? note : projectLine + QStringLiteral("\n\n") + note);
+}
+
+void TransfersTest::readRecordings_data()
+{
+    QTest::addColumn<Workbench::ReadRecording>("recording");
+    QTest::addColumn<int>("silentFrom");
+    // How many records there are when the caller's finishing runs, when
+    // the read is taken (the port closed), and at the end.
+    QTest::addColumn<int>("atFinishing");
+    QTest::addColumn<int>("atTaken");
+    QTest::addColumn<int>("atEnd");
+    QTest::addColumn<bool>("unkept");
+    using R = Workbench::ReadRecording;
+    QTest::newRow("after verdict") << R::AfterVerdict << -1 << 0 << 0 << 1 << false;
+    QTest::newRow("in final pause") << R::InFinalPause << -1 << 0 << 1 << 1 << false;
+    QTest::newRow("by caller") << R::ByCaller << -1 << 0 << 0 << 0 << true;
+    // A read that failed is kept once it is over, whoever keeps a
+    // complete one.
+    QTest::newRow("in final pause, failed") << R::InFinalPause << 64 << -1 << 0 << 1 << false;
+    QTest::newRow("by caller, failed") << R::ByCaller << 64 << -1 << 0 << 1 << false;
+}
+
+void TransfersTest::readRecordings()
+{
+    QFETCH(Workbench::ReadRecording, recording);
+    QFETCH(int, silentFrom);
+    QFETCH(int, atFinishing);
+    QFETCH(int, atTaken);
+    QFETCH(int, atEnd);
+    QFETCH(bool, unkept);
+    Zqt52::Options options;
+    options.SilentReadFrom = silentFrom;
+    Bench bench(options);
+    bench.Unit.Line.Engine.Memory = Feeder();
+    int finishing = -1;
+    int taken = -1;
+    Session::Callbacks callbacks;
+    callbacks.finishing = [&](const Session::ReadResult&) { finishing = int(bench.Records().size()); };
+    Workbench::ReadInputs inputs = Inputs(false, std::nullopt);
+    inputs.Recording = recording;
+    inputs.Taken = [&](const Session::ReadResult&) {
+        taken = int(bench.Records().size());
+        return false;
+    };
+    const Workbench::ReadReport report = bench.Transfers.Read(bench.Com3, inputs, callbacks);
+    QCOMPARE(finishing, atFinishing);
+    QCOMPARE(taken, atTaken);
+    QCOMPARE(int(bench.Records().size()), atEnd);
+    QCOMPARE(report.Unkept.has_value(), unkept);
+    if (unkept) {
+        // The caller completes it and keeps it.
+        History::Transfer transfer = *report.Unkept;
+        transfer.ProjectFile = ProjectFile;
+        bench.Transfers.Keep(transfer, bench.Com3);
+        QCOMPARE(bench.Records().back().ProjectFile, ProjectFile);
+        QCOMPARE(bench.Records().back().Outcome, QStringLiteral("read"));
+    }
 }
 
 void TransfersTest::failedReadIsNoAsFound()

@@ -266,6 +266,10 @@ class TMVQ40Setup : public QWidget
     // What a Read asks of the window: the words taken in and checked, the
     // description shown and the saved project under it.
     Workbench::ReadInputs ReadSteps();
+    // The window's part in a Read: LinkCallbacks, the settings erased and
+    // the description shown in the pause before the first block, and what
+    // the window showed before put back when the read falls silent.
+    Session::Callbacks ReadCallbacks();
     // A transfer's report drawn: the marks, the screen state, the boxes.
     void ShowReadReport(const Workbench::ReadReport& report);
     void ShowWriteReport(const Workbench::WriteReport& report);

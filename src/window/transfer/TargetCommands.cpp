@@ -119,18 +119,8 @@ Workbench::ReadInputs TMVQ40Setup::ReadSteps()
     return steps;
 }
 
-void TMVQ40Setup::ButtonReadClick()
+Session::Callbacks TMVQ40Setup::ReadCallbacks()
 {
-    TargetActivity = TargetActivity::TargetReading;
-    UpdateControlStates();
-    ClearDifferenceMarks();
-    SavedDescription = ui->CmbBoxDescription->currentText().left(MaxDescriptionLength);
-    CloseRequests.ReadStartDescription = ui->CmbBoxDescription->mode() == DescriptionComboBox::ListMode
-                                             ? ui->CmbBoxDescription->currentText()
-                                             : QString();
-    ShowActionPage(*ui);
-    ProcessMessages();
-
     Session::Callbacks callbacks = LinkCallbacks(true);
     // Within the pause before the first block: the window's settings are
     // erased and the description shown is the one being read.
@@ -147,6 +137,22 @@ void TMVQ40Setup::ButtonReadClick()
         if (failure == Session::Failure::Silence)
             RestoreAfterRead();
     };
+    return callbacks;
+}
+
+void TMVQ40Setup::ButtonReadClick()
+{
+    TargetActivity = TargetActivity::TargetReading;
+    UpdateControlStates();
+    ClearDifferenceMarks();
+    SavedDescription = ui->CmbBoxDescription->currentText().left(MaxDescriptionLength);
+    CloseRequests.ReadStartDescription = ui->CmbBoxDescription->mode() == DescriptionComboBox::ListMode
+                                             ? ui->CmbBoxDescription->currentText()
+                                             : QString();
+    ShowActionPage(*ui);
+    ProcessMessages();
+
+    const Session::Callbacks callbacks = ReadCallbacks();
     const Workbench::ReadReport report = Transfers.Read(TransferPort(PortToOpen()), ReadSteps(), callbacks);
     // A read that failed had its box at its moment.
     if (report.Judged)

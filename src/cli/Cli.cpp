@@ -174,10 +174,14 @@ void Cli::ShowSettings(const ImageWords& image)
 
 int Cli::Diff()
 {
-    ImageWords first{}, second{};
-    int status = CliOk;
-    if (!LoadSource(Options.Operands[0], first, &status) || !LoadSource(Options.Operands[1], second, &status))
-        return status;
+    const DeviceReadOutcome firstSource = LoadSource(Options.Operands[0]);
+    if (firstSource.Status != DeviceReadStatus::Read)
+        return Failed(firstSource);
+    const DeviceReadOutcome secondSource = LoadSource(Options.Operands[1]);
+    if (secondSource.Status != DeviceReadStatus::Read)
+        return Failed(secondSource);
+    const ImageWords& first = firstSource.Image;
+    const ImageWords& second = secondSource.Image;
     const QString firstName = DisplayPath(Options.Operands[0]);
     const QString secondName = DisplayPath(Options.Operands[1]);
     if (Options.Json)

@@ -20,6 +20,7 @@
 #include "history/History.h"
 #include "history/LogReader.h"
 #include "history/TransferRecords.h"
+#include "workbench/Transfers.h"
 
 // The exit statuses.
 enum CliStatus : int {
@@ -30,13 +31,41 @@ enum CliStatus : int {
     CliBlank = 4,      // the device is blank: nothing read to show or save
 };
 
-namespace Session
-{
-struct ConnectResult;
-struct ReadResult;
-struct WriteResult;
-enum class Failure;
-} // namespace Session
+// What the steps of the device commands come to. The steps word nothing
+// themselves: the command formats an outcome that is no success at its
+// edge (Cli::Failed), which gives the exit status.
+enum class PortChoiceStatus { Chosen, NoneSelected };
+struct PortChoiceOutcome {
+    PortChoiceStatus Status = PortChoiceStatus::Chosen;
+    Workbench::Port Port;
+    QString Reason;
+};
+
+enum class LinkStatus { Open, NoPortSelected, TraceRefused };
+struct LinkOutcome {
+    LinkStatus Status = LinkStatus::Open;
+    QString Reason;
+};
+
+enum class DeviceReadStatus { Read, BadInput, LinkFailed, Blank };
+struct DeviceReadOutcome {
+    DeviceReadStatus Status = DeviceReadStatus::Read;
+    ImageWords Image{};
+    QString Reason;
+    // LinkFailed: the help for a port that cannot be opened or a unit that
+    // did not answer, as the window's box gives it under "Show Details...".
+    QString Details;
+};
+
+enum class ExpectStatus { Expected, BadInput, NotExpected };
+struct ExpectOutcome {
+    ExpectStatus Status = ExpectStatus::Expected;
+    // What --expect names, as loaded: a project file's image, or a
+    // description (IsFile false).
+    ImageWords Image{};
+    bool IsFile = false;
+    QString Reason;
+};
 
 class Cli
 {
@@ -71,12 +100,12 @@ class Cli
     QString EditRefusal(const struct NamedEdit& edit);
     // The as-found check of write: what --expect names (a project file
     // when there is a file of that name, else a description), loaded
-    // before the device is asked; false with the message given.
-    bool LoadExpected(ImageWords& expected, bool* isFile);
+    // before the device is asked.
+    ExpectOutcome LoadExpected() const;
     // Whether the device's image is the expected project (every setting
     // the same) or has the expected description; else the refusal, with
     // the settings by which they differ.
-    bool DeviceIsExpected(const ImageWords& device, const ImageWords& expected, bool isFile, bool blank, int* status);
+    ExpectOutcome DeviceIsExpected(const ImageWords& device, const ExpectOutcome& expected, bool blank);
 
     // What keeps an image from being saved, as the window's Save refuses
     // it: empty when it may be.
@@ -100,9 +129,8 @@ class Cli
     bool OpenIni();
     // A project file into an image; false with the message given.
     bool LoadFile(const QString& path, ImageWords& image);
-    // "device" or a file, into an image: false with the exit status in
-    // *status when it could not be had.
-    bool LoadSource(const QString& source, ImageWords& image, int* status);
+    // "device" or a file, into an image.
+    DeviceReadOutcome LoadSource(const QString& source);
     bool CalibrationShownFor(const ImageWords& image) const;
     // The settings of an image by name, as lines or in the document.
     void ShowSettings(const ImageWords& image);
@@ -111,22 +139,32 @@ class Cli
     int ShowDifferences(const ImageWords& first, const ImageWords& second, const QString& firstName,
                         const QString& secondName);
 
-    // The device to open and the name to give it in messages; false when
-    // no port is selected.
-    bool ChoosePort(QString* device, QString* portName) const;
+    // The device to open and the name to give it in messages.
+    PortChoiceOutcome ChoosePort() const;
     // The device a COM name (as in Wire::PortNames) stands for.
     QString ComDevice(std::string_view portName) const;
     // Whether the INI file's [Ports] gives the COM name a device.
     bool MappedInIni(std::string_view portName) const;
     // The port chosen (DevicePath, PortName), the session on it and the trace
-    // when asked for; false with the exit status in *status.
-    bool OpenLink(int* status);
-    // Reads the whole device; false with the exit status in *status.
-    bool ReadDevice(ImageWords& image, int* status);
+    // when asked for.
+    LinkOutcome OpenLink();
+    // The port of the connection as the transfers name and open it.
+    Workbench::Port LinkPort() const;
+    // Reads the whole device, its record kept as `recording` says.
+    DeviceReadOutcome ReadDevice(Workbench::ReadRecording recording);
+    // What a read of the whole device came to: its words, a blank device,
+    // or the link's failure.
+    DeviceReadOutcome TakeRead(const Session::ReadResult& read);
     // The link failed (`failure`: the connect's, or Silence): the window's
     // message (`message`, else the connect's), with the details its box
     // gives for a port that cannot be opened or a unit that did not answer.
-    int LinkFailure(Session::Failure failure, const Session::ConnectResult& connect, const QString& message);
+    DeviceReadOutcome LinkFailed(Session::Failure failure, const Session::ConnectResult& connect,
+                                 const QString& message) const;
+    // An outcome that is no success, told: its message on standard error
+    // (and in the JSON document), the details after it; the exit status.
+    int Failed(const LinkOutcome& outcome);
+    int Failed(const DeviceReadOutcome& outcome);
+    int Failed(const ExpectOutcome& outcome);
 
     // The message for the user on standard error (and in the JSON
     // document), and its status.
@@ -145,26 +183,21 @@ class Cli
     int Finish(int status);
 
     // ---- the transfer history (cli/HistoryCommands.cpp) ---------------------
-    // Appends the record of a transfer on the port of the connection; a
-    // history that cannot be kept is told once on standard error and never
-    // changes the command's outcome.
-    History::AppendOutcome KeepRecord(History::Transfer transfer);
+    // How the transfers of this run keep their records: a history that
+    // cannot be kept is told once on standard error and never changes the
+    // command's outcome.
+    Workbench::RecordKeeping TransferRecordKeeping();
     // The history this run keeps its records in, made on first use.
     History::Log& RecordLog();
     // How the records of this run name the settings: the catalogue and
     // the INI file's Calibrate.
     History::Naming RecordNaming() const;
-    // The record of a read as the session returned it: for the verify
-    // command the verify of VerifyFile; a read of `read -o` is kept by
-    // RecordSavedRead() once the file is written or refused.
-    void RecordRead(const Session::ReadResult& read);
+    // The record of the read of `read -o`, kept once the file is written
+    // or refused (`notSaved`: why not).
     void RecordSavedRead(const QString& notSaved);
     // The note on standard error when the latest write on the device of
-    // the read just kept did not finish.
-    void TellUnfinishedWrite(const History::AppendOutcome& read);
-    // The write's two records: before its first block, and its outcome.
-    void RecordWriteStarted(const ImageWords& image, const QString& path);
-    void RecordWrite(const Session::WriteResult& written, const ImageWords& image, const QString& path);
+    // the read just kept did not finish (History::UnfinishedWriteNoteFor).
+    void TellUnfinishedWrite(const QString& note);
     // history: the newest records, or one whole (HistoryCommands.cpp);
     // record: the commissioning record as PDF (RecordPrint.cpp).
     int ShowHistory();
@@ -184,18 +217,8 @@ class Cli
     QString HistoryFolder() const;
     // The image a record keeps; false with the message given.
     bool RecordImage(const History::Record& record, ImageWords& image);
-    // For verify: the file the device is compared with, set before
-    // ReadDevice().
-    std::optional<ImageWords> VerifyFile;
     // The read of `read -o` until the file is written or refused.
     std::optional<History::Transfer> SavedRead;
-    // The id of the record of the last read kept (write's as-found) and
-    // the id of the write under way.
-    QString LastReadId;
-    QString WriteId;
-    // The last complete read kept, told about (TellUnfinishedWrite) once
-    // the port is closed: the history is read for it.
-    std::optional<History::AppendOutcome> LastReadKept;
     std::unique_ptr<History::Log> Records;
 
     struct Connection;

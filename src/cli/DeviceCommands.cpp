@@ -79,7 +79,12 @@ QString FolderOfFile(const QString& path)
     return folder.startsWith(QLatin1Char('/')) ? folder : CurrentFolder() + QLatin1Char('/') + folder;
 }
 
-const QString BlankText = QStringLiteral("The Target setup data is blank   \r\n");
+// A project file as a record names it: from the root, so that it can be
+// found again from any folder.
+QString RecordedPath(const QString& path)
+{
+    return DisplayPath(path.startsWith(u'/') ? path : CurrentFolder() + u'/' + path);
+}
 
 } // namespace
 
@@ -91,26 +96,23 @@ QString CurrentFolder()
     return path;
 }
 
-bool Cli::ChoosePort(QString* device, QString* portName) const
+PortChoiceOutcome Cli::ChoosePort() const
 {
     QString port = Options.Port;
     if (port.isEmpty()) {
         // The port the window would select: the INI's CommPort, COM2 without one.
         port = QString::fromStdString(Ini.GetString("Setup", "CommPort", DefaultCommPort));
         if (PortNameIndex(port.toStdString()) < 0)
-            return false;
+            return {PortChoiceStatus::NoneSelected, {}, Messages::NoPortSelected};
     }
     const std::string name = port.toStdString();
     if (PortNameIndex(name) >= 0) {
-        *portName = QString::fromLatin1(Wire::PortNames[size_t(PortNameIndex(name))].data());
-        *device = ComDevice(Wire::PortNames[size_t(PortNameIndex(name))]);
-    } else {
-        // A device path, named by itself in the messages; a relative one
-        // is taken from the current folder.
-        *portName = port;
-        *device = Session::DevicePathFrom(port, CurrentFolder());
+        const std::string_view com = Wire::PortNames[size_t(PortNameIndex(name))];
+        return {PortChoiceStatus::Chosen, {QString::fromLatin1(com.data()), ComDevice(com)}, {}};
     }
-    return true;
+    // A device path, named by itself in the messages; a relative one is
+    // taken from the current folder.
+    return {PortChoiceStatus::Chosen, {port, Session::DevicePathFrom(port, CurrentFolder())}, {}};
 }
 
 QString Cli::ComDevice(std::string_view portName) const
@@ -125,21 +127,19 @@ bool Cli::MappedInIni(std::string_view portName) const
     return !Session::MappedPortDevice(portName, &Ini, FolderOfFile(IniPath)).isEmpty();
 }
 
-bool Cli::OpenLink(int* status)
+LinkOutcome Cli::OpenLink()
 {
-    if (!ChoosePort(&DevicePath, &PortName)) {
-        *status = Fail(CliLinkFailed, Messages::NoPortSelected);
-        return false;
-    }
-    Connection = std::make_unique<struct Connection>();
+    const PortChoiceOutcome chosen = ChoosePort();
+    if (chosen.Status != PortChoiceStatus::Chosen)
+        return {LinkStatus::NoPortSelected, chosen.Reason};
+    PortName = chosen.Port.Name;
+    DevicePath = chosen.Port.Device;
+    Connection = std::make_unique<struct Connection>(TransferRecordKeeping());
     if (!Options.Trace.isEmpty()) {
         const Session::TraceOpenOutcome opened = Connection->LineTrace.Open(Options.Trace);
-        if (opened.Status != Session::TraceOpenStatus::Opened) {
-            *status =
-                Fail(CliBadInput,
-                     QStringLiteral("Error opening the trace %1: %2").arg(DisplayPath(Options.Trace), opened.Reason));
-            return false;
-        }
+        if (opened.Status != Session::TraceOpenStatus::Opened)
+            return {LinkStatus::TraceRefused,
+                    QStringLiteral("Error opening the trace %1: %2").arg(DisplayPath(Options.Trace), opened.Reason)};
         Connection->LineTrace.Note(
             QStringLiteral("mvq40-cli %1 on %2 (%3)").arg(Options.Command, PortName, DevicePath));
         Connection->Link.SetTrace(&Connection->LineTrace);
@@ -148,47 +148,92 @@ bool Cli::OpenLink(int* status)
         Document.insert(QStringLiteral("port"), PortName);
         Document.insert(QStringLiteral("device"), DisplayPath(DevicePath));
     }
-    return true;
+    return {};
 }
 
-int Cli::LinkFailure(Failure failure, const ConnectResult& connect, const QString& message)
+Workbench::Port Cli::LinkPort() const
 {
-    EndProgress();
-    const int status = Fail(CliLinkFailed, message.isEmpty() ? connect.message : message);
+    return {PortName, DevicePath};
+}
+
+Workbench::RecordKeeping Cli::TransferRecordKeeping()
+{
+    Workbench::RecordKeeping keeping;
+    keeping.Log = [this]() -> History::Log& { return RecordLog(); };
+    keeping.Program = QStringLiteral("mvq40-cli");
+    keeping.Version = QStringLiteral(MVQ_VERSION);
+    keeping.Told = [this](const History::AppendOutcome& kept) {
+        if (Options.Json)
+            Document.insert(QStringLiteral("history"), History::RecordNote(kept));
+        if (kept.Status != History::AppendStatus::Appended && kept.FirstFailure)
+            WriteText(stderr, QStringLiteral("mvq40-cli: ") + TerminalLine(History::FailureLine(kept)) + u'\n');
+    };
+    return keeping;
+}
+
+DeviceReadOutcome Cli::LinkFailed(Failure failure, const ConnectResult& connect, const QString& message) const
+{
+    DeviceReadOutcome outcome{DeviceReadStatus::LinkFailed, {}, message.isEmpty() ? connect.message : message, {}};
     // The help the window's box gives under "Show Details...": for a port
     // that cannot be opened the device, what the system said, and what to
     // do; for a unit that did not answer how it was asked, and what to check.
     const std::string portName = PortName.toStdString();
     const std::string device = PathToBytes(DevicePath).toStdString();
-    QString details;
     if (failure == Failure::OpenFailed) {
-        details = QString::fromStdString(PortHelp::OpenDetails(
+        outcome.Details = QString::fromStdString(PortHelp::OpenDetails(
             portName, device, PortNameIndex(portName) >= 0 && MappedInIni(portName), PathToBytes(IniPath).toStdString(),
             connect.openFailure, connect.openErrorString.toStdString()));
     } else if (failure == Failure::NoResponse || failure == Failure::Silence) {
-        const Session::Asking& asked = Connection->Device.LastAsking();
-        details = QString::fromStdString(
+        const Session::Asking& asked = Connection->TargetSession.LastAsking();
+        outcome.Details = QString::fromStdString(
             PortHelp::SilenceDetails(portName, device, asked.Requests, asked.Ms, failure == Failure::Silence));
-    } else {
-        return status;
     }
+    return outcome;
+}
+
+int Cli::Failed(const LinkOutcome& outcome)
+{
+    return Fail(outcome.Status == LinkStatus::TraceRefused ? CliBadInput : CliLinkFailed, outcome.Reason);
+}
+
+int Cli::Failed(const DeviceReadOutcome& outcome)
+{
+    switch (outcome.Status) {
+    case DeviceReadStatus::Read:
+        return CliOk;
+    case DeviceReadStatus::BadInput:
+        return Fail(CliBadInput, outcome.Reason);
+    case DeviceReadStatus::Blank:
+        return Fail(CliBlank, outcome.Reason);
+    case DeviceReadStatus::LinkFailed:
+        break;
+    }
+    EndProgress();
+    const int status = Fail(CliLinkFailed, outcome.Reason);
+    if (outcome.Details.isEmpty())
+        return status;
     if (Options.Json)
-        Document.insert(QStringLiteral("details"), details);
+        Document.insert(QStringLiteral("details"), outcome.Details);
     else
-        Progress(TerminalText(details) + u'\n');
+        Progress(TerminalText(outcome.Details) + u'\n');
     return status;
+}
+
+int Cli::Failed(const ExpectOutcome& outcome)
+{
+    return Fail(outcome.Status == ExpectStatus::NotExpected ? CliDifferent : CliBadInput, outcome.Reason);
 }
 
 int Cli::Identify()
 {
-    int status = CliOk;
-    if (!OpenLink(&status))
-        return status;
-    const ConnectResult connect = Connection->Device.Connect(DevicePath, PortName, ProgressCallbacks());
+    const LinkOutcome link = OpenLink();
+    if (link.Status != LinkStatus::Open)
+        return Failed(link);
+    const ConnectResult connect = Connection->TargetSession.Connect(DevicePath, PortName, ProgressCallbacks());
     Connection->Link.Close();
     EndProgress();
     if (connect.failure != Failure::None)
-        return LinkFailure(connect.failure, connect, {});
+        return Failed(LinkFailed(connect.failure, connect, {}));
     if (Options.Json) {
         Document.insert(QStringLiteral("unit"), QStringLiteral("ZQT52"));
         Document.insert(QStringLiteral("version"), int(connect.version));
@@ -202,62 +247,83 @@ int Cli::Identify()
     return CliOk;
 }
 
-bool Cli::ReadDevice(ImageWords& image, int* status)
+DeviceReadOutcome Cli::ReadDevice(Workbench::ReadRecording recording)
 {
-    if (!OpenLink(status))
-        return false;
+    const LinkOutcome link = OpenLink();
+    if (link.Status != LinkStatus::Open)
+        return {link.Status == LinkStatus::TraceRefused ? DeviceReadStatus::BadInput : DeviceReadStatus::LinkFailed,
+                {},
+                link.Reason,
+                {}};
     Callbacks callbacks = ProgressCallbacks();
-    // What the records of this run name is looked up in the pause before
-    // the first block, and a read's record is kept in the pause that ends
-    // it, once every block is in: neither adds to the read's time.
-    callbacks.prepare = [this] { RecordLog().Prepare(DevicePath); };
-    bool recorded = false;
-    callbacks.finishing = [&](const ReadResult& done) {
-        // A verify's record waits for the comparison, read -o's for the file.
-        if (VerifyFile || (Options.Command == QLatin1String("read") && !Options.Output.isEmpty()))
-            return;
-        EndProgress();
-        RecordRead(done);
-        recorded = true;
-    };
-    const ReadResult read = Connection->Device.Read(DevicePath, PortName, callbacks);
+    // A read's record is kept in the pause that ends it, once every block
+    // is in, on a line of its own: it adds nothing to the read's time.
+    if (recording == Workbench::ReadRecording::InFinalPause)
+        callbacks.finishing = [](const ReadResult&) { EndProgress(); };
+    Workbench::ReadInputs inputs;
+    inputs.Recording = recording;
+    const Workbench::ReadReport report = Connection->Transfers.Read(LinkPort(), inputs, callbacks);
     EndProgress();
-    if (!recorded)
-        RecordRead(read);
-    if (LastReadKept) {
-        TellUnfinishedWrite(*LastReadKept);
-        LastReadKept.reset();
-    }
-    if (!read.complete) {
-        *status = LinkFailure(read.failure, read.connect, read.message);
-        return false;
-    }
+    // read -o names its file in the record once it is written.
+    SavedRead = report.Unkept;
+    TellUnfinishedWrite(report.UnfinishedWrite);
+    return TakeRead(report.Read);
+}
+
+DeviceReadOutcome Cli::TakeRead(const ReadResult& read)
+{
+    if (!read.complete)
+        return LinkFailed(read.failure, read.connect, read.message);
     // A device whose header or list words are erased holds no settings to
     // show, save or compare: the window's verdict, and its text.
     if (JudgeRead(read.words, false, nullptr).verdict == ReadVerdict::Blank) {
         RecordSavedRead(QStringLiteral("the device is blank"));
-        // A blank device is what write finds, not an error of it.
-        *status = Options.Command == QLatin1String("write") ? CliBlank : Fail(CliBlank, BlankText);
-        return false;
+        return {DeviceReadStatus::Blank, {}, Workbench::ReadTexts::Blank, {}};
     }
-    image = read.words;
-    return true;
+    return {DeviceReadStatus::Read, read.words, {}, {}};
 }
 
-bool Cli::LoadSource(const QString& source, ImageWords& image, int* status)
+DeviceReadOutcome Cli::LoadSource(const QString& source)
 {
     if (source == QLatin1String("device"))
-        return ReadDevice(image, status);
-    *status = CliBadInput;
-    return LoadFile(source, image);
+        return ReadDevice(Workbench::ReadRecording::InFinalPause);
+    DeviceReadOutcome outcome;
+    if (!LoadProjectFile(source, Lists, outcome.Image, &outcome.Reason))
+        outcome.Status = DeviceReadStatus::BadInput;
+    return outcome;
+}
+
+void Cli::RecordSavedRead(const QString& notSaved)
+{
+    if (!SavedRead)
+        return;
+    History::Transfer transfer = *SavedRead;
+    SavedRead.reset();
+    if (notSaved.isEmpty())
+        transfer.ProjectFile = RecordedPath(Options.Output);
+    else
+        transfer.Outcome =
+            QStringLiteral("read; not saved as %1: %2").arg(DisplayPath(Options.Output), History::OneLine(notSaved));
+    TellUnfinishedWrite(History::UnfinishedWriteNoteFor(Connection->Transfers.Keep(transfer, LinkPort())));
+}
+
+void Cli::TellUnfinishedWrite(const QString& note)
+{
+    if (note.isEmpty())
+        return;
+    if (Options.Json)
+        Document.insert(QStringLiteral("unfinishedWrite"), note);
+    WriteText(stderr, QStringLiteral("mvq40-cli: ") + TerminalLine(note) + u'\n');
 }
 
 int Cli::Read()
 {
-    ImageWords image{};
-    int status = CliOk;
-    if (!ReadDevice(image, &status))
-        return status;
+    // read -o keeps its record once the file is written or refused.
+    const DeviceReadOutcome read = ReadDevice(Options.Output.isEmpty() ? Workbench::ReadRecording::InFinalPause
+                                                                       : Workbench::ReadRecording::ByCaller);
+    if (read.Status != DeviceReadStatus::Read)
+        return Failed(read);
+    const ImageWords& image = read.Image;
     const std::vector<SettingValue> invalid = ImageNames(Lists, CalibrationShownFor(image)).InvalidSettings(image);
     if (!Options.Output.isEmpty()) {
         QString error;
@@ -299,23 +365,22 @@ int Cli::Write()
         return Fail(CliBadInput, QStringLiteral("Error in settings of %1, nothing is written:\n%2")
                                      .arg(DisplayPath(path), ValueLines(invalid).join(u'\n')));
     }
-    ImageWords expected{};
-    bool expectFile = false;
-    if (!Options.Expect.isEmpty() && !LoadExpected(expected, &expectFile))
-        return CliBadInput;
+    ExpectOutcome expected;
+    if (!Options.Expect.isEmpty() && (expected = LoadExpected()).Status != ExpectStatus::Expected)
+        return Failed(expected);
     // As found: what the device holds before anything is written. A signal
     // during this read ends the command at once; nothing is written yet.
-    int status = CliOk;
-    ImageWords asFound{};
-    bool blank = false;
-    if (!ReadDevice(asFound, &status)) {
-        // A blank device has nothing to lose: its settings are not listed.
-        if (status != CliBlank)
-            return status;
-        blank = true;
+    const DeviceReadOutcome found = ReadDevice(Workbench::ReadRecording::InFinalPause);
+    // A blank device has nothing to lose: its settings are not listed.
+    const bool blank = found.Status == DeviceReadStatus::Blank;
+    if (found.Status != DeviceReadStatus::Read && !blank)
+        return Failed(found);
+    const ImageWords& asFound = found.Image;
+    if (!Options.Expect.isEmpty()) {
+        const ExpectOutcome check = DeviceIsExpected(asFound, expected, blank);
+        if (check.Status != ExpectStatus::Expected)
+            return Failed(check);
     }
-    if (!Options.Expect.isEmpty() && !DeviceIsExpected(asFound, expected, expectFile, blank, &status))
-        return status;
     // The settings the write changes, from the device's values to the file's.
     const ImageNames listed(Lists, CalibrationShownFor(image) || (!blank && CalibrationShownFor(asFound)));
     const std::vector<SettingDifference> changes =
@@ -355,11 +420,10 @@ int Cli::Write()
     // The write is journalled: its first record goes in the pause before
     // the first block, so that a write cut off (killed, the power gone)
     // is on record as one that did not finish.
-    Callbacks callbacks = ProgressCallbacks();
-    callbacks.prepare = [&] { RecordWriteStarted(image, path); };
-    const WriteResult written = Connection->Device.Write(DevicePath, PortName, image, callbacks);
+    const Workbench::WriteReport report =
+        Connection->Transfers.Write(LinkPort(), {image, RecordedPath(path), RecordNaming()}, ProgressCallbacks());
+    const WriteResult& written = report.Written;
     EndProgress();
-    RecordWrite(written, image, path);
     if (Options.Json) {
         Document.insert(QStringLiteral("written"), written.written);
         Document.insert(QStringLiteral("verified"), written.verified);
@@ -367,9 +431,7 @@ int Cli::Write()
     // Written but the verify fell silent: the no-response message, with the
     // errors the blocks read back had found.
     if (!written.written || written.failure != Failure::None)
-        return LinkFailure(written.failure, written.connect,
-                           written.verifyErrors > 0 ? written.message + Messages::VerifyErrors(written.verifyErrors)
-                                                    : written.message);
+        return Failed(LinkFailed(written.failure, written.connect, Workbench::WriteFailureText(written)));
     if (written.verifyErrors > 0) {
         // The settings of the wrong words, with what was written and what
         // the device holds now.
@@ -387,64 +449,63 @@ int Cli::Write()
             Document.insert(QStringLiteral("wrongWords"), words);
         }
         const QStringList lines = DifferenceLines(wrong, QStringLiteral("written"), QStringLiteral("device"));
-        return Fail(CliDifferent, written.message + lines.join(QStringLiteral("\r\n")));
+        return Fail(CliDifferent, report.Text + lines.join(QStringLiteral("\r\n")));
     }
     // Only a write whose every block was read back equal is a success.
     if (!written.verified)
-        return LinkFailure(written.failure, written.connect,
-                           written.message.isEmpty() ? Messages::NoResponseReleased : written.message);
+        return Failed(LinkFailed(written.failure, written.connect,
+                                 written.message.isEmpty() ? Messages::NoResponseReleased : written.message));
     OutcomeLine(QStringLiteral("%1 is written to the device and verified").arg(DisplayPath(path)));
     return CliOk;
 }
 
-bool Cli::LoadExpected(ImageWords& expected, bool* isFile)
+ExpectOutcome Cli::LoadExpected() const
 {
+    ExpectOutcome expected;
     // A name that stands for a file is a project file; anything else is a
     // description.
-    *isFile = InfoOf(Options.Expect).Exists;
-    if (!*isFile) {
+    expected.IsFile = InfoOf(Options.Expect).Exists;
+    if (expected.IsFile) {
+        if (!LoadProjectFile(Options.Expect, Lists, expected.Image, &expected.Reason))
+            expected.Status = ExpectStatus::BadInput;
+    } else if (Options.Expect.endsWith(QLatin1String(".DHX"), Qt::CaseInsensitive)) {
         // A name of a project file is never a description.
-        if (Options.Expect.endsWith(QLatin1String(".DHX"), Qt::CaseInsensitive)) {
-            Fail(CliBadInput, QStringLiteral("There is no file %1: --expect names a project file or a description; "
-                                             "nothing is written")
-                                  .arg(DisplayPath(Options.Expect)));
-            return false;
-        }
-        return true;
+        expected.Status = ExpectStatus::BadInput;
+        expected.Reason =
+            QStringLiteral("There is no file %1: --expect names a project file or a description; nothing is written")
+                .arg(DisplayPath(Options.Expect));
     }
-    return LoadFile(Options.Expect, expected);
+    return expected;
 }
 
-bool Cli::DeviceIsExpected(const ImageWords& device, const ImageWords& expected, bool isFile, bool blank, int* status)
+ExpectOutcome Cli::DeviceIsExpected(const ImageWords& device, const ExpectOutcome& expected, bool blank)
 {
-    const QString named = isFile ? DisplayPath(Options.Expect) : QStringLiteral("\"%1\"").arg(Options.Expect);
+    const QString named = expected.IsFile ? DisplayPath(Options.Expect) : QStringLiteral("\"%1\"").arg(Options.Expect);
     const QString unit = QStringLiteral("The device on %1 (%2)").arg(PortName, DisplayPath(DevicePath));
+    ExpectOutcome refused{ExpectStatus::NotExpected, {}, expected.IsFile, {}};
     if (blank) {
-        *status =
-            Fail(CliDifferent, QStringLiteral("%1 is blank, it does not hold %2; nothing is written").arg(unit, named));
-        return false;
+        refused.Reason = QStringLiteral("%1 is blank, it does not hold %2; nothing is written").arg(unit, named);
+        return refused;
     }
     const QString description = Text(Cp1252::DecodeString(DescriptionOf(device)));
-    if (!isFile) {
+    if (!expected.IsFile) {
         if (ProjectNames::SameDescription(description.toStdU16String(), Options.Expect.toStdU16String()))
-            return true;
-        *status = Fail(CliDifferent,
-                       QStringLiteral("%1 holds \"%2\", not %3; nothing is written").arg(unit, description, named));
-        return false;
+            return expected;
+        refused.Reason = QStringLiteral("%1 holds \"%2\", not %3; nothing is written").arg(unit, description, named);
+        return refused;
     }
-    const ImageNames names(Lists, CalibrationShownFor(device) || CalibrationShownFor(expected));
-    const std::vector<SettingDifference> differences = names.Differences(expected, device);
+    const ImageNames names(Lists, CalibrationShownFor(device) || CalibrationShownFor(expected.Image));
+    const std::vector<SettingDifference> differences = names.Differences(expected.Image, device);
     if (differences.empty())
-        return true;
+        return expected;
     if (Options.Json)
         Document.insert(QStringLiteral("differences"),
                         DifferencesJson(differences, DisplayPath(Options.Expect), QStringLiteral("device")));
-    *status =
-        Fail(CliDifferent,
-             QStringLiteral("%1 does not hold %2 (it holds \"%3\"); nothing is written:\n%4")
-                 .arg(unit, named, description,
-                      DifferenceLines(differences, DisplayPath(Options.Expect), QStringLiteral("device")).join(u'\n')));
-    return false;
+    refused.Reason =
+        QStringLiteral("%1 does not hold %2 (it holds \"%3\"); nothing is written:\n%4")
+            .arg(unit, named, description,
+                 DifferenceLines(differences, DisplayPath(Options.Expect), QStringLiteral("device")).join(u'\n'));
+    return refused;
 }
 
 int Cli::Verify()
@@ -453,12 +514,17 @@ int Cli::Verify()
     ImageWords file{};
     if (!LoadFile(path, file))
         return CliBadInput;
-    ImageWords device{};
-    int status = CliOk;
-    VerifyFile = file;
-    if (!ReadDevice(device, &status))
-        return status;
-    const int differences = ShowDifferences(file, device, DisplayPath(path), QStringLiteral("device"));
+    const LinkOutcome link = OpenLink();
+    if (link.Status != LinkStatus::Open)
+        return Failed(link);
+    const Workbench::VerifyReport report =
+        Connection->Transfers.Verify(LinkPort(), file, RecordedPath(path), RecordNaming(),
+                                     QStringLiteral("The Target setup data is blank"), ProgressCallbacks());
+    EndProgress();
+    const DeviceReadOutcome device = TakeRead(report.Read);
+    if (device.Status != DeviceReadStatus::Read)
+        return Failed(device);
+    const int differences = ShowDifferences(file, device.Image, DisplayPath(path), QStringLiteral("device"));
     if (differences == CliOk)
         OutcomeLine(QStringLiteral("%1 and the device on %2 (%3) hold the same settings: verified")
                         .arg(DisplayPath(path), PortName, DisplayPath(DevicePath)));

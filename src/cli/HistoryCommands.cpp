@@ -16,20 +16,6 @@
 #include "session/DeviceSession.h"
 #include "session/Messages.h"
 
-namespace
-{
-
-const QString ProgramName = QStringLiteral("mvq40-cli");
-
-// A project file as a record names it: from the root, so that it can be
-// found again from any folder.
-QString RecordedPath(const QString& path)
-{
-    return DisplayPath(path.startsWith(u'/') ? path : CurrentFolder() + u'/' + path);
-}
-
-} // namespace
-
 QString Cli::HistoryFolder() const
 {
     // An INI file named without a folder is in the current one.
@@ -45,79 +31,9 @@ History::Log& Cli::RecordLog()
     return *Records;
 }
 
-History::AppendOutcome Cli::KeepRecord(History::Transfer transfer)
-{
-    transfer.Program = ProgramName;
-    transfer.Version = QStringLiteral(MVQ_VERSION);
-    transfer.Port = PortName;
-    transfer.Device = DevicePath;
-    const History::AppendOutcome kept = RecordLog().Append(transfer);
-    if (Options.Json)
-        Document.insert(QStringLiteral("history"), History::RecordNote(kept));
-    if (kept.Status != History::AppendStatus::Appended && kept.FirstFailure)
-        WriteText(stderr, QStringLiteral("mvq40-cli: ") + TerminalLine(History::FailureLine(kept)) + u'\n');
-    return kept;
-}
-
 History::Naming Cli::RecordNaming() const
 {
     return {Lists, Ini.GetBool("Setup", "Calibrate", false)};
-}
-
-void Cli::RecordRead(const Session::ReadResult& read)
-{
-    if (VerifyFile) {
-        KeepRecord(History::VerifyRecord(read, *VerifyFile, RecordedPath(Options.Operands[0]), RecordNaming(),
-                                         QStringLiteral("The Target setup data is blank")));
-        return;
-    }
-    // read -o names its file once it is written; a read that failed saves
-    // nothing and is kept at once.
-    if (Options.Command == QLatin1String("read") && !Options.Output.isEmpty() && read.complete) {
-        SavedRead = History::ReadRecord(read);
-        return;
-    }
-    const History::AppendOutcome kept = KeepRecord(History::ReadRecord(read));
-    if (read.complete) {
-        LastReadId = kept.Written.Id;
-        LastReadKept = kept;
-    }
-}
-
-void Cli::RecordSavedRead(const QString& notSaved)
-{
-    if (!SavedRead)
-        return;
-    History::Transfer transfer = *SavedRead;
-    SavedRead.reset();
-    if (notSaved.isEmpty())
-        transfer.ProjectFile = RecordedPath(Options.Output);
-    else
-        transfer.Outcome =
-            QStringLiteral("read; not saved as %1: %2").arg(DisplayPath(Options.Output), History::OneLine(notSaved));
-    TellUnfinishedWrite(KeepRecord(transfer));
-}
-
-void Cli::TellUnfinishedWrite(const History::AppendOutcome& read)
-{
-    const QString note = History::UnfinishedWriteNoteFor(read);
-    if (note.isEmpty())
-        return;
-    if (Options.Json)
-        Document.insert(QStringLiteral("unfinishedWrite"), note);
-    WriteText(stderr, QStringLiteral("mvq40-cli: ") + TerminalLine(note) + u'\n');
-}
-
-void Cli::RecordWriteStarted(const ImageWords& image, const QString& path)
-{
-    WriteId = RecordLog().NewId();
-    KeepRecord(History::WriteStartedRecord(image, RecordedPath(path), WriteId, LastReadId));
-}
-
-void Cli::RecordWrite(const Session::WriteResult& written, const ImageWords& image, const QString& path)
-{
-    KeepRecord(History::WriteRecord(written, image, RecordedPath(path),
-                                    WriteId.isEmpty() ? RecordLog().NewId() : WriteId, LastReadId, RecordNaming()));
 }
 
 namespace

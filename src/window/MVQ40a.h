@@ -26,6 +26,7 @@
 #include "window/PrintState.h"
 #include "window/ProjectState.h"
 #include "window/Seams.h"
+#include "workbench/Transfers.h"
 
 class QCheckBox;
 class QPainter;
@@ -152,7 +153,9 @@ class TMVQ40Setup : public QWidget
     // The line trace, when the INI file's [Trace] Enabled is set.
     Session::Trace LineTrace;
     Session::SerialLink Link{Env.LinkLine ? Env.LinkLine() : nullptr};
-    Session::DeviceSession Device{Link};
+    // The session with the target on the link, and the transfers run in it.
+    Session::DeviceSession TargetSession{Link};
+    Workbench::Transfers Transfers{TargetSession, TransferRecordKeeping()};
     uint16_t TargetVersion = 0;
 
     // ---- project store -----------------------------------------------------
@@ -244,16 +247,12 @@ class TMVQ40Setup : public QWidget
     QString MarkVerifyErrors(const ImageWords& readBack);
 
     // ---- the transfer history (window/transfer/TargetCommands.cpp) ---------
-    // Appends the record of a transfer on port `index`; a history that
-    // cannot be kept is told once on standard error, and never changes the
-    // transfer. The outcome gives the note for the transfer's box.
-    History::AppendOutcome KeepRecord(History::Transfer transfer, int index);
+    // How the transfers keep their records: in the history beside the INI
+    // file, made on first use; a history that cannot be kept is told once
+    // on standard error, and never changes the transfer.
+    Workbench::RecordKeeping TransferRecordKeeping();
     History::Log& RecordLog();
     std::unique_ptr<History::Log> Records;
-    // The read this run made last, when no other transfer came after it:
-    // the device of its port and its record's id, a Write's as-found.
-    QString AsFoundDevice;
-    QString AsFoundId;
 
     // ---- target link (window/transfer/) ------------------------------------
     void InitLink(); // constructor hook, before FormCreate
@@ -265,9 +264,19 @@ class TMVQ40Setup : public QWidget
     QString PortName(int index) const;
     void ShowOpenFailure(int index, const QString& message, int failure, const QString& reason);
     void ShowBlockProgress(const QString& actionWord, int address);
-    // The boxes and the screen state after a complete Read on port
-    // `index`, whose record is kept here.
-    void ShowReadVerdict(const Session::ReadResult& read, int index);
+    // Port name `index` of the list as a transfer names and opens it.
+    Workbench::Port TransferPort(int index) const;
+    // What a Read asks of the window: the words taken in and checked, the
+    // description shown and the saved project under it.
+    Workbench::ReadInputs ReadSteps();
+    // The window's part in a Read: LinkCallbacks, the settings erased and
+    // the description shown in the pause before the first block, and what
+    // the window showed before put back when the read falls silent.
+    Session::Callbacks ReadCallbacks();
+    // A transfer's report drawn: the marks, the screen state, the boxes.
+    void ShowReadReport(const Workbench::ReadReport& report);
+    void ShowWriteReport(const Workbench::WriteReport& report);
+    void ShowReportBox(Workbench::Box box, const QString& text, const QString& details);
     void ShowImageDescription();
     // Puts back what the window showed before a Read: the project of
     // SavedDescription, or the default settings.

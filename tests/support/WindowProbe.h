@@ -81,7 +81,7 @@ class WindowProbe
 
     // ---- the device link
     MVQ_PROBE_STATE(Link)
-    MVQ_PROBE_STATE(Device)
+    MVQ_PROBE_STATE(TargetSession)
     MVQ_PROBE_STATE(TargetVersion)
     MVQ_PROBE_STEP(PortName)
     MVQ_PROBE_STEP(PortDevice)

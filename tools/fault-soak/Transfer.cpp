@@ -17,12 +17,28 @@
 
 #include "DhxFile.h"
 #include "Simulator.h"
+#include "core/model/SettingNames.h"
+#include "core/model/SetupImage.h"
+#include "core/text/Cp1252.h"
+#include "history/History.h"
+#include "session/DeviceSession.h"
+#include "session/SerialLink.h"
 #include "support/WindowProbe.h"
 #include "window/CloseSignals.h"
 #include "window/MVQ40a.h"
+#include "workbench/Transfers.h"
 
 namespace Soak
 {
+
+// A message box a transfer showed, with the image the window held (or
+// would hold) when it came up.
+struct Box {
+    IDialogs::Kind Kind;
+    QString Text;
+    ImageWords Image;
+};
+
 namespace
 {
 
@@ -31,12 +47,6 @@ const QString WrittenOk = QStringLiteral("All data is written to target   \r\n")
 const QString FoundErrors = QStringLiteral("Found ");
 const QString ErrorsVerifying = QStringLiteral(" errors verifying data in target   \r\n");
 const QByteArray IniContent = "[Setup]\r\nCommPort=COM3\r\n";
-
-struct Box {
-    IDialogs::Kind Kind;
-    QString Text;
-    ImageWords Image; // the window's image when the box came up
-};
 
 // Message boxes answered at once, each with the image the window held.
 class SoakDialogs final : public IDialogs
@@ -60,20 +70,6 @@ QMap<QString, QByteArray> FilesOf(const QString& folder)
         files[name] = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(unreadable)");
     }
     return files;
-}
-
-// The window takes an event posted now, and is unlocked again with its
-// port closed.
-bool Responds(TMVQ40Setup& w)
-{
-    bool ran = false;
-    QTimer::singleShot(0, &w, [&ran] { ran = true; });
-    QElapsedTimer waited;
-    waited.start();
-    while (!ran && waited.elapsed() < 2000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
-    return ran && WindowProbe::TargetActivity(w) == TargetActivity::TargetIdle && !WindowProbe::Link(w).IsOpen() &&
-           WindowProbe::Form(w)->ButtonExit1->isEnabled();
 }
 
 std::string Quote(const QString& text)
@@ -107,6 +103,24 @@ int Differences(const ImageWords& a, const ImageWords& b)
     return n;
 }
 
+// Whether the settings of an image are out of range, as the command line
+// finds them.
+bool SettingsInvalid(const ImageWords& image)
+{
+    return !ImageNames(BuiltInCatalogue(), CalibrationShown(false, image)).InvalidSettings(image).empty();
+}
+
+// The saved project of the program folder under `description`, if any.
+std::optional<Workbench::SavedProject> SavedProjectOf(const QString& description)
+{
+    for (int k = 0; k < SavedProjectCount; ++k) {
+        const ImageWords image = SavedProject(k);
+        if (QString::fromStdU16String(Cp1252::DecodeString(DescriptionOf(image))) == description)
+            return Workbench::SavedProject{image, QStringLiteral("%1.DHX").arg(k + 1, 4, 10, QLatin1Char('0'))};
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 struct Bench::Parts {
@@ -117,7 +131,39 @@ struct Bench::Parts {
     // The program's own handling of SIGTERM, SIGHUP and SIGINT.
     CloseSignals Signals;
     std::unique_ptr<TMVQ40Setup> Window;
+
+    // The transfers of both programs on a serial link of their own, with
+    // the history beside the INI file, as the window keeps it.
+    Session::SerialLink Link;
+    Session::DeviceSession TargetSession{Link};
+    std::unique_ptr<History::Log> Log;
+    Workbench::Transfers Transfers{TargetSession, Keeping()};
+    Workbench::RecordKeeping Keeping()
+    {
+        Workbench::RecordKeeping keeping;
+        keeping.Log = [this]() -> History::Log& {
+            if (!Log)
+                Log = std::make_unique<History::Log>(History::FolderForIni(Env.IniPath));
+            return *Log;
+        };
+        keeping.Program = QStringLiteral("fault-soak");
+        keeping.Version = QStringLiteral("1");
+        return keeping;
+    }
 };
+
+namespace
+{
+
+// The boxes a window would show for a report, with the image it would
+// hold then.
+void AddBox(QList<Box>& boxes, Workbench::Box box, const QString& text, const ImageWords& image)
+{
+    if (box != Workbench::Box::None)
+        boxes.append({box == Workbench::Box::Error ? IDialogs::Kind::Error : IDialogs::Kind::Information, text, image});
+}
+
+} // namespace
 
 // A new window (after the last one closed), with the INI file as at the
 // start.
@@ -226,10 +272,93 @@ void Bench::RunCliWrite(const Plan& plan, Zqt52::Simulator& unit, Result& result
         plan.Detail + " | status " + std::to_string(exited ? cli.exitCode() : -1) + " | " + Quote(out + err);
 }
 
+void Bench::RunWindowClose(const Plan& plan, Zqt52::Simulator& unit, Result& result, QList<Box>& boxes, bool& usable,
+                           bool& responds)
+{
+    TMVQ40Setup& w = *P->Window;
+    // As a user would: back to the saved projects when the last Read left
+    // new data on screen, the image to write set, then the button.
+    if (WindowProbe::ScreenState(w) != ScreenState::ViewProject &&
+        WindowProbe::Form(w)->ButtonProjectCancel->isEnabled())
+        WindowProbe::Form(w)->ButtonProjectCancel->click();
+    WindowProbe::SetupImage(w) = plan.Image;
+    WindowProbe::DecodeSetupImage(w);
+    WindowProbe::CheckSettings(w);
+    P->Dialogs->Boxes.clear();
+    QPushButton* button = WindowProbe::Form(w)->ButtonWrite;
+    usable = button->isEnabled();
+    QTimer::singleShot(plan.CloseAtMs, &w, [&w, &plan] {
+        if (plan.CloseSignal != 0)
+            ::raise(plan.CloseSignal);
+        else
+            w.close();
+    });
+    QElapsedTimer clock;
+    clock.start();
+    if (usable)
+        button->click();
+    result.ElapsedMs = int(clock.elapsed());
+    // Held until the transfer has ended, then closed as Exit does. A close
+    // that comes only after the transfer finds the window idle and closes
+    // it at once, without the Exit button's state; either way the close
+    // hides the window.
+    const bool openAtEnd = w.isVisible();
+    QElapsedTimer waited;
+    waited.start();
+    while (w.isVisible() && waited.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+    responds = usable && !w.isVisible() && !WindowProbe::Link(w).IsOpen();
+    int verified = 0;
+    for (const std::string& line : unit.Requests())
+        verified += line.rfind('r', 0) == 0;
+    result.HalfWritten = !openAtEnd || unit.Memory() != plan.Image || verified < Wire::BlockCount;
+    boxes = P->Dialogs->Boxes;
+}
+
+void Bench::RunTransfer(const Plan& plan, Result& result, QList<Box>& boxes, bool& responds)
+{
+    const Workbench::Port port{QStringLiteral("COM3"), P->Device};
+    // What the window would hold when a box comes: the image to write, or
+    // (a Read) what was read.
+    ImageWords shown = plan.Write ? plan.Image : ImageWords{};
+    Session::Callbacks callbacks;
+    callbacks.failed = [&](Session::Failure, const QString& message, const Session::ConnectResult&) {
+        boxes.append({IDialogs::Kind::Error, message, shown});
+    };
+    QElapsedTimer clock;
+    clock.start();
+    if (!plan.Write) {
+        Workbench::ReadInputs inputs;
+        inputs.Taken = [&shown](const Session::ReadResult& read) {
+            if (read.complete)
+                shown = read.words;
+            return SettingsInvalid(read.words);
+        };
+        inputs.SavedProjectOf = SavedProjectOf;
+        const Workbench::ReadReport report = P->Transfers.Read(port, inputs, callbacks);
+        AddBox(boxes, report.Shown, report.Text, shown);
+    } else if (SettingsInvalid(plan.Image)) {
+        // Refused before the port is touched, as the window refuses it.
+        boxes.append({IDialogs::Kind::Error, QStringLiteral("Error in settings"), shown});
+    } else {
+        const Workbench::WriteReport report =
+            P->Transfers.Write(port, {plan.Image, {}, {BuiltInCatalogue(), false}}, callbacks);
+        AddBox(boxes, report.Shown, report.Text, shown);
+    }
+    result.ElapsedMs = int(clock.elapsed());
+    // The event loop takes an event posted now, and the port is closed.
+    bool ran = false;
+    QTimer::singleShot(0, [&ran] { ran = true; });
+    QElapsedTimer waited;
+    waited.start();
+    while (!ran && waited.elapsed() < 2000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+    responds = ran && !P->Link.IsOpen();
+}
+
 Result Bench::Run(int number)
 {
     const Plan plan = MakePlan(Seed, number);
-    TMVQ40Setup& w = *P->Window;
     Result result;
     result.Number = number;
     result.Write = plan.Write;
@@ -244,18 +373,7 @@ Result Bench::Run(int number)
     unit.Start();
     P->Device = QString::fromStdString(unit.DevicePath());
 
-    // As a user would: back to the saved projects when the last Read left
-    // new data on screen, the image to write set, then the button.
-    if (WindowProbe::ScreenState(w) != ScreenState::ViewProject &&
-        WindowProbe::Form(w)->ButtonProjectCancel->isEnabled())
-        WindowProbe::Form(w)->ButtonProjectCancel->click();
-    if (plan.Write) {
-        WindowProbe::SetupImage(w) = plan.Image;
-        WindowProbe::DecodeSetupImage(w);
-        WindowProbe::CheckSettings(w);
-    }
     const QMap<QString, QByteArray> filesBefore = FilesOf(P->Folder.path());
-    P->Dialogs->Boxes.clear();
     if (plan.Kind == Fault::CliClose) {
         RunCliWrite(plan, unit, result);
         unit.Stop();
@@ -266,40 +384,14 @@ Result Bench::Run(int number)
         result.FilesChanged = FilesOf(P->Folder.path()) != filesBefore;
         return result;
     }
-    QPushButton* button = plan.Write ? WindowProbe::Form(w)->ButtonWrite : WindowProbe::Form(w)->ButtonRead;
-    const bool usable = button->isEnabled();
     const bool close = plan.Kind == Fault::Close;
-    if (close)
-        QTimer::singleShot(plan.CloseAtMs, &w, [&w, &plan] {
-            if (plan.CloseSignal != 0)
-                ::raise(plan.CloseSignal);
-            else
-                w.close();
-        });
-    QElapsedTimer clock;
-    clock.start();
-    if (usable)
-        button->click();
-    result.ElapsedMs = int(clock.elapsed());
+    bool usable = true;
     bool responds = false;
-    if (close) {
-        // Held until the transfer has ended, then closed as Exit does. A
-        // close that comes only after the transfer finds the window idle and
-        // closes it at once, without the Exit button's state; either way the
-        // close hides the window.
-        const bool openAtEnd = w.isVisible();
-        QElapsedTimer waited;
-        waited.start();
-        while (w.isVisible() && waited.elapsed() < 5000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
-        responds = usable && !w.isVisible() && !WindowProbe::Link(w).IsOpen();
-        int verified = 0;
-        for (const std::string& line : unit.Requests())
-            verified += line.rfind('r', 0) == 0;
-        result.HalfWritten = !openAtEnd || unit.Memory() != plan.Image || verified < Wire::BlockCount;
-    } else {
-        responds = usable && Responds(w);
-    }
+    QList<Box> boxes;
+    if (close)
+        RunWindowClose(plan, unit, result, boxes, usable, responds);
+    else
+        RunTransfer(plan, result, boxes, responds);
     unit.Stop();
 
     if (Trace) {
@@ -329,7 +421,6 @@ Result Bench::Run(int number)
     if (close)
         OpenWindow();
 
-    const QList<Box>& boxes = P->Dialogs->Boxes;
     result.Boxes = int(boxes.size());
     bool verifyCut = false;
     for (const Box& box : boxes) {

@@ -1,6 +1,8 @@
 // One transfer of the soak in the window, and what was found about it.
 #pragma once
 
+#include <QList>
+
 #include <memory>
 #include <string>
 
@@ -13,6 +15,8 @@ class Simulator;
 
 namespace Soak
 {
+
+struct Box;
 
 // Time a transfer may take: every request the unit saw ends within the
 // link's answer timer, the longest reply wait and the pause after it;
@@ -71,6 +75,14 @@ class Bench
   private:
     struct Parts;
     void OpenWindow();
+    // A Read or a Write through the transfers of both programs, as the
+    // window runs them: its boxes, and whether the event loop still takes
+    // events with the port closed.
+    void RunTransfer(const Plan& plan, Result& result, QList<Box>& boxes, bool& responds);
+    // A Close transfer: the window's Write with a close request in its
+    // middle; `usable`: the Write button was enabled.
+    void RunWindowClose(const Plan& plan, Zqt52::Simulator& unit, Result& result, QList<Box>& boxes, bool& usable,
+                        bool& responds);
     // A CliClose transfer: mvq40-cli writes the image, a real signal comes
     // at the planned request; what it came to goes into `result`.
     void RunCliWrite(const Plan& plan, Zqt52::Simulator& unit, Result& result);

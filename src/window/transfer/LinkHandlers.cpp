@@ -98,7 +98,7 @@ Session::Callbacks TMVQ40Setup::LinkCallbacks(bool showErrors)
             if (failure == Session::Failure::OpenFailed) {
                 ShowOpenFailure(index, message, connect.openFailure, connect.openErrorString);
             } else if (failure == Session::Failure::NoResponse || failure == Session::Failure::Silence) {
-                const Session::Asking& asked = Device.LastAsking();
+                const Session::Asking& asked = TargetSession.LastAsking();
                 ErrorBox(message, QString::fromStdString(PortHelp::SilenceDetails(
                                       Bytes(PortName(index)), PathToBytes(PortDevice(index)).toStdString(),
                                       asked.Requests, asked.Ms, failure == Session::Failure::Silence)));

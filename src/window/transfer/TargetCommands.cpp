@@ -5,17 +5,12 @@
 #include "core/model/SettingNames.h"
 #include "core/model/SetupImage.h"
 #include "core/text/Cp1252.h"
-#include "history/TransferRecords.h"
 #include "session/Messages.h"
-#include "session/ReadVerdict.h"
 #include "ui_MVQ40a.h"
 #include "window/MVQ40a.h"
 
 namespace
 {
-
-const QString ReadOutOfRange =
-    QStringLiteral("All data is read from target\r\n\r\nBut some data values is out of range   ");
 
 // An unknown unit stays named in the status line; any other failure to
 // identify shows "Not found".
@@ -35,30 +30,22 @@ void ShowActionPage(Ui::TMVQ40Setup& form)
     form.NotebookStatus->setCurrentWidget(form.Action);
 }
 
-QString Details(const QStringList& parts)
-{
-    QStringList kept;
-    for (const QString& part : parts)
-        if (!part.isEmpty())
-            kept << part;
-    return kept.join(QStringLiteral("\n\n"));
-}
-
 } // namespace
 
-History::AppendOutcome TMVQ40Setup::KeepRecord(History::Transfer transfer, int index)
+Workbench::RecordKeeping TMVQ40Setup::TransferRecordKeeping()
 {
-    transfer.Program = QStringLiteral("mvq40-setup");
-    transfer.Version = QStringLiteral(MVQ_VERSION_TEXT);
-    transfer.Port = PortName(index);
-    transfer.Device = PortDevice(index);
-    const History::AppendOutcome kept = RecordLog().Append(transfer);
-    if (kept.Status != History::AppendStatus::Appended && kept.FirstFailure) {
+    Workbench::RecordKeeping keeping;
+    keeping.Log = [this]() -> History::Log& { return RecordLog(); };
+    keeping.Program = QStringLiteral("mvq40-setup");
+    keeping.Version = QStringLiteral(MVQ_VERSION_TEXT);
+    keeping.Told = [](const History::AppendOutcome& kept) {
+        if (kept.Status == History::AppendStatus::Appended || !kept.FirstFailure)
+            return;
         const QByteArray line = "mvq40-setup: " + History::FailureLine(kept).toUtf8() + '\n';
         std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
         std::fflush(stderr);
-    }
-    return kept;
+    };
+    return keeping;
 }
 
 History::Log& TMVQ40Setup::RecordLog()
@@ -66,6 +53,11 @@ History::Log& TMVQ40Setup::RecordLog()
     if (!Records)
         Records = std::make_unique<History::Log>(History::FolderForIni(Env.IniPath));
     return *Records;
+}
+
+Workbench::Port TMVQ40Setup::TransferPort(int index) const
+{
+    return {PortName(index), PortDevice(index)};
 }
 
 void TMVQ40Setup::ShowImageDescription()
@@ -101,18 +93,34 @@ void TMVQ40Setup::RestoreAfterRead()
     ScreenState = ScreenState::ViewProject;
 }
 
-void TMVQ40Setup::ButtonReadClick()
+Workbench::ReadInputs TMVQ40Setup::ReadSteps()
 {
-    TargetActivity = TargetActivity::TargetReading;
-    UpdateControlStates();
-    ClearDifferenceMarks();
-    SavedDescription = ui->CmbBoxDescription->currentText().left(MaxDescriptionLength);
-    CloseRequests.ReadStartDescription = ui->CmbBoxDescription->mode() == DescriptionComboBox::ListMode
-                                             ? ui->CmbBoxDescription->currentText()
-                                             : QString();
-    ShowActionPage(*ui);
-    ProcessMessages();
+    Workbench::ReadInputs steps;
+    steps.Taken = [this](const Session::ReadResult& read) {
+        if (read.complete)
+            SetupImage = read.words;
+        // The exchange is over: the port is closed before any message box.
+        ClosePort();
+        RefreshTitle();
+        RefreshDataView();
+        DecodeSetupImage();
+        CheckSettings();
+        UpdateControlStates();
+        return SettingsInvalid;
+    };
+    steps.SavedProjectOf = [this](const QString&) -> std::optional<Workbench::SavedProject> {
+        ShowImageDescription();
+        DescriptionComboBox* box = ui->CmbBoxDescription;
+        if (box->mode() != DescriptionComboBox::ListMode)
+            return std::nullopt;
+        LoadProjectImage(box->currentIndex());
+        return Workbench::SavedProject{ProjectImage, CurrentProjectFile};
+    };
+    return steps;
+}
 
+Session::Callbacks TMVQ40Setup::ReadCallbacks()
+{
     Session::Callbacks callbacks = LinkCallbacks(true);
     // Within the pause before the first block: the window's settings are
     // erased and the description shown is the one being read.
@@ -129,33 +137,28 @@ void TMVQ40Setup::ButtonReadClick()
         if (failure == Session::Failure::Silence)
             RestoreAfterRead();
     };
-    const int index = PortToOpen();
-    const Session::ReadResult read = Device.Read(PortDevice(index), PortName(index), callbacks);
-    if (read.complete)
-        SetupImage = read.words;
-    // The exchange is over: the port is closed before any message box.
-    ClosePort();
+    return callbacks;
+}
 
-    RefreshTitle();
-    RefreshDataView();
-    DecodeSetupImage();
-    CheckSettings();
+void TMVQ40Setup::ButtonReadClick()
+{
+    TargetActivity = TargetActivity::TargetReading;
     UpdateControlStates();
+    ClearDifferenceMarks();
+    SavedDescription = ui->CmbBoxDescription->currentText().left(MaxDescriptionLength);
+    CloseRequests.ReadStartDescription = ui->CmbBoxDescription->mode() == DescriptionComboBox::ListMode
+                                             ? ui->CmbBoxDescription->currentText()
+                                             : QString();
+    ShowActionPage(*ui);
+    ProcessMessages();
 
-    if (read.portHeld && read.complete) {
-        ShowReadVerdict(read, index);
-    } else {
-        // A read that failed: its box was shown at its moment. It is no
-        // as-found of a later Write.
-        History::Transfer transfer = History::ReadRecord(read);
-        if (!read.portHeld)
-            transfer.Outcome = History::FailedOutcome(read.message.isEmpty() ? read.connect.message : read.message);
-        KeepRecord(transfer, index);
-        AsFoundDevice.clear();
-        AsFoundId.clear();
-        if (TargetVersion == 0)
-            ShowTargetNotFound(*ui);
-    }
+    const Session::Callbacks callbacks = ReadCallbacks();
+    const Workbench::ReadReport report = Transfers.Read(TransferPort(PortToOpen()), ReadSteps(), callbacks);
+    // A read that failed had its box at its moment.
+    if (report.Judged)
+        ShowReadReport(report);
+    else if (TargetVersion == 0)
+        ShowTargetNotFound(*ui);
 
     ClosePort();
     ui->NotebookStatus->setCurrentWidget(ui->Status);
@@ -165,86 +168,36 @@ void TMVQ40Setup::ButtonReadClick()
     RefreshTitle();
 }
 
-void TMVQ40Setup::ShowReadVerdict(const Session::ReadResult& read, int index)
+void TMVQ40Setup::ShowReadReport(const Workbench::ReadReport& report)
 {
-    ShowImageDescription();
     ui->LabelStatTxtAddress->setText(QStringLiteral("100%"));
-    DescriptionComboBox* box = ui->CmbBoxDescription;
-    const bool saved = box->mode() == DescriptionComboBox::ListMode;
-    if (saved)
-        LoadProjectImage(box->currentIndex());
-    // The saved project of the device's description, if there is one.
-    const QString projectFile = saved ? CurrentProjectFile : QString();
-    const Session::ReadFindings findings =
-        Session::JudgeRead(SetupImage, SettingsInvalid, saved ? &ProjectImage : nullptr);
-    if (!saved) {
-        ScreenState = ScreenState::NewProject;
-    } else if (!findings.differsFromProject) {
-        ScreenState = ScreenState::ViewProject;
-    } else {
-        // What was read is not that project any more: a new one under its
-        // description.
-        ScreenState = ScreenState::NewProject;
-        box->setMode(DescriptionComboBox::EntryMode);
+    ScreenState = *report.Screen;
+    if (report.LeavesProject) {
+        ui->CmbBoxDescription->setMode(DescriptionComboBox::EntryMode);
         CurrentProjectFile.clear();
-        SavedDescription = box->currentText();
+        SavedDescription = ui->CmbBoxDescription->currentText();
     }
     RefreshTitle();
-    using Session::ReadVerdict;
-    // Which saved project the device holds, and the read's record.
-    const QString description = QString::fromStdU16String(Cp1252::DecodeString(DescriptionOf(SetupImage)));
-    History::Transfer transfer = History::ReadRecord(read);
-    QString project;
-    if (findings.verdict == ReadVerdict::Blank) {
-    } else if (!saved) {
-        project = QStringLiteral("No saved project has the description \"%1\".").arg(description);
-    } else if (!findings.differsFromProject) {
-        transfer.ProjectFile = projectFile;
-        project = QStringLiteral("The device holds the saved project %1.").arg(projectFile);
-    } else {
-        project = QStringLiteral("The device does not hold the saved project %1 of its description.").arg(projectFile);
+    ShowReportBox(report.Shown, report.Text,
+                  report.Marks ? Workbench::JoinDetails({MarkReadDifferences(report.Same), report.Details})
+                               : report.Details);
+    if (report.ScreenAfterBox)
+        ScreenState = *report.ScreenAfterBox;
+    if (report.Restore && ProjectCount() >= 1) {
+        RestoreAfterRead();
+        RefreshTitle();
+        RefreshDataView();
+        DecodeSetupImage();
+        CheckSettings();
     }
-    const History::AppendOutcome kept = KeepRecord(transfer, index);
-    // The as-found of a Write that follows with no other transfer between.
-    AsFoundDevice = PortDevice(index);
-    AsFoundId = kept.Written.Id;
-    const QString unfinished = History::UnfinishedWriteNoteFor(kept);
-    const QString note = History::RecordNote(kept);
-    const QString details =
-        findings.verdict == ReadVerdict::Blank
-            ? Details({unfinished, note})
-            : Details({MarkReadDifferences(!findings.differsFromProject), project, unfinished, note});
-    switch (findings.verdict) {
-    case ReadVerdict::Blank:
-        ErrorBox(QStringLiteral("The Target setup data is blank   \r\n"), details);
-        if (ProjectCount() >= 1) {
-            RestoreAfterRead();
-            RefreshTitle();
-            RefreshDataView();
-            DecodeSetupImage();
-            CheckSettings();
-        }
-        break;
-    case ReadVerdict::Invalid:
-        ErrorBox(findings.differsFromProject
-                     ? ReadOutOfRange +
-                           QStringLiteral("\r\n\r\nAnd some data is different from\r\nanother saved Project with\r\n"
-                                          "the same Desciption")
-                     : ReadOutOfRange,
-                 details);
-        ScreenState = ScreenState::NewProject;
-        break;
-    case ReadVerdict::Different:
-        ErrorBox(QStringLiteral("All data is read from target\r\n\r\nBut some data is different from   \r\n"
-                                "another saved Project with\r\nthe same Desciption"),
-                 details);
-        ScreenState = ScreenState::NewProject;
-        break;
-    case ReadVerdict::Same:
-    case ReadVerdict::Unknown:
-        InfoBox(QStringLiteral("All data is read from Target   \r\n"), details);
-        break;
-    }
+}
+
+void TMVQ40Setup::ShowReportBox(Workbench::Box box, const QString& text, const QString& details)
+{
+    if (box == Workbench::Box::Error)
+        ErrorBox(text, details);
+    else if (box == Workbench::Box::Info)
+        InfoBox(text, details);
 }
 
 void TMVQ40Setup::ButtonWriteClick()
@@ -263,44 +216,33 @@ void TMVQ40Setup::ButtonWriteClick()
     ShowActionPage(*ui);
     ProcessMessages();
 
-    const int index = PortToOpen();
-    // The as-found: the read of this port just before, in this run.
-    const QString asFound = AsFoundDevice == PortDevice(index) ? AsFoundId : QString();
-    AsFoundDevice.clear();
-    AsFoundId.clear();
-    // The write is journalled: its first record goes in the pause before
-    // the first block, its outcome once the verify is over.
-    const QString id = RecordLog().NewId();
-    Session::Callbacks callbacks = LinkCallbacks(true);
-    callbacks.prepare = [&] {
-        KeepRecord(History::WriteStartedRecord(SetupImage, CurrentProjectFile, id, asFound), index);
-    };
-    const Session::WriteResult written = Device.Write(PortDevice(index), PortName(index), SetupImage, callbacks);
-    const History::Transfer transfer =
-        History::WriteRecord(written, SetupImage, CurrentProjectFile, id, asFound, {Model.Settings, Calibrate});
-    const History::AppendOutcome kept = KeepRecord(transfer, index);
-    // Only a record that could not be kept is told in the write's box.
-    const QString note = kept.Status == History::AppendStatus::Appended ? QString() : History::RecordNote(kept);
-    if (written.connect.failure != Session::Failure::None) {
-        ShowTargetNotFound(*ui);
-    } else if (written.failure != Session::Failure::VersionNotSupported) {
-        // The words read back mark the data view; those not reached keep
-        // their marks.
-        for (int at = 0; at < written.verifiedWords; ++at)
-            VerifyErrors[size_t(at)] = written.wrongWords[size_t(at)] ? 1 : 0;
-        // The exchange is over: the port is closed before any message box.
-        ClosePort();
-        ui->LabelStatTxtAddress->setText(QStringLiteral("100%"));
-        if (written.verifyErrors > 0)
-            ErrorBox(Session::Messages::VerifyErrors(written.verifyErrors),
-                     Details({MarkVerifyErrors(written.readBack), note}));
-        else if (written.portHeld && written.verified)
-            InfoBox(QStringLiteral("All data is written to target   \r\n"), note);
-    }
+    const Workbench::Port port = TransferPort(PortToOpen());
+    ShowWriteReport(
+        Transfers.Write(port, {SetupImage, CurrentProjectFile, {Model.Settings, Calibrate}}, LinkCallbacks(true)));
     ClosePort();
     ui->NotebookStatus->setCurrentWidget(ui->Status);
     RefreshDataView();
 
     TargetActivity = TargetActivity::TargetIdle;
     UpdateControlStates();
+}
+
+void TMVQ40Setup::ShowWriteReport(const Workbench::WriteReport& report)
+{
+    if (report.ConnectFailed)
+        ShowTargetNotFound(*ui);
+    if (!report.Marks)
+        return;
+    // The words read back mark the data view; those not reached keep their
+    // marks.
+    const Session::WriteResult& written = report.Written;
+    for (int at = 0; at < written.verifiedWords; ++at)
+        VerifyErrors[size_t(at)] = written.wrongWords[size_t(at)] ? 1 : 0;
+    // The exchange is over: the port is closed before any message box.
+    ClosePort();
+    ui->LabelStatTxtAddress->setText(QStringLiteral("100%"));
+    ShowReportBox(report.Shown, report.Text,
+                  report.Shown == Workbench::Box::Error
+                      ? Workbench::JoinDetails({MarkVerifyErrors(written.readBack), report.Details})
+                      : report.Details);
 }

@@ -283,6 +283,21 @@ void ReadWriteTest::readOutOfRange()
         QCOMPARE(bench.Boxes(), QStringList{OutOfRangeAndDifferent});
         QCOMPARE(WindowProbe::ScreenState(bench.W()), ScreenState::NewProject);
     }
+    // The saved project of its description, unchanged, holds the value out
+    // of range too: shown as that project while the box is open, a new
+    // project once it is closed.
+    {
+        ImageWords saved = Project("Plant A");
+        saved[14] = 1500;
+        Bench bench({}, {{"0001.DHX", saved}});
+        bench.SetMemory(saved);
+        ScreenState duringBox = ScreenState::Exiting;
+        bench.Folder.Dialogs->Shown = [&](const RecordedBox&) { duringBox = WindowProbe::ScreenState(bench.W()); };
+        bench.W().ButtonReadClick();
+        QCOMPARE(bench.Boxes(), QStringList{OutOfRange});
+        QCOMPARE(duringBox, ScreenState::ViewProject);
+        QCOMPARE(WindowProbe::ScreenState(bench.W()), ScreenState::NewProject);
+    }
 }
 
 void ReadWriteTest::readErasedDevice()

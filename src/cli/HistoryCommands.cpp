@@ -215,10 +215,12 @@ std::optional<History::Record> Cli::PreviousOfDevice(History::RecordSource& reco
 
 bool Cli::RecordImage(const History::Record& record, ImageWords& image)
 {
-    QString error;
-    if (History::LoadImage(HistoryFolder(), record, image, &error))
+    const History::ImageLoadOutcome loaded = History::LoadImage(HistoryFolder(), record);
+    if (loaded.Status == History::ImageLoadStatus::Loaded) {
+        image = loaded.Image;
         return true;
-    Fail(CliBadInput, error);
+    }
+    Fail(CliBadInput, loaded.Reason);
     return false;
 }
 
@@ -297,9 +299,10 @@ int Cli::ShowHistory()
         ImageWords meant{}, readBack{};
         if (!RecordImage(*record, meant))
             return CliBadInput;
-        QString error;
-        if (!History::LoadReadBack(HistoryFolder(), *record, readBack, &error))
-            return Fail(CliBadInput, error);
+        const History::ImageLoadOutcome loaded = History::LoadReadBack(HistoryFolder(), *record);
+        if (loaded.Status != History::ImageLoadStatus::Loaded)
+            return Fail(CliBadInput, loaded.Reason);
+        readBack = loaded.Image;
         const std::vector<SettingDifference> wrong =
             History::NamesFor(Lists, RecordNaming().CalibrateOption, meant, readBack).Differences(meant, readBack);
         Line(QStringLiteral("The device holds other settings than were written: the image read back (%1) differs "

@@ -116,10 +116,9 @@ int Cli::PrintRecord()
     // What the verify read back is what the device held: checked against
     // the digest the record keeps, as the image meant is.
     if (!asLeft->ReadBackSha256.isEmpty()) {
-        ImageWords readBack{};
-        QString error;
-        if (!History::LoadReadBack(HistoryFolder(), *asLeft, readBack, &error))
-            return Fail(CliBadInput, error);
+        const History::ImageLoadOutcome readBack = History::LoadReadBack(HistoryFolder(), *asLeft);
+        if (readBack.Status != History::ImageLoadStatus::Loaded)
+            return Fail(CliBadInput, readBack.Reason);
     }
 
     const QString projectPath = ProjectPathOf(*asLeft, HistoryFolder());

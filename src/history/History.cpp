@@ -315,9 +315,12 @@ bool WriteNumberedLine(FileHandle fd, const QString& logPath, Record& record, QS
 // Appends the record to the log of the folder open as `folder`.
 bool AppendLine(FileHandle folder, const QString& logPath, Record& record, QString* reason)
 {
-    const FileHandle fd = OpenLogToAppend(folder, logPath, reason);
-    if (fd == NoFile)
+    const LogOpenOutcome opened = OpenLogToAppend(folder, logPath);
+    if (opened.Status != LogOpenStatus::Opened) {
+        *reason = opened.Reason;
         return false;
+    }
+    const FileHandle fd = opened.Log;
     bool ok = WriteNumberedLine(fd, logPath, record, reason);
     QString why;
     if (!CloseLog(fd, &why) && ok) {
@@ -517,22 +520,34 @@ QString Log::NewId()
            QString::number(ProcessId()) + u'-' + QString::number(++ids) + u'@' + host;
 }
 
-bool Log::KeepImage(const ImageWords& image, const QString& stem, QString* name, QString* path, QString* reason)
+enum class ImageKeepStatus {
+    Kept,   // Name and Path are the new file's
+    Failed, // Reason says why; no file is left
+};
+
+struct Log::ImageKeepOutcome {
+    ImageKeepStatus Status = ImageKeepStatus::Failed;
+    QString Name; // the file's name in the history folder
+    QString Path;
+    QString Reason;
+};
+
+Log::ImageKeepOutcome Log::KeepImage(const ImageWords& image, const QString& stem)
 {
     IntelHex::MemorySink sink;
     IntelHex::WriteImage(image, sink);
     const QByteArray content = QByteArray::fromStdString(sink.Text);
     for (;;) {
-        *name = stem + QString::number(++Images) + QStringLiteral(".DHX");
-        *path = Directory + *name;
-        const FileWriteOutcome file = WriteWholeFile(*path, content, WriteMode::CreateNew);
+        const QString name = stem + QString::number(++Images) + QStringLiteral(".DHX");
+        const QString path = Directory + name;
+        const FileWriteOutcome file = WriteWholeFile(path, content, WriteMode::CreateNew);
         if (file.Status == FileWriteStatus::Written)
-            return true;
-        if (file.Status == FileWriteStatus::Failed) {
-            *reason = QStringLiteral("cannot write %1: %2").arg(DisplayPath(*path), file.Reason);
-            path->clear();
-            return false;
-        }
+            return {ImageKeepStatus::Kept, name, path, {}};
+        if (file.Status == FileWriteStatus::Failed)
+            return {ImageKeepStatus::Failed,
+                    {},
+                    {},
+                    QStringLiteral("cannot write %1: %2").arg(DisplayPath(path), file.Reason)};
     }
 }
 
@@ -588,17 +603,24 @@ AppendOutcome Log::Append(const Transfer& transfer)
     };
     if (transfer.Image) {
         record.Sha256 = Sha256Of(*transfer.Image);
-        if (!KeepImage(*transfer.Image, stem, &record.Image, &outcome.ImagePath, &reason)) {
+        const ImageKeepOutcome kept = KeepImage(*transfer.Image, stem);
+        if (kept.Status != ImageKeepStatus::Kept) {
             CloseFolder(folder);
-            return failKept(reason);
+            return failKept(kept.Reason);
         }
+        record.Image = kept.Name;
+        outcome.ImagePath = kept.Path;
     }
     if (transfer.ReadBack) {
         record.ReadBackSha256 = Sha256Of(*transfer.ReadBack);
-        if ((!transfer.Image || *transfer.ReadBack != *transfer.Image) &&
-            !KeepImage(*transfer.ReadBack, stem, &record.ReadBack, &readBackPath, &reason)) {
-            CloseFolder(folder);
-            return failKept(reason);
+        if (!transfer.Image || *transfer.ReadBack != *transfer.Image) {
+            const ImageKeepOutcome kept = KeepImage(*transfer.ReadBack, stem);
+            if (kept.Status != ImageKeepStatus::Kept) {
+                CloseFolder(folder);
+                return failKept(kept.Reason);
+            }
+            record.ReadBack = kept.Name;
+            readBackPath = kept.Path;
         }
     }
     const bool appended = AppendLine(folder, outcome.LogPath, record, &reason);
@@ -677,13 +699,10 @@ namespace
 {
 
 // The image file `name` of record `number`, checked against its digest.
-bool LoadNamedImage(const QString& folder, const QString& name, const QString& sha256, int number, ImageWords& image,
-                    QString* error)
+ImageLoadOutcome LoadNamedImage(const QString& folder, const QString& name, const QString& sha256, int number)
 {
-    if (name.isEmpty() || name.contains(u'/')) {
-        *error = QStringLiteral("record %1 keeps no image").arg(number);
-        return false;
-    }
+    if (name.isEmpty() || name.contains(u'/'))
+        return {ImageLoadStatus::NoImage, {}, QStringLiteral("record %1 keeps no image").arg(number)};
     QString directory = folder;
     if (!directory.endsWith(u'/'))
         directory += u'/';
@@ -691,35 +710,30 @@ bool LoadNamedImage(const QString& folder, const QString& name, const QString& s
     ImageWords erased;
     erased.fill(ErasedWord);
     const ProjectReadOutcome read = ReadProjectImage(path, erased);
-    if (read.Status != ProjectReadStatus::Read) {
-        *error = ProjectReadErrorLine(path, read);
-        return false;
-    }
-    if (!sha256.isEmpty() && Sha256Of(read.Image) != sha256) {
-        *error =
-            QStringLiteral("%1 is not the image of record %2: its SHA-256 differs").arg(DisplayPath(path)).arg(number);
-        return false;
-    }
-    image = read.Image;
-    return true;
+    if (read.Status != ProjectReadStatus::Read)
+        return {ImageLoadStatus::Unreadable, {}, ProjectReadErrorLine(path, read)};
+    if (!sha256.isEmpty() && Sha256Of(read.Image) != sha256)
+        return {
+            ImageLoadStatus::Differs,
+            {},
+            QStringLiteral("%1 is not the image of record %2: its SHA-256 differs").arg(DisplayPath(path)).arg(number)};
+    return {ImageLoadStatus::Loaded, read.Image, {}};
 }
 
 } // namespace
 
-bool LoadImage(const QString& folder, const Record& record, ImageWords& image, QString* error)
+ImageLoadOutcome LoadImage(const QString& folder, const Record& record)
 {
-    return LoadNamedImage(folder, record.Image, record.Sha256, record.Number, image, error);
+    return LoadNamedImage(folder, record.Image, record.Sha256, record.Number);
 }
 
-bool LoadReadBack(const QString& folder, const Record& record, ImageWords& image, QString* error)
+ImageLoadOutcome LoadReadBack(const QString& folder, const Record& record)
 {
-    if (record.ReadBackSha256.isEmpty()) {
-        *error = QStringLiteral("record %1 keeps no image read back").arg(record.Number);
-        return false;
-    }
+    if (record.ReadBackSha256.isEmpty())
+        return {ImageLoadStatus::NoImage, {}, QStringLiteral("record %1 keeps no image read back").arg(record.Number)};
     if (record.ReadBack.isEmpty() && record.ReadBackSha256 == record.Sha256)
-        return LoadImage(folder, record, image, error);
-    return LoadNamedImage(folder, record.ReadBack, record.ReadBackSha256, record.Number, image, error);
+        return LoadImage(folder, record);
+    return LoadNamedImage(folder, record.ReadBack, record.ReadBackSha256, record.Number);
 }
 
 } // namespace History

@@ -258,7 +258,7 @@ int Cli::Read()
     int status = CliOk;
     if (!ReadDevice(image, &status))
         return status;
-    const std::vector<SettingValue> invalid = ImageNames(Lists, CalibrationShownFor(image)).InvalidSettings(image);
+    const std::vector<SettingValue> invalid = ImageNames(Settings, CalibrationShownFor(image)).InvalidSettings(image);
     if (!Options.Output.isEmpty()) {
         QString error;
         bool saved = false;
@@ -291,7 +291,7 @@ int Cli::Write()
     ImageWords image{};
     if (!LoadFile(path, image))
         return CliBadInput;
-    const ImageNames names(Lists, CalibrationShownFor(image));
+    const ImageNames names(Settings, CalibrationShownFor(image));
     const std::vector<SettingValue> invalid = names.InvalidSettings(image);
     if (!invalid.empty()) {
         if (Options.Json)
@@ -317,7 +317,7 @@ int Cli::Write()
     if (!Options.Expect.isEmpty() && !DeviceIsExpected(asFound, expected, expectFile, blank, &status))
         return status;
     // The settings the write changes, from the device's values to the file's.
-    const ImageNames listed(Lists, CalibrationShownFor(image) || (!blank && CalibrationShownFor(asFound)));
+    const ImageNames listed(Settings, CalibrationShownFor(image) || (!blank && CalibrationShownFor(asFound)));
     const std::vector<SettingDifference> changes =
         blank ? std::vector<SettingDifference>{} : listed.Differences(asFound, image);
     const QString fileName = DisplayPath(path);
@@ -432,7 +432,7 @@ bool Cli::DeviceIsExpected(const ImageWords& device, const ImageWords& expected,
                        QStringLiteral("%1 holds \"%2\", not %3; nothing is written").arg(unit, description, named));
         return false;
     }
-    const ImageNames names(Lists, CalibrationShownFor(device) || CalibrationShownFor(expected));
+    const ImageNames names(Settings, CalibrationShownFor(device) || CalibrationShownFor(expected));
     const std::vector<SettingDifference> differences = names.Differences(expected, device);
     if (differences.empty())
         return true;

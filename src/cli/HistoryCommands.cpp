@@ -61,7 +61,7 @@ History::AppendOutcome Cli::KeepRecord(History::Transfer transfer)
 
 History::Naming Cli::RecordNaming() const
 {
-    return {Lists, Ini.GetBool("Setup", "Calibrate", false)};
+    return {Settings, Ini.GetBool("Setup", "Calibrate", false)};
 }
 
 void Cli::RecordRead(const Session::ReadResult& read)
@@ -304,7 +304,7 @@ int Cli::ShowHistory()
             return Fail(CliBadInput, loaded.Reason);
         readBack = loaded.Image;
         const std::vector<SettingDifference> wrong =
-            History::NamesFor(Lists, RecordNaming().CalibrateOption, meant, readBack).Differences(meant, readBack);
+            History::NamesFor(Settings, RecordNaming().CalibrateOption, meant, readBack).Differences(meant, readBack);
         Line(QStringLiteral("The device holds other settings than were written: the image read back (%1) differs "
                             "from the image written (%2):")
                  .arg(record->ReadBack, record->Image));
@@ -329,7 +329,7 @@ int Cli::ShowHistory()
     const QString from = QStringLiteral("record %1").arg(previous->Number);
     const QString to = QStringLiteral("record %1").arg(record->Number);
     const std::vector<SettingDifference> differences =
-        History::NamesFor(Lists, RecordNaming().CalibrateOption, before, after).Differences(before, after);
+        History::NamesFor(Settings, RecordNaming().CalibrateOption, before, after).Differences(before, after);
     Line(differences.empty() ? QStringLiteral("The same settings as %1 (%2) of this device.").arg(from, previous->Local)
                              : QStringLiteral("Differences from %1 (%2) of this device:").arg(from, previous->Local));
     for (const QString& difference : DifferenceLines(differences, from, to))

@@ -160,7 +160,7 @@ int Cli::PrintRecord()
 
     QJsonArray differencesJson;
     const ImageNames names =
-        History::NamesFor(Lists, RecordNaming().CalibrateOption, asFound ? foundImage : leftImage, leftImage);
+        History::NamesFor(Settings, RecordNaming().CalibrateOption, asFound ? foundImage : leftImage, leftImage);
     if (asFound) {
         const std::vector<SettingDifference> differences = names.Differences(foundImage, leftImage);
         differencesJson = DifferencesJson(differences, QStringLiteral("as found"), QStringLiteral("as left"));
@@ -202,7 +202,7 @@ int Cli::PrintRecord()
                                     ? RecordFooter{HistoryFolder() + asLeft->Image, true}
                                     : RecordFooter{projectThere ? projectPath : asLeft->ProjectFile, projectThere};
     QString error;
-    if (!PrintRecordToPdf(Lists, leftImage, footer, lines, Options.Output, &error))
+    if (!PrintRecordToPdf(Settings, leftImage, footer, lines, Options.Output, &error))
         return Fail(CliBadInput, error);
     if (Options.Json) {
         Document.insert(QStringLiteral("pdf"), DisplayPath(Options.Output));

@@ -271,63 +271,67 @@ QString FolderProblem(const QString& folder, const FolderOpenOutcome& opened)
     return QStringLiteral("cannot open the folder %1: %2").arg(shown, opened.Reason);
 }
 
+// What appending a record's line to the log came to.
+enum class LineAppendStatus {
+    Appended, // the line is in the log and on the disk
+    Failed,   // Reason says why; the log is as it was
+};
+
+struct LineAppendOutcome {
+    LineAppendStatus Status = LineAppendStatus::Failed;
+    QString Reason;
+};
+
+LineAppendOutcome LineFailed(QString reason)
+{
+    return {LineAppendStatus::Failed, std::move(reason)};
+}
+
 // Writes the record, numbered after the newest record of the log, as one
 // whole line, "\n" included, in one write, while it holds the log locked;
 // a write that came short or failed, and one whose data did not reach the
 // disk, is cut back, so that the record is either in the log whole or not
 // at all.
-bool WriteNumberedLine(FileHandle fd, const QString& logPath, Record& record, QString* reason)
+LineAppendOutcome WriteNumberedLine(FileHandle fd, const QString& logPath, Record& record)
 {
     const AppendLock lock(fd);
-    if (!lock.Locked && !lock.Unsupported) {
-        *reason = QStringLiteral("%1 is held by another program that does not let go of it").arg(DisplayPath(logPath));
-        return false;
-    }
+    if (!lock.Locked && !lock.Unsupported)
+        return LineFailed(
+            QStringLiteral("%1 is held by another program that does not let go of it").arg(DisplayPath(logPath)));
     // Looked at under the lock: what another program appended while this
     // one waited counts.
     QString why;
     const int64_t before = LogSize(fd, &why);
-    if (before < 0) {
-        *reason = QStringLiteral("cannot look at %1: %2").arg(DisplayPath(logPath), why);
-        return false;
-    }
+    if (before < 0)
+        return LineFailed(QStringLiteral("cannot look at %1: %2").arg(DisplayPath(logPath), why));
     LogReader log(fd, before, logPath);
     const int newest = log.Newest();
-    if (!log.Reason().isEmpty()) {
-        *reason = log.Reason();
-        return false;
-    }
+    if (!log.Reason().isEmpty())
+        return LineFailed(log.Reason());
     record.Number = newest + 1;
     const QByteArray line = RecordLine(record) + '\n';
     bool wrote = false;
-    bool ok = AppendBytes(fd, line, &wrote, &why);
-    if (!ok)
-        *reason = QStringLiteral("cannot write %1: %2").arg(DisplayPath(logPath), why);
-    else if (!SyncLog(fd, &why)) {
-        ok = false;
-        *reason = QStringLiteral("cannot write %1 to the disk: %2").arg(DisplayPath(logPath), why);
-    }
-    if (!ok && wrote && lock.Locked)
+    LineAppendOutcome outcome{LineAppendStatus::Appended, {}};
+    if (!AppendBytes(fd, line, &wrote, &why))
+        outcome = LineFailed(QStringLiteral("cannot write %1: %2").arg(DisplayPath(logPath), why));
+    else if (!SyncLog(fd, &why))
+        outcome = LineFailed(QStringLiteral("cannot write %1 to the disk: %2").arg(DisplayPath(logPath), why));
+    if (outcome.Status != LineAppendStatus::Appended && wrote && lock.Locked)
         CutBack(fd, before);
-    return ok;
+    return outcome;
 }
 
 // Appends the record to the log of the folder open as `folder`.
-bool AppendLine(FileHandle folder, const QString& logPath, Record& record, QString* reason)
+LineAppendOutcome AppendLine(FileHandle folder, const QString& logPath, Record& record)
 {
     const LogOpenOutcome opened = OpenLogToAppend(folder, logPath);
-    if (opened.Status != LogOpenStatus::Opened) {
-        *reason = opened.Reason;
-        return false;
-    }
-    const FileHandle fd = opened.Log;
-    bool ok = WriteNumberedLine(fd, logPath, record, reason);
+    if (opened.Status != LogOpenStatus::Opened)
+        return LineFailed(opened.Reason);
+    LineAppendOutcome outcome = WriteNumberedLine(opened.Log, logPath, record);
     QString why;
-    if (!CloseLog(fd, &why) && ok) {
-        ok = false;
-        *reason = QStringLiteral("cannot write %1: %2").arg(DisplayPath(logPath), why);
-    }
-    return ok;
+    if (!CloseLog(opened.Log, &why) && outcome.Status == LineAppendStatus::Appended)
+        outcome = LineFailed(QStringLiteral("cannot write %1: %2").arg(DisplayPath(logPath), why));
+    return outcome;
 }
 
 // Whether a name in the history folder is the temporary file of an image
@@ -586,7 +590,6 @@ AppendOutcome Log::Append(const Transfer& transfer)
     };
     if (Directory == QLatin1String("/"))
         return fail(QStringLiteral("the program folder is not known"));
-    QString reason;
     const FolderOpenOutcome opened = OpenFolder(Directory);
     if (opened.Status != FolderOpenStatus::Opened)
         return fail(FolderProblem(Directory, opened));
@@ -623,14 +626,14 @@ AppendOutcome Log::Append(const Transfer& transfer)
             readBackPath = kept.Path;
         }
     }
-    const bool appended = AppendLine(folder, outcome.LogPath, record, &reason);
+    const LineAppendOutcome appended = AppendLine(folder, outcome.LogPath, record);
     if (!Tidied) {
         Tidied = true;
         RemoveStaleTemporaries(folder, Directory);
     }
     CloseFolder(folder);
-    if (!appended)
-        return failKept(reason);
+    if (appended.Status != LineAppendStatus::Appended)
+        return failKept(appended.Reason);
     outcome.Status = AppendStatus::Appended;
     return outcome;
 }

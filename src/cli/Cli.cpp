@@ -70,9 +70,9 @@ void WriteText(FILE* stream, const QString& text)
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
 }
 
-Cli::Cli(CliOptions options) : Options(std::move(options)), Lists(LocalizedCatalogue(UserDecimalSeparator()))
+Cli::Cli(CliOptions options) : Options(std::move(options)), Settings(LocalizedCatalogue(UserDecimalSeparator()))
 {
-    Defaults = DefaultImage(Lists);
+    Defaults = DefaultImage(Settings);
 }
 
 Cli::~Cli() = default;
@@ -137,7 +137,7 @@ bool Cli::OpenIni()
 bool Cli::LoadFile(const QString& path, ImageWords& image)
 {
     QString error;
-    if (LoadProjectFile(path, Lists, image, &error))
+    if (LoadProjectFile(path, Settings, image, &error))
         return true;
     Fail(CliBadInput, error);
     return false;
@@ -162,7 +162,7 @@ int Cli::Show()
 
 void Cli::ShowSettings(const ImageWords& image)
 {
-    const ImageNames names(Lists, CalibrationShownFor(image));
+    const ImageNames names(Settings, CalibrationShownFor(image));
     if (Options.Json) {
         Document.insert(QStringLiteral("settings"), SettingsJson(names, image, Defaults));
         Document.insert(QStringLiteral("invalid"), ValuesJson(names.InvalidSettings(image)));
@@ -192,7 +192,7 @@ int Cli::Diff()
 int Cli::ShowDifferences(const ImageWords& first, const ImageWords& second, const QString& firstName,
                          const QString& secondName)
 {
-    const ImageNames names(Lists, CalibrationShownFor(first) || CalibrationShownFor(second));
+    const ImageNames names(Settings, CalibrationShownFor(first) || CalibrationShownFor(second));
     const std::vector<SettingDifference> differences = names.Differences(first, second);
     if (Options.Json)
         Document.insert(QStringLiteral("differences"), DifferencesJson(differences, firstName, secondName));
@@ -211,7 +211,7 @@ int Cli::Print()
     if (!LoadFile(path, image))
         return CliBadInput;
     QString error;
-    if (!PrintImageToPdf(Lists, image, path, Options.Output, &error))
+    if (!PrintImageToPdf(Settings, image, path, Options.Output, &error))
         return Fail(CliBadInput, error);
     if (Options.Json)
         Document.insert(QStringLiteral("pdf"), DisplayPath(Options.Output));

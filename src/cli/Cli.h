@@ -229,7 +229,9 @@ class Cli
     // and the COM name it stands for.
     QString DevicePath;
     QString PortName;
-    Catalogue Lists;
+    // The settings and their lists of values, numbers in the user's decimal
+    // separator.
+    Catalogue Settings;
     ImageWords Defaults{};
     QJsonObject Document;
     // With --json, the array of the document that a command writes out as

@@ -288,7 +288,7 @@ DeviceReadOutcome Cli::LoadSource(const QString& source)
     if (source == QLatin1String("device"))
         return ReadDevice(Workbench::ReadRecording::InFinalPause);
     DeviceReadOutcome outcome;
-    if (!LoadProjectFile(source, Lists, outcome.Image, &outcome.Reason))
+    if (!LoadProjectFile(source, Settings, outcome.Image, &outcome.Reason))
         outcome.Status = DeviceReadStatus::BadInput;
     return outcome;
 }
@@ -324,7 +324,7 @@ int Cli::Read()
     if (read.Status != DeviceReadStatus::Read)
         return Failed(read);
     const ImageWords& image = read.Image;
-    const std::vector<SettingValue> invalid = ImageNames(Lists, CalibrationShownFor(image)).InvalidSettings(image);
+    const std::vector<SettingValue> invalid = ImageNames(Settings, CalibrationShownFor(image)).InvalidSettings(image);
     if (!Options.Output.isEmpty()) {
         QString error;
         bool saved = false;
@@ -357,7 +357,7 @@ int Cli::Write()
     ImageWords image{};
     if (!LoadFile(path, image))
         return CliBadInput;
-    const ImageNames names(Lists, CalibrationShownFor(image));
+    const ImageNames names(Settings, CalibrationShownFor(image));
     const std::vector<SettingValue> invalid = names.InvalidSettings(image);
     if (!invalid.empty()) {
         if (Options.Json)
@@ -382,7 +382,7 @@ int Cli::Write()
             return Failed(check);
     }
     // The settings the write changes, from the device's values to the file's.
-    const ImageNames listed(Lists, CalibrationShownFor(image) || (!blank && CalibrationShownFor(asFound)));
+    const ImageNames listed(Settings, CalibrationShownFor(image) || (!blank && CalibrationShownFor(asFound)));
     const std::vector<SettingDifference> changes =
         blank ? std::vector<SettingDifference>{} : listed.Differences(asFound, image);
     const QString fileName = DisplayPath(path);
@@ -466,7 +466,7 @@ ExpectOutcome Cli::LoadExpected() const
     // description.
     expected.IsFile = InfoOf(Options.Expect).Exists;
     if (expected.IsFile) {
-        if (!LoadProjectFile(Options.Expect, Lists, expected.Image, &expected.Reason))
+        if (!LoadProjectFile(Options.Expect, Settings, expected.Image, &expected.Reason))
             expected.Status = ExpectStatus::BadInput;
     } else if (Options.Expect.endsWith(QLatin1String(".DHX"), Qt::CaseInsensitive)) {
         // A name of a project file is never a description.
@@ -494,7 +494,7 @@ ExpectOutcome Cli::DeviceIsExpected(const ImageWords& device, const ExpectOutcom
         refused.Reason = QStringLiteral("%1 holds \"%2\", not %3; nothing is written").arg(unit, description, named);
         return refused;
     }
-    const ImageNames names(Lists, CalibrationShownFor(device) || CalibrationShownFor(expected.Image));
+    const ImageNames names(Settings, CalibrationShownFor(device) || CalibrationShownFor(expected.Image));
     const std::vector<SettingDifference> differences = names.Differences(expected.Image, device);
     if (differences.empty())
         return expected;

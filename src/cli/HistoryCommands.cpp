@@ -33,7 +33,7 @@ History::Log& Cli::RecordLog()
 
 History::Naming Cli::RecordNaming() const
 {
-    return {Lists, Ini.GetBool("Setup", "Calibrate", false)};
+    return {Settings, Ini.GetBool("Setup", "Calibrate", false)};
 }
 
 namespace
@@ -131,10 +131,12 @@ std::optional<History::Record> Cli::PreviousOfDevice(History::RecordSource& reco
 
 bool Cli::RecordImage(const History::Record& record, ImageWords& image)
 {
-    QString error;
-    if (History::LoadImage(HistoryFolder(), record, image, &error))
+    const History::ImageLoadOutcome loaded = History::LoadImage(HistoryFolder(), record);
+    if (loaded.Status == History::ImageLoadStatus::Loaded) {
+        image = loaded.Image;
         return true;
-    Fail(CliBadInput, error);
+    }
+    Fail(CliBadInput, loaded.Reason);
     return false;
 }
 
@@ -213,11 +215,12 @@ int Cli::ShowHistory()
         ImageWords meant{}, readBack{};
         if (!RecordImage(*record, meant))
             return CliBadInput;
-        QString error;
-        if (!History::LoadReadBack(HistoryFolder(), *record, readBack, &error))
-            return Fail(CliBadInput, error);
+        const History::ImageLoadOutcome loaded = History::LoadReadBack(HistoryFolder(), *record);
+        if (loaded.Status != History::ImageLoadStatus::Loaded)
+            return Fail(CliBadInput, loaded.Reason);
+        readBack = loaded.Image;
         const std::vector<SettingDifference> wrong =
-            History::NamesFor(Lists, RecordNaming().CalibrateOption, meant, readBack).Differences(meant, readBack);
+            History::NamesFor(Settings, RecordNaming().CalibrateOption, meant, readBack).Differences(meant, readBack);
         Line(QStringLiteral("The device holds other settings than were written: the image read back (%1) differs "
                             "from the image written (%2):")
                  .arg(record->ReadBack, record->Image));
@@ -242,7 +245,7 @@ int Cli::ShowHistory()
     const QString from = QStringLiteral("record %1").arg(previous->Number);
     const QString to = QStringLiteral("record %1").arg(record->Number);
     const std::vector<SettingDifference> differences =
-        History::NamesFor(Lists, RecordNaming().CalibrateOption, before, after).Differences(before, after);
+        History::NamesFor(Settings, RecordNaming().CalibrateOption, before, after).Differences(before, after);
     Line(differences.empty() ? QStringLiteral("The same settings as %1 (%2) of this device.").arg(from, previous->Local)
                              : QStringLiteral("Differences from %1 (%2) of this device:").arg(from, previous->Local));
     for (const QString& difference : DifferenceLines(differences, from, to))

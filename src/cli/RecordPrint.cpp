@@ -116,10 +116,9 @@ int Cli::PrintRecord()
     // What the verify read back is what the device held: checked against
     // the digest the record keeps, as the image meant is.
     if (!asLeft->ReadBackSha256.isEmpty()) {
-        ImageWords readBack{};
-        QString error;
-        if (!History::LoadReadBack(HistoryFolder(), *asLeft, readBack, &error))
-            return Fail(CliBadInput, error);
+        const History::ImageLoadOutcome readBack = History::LoadReadBack(HistoryFolder(), *asLeft);
+        if (readBack.Status != History::ImageLoadStatus::Loaded)
+            return Fail(CliBadInput, readBack.Reason);
     }
 
     const QString projectPath = ProjectPathOf(*asLeft, HistoryFolder());
@@ -161,7 +160,7 @@ int Cli::PrintRecord()
 
     QJsonArray differencesJson;
     const ImageNames names =
-        History::NamesFor(Lists, RecordNaming().CalibrateOption, asFound ? foundImage : leftImage, leftImage);
+        History::NamesFor(Settings, RecordNaming().CalibrateOption, asFound ? foundImage : leftImage, leftImage);
     if (asFound) {
         const std::vector<SettingDifference> differences = names.Differences(foundImage, leftImage);
         differencesJson = DifferencesJson(differences, QStringLiteral("as found"), QStringLiteral("as left"));
@@ -203,7 +202,7 @@ int Cli::PrintRecord()
                                     ? RecordFooter{HistoryFolder() + asLeft->Image, true}
                                     : RecordFooter{projectThere ? projectPath : asLeft->ProjectFile, projectThere};
     QString error;
-    if (!PrintRecordToPdf(Lists, leftImage, footer, lines, Options.Output, &error))
+    if (!PrintRecordToPdf(Settings, leftImage, footer, lines, Options.Output, &error))
         return Fail(CliBadInput, error);
     if (Options.Json) {
         Document.insert(QStringLiteral("pdf"), DisplayPath(Options.Output));

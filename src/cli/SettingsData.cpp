@@ -221,7 +221,7 @@ class RowWriter
 const ImageNames& Cli::AllNames() const
 {
     if (!NamesWithCalibration)
-        NamesWithCalibration = std::make_unique<ImageNames>(Lists, true);
+        NamesWithCalibration = std::make_unique<ImageNames>(Settings, true);
     return *NamesWithCalibration;
 }
 
@@ -254,8 +254,8 @@ QString Cli::EditRefusal(const NamedEdit& edit)
 
 bool Cli::EditSettings(ImageWords& image, const QStringList& assignments, const QString& where, bool calibration)
 {
-    const ImageNames names(Lists, calibration || CalibrationShownFor(image));
-    SettingEdits edits(Lists, Ini.GetBool("Setup", "Calibrate", false), image);
+    const ImageNames names(Settings, calibration || CalibrationShownFor(image));
+    SettingEdits edits(Settings, Ini.GetBool("Setup", "Calibrate", false), image);
     // Edit puts the description shown back into the field.
     edits.SetDescription(DescriptionOf(image));
     for (const QString& assignment : assignments) {
@@ -329,7 +329,7 @@ int Cli::Set()
         EndByHeldSignal();
     if (!saved)
         return Fail(CliBadInput, error);
-    const ImageNames names(Lists, CalibrationShownFor(before) || CalibrationShownFor(image));
+    const ImageNames names(Settings, CalibrationShownFor(before) || CalibrationShownFor(image));
     const std::vector<SettingDifference> changes = names.Differences(before, image);
     const QString from = DisplayPath(path);
     const QString to = target == path ? QStringLiteral("now") : DisplayPath(target);
@@ -362,7 +362,7 @@ QString Cli::CarryRefusal(const ImageWords& image) const
     if (packed != image)
         return QStringLiteral("its description field holds bytes after the description, which a table does not "
                               "carry");
-    const SettingEdits pages(Lists, Ini.GetBool("Setup", "Calibrate", false), image);
+    const SettingEdits pages(Settings, Ini.GetBool("Setup", "Calibrate", false), image);
     if (pages.Image() != image) {
         return QStringLiteral("the pages' rules would change it: ") +
                DifferenceLines(AllNames().Differences(image, pages.Image()), QStringLiteral("file"),
@@ -372,7 +372,7 @@ QString Cli::CarryRefusal(const ImageWords& image) const
     for (const NamedSetting& setting : AllNames().Settings()) {
         if (setting.Kind != NamedKind::List)
             continue;
-        const Setting& list = Lists[size_t(setting.List)];
+        const Setting& list = Settings[size_t(setting.List)];
         const int choice = ChoiceOfImage(list, image);
         if (FindChoiceText(list, list.Choices[size_t(choice)].Text) != choice)
             return QStringLiteral("%1 holds a code whose text another code of the list has first")
@@ -566,7 +566,7 @@ int Cli::Import()
         calibration =
             calibration || (setting && (setting->Kind == NamedKind::Calibrate || setting->Kind == NamedKind::DynEnb));
     }
-    const ImageNames names(Lists, calibration);
+    const ImageNames names(Settings, calibration);
     const auto columnFault = [&](size_t c, const QString& what) {
         return Fail(CliBadInput,
                     QStringLiteral("%1, column %2: %3; nothing is written").arg(table).arg(c + 1).arg(what));
@@ -679,7 +679,7 @@ int Cli::Import()
 
         Project project;
         project.Where = where;
-        SettingEdits edits(Lists, calibrateOption, base);
+        SettingEdits edits(Settings, calibrateOption, base);
         NamedEdit edit =
             EditSetting(edits, names.Settings()[0], U16(QStringLiteral("\"%1\"").arg(cell(descriptionColumn))));
         for (size_t k = 0; edit.Done && k < settingColumns.size(); ++k) {
@@ -714,7 +714,7 @@ int Cli::Import()
         }
         // A word given raw never makes what the pages cannot: the image is
         // one the pages keep as it is.
-        const SettingEdits pages(Lists, calibrateOption, project.Image);
+        const SettingEdits pages(Settings, calibrateOption, project.Image);
         if (pages.Image() != project.Image) {
             return rowFault(QStringLiteral("the words give settings the pages do not allow: ") +
                             DifferenceLines(AllNames().Differences(project.Image, pages.Image()), QStringLiteral("row"),

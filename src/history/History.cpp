@@ -271,60 +271,67 @@ QString FolderProblem(const QString& folder, const FolderOpenOutcome& opened)
     return QStringLiteral("cannot open the folder %1: %2").arg(shown, opened.Reason);
 }
 
+// What appending a record's line to the log came to.
+enum class LineAppendStatus {
+    Appended, // the line is in the log and on the disk
+    Failed,   // Reason says why; the log is as it was
+};
+
+struct LineAppendOutcome {
+    LineAppendStatus Status = LineAppendStatus::Failed;
+    QString Reason;
+};
+
+LineAppendOutcome LineFailed(QString reason)
+{
+    return {LineAppendStatus::Failed, std::move(reason)};
+}
+
 // Writes the record, numbered after the newest record of the log, as one
 // whole line, "\n" included, in one write, while it holds the log locked;
 // a write that came short or failed, and one whose data did not reach the
 // disk, is cut back, so that the record is either in the log whole or not
 // at all.
-bool WriteNumberedLine(FileHandle fd, const QString& logPath, Record& record, QString* reason)
+LineAppendOutcome WriteNumberedLine(FileHandle fd, const QString& logPath, Record& record)
 {
     const AppendLock lock(fd);
-    if (!lock.Locked && !lock.Unsupported) {
-        *reason = QStringLiteral("%1 is held by another program that does not let go of it").arg(DisplayPath(logPath));
-        return false;
-    }
+    if (!lock.Locked && !lock.Unsupported)
+        return LineFailed(
+            QStringLiteral("%1 is held by another program that does not let go of it").arg(DisplayPath(logPath)));
     // Looked at under the lock: what another program appended while this
     // one waited counts.
     QString why;
     const int64_t before = LogSize(fd, &why);
-    if (before < 0) {
-        *reason = QStringLiteral("cannot look at %1: %2").arg(DisplayPath(logPath), why);
-        return false;
-    }
+    if (before < 0)
+        return LineFailed(QStringLiteral("cannot look at %1: %2").arg(DisplayPath(logPath), why));
     LogReader log(fd, before, logPath);
     const int newest = log.Newest();
-    if (!log.Reason().isEmpty()) {
-        *reason = log.Reason();
-        return false;
-    }
+    if (!log.Reason().isEmpty())
+        return LineFailed(log.Reason());
     record.Number = newest + 1;
     const QByteArray line = RecordLine(record) + '\n';
     bool wrote = false;
-    bool ok = AppendBytes(fd, line, &wrote, &why);
-    if (!ok)
-        *reason = QStringLiteral("cannot write %1: %2").arg(DisplayPath(logPath), why);
-    else if (!SyncLog(fd, &why)) {
-        ok = false;
-        *reason = QStringLiteral("cannot write %1 to the disk: %2").arg(DisplayPath(logPath), why);
-    }
-    if (!ok && wrote && lock.Locked)
+    LineAppendOutcome outcome{LineAppendStatus::Appended, {}};
+    if (!AppendBytes(fd, line, &wrote, &why))
+        outcome = LineFailed(QStringLiteral("cannot write %1: %2").arg(DisplayPath(logPath), why));
+    else if (!SyncLog(fd, &why))
+        outcome = LineFailed(QStringLiteral("cannot write %1 to the disk: %2").arg(DisplayPath(logPath), why));
+    if (outcome.Status != LineAppendStatus::Appended && wrote && lock.Locked)
         CutBack(fd, before);
-    return ok;
+    return outcome;
 }
 
 // Appends the record to the log of the folder open as `folder`.
-bool AppendLine(FileHandle folder, const QString& logPath, Record& record, QString* reason)
+LineAppendOutcome AppendLine(FileHandle folder, const QString& logPath, Record& record)
 {
-    const FileHandle fd = OpenLogToAppend(folder, logPath, reason);
-    if (fd == NoFile)
-        return false;
-    bool ok = WriteNumberedLine(fd, logPath, record, reason);
+    const LogOpenOutcome opened = OpenLogToAppend(folder, logPath);
+    if (opened.Status != LogOpenStatus::Opened)
+        return LineFailed(opened.Reason);
+    LineAppendOutcome outcome = WriteNumberedLine(opened.Log, logPath, record);
     QString why;
-    if (!CloseLog(fd, &why) && ok) {
-        ok = false;
-        *reason = QStringLiteral("cannot write %1: %2").arg(DisplayPath(logPath), why);
-    }
-    return ok;
+    if (!CloseLog(opened.Log, &why) && outcome.Status == LineAppendStatus::Appended)
+        outcome = LineFailed(QStringLiteral("cannot write %1: %2").arg(DisplayPath(logPath), why));
+    return outcome;
 }
 
 // Whether a name in the history folder is the temporary file of an image
@@ -517,22 +524,34 @@ QString Log::NewId()
            QString::number(ProcessId()) + u'-' + QString::number(++ids) + u'@' + host;
 }
 
-bool Log::KeepImage(const ImageWords& image, const QString& stem, QString* name, QString* path, QString* reason)
+enum class ImageKeepStatus {
+    Kept,   // Name and Path are the new file's
+    Failed, // Reason says why; no file is left
+};
+
+struct Log::ImageKeepOutcome {
+    ImageKeepStatus Status = ImageKeepStatus::Failed;
+    QString Name; // the file's name in the history folder
+    QString Path;
+    QString Reason;
+};
+
+Log::ImageKeepOutcome Log::KeepImage(const ImageWords& image, const QString& stem)
 {
     IntelHex::MemorySink sink;
     IntelHex::WriteImage(image, sink);
     const QByteArray content = QByteArray::fromStdString(sink.Text);
     for (;;) {
-        *name = stem + QString::number(++Images) + QStringLiteral(".DHX");
-        *path = Directory + *name;
-        const FileWriteOutcome file = WriteWholeFile(*path, content, WriteMode::CreateNew);
+        const QString name = stem + QString::number(++Images) + QStringLiteral(".DHX");
+        const QString path = Directory + name;
+        const FileWriteOutcome file = WriteWholeFile(path, content, WriteMode::CreateNew);
         if (file.Status == FileWriteStatus::Written)
-            return true;
-        if (file.Status == FileWriteStatus::Failed) {
-            *reason = QStringLiteral("cannot write %1: %2").arg(DisplayPath(*path), file.Reason);
-            path->clear();
-            return false;
-        }
+            return {ImageKeepStatus::Kept, name, path, {}};
+        if (file.Status == FileWriteStatus::Failed)
+            return {ImageKeepStatus::Failed,
+                    {},
+                    {},
+                    QStringLiteral("cannot write %1: %2").arg(DisplayPath(path), file.Reason)};
     }
 }
 
@@ -571,7 +590,6 @@ AppendOutcome Log::Append(const Transfer& transfer)
     };
     if (Directory == QLatin1String("/"))
         return fail(QStringLiteral("the program folder is not known"));
-    QString reason;
     const FolderOpenOutcome opened = OpenFolder(Directory);
     if (opened.Status != FolderOpenStatus::Opened)
         return fail(FolderProblem(Directory, opened));
@@ -588,27 +606,34 @@ AppendOutcome Log::Append(const Transfer& transfer)
     };
     if (transfer.Image) {
         record.Sha256 = Sha256Of(*transfer.Image);
-        if (!KeepImage(*transfer.Image, stem, &record.Image, &outcome.ImagePath, &reason)) {
+        const ImageKeepOutcome kept = KeepImage(*transfer.Image, stem);
+        if (kept.Status != ImageKeepStatus::Kept) {
             CloseFolder(folder);
-            return failKept(reason);
+            return failKept(kept.Reason);
         }
+        record.Image = kept.Name;
+        outcome.ImagePath = kept.Path;
     }
     if (transfer.ReadBack) {
         record.ReadBackSha256 = Sha256Of(*transfer.ReadBack);
-        if ((!transfer.Image || *transfer.ReadBack != *transfer.Image) &&
-            !KeepImage(*transfer.ReadBack, stem, &record.ReadBack, &readBackPath, &reason)) {
-            CloseFolder(folder);
-            return failKept(reason);
+        if (!transfer.Image || *transfer.ReadBack != *transfer.Image) {
+            const ImageKeepOutcome kept = KeepImage(*transfer.ReadBack, stem);
+            if (kept.Status != ImageKeepStatus::Kept) {
+                CloseFolder(folder);
+                return failKept(kept.Reason);
+            }
+            record.ReadBack = kept.Name;
+            readBackPath = kept.Path;
         }
     }
-    const bool appended = AppendLine(folder, outcome.LogPath, record, &reason);
+    const LineAppendOutcome appended = AppendLine(folder, outcome.LogPath, record);
     if (!Tidied) {
         Tidied = true;
         RemoveStaleTemporaries(folder, Directory);
     }
     CloseFolder(folder);
-    if (!appended)
-        return failKept(reason);
+    if (appended.Status != LineAppendStatus::Appended)
+        return failKept(appended.Reason);
     outcome.Status = AppendStatus::Appended;
     return outcome;
 }
@@ -677,13 +702,10 @@ namespace
 {
 
 // The image file `name` of record `number`, checked against its digest.
-bool LoadNamedImage(const QString& folder, const QString& name, const QString& sha256, int number, ImageWords& image,
-                    QString* error)
+ImageLoadOutcome LoadNamedImage(const QString& folder, const QString& name, const QString& sha256, int number)
 {
-    if (name.isEmpty() || name.contains(u'/')) {
-        *error = QStringLiteral("record %1 keeps no image").arg(number);
-        return false;
-    }
+    if (name.isEmpty() || name.contains(u'/'))
+        return {ImageLoadStatus::NoImage, {}, QStringLiteral("record %1 keeps no image").arg(number)};
     QString directory = folder;
     if (!directory.endsWith(u'/'))
         directory += u'/';
@@ -691,35 +713,30 @@ bool LoadNamedImage(const QString& folder, const QString& name, const QString& s
     ImageWords erased;
     erased.fill(ErasedWord);
     const ProjectReadOutcome read = ReadProjectImage(path, erased);
-    if (read.Status != ProjectReadStatus::Read) {
-        *error = ProjectReadErrorLine(path, read);
-        return false;
-    }
-    if (!sha256.isEmpty() && Sha256Of(read.Image) != sha256) {
-        *error =
-            QStringLiteral("%1 is not the image of record %2: its SHA-256 differs").arg(DisplayPath(path)).arg(number);
-        return false;
-    }
-    image = read.Image;
-    return true;
+    if (read.Status != ProjectReadStatus::Read)
+        return {ImageLoadStatus::Unreadable, {}, ProjectReadErrorLine(path, read)};
+    if (!sha256.isEmpty() && Sha256Of(read.Image) != sha256)
+        return {
+            ImageLoadStatus::Differs,
+            {},
+            QStringLiteral("%1 is not the image of record %2: its SHA-256 differs").arg(DisplayPath(path)).arg(number)};
+    return {ImageLoadStatus::Loaded, read.Image, {}};
 }
 
 } // namespace
 
-bool LoadImage(const QString& folder, const Record& record, ImageWords& image, QString* error)
+ImageLoadOutcome LoadImage(const QString& folder, const Record& record)
 {
-    return LoadNamedImage(folder, record.Image, record.Sha256, record.Number, image, error);
+    return LoadNamedImage(folder, record.Image, record.Sha256, record.Number);
 }
 
-bool LoadReadBack(const QString& folder, const Record& record, ImageWords& image, QString* error)
+ImageLoadOutcome LoadReadBack(const QString& folder, const Record& record)
 {
-    if (record.ReadBackSha256.isEmpty()) {
-        *error = QStringLiteral("record %1 keeps no image read back").arg(record.Number);
-        return false;
-    }
+    if (record.ReadBackSha256.isEmpty())
+        return {ImageLoadStatus::NoImage, {}, QStringLiteral("record %1 keeps no image read back").arg(record.Number)};
     if (record.ReadBack.isEmpty() && record.ReadBackSha256 == record.Sha256)
-        return LoadImage(folder, record, image, error);
-    return LoadNamedImage(folder, record.ReadBack, record.ReadBackSha256, record.Number, image, error);
+        return LoadImage(folder, record);
+    return LoadNamedImage(folder, record.ReadBack, record.ReadBackSha256, record.Number);
 }
 
 } // namespace History

@@ -196,8 +196,9 @@ class Log
         QString Device, User, Host, ById;
     };
     std::optional<Prepared> Known;
-    // Writes an image as a new file of the folder; its name in *name.
-    bool KeepImage(const ImageWords& image, const QString& stem, QString* name, QString* path, QString* reason);
+    // Writes an image as a new file of the folder.
+    struct ImageKeepOutcome;
+    ImageKeepOutcome KeepImage(const ImageWords& image, const QString& stem);
     int Images = 0;
     bool Failed = false;
     bool Tidied = false; // the stale temporaries are removed
@@ -263,12 +264,25 @@ struct ReadOutcome {
 // LogReader instead.
 ReadOutcome ReadRecords(const QString& folder);
 
-// The image a record names, from the history folder; false with the
-// message in *error (no image, missing, damaged, or not the SHA-256 the
-// record gives).
-bool LoadImage(const QString& folder, const Record& record, ImageWords& image, QString* error);
+// What loading a record's image came to.
+enum class ImageLoadStatus {
+    Loaded,     // Image holds it
+    NoImage,    // the record names none (or no name of the history folder)
+    Unreadable, // its file is missing, damaged or no project file (Reason)
+    Differs,    // its file is not the image the record's SHA-256 gives
+};
+
+struct ImageLoadOutcome {
+    ImageLoadStatus Status = ImageLoadStatus::NoImage;
+    ImageWords Image{};
+    // For all but Loaded: what went wrong, for the user.
+    QString Reason;
+};
+
+// The image a record names, from the history folder.
+ImageLoadOutcome LoadImage(const QString& folder, const Record& record);
 // The image a write's verify read back (the image meant when the record
 // says they are the same), with the same checks.
-bool LoadReadBack(const QString& folder, const Record& record, ImageWords& image, QString* error);
+ImageLoadOutcome LoadReadBack(const QString& folder, const Record& record);
 
 } // namespace History

@@ -71,24 +71,31 @@ void CloseFolder(FileHandle folder)
     ::close(int(folder));
 }
 
-FileHandle OpenLogToAppend(FileHandle folder, const QString& logPath, QString* reason)
+LogOpenOutcome OpenLogToAppend(FileHandle folder, const QString& logPath)
 {
     const int fd =
         ::openat(int(folder), LogFileName, O_RDWR | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
     if (fd < 0) {
-        *reason = QStringLiteral("cannot open %1: %2").arg(DisplayPath(logPath), SystemReason(errno));
-        return NoFile;
+        // O_NOFOLLOW refuses a link with ELOOP, and a folder is never open
+        // to write (EISDIR).
+        const int error = errno;
+        return {error == ELOOP || error == EISDIR ? LogOpenStatus::NotRegular : LogOpenStatus::Failed,
+                QStringLiteral("cannot open %1: %2").arg(DisplayPath(logPath), SystemReason(error))};
     }
     struct stat file {
     };
-    const bool ok = ::fstat(fd, &file) == 0;
-    if (!ok || !S_ISREG(file.st_mode)) {
-        *reason = ok ? QStringLiteral("%1: %2").arg(DisplayPath(logPath), NotRegularReason(file.st_mode))
-                     : QStringLiteral("cannot look at %1: %2").arg(DisplayPath(logPath), SystemReason(errno));
+    if (::fstat(fd, &file) != 0) {
+        const int error = errno;
         ::close(fd);
-        return NoFile;
+        return {LogOpenStatus::Failed,
+                QStringLiteral("cannot look at %1: %2").arg(DisplayPath(logPath), SystemReason(error))};
     }
-    return FileHandle(fd);
+    if (!S_ISREG(file.st_mode)) {
+        ::close(fd);
+        return {LogOpenStatus::NotRegular,
+                QStringLiteral("%1: %2").arg(DisplayPath(logPath), NotRegularReason(file.st_mode))};
+    }
+    return {LogOpenStatus::Opened, {}, FileHandle(fd)};
 }
 
 bool CloseLog(FileHandle log, QString* why)

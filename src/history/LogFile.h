@@ -48,11 +48,24 @@ struct FolderOpenOutcome {
 FolderOpenOutcome OpenFolder(const QString& folder);
 void CloseFolder(FileHandle folder);
 
+// What opening the log to append to came to.
+enum class LogOpenStatus {
+    Opened,     // Log is open
+    NotRegular, // a link, a folder, a pipe, a device or a socket: never written
+    Failed,     // the system refused the open or the look at it
+};
+
+struct LogOpenOutcome {
+    LogOpenStatus Status = LogOpenStatus::Failed;
+    // For all but Opened: the whole sentence, for the user.
+    QString Reason;
+    FileHandle Log = NoFile;
+};
+
 // The log (LogFileName in the folder open as `folder`, whose path is
 // `logPath`) opened to read from and to append to, made when missing;
-// refused when it is not a regular file or a link. NoFile with *reason set
-// (the whole sentence) when it cannot be had.
-FileHandle OpenLogToAppend(FileHandle folder, const QString& logPath, QString* reason);
+// refused when it is not a regular file or a link.
+LogOpenOutcome OpenLogToAppend(FileHandle folder, const QString& logPath);
 // Closes the log; false with *why (the system's words) when the close
 // reported a write that failed.
 bool CloseLog(FileHandle log, QString* why);

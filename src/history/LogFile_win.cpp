@@ -113,28 +113,28 @@ void CloseFolder(FileHandle folder)
     ::CloseHandle(Native(folder));
 }
 
-FileHandle OpenLogToAppend(FileHandle, const QString& logPath, QString* reason)
+LogOpenOutcome OpenLogToAppend(FileHandle, const QString& logPath)
 {
     const std::wstring native = NativePath(logPath);
     if (const DWORD attributes = ::GetFileAttributesW(native.c_str());
         attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
-        *reason = QStringLiteral("%1: it is a link, not a regular file; only a regular file is written")
-                      .arg(DisplayPath(logPath));
-        return NoFile;
+        return {LogOpenStatus::NotRegular,
+                QStringLiteral("%1: it is a link, not a regular file; only a regular file is written")
+                    .arg(DisplayPath(logPath))};
     }
     const HANDLE file = ::CreateFileW(native.c_str(), FILE_APPEND_DATA | FILE_READ_DATA | SYNCHRONIZE,
                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
                                       FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
-        *reason = QStringLiteral("cannot open %1: %2").arg(DisplayPath(logPath), WindowsReason(::GetLastError()));
-        return NoFile;
+        return {LogOpenStatus::Failed,
+                QStringLiteral("cannot open %1: %2").arg(DisplayPath(logPath), WindowsReason(::GetLastError()))};
     }
     if (::GetFileType(file) != FILE_TYPE_DISK) {
         ::CloseHandle(file);
-        *reason = QStringLiteral("%1: %2").arg(DisplayPath(logPath), NotRegularReason(0020000));
-        return NoFile;
+        return {LogOpenStatus::NotRegular,
+                QStringLiteral("%1: %2").arg(DisplayPath(logPath), NotRegularReason(0020000))};
     }
-    return Held(file);
+    return {LogOpenStatus::Opened, {}, Held(file)};
 }
 
 bool CloseLog(FileHandle log, QString* why)

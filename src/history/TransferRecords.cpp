@@ -10,9 +10,9 @@
 namespace History
 {
 
-ImageNames NamesFor(const Catalogue& lists, bool calibrateOption, const ImageWords& first, const ImageWords& second)
+ImageNames NamesFor(const Catalogue& settings, bool calibrateOption, const ImageWords& first, const ImageWords& second)
 {
-    return ImageNames(lists, CalibrationShown(calibrateOption, first) || CalibrationShown(calibrateOption, second));
+    return ImageNames(settings, CalibrationShown(calibrateOption, first) || CalibrationShown(calibrateOption, second));
 }
 
 Transfer ReadRecord(const Session::ReadResult& read)
@@ -49,7 +49,8 @@ Transfer VerifyRecord(const Session::ReadResult& read, const ImageWords& file, c
         wrong == 0
             ? QStringLiteral("verified")
             : VerifyErrorsOutcome(
-                  wrong, NamesFor(naming.Lists, naming.CalibrateOption, file, read.words).Differences(file, read.words),
+                  wrong,
+                  NamesFor(naming.Settings, naming.CalibrateOption, file, read.words).Differences(file, read.words),
                   projectFile.isEmpty() ? QStringLiteral("file") : projectFile.mid(slash + 1));
     return transfer;
 }
@@ -78,7 +79,7 @@ Transfer WriteRecord(const Session::WriteResult& written, const ImageWords& imag
     const QString message = written.message.isEmpty() ? written.connect.message : written.message;
     transfer.Outcome = WriteOutcome(
         completed, written.verified, written.verifyErrors,
-        NamesFor(naming.Lists, naming.CalibrateOption, image, written.readBack).Differences(image, written.readBack),
+        NamesFor(naming.Settings, naming.CalibrateOption, image, written.readBack).Differences(image, written.readBack),
         message.isEmpty() ? Session::Messages::NoResponseReleased : message);
     // A verify that fell silent after it had found wrong words: both.
     if (written.written && !completed && written.verifyErrors > 0)

@@ -25,11 +25,11 @@ namespace History
 // calibration boxes by their names when the window shows them for either
 // image (`calibrateOption`: the INI file's switch Calibrate), else words
 // 30 and 31 as words.
-ImageNames NamesFor(const Catalogue& lists, bool calibrateOption, const ImageWords& first, const ImageWords& second);
+ImageNames NamesFor(const Catalogue& settings, bool calibrateOption, const ImageWords& first, const ImageWords& second);
 
 // What names the settings in a transfer's record.
 struct Naming {
-    const Catalogue& Lists;
+    const Catalogue& Settings;
     bool CalibrateOption = false;
 };
 

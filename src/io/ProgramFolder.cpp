@@ -110,10 +110,9 @@ ProgramFolder ChooseProgramFolder(const QString& executablePath, const QString& 
     return folder;
 }
 
-bool MakeFolder(const QString& folder, QString* reason)
+FolderMakeOutcome MakeFolder(const QString& folder)
 {
     const QByteArray path = PathToBytes(folder);
-    reason->clear();
     // Each missing folder from the top down.
     for (qsizetype at = 1; at <= path.size(); ++at) {
         if (at < path.size() && path[at] != '/')
@@ -123,20 +122,20 @@ bool MakeFolder(const QString& folder, QString* reason)
             continue;
         if (::mkdir(part.constData(), 0700) == 0 || errno == EEXIST)
             continue;
-        *reason = Reason(errno);
-        return false;
+        return {FolderMakeStatus::Failed, Reason(errno)};
     }
+    // Looked at without its closing slashes, so that a file of the name is
+    // told as such rather than as a missing folder.
+    QByteArray whole = path;
+    while (whole.size() > 1 && whole.endsWith('/'))
+        whole.chop(1);
     struct stat info {
     };
-    if (::stat(path.constData(), &info) != 0) {
-        *reason = Reason(errno);
-        return false;
-    }
-    if (!S_ISDIR(info.st_mode)) {
-        *reason = Reason(ENOTDIR);
-        return false;
-    }
-    return true;
+    if (::stat(whole.constData(), &info) != 0)
+        return {FolderMakeStatus::Failed, Reason(errno)};
+    if (!S_ISDIR(info.st_mode))
+        return {FolderMakeStatus::NotFolder, Reason(ENOTDIR)};
+    return {FolderMakeStatus::Made, {}};
 }
 
 namespace

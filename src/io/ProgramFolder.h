@@ -51,10 +51,22 @@ QString UserDataFolder();
 // here). executablePath empty: the system could not tell it.
 ProgramFolder ChooseProgramFolder(const QString& executablePath, const QString& userDataFolder);
 
+// What making a folder came to.
+enum class FolderMakeStatus {
+    Made,      // a folder is there afterwards (made now or before)
+    Failed,    // the folder or one of its parents could not be made
+    NotFolder, // the name stands for something else than a folder
+};
+
+struct FolderMakeOutcome {
+    FolderMakeStatus Status = FolderMakeStatus::Failed;
+    // For Failed and NotFolder: the system's reason, as the user is told.
+    QString Reason;
+};
+
 // Makes the folder and any missing parents (mode 0700, as the user's data
-// folders are made). True when it is a folder afterwards; reason then
-// empty, else the system's reason.
-bool MakeFolder(const QString& folder, QString* reason);
+// folders are made).
+FolderMakeOutcome MakeFolder(const QString& folder);
 
 // Makes the per-user folder of a folder ChooseProgramFolder gave, when it
 // is missing (a portable one stands there already). False with Problem and

@@ -9,12 +9,12 @@ bool MakeProgramFolder(ProgramFolder& folder)
         return false;
     if (folder.Portable)
         return true;
-    QString reason;
-    if (MakeFolder(folder.Directory, &reason))
+    const FolderMakeOutcome made = MakeFolder(folder.Directory);
+    if (made.Status == FolderMakeStatus::Made)
         return true;
     folder.Problem = QStringLiteral("Unable to create ") + DisplayPath(folder.Directory) + QStringLiteral("\r\n");
     folder.ProblemDetails =
-        reason + QStringLiteral(".\nThe settings and projects of this program live in that folder.");
+        made.Reason + QStringLiteral(".\nThe settings and projects of this program live in that folder.");
     return false;
 }
 

@@ -92,9 +92,8 @@ ProgramFolder ChooseProgramFolder(const QString& executablePath, const QString& 
     return folder;
 }
 
-bool MakeFolder(const QString& folder, QString* reason)
+FolderMakeOutcome MakeFolder(const QString& folder)
 {
-    reason->clear();
     // Each missing folder from the top down; a drive ("C:") or a server's
     // share ("//server/share") is there or not, and is not made.
     qsizetype first = 1;
@@ -113,15 +112,14 @@ bool MakeFolder(const QString& folder, QString* reason)
             continue;
         if (::CreateDirectoryW(NativePath(part).c_str(), nullptr) || ::GetLastError() == ERROR_ALREADY_EXISTS)
             continue;
-        *reason = WindowsReason(::GetLastError());
-        return false;
+        return {FolderMakeStatus::Failed, WindowsReason(::GetLastError())};
     }
     const PathInfo info = InfoOf(folder);
-    if (!info.Exists || !info.Folder) {
-        *reason = WindowsReason(info.Exists ? ERROR_DIRECTORY : ::GetLastError());
-        return false;
-    }
-    return true;
+    if (!info.Exists)
+        return {FolderMakeStatus::Failed, WindowsReason(::GetLastError())};
+    if (!info.Folder)
+        return {FolderMakeStatus::NotFolder, WindowsReason(ERROR_DIRECTORY)};
+    return {FolderMakeStatus::Made, {}};
 }
 
 bool FolderListing::List(const QString& folder)

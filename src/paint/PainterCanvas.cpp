@@ -7,7 +7,7 @@
 namespace
 {
 
-QString Text(const std::string& utf8)
+QString FromUtf8(const std::string& utf8)
 {
     return QString::fromStdString(utf8);
 }
@@ -24,7 +24,7 @@ void PainterCanvas::SetFont(const std::string& family, int points)
 {
     // The point size is resolved against the painter's device, so on a
     // printer the font takes the printer's resolution.
-    QFont font(Text(family));
+    QFont font(FromUtf8(family));
     font.setPointSize(points);
     font.setBold(false);
     font.setItalic(false);
@@ -45,12 +45,12 @@ void PainterCanvas::TextOut(int x, int y, const std::string& text)
     if (text.empty())
         return;
     // QPainter places text by its baseline; the layout by its top.
-    Painter.drawText(QPoint(x, y + Painter.fontMetrics().ascent()), Text(text));
+    Painter.drawText(QPoint(x, y + Painter.fontMetrics().ascent()), FromUtf8(text));
 }
 
 int PainterCanvas::TextWidth(const std::string& text)
 {
-    return Painter.fontMetrics().horizontalAdvance(Text(text));
+    return Painter.fontMetrics().horizontalAdvance(FromUtf8(text));
 }
 
 int PainterCanvas::TextHeight(const std::string&)

@@ -16,7 +16,7 @@ namespace
 constexpr int IdentifyWaitMs = 100;
 constexpr int AttemptPauseMs = 25;
 
-std::string Bytes(const QString& text)
+std::string Latin1Bytes(const QString& text)
 {
     return text.toLatin1().toStdString();
 }
@@ -86,7 +86,7 @@ ConnectResult DeviceSession::Identify(const Callbacks& callbacks)
             Link.AwaitReply(IdentifyWaitMs);
         }
         if (Link.HasReply())
-            lastReceived = Bytes(Link.Reply());
+            lastReceived = Latin1Bytes(Link.Reply());
         if (Link.HasReply() && Wire::IsIdentification(*lastReceived)) {
             identified = true;
             version = Wire::VersionOf(*lastReceived).value_or(0);
@@ -96,7 +96,7 @@ ConnectResult DeviceSession::Identify(const Callbacks& callbacks)
                 // (noise, a lone carriage return) leaves the one checked.
                 Ask(identify);
                 Link.AwaitReply(IdentifyWaitMs);
-                const std::string again = Bytes(Link.Reply());
+                const std::string again = Latin1Bytes(Link.Reply());
                 if (Link.HasReply() && Wire::IsIdentification(again))
                     version = Wire::VersionOf(again).value_or(version);
             }
@@ -153,7 +153,8 @@ ConnectResult DeviceSession::Connect(const QString& device, const QString& portN
             result.failure = Failure::OpenFailed;
             result.openFailure = opened.Code;
             result.openErrorString = opened.Reason;
-            result.message = QString::fromStdString(Wire::OpenFailureMessage(Bytes(portName), opened.Code));
+            // The port's name is text of the message, which is UTF-8 both ways.
+            result.message = QString::fromStdString(Wire::OpenFailureMessage(portName.toStdString(), opened.Code));
             Tell(callbacks, result.failure, result.message, result);
             Show(callbacks, Status::NotFound);
             return result;
@@ -179,7 +180,7 @@ bool DeviceSession::ExchangeBlock(std::string_view request, std::string_view hea
     do {
         Ask(request);
         Link.AwaitReply(waitMs);
-        accepted = Link.HasReply() && Wire::IsBlockReply(Bytes(Link.Reply()), head, size_t(length));
+        accepted = Link.HasReply() && Wire::IsBlockReply(Latin1Bytes(Link.Reply()), head, size_t(length));
         if (accepted)
             Link.AcceptReply();
         Link.Pause(AttemptPauseMs);
@@ -241,7 +242,7 @@ bool DeviceSession::RunBlockLoop(BlockPass pass, const ImageWords& image, const 
             return false;
         }
         if (pass != BlockPass::Writing)
-            words = Wire::DataWords(Bytes(Link.Accepted()));
+            words = Wire::DataWords(Latin1Bytes(Link.Accepted()));
         if (accepted)
             accepted(address, words);
         if (callbacks.block)

@@ -25,7 +25,7 @@
 #include "window/ModelState.h"
 #include "window/PrintState.h"
 #include "window/ProjectState.h"
-#include "window/Seams.h"
+#include "window/WindowEnvironment.h"
 #include "workbench/Transfers.h"
 
 class QCheckBox;

@@ -1,4 +1,4 @@
-// The message boxes of the program (MessageBoxDialogs of window/Seams.h):
+// The message boxes of the program (window/MessageBoxDialogs.h):
 // modal, one OK button, the details on request.
 #include <QAbstractButton>
 #include <QEvent>
@@ -9,7 +9,7 @@
 
 #include <algorithm>
 
-#include "window/Seams.h"
+#include "window/MessageBoxDialogs.h"
 
 namespace
 {

@@ -194,10 +194,9 @@ void TestCliHistory::recordsOfReadWriteVerify()
         QCOMPARE(record.ProjectFile, files[at]);
         QCOMPARE(record.Description, QStringLiteral("Demo - Riverside substation, feeder 2"));
         QCOMPARE(record.Sha256, digests[at]);
-        ImageWords kept{};
-        QString error;
-        QVERIFY2(History::LoadImage(unit.History, record, kept, &error), qPrintable(error));
-        QVERIFY(kept == images[at]);
+        const History::ImageLoadOutcome kept = History::LoadImage(unit.History, record);
+        QVERIFY2(kept.Status == History::ImageLoadStatus::Loaded, qPrintable(kept.Reason));
+        QVERIFY(kept.Image == images[at]);
     }
     // The write's two records are one write, whose as-found is the read
     // before it; its verify read back the image meant.
@@ -233,12 +232,11 @@ void TestCliHistory::recordsOfFailures()
         qPrintable(records[2].Outcome));
     QCOMPARE(records[2].Sha256, DemoDigest);
     // What the device holds is kept beside what was meant.
-    ImageWords readBack{};
-    QString error;
-    QVERIFY2(History::LoadReadBack(unit.History, records[2], readBack, &error), qPrintable(error));
+    const History::ImageLoadOutcome readBack = History::LoadReadBack(unit.History, records[2]);
+    QVERIFY2(readBack.Status == History::ImageLoadStatus::Loaded, qPrintable(readBack.Reason));
     ImageWords expected = DemoImage();
     expected[13] ^= 1;
-    QVERIFY(readBack == expected);
+    QVERIFY(readBack.Image == expected);
     // The demo with word 13's lowest bit inverted, by sha256sum.
     QCOMPARE(records[2].ReadBackSha256,
              QStringLiteral("2a7c3ec6f1e7b24afe2955c4f58602c7152af74b86b93fe7cb3bbe769e8b9150"));

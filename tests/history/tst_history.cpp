@@ -24,7 +24,9 @@
 #include <unistd.h>
 #include <vector>
 
+#include "core/project/IntelHex.h"
 #include "history/History.h"
+#include "history/LogFile.h"
 #include "history/LogReader.h"
 #include "io/SafeFile.h"
 #include "support/FileSystems.h"
@@ -148,6 +150,8 @@ class TestHistory : public QObject
     void StableDeviceName();
     void KilledWhileAppendingLeavesWholeRecords();
     void NoRecordWhereNoneCanBeKept_data();
+    void LogOpenTellsWhatHasItsName_data();
+    void LogOpenTellsWhatHasItsName();
     void NoRecordWhereNoneCanBeKept();
     void FullDisk();
     void FolderBesideIni();
@@ -240,22 +244,39 @@ void TestHistory::AppendKeepsImageThenRecord()
                 .match(record.Image)
                 .hasMatch());
     QCOMPARE(first.ImagePath, folder + record.Image);
-    ImageWords image{};
-    QString error;
-    QVERIFY2(LoadImage(folder, record, image, &error), qPrintable(error));
-    QVERIFY(image == SampleImage());
+    ImageLoadOutcome loaded = LoadImage(folder, record);
+    QVERIFY2(loaded.Status == ImageLoadStatus::Loaded, qPrintable(loaded.Reason));
+    QVERIFY(loaded.Image == SampleImage());
     QVERIFY(RecordNote(first).contains(first.ImagePath));
 
     const Record& second = read.All[1];
     QCOMPARE(second.Outcome, QStringLiteral("failed: No responce from target Or the target button was not pressed"));
     QVERIFY(second.Image.isEmpty());
     QVERIFY(second.Sha256.isEmpty());
-    QVERIFY(!LoadImage(folder, second, image, &error));
+    loaded = LoadImage(folder, second);
+    QCOMPARE(loaded.Status, ImageLoadStatus::NoImage);
+    QCOMPARE(loaded.Reason, QStringLiteral("record 2 keeps no image"));
 
-    // An image that is not the one the record names is not taken for it.
-    QFile::remove(first.ImagePath);
-    QFile::copy(QFINDTESTDATA("CMakeLists.txt"), first.ImagePath);
-    QVERIFY(!LoadImage(folder, record, image, &error));
+    // A project file of other settings is not taken for the image the
+    // record names, nor is a file that is no project file at all.
+    ImageWords other = SampleImage();
+    other[13] ^= 1;
+    QVERIFY(QFile::remove(first.ImagePath));
+    IntelHex::MemorySink sink;
+    IntelHex::WriteImage(other, sink);
+    QCOMPARE(WriteWholeFile(first.ImagePath, QByteArray::fromStdString(sink.Text)).Status, FileWriteStatus::Written);
+    loaded = LoadImage(folder, record);
+    QCOMPARE(loaded.Status, ImageLoadStatus::Differs);
+    QVERIFY2(loaded.Reason.endsWith(QStringLiteral(" is not the image of record 1: its SHA-256 differs")),
+             qPrintable(loaded.Reason));
+    QVERIFY(loaded.Image == ImageWords{});
+    QVERIFY(QFile::remove(first.ImagePath));
+    QVERIFY(QFile::copy(QFINDTESTDATA("CMakeLists.txt"), first.ImagePath));
+    loaded = LoadImage(folder, record);
+    QCOMPARE(loaded.Status, ImageLoadStatus::Unreadable);
+    QVERIFY2(loaded.Reason.contains(first.ImagePath), qPrintable(loaded.Reason));
+    QVERIFY(QFile::remove(first.ImagePath));
+    QCOMPARE(LoadImage(folder, record).Status, ImageLoadStatus::Unreadable);
 }
 
 void TestHistory::ReaderSkipsBrokenLinesAndAppendStartsLineOfItsOwn()
@@ -350,9 +371,8 @@ void TestHistory::KilledWhileAppendingLeavesWholeRecords()
         const ReadOutcome read = ReadRecords(folder);
         QVERIFY(read.Read);
         for (const Record& record : read.All) {
-            ImageWords image{};
-            QString error;
-            QVERIFY2(LoadImage(folder, record, image, &error), qPrintable(error));
+            const ImageLoadOutcome loaded = LoadImage(folder, record);
+            QVERIFY2(loaded.Status == ImageLoadStatus::Loaded, qPrintable(loaded.Reason));
         }
     }
     QVERIFY(kills > 0);
@@ -422,6 +442,72 @@ void TestHistory::NoRecordWhereNoneCanBeKept()
     ::chmod(QFile::encodeName(history).constData(), 0755);
 }
 
+void TestHistory::LogOpenTellsWhatHasItsName_data()
+{
+    QTest::addColumn<QString>("what");
+    QTest::addColumn<LogOpenStatus>("status");
+    QTest::addColumn<QString>("reason"); // what the reason says after the path; empty: no reason
+    QTest::newRow("missing: made") << QStringLiteral("missing") << LogOpenStatus::Opened << QString();
+    QTest::newRow("a regular file") << QStringLiteral("file") << LogOpenStatus::Opened << QString();
+    QTest::newRow("a link to a file") << QStringLiteral("link") << LogOpenStatus::NotRegular
+                                      << QString::fromLocal8Bit(strerror(ELOOP));
+    QTest::newRow("a FIFO") << QStringLiteral("fifo") << LogOpenStatus::NotRegular << QStringLiteral("FIFO");
+    QTest::newRow("a folder") << QStringLiteral("folder") << LogOpenStatus::NotRegular
+                              << QString::fromLocal8Bit(strerror(EISDIR));
+    QTest::newRow("a file the user may not write")
+        << QStringLiteral("read-only") << LogOpenStatus::Failed << QString::fromLocal8Bit(strerror(EACCES));
+}
+
+void TestHistory::LogOpenTellsWhatHasItsName()
+{
+    QFETCH(QString, what);
+    QFETCH(LogOpenStatus, status);
+    QFETCH(QString, reason);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(::chmod(QFile::encodeName(dir.path()).constData(), 0777) == 0);
+    const QString logPath = dir.path() + QStringLiteral("/history.jsonl");
+    const QByteArray log = QFile::encodeName(logPath);
+    const QByteArray target = QFile::encodeName(dir.path() + QStringLiteral("/target"));
+    if (what == QLatin1String("file") || what == QLatin1String("read-only"))
+        QCOMPARE(WriteWholeFile(logPath, "{}\n").Status, FileWriteStatus::Written);
+    if (what == QLatin1String("read-only"))
+        QVERIFY(::chmod(log.constData(), 0644) == 0);
+    if (what == QLatin1String("link")) {
+        QCOMPARE(WriteWholeFile(QFile::decodeName(target), "").Status, FileWriteStatus::Written);
+        QVERIFY(::symlink(target.constData(), log.constData()) == 0);
+    }
+    if (what == QLatin1String("fifo"))
+        QVERIFY(::mkfifo(log.constData(), 0600) == 0);
+    if (what == QLatin1String("folder"))
+        QVERIFY(::mkdir(log.constData(), 0700) == 0);
+    const FolderOpenOutcome folder = OpenFolder(dir.path());
+    QCOMPARE(folder.Status, FolderOpenStatus::Opened);
+    LogOpenOutcome opened;
+    if (what == QLatin1String("read-only")) {
+        const OtherUser user;
+        if (!user.Active)
+            QSKIP("cannot act as another user");
+        opened = OpenLogToAppend(folder.Folder, logPath);
+    } else {
+        opened = OpenLogToAppend(folder.Folder, logPath);
+    }
+    CloseFolder(folder.Folder);
+    QCOMPARE(opened.Status, status);
+    if (status == LogOpenStatus::Opened) {
+        QVERIFY(opened.Log != NoFile);
+        QCOMPARE(opened.Reason, QString());
+        QString why;
+        QVERIFY2(CloseLog(opened.Log, &why), qPrintable(why));
+        QVERIFY(QFileInfo(logPath).isFile());
+        return;
+    }
+    QCOMPARE(opened.Log, NoFile);
+    QVERIFY2(opened.Reason.contains(logPath) && opened.Reason.contains(reason), qPrintable(opened.Reason));
+    // Nothing is written through the name.
+    QCOMPARE(QFileInfo(QFile::decodeName(target)).size(), 0);
+}
+
 void TestHistory::FullDisk()
 {
     QTemporaryDir dir;
@@ -484,9 +570,8 @@ void TestHistory::ConcurrentAppendsAreAllWhole()
     QCOMPARE(int(read.All.size()), 200);
     QCOMPARE(read.Skipped, 0);
     for (const Record& record : read.All) {
-        ImageWords image{};
-        QString error;
-        QVERIFY2(LoadImage(folder, record, image, &error), qPrintable(error));
+        const ImageLoadOutcome loaded = LoadImage(folder, record);
+        QVERIFY2(loaded.Status == ImageLoadStatus::Loaded, qPrintable(loaded.Reason));
     }
     QCOMPARE(QDir(folder).entryList({QStringLiteral("*.DHX")}, QDir::Files).size(), 200);
 }
@@ -626,10 +711,9 @@ void TestHistory::TakenImageNameIsPassedOver()
     QVERIFY2(appended.Written.Image.endsWith(QStringLiteral("-2.DHX")), qPrintable(appended.Written.Image));
     for (const QString& name : taken)
         QCOMPARE(FileBytes(folder + name), QByteArray("taken\n"));
-    ImageWords image{};
-    QString error;
-    QVERIFY2(LoadImage(folder, appended.Written, image, &error), qPrintable(error));
-    QVERIFY(image == SampleImage());
+    const ImageLoadOutcome loaded = LoadImage(folder, appended.Written);
+    QVERIFY2(loaded.Status == ImageLoadStatus::Loaded, qPrintable(loaded.Reason));
+    QVERIFY(loaded.Image == SampleImage());
     QCOMPARE(Temporaries(folder), QStringList());
 }
 
@@ -749,10 +833,9 @@ void TestHistory::ImageNameWithSlashRefused()
     QVERIFY(QFile::copy(kept.ImagePath, folder + QStringLiteral("inner/image.DHX")));
     Record record = kept.Written;
     record.Image = name.contains(QLatin1String("%1")) ? name.arg(dir.path()) : name;
-    ImageWords image{};
-    QString error;
-    QVERIFY(!LoadImage(folder, record, image, &error));
-    QCOMPARE(error, QStringLiteral("record 1 keeps no image"));
+    const ImageLoadOutcome loaded = LoadImage(folder, record);
+    QCOMPARE(loaded.Status, ImageLoadStatus::NoImage);
+    QCOMPARE(loaded.Reason, QStringLiteral("record 1 keeps no image"));
 }
 
 void TestHistory::StaleTemporariesRemoved()

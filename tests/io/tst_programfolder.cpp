@@ -210,59 +210,69 @@ void ProgramFolderTest::unknownExecutable()
 void ProgramFolderTest::makeFolder()
 {
     const QString folder = At("fresh/caf\xe9/.local/share/mvq40-setup/");
-    QString reason = QStringLiteral("stale");
-    QVERIFY(MakeFolder(folder, &reason));
-    QCOMPARE(reason, QString());
+    FolderMakeOutcome made = MakeFolder(folder);
+    QCOMPARE(made.Status, FolderMakeStatus::Made);
+    QCOMPARE(made.Reason, QString());
     QVERIFY(IsFolder(folder));
     // Made for the user alone, each folder that was missing.
     QCOMPARE(ModeOf(folder), 0700);
     QCOMPARE(ModeOf(At("fresh/caf\xe9/.local")), 0700);
     // There already: nothing to do, nothing changed.
     QVERIFY(::chmod(Bytes(folder).constData(), 0750) == 0);
-    QVERIFY(MakeFolder(folder, &reason));
+    QCOMPARE(MakeFolder(folder).Status, FolderMakeStatus::Made);
     QCOMPARE(ModeOf(folder), 0750);
     // A link to a folder is a folder.
     QVERIFY(::symlink(Bytes(folder).constData(), Bytes(At("linked")).constData()) == 0);
-    QVERIFY(MakeFolder(At("linked/"), &reason));
+    made = MakeFolder(At("linked/"));
+    QCOMPARE(made.Status, FolderMakeStatus::Made);
 }
 
 void ProgramFolderTest::makeFolderFails_data()
 {
     QTest::addColumn<QByteArray>("inTheWay"); // "file" at the folder itself, "parent" a file as its parent
+    QTest::addColumn<FolderMakeStatus>("status");
     QTest::addColumn<QString>("reason");
-    QTest::newRow("a file of that name") << QByteArray("file") << QString::fromLocal8Bit(strerror(ENOTDIR));
-    QTest::newRow("a file as its parent") << QByteArray("parent") << QString::fromLocal8Bit(strerror(ENOTDIR));
+    QTest::newRow("a file of that name") << QByteArray("file") << FolderMakeStatus::NotFolder
+                                         << QString::fromLocal8Bit(strerror(ENOTDIR));
+    QTest::newRow("a link of that name to a file")
+        << QByteArray("link") << FolderMakeStatus::NotFolder << QString::fromLocal8Bit(strerror(ENOTDIR));
+    QTest::newRow("a file as its parent")
+        << QByteArray("parent") << FolderMakeStatus::Failed << QString::fromLocal8Bit(strerror(ENOTDIR));
     QTest::newRow("a parent the user may not write")
-        << QByteArray("readonly") << QString::fromLocal8Bit(strerror(EACCES));
+        << QByteArray("readonly") << FolderMakeStatus::Failed << QString::fromLocal8Bit(strerror(EACCES));
 }
 
 void ProgramFolderTest::makeFolderFails()
 {
     QFETCH(QByteArray, inTheWay);
+    QFETCH(FolderMakeStatus, status);
     QFETCH(QString, reason);
     const QString base = At("fails-" + inTheWay);
     QVERIFY(::mkdir(Bytes(base).constData(), 0755) == 0);
     QString folder = base + QStringLiteral("/share/mvq40-setup/");
-    if (inTheWay == "file")
+    if (inTheWay == "file" || inTheWay == "link")
         folder = base + QStringLiteral("/mvq40-setup/");
-    if (inTheWay == "file")
+    if (inTheWay == "file") {
         QVERIFY(::close(::creat(Bytes(base + QStringLiteral("/mvq40-setup")).constData(), 0644)) == 0);
-    else if (inTheWay == "parent")
+    } else if (inTheWay == "link") {
+        QVERIFY(::close(::creat(Bytes(base + QStringLiteral("/target")).constData(), 0644)) == 0);
+        QVERIFY(::symlink("target", Bytes(base + QStringLiteral("/mvq40-setup")).constData()) == 0);
+    } else if (inTheWay == "parent") {
         QVERIFY(::close(::creat(Bytes(base + QStringLiteral("/share")).constData(), 0644)) == 0);
-    std::optional<bool> made;
-    QString why;
+    }
+    FolderMakeOutcome made;
     if (inTheWay == "readonly") {
         // Root may write anywhere: another user may not write here.
         QVERIFY(::chmod(Bytes(base).constData(), 0555) == 0);
         QVERIFY(::chmod(QFile::encodeName(Temp.path()).constData(), 0755) == 0);
         const OtherUser user;
         QVERIFY(user.Active);
-        made = MakeFolder(folder, &why);
+        made = MakeFolder(folder);
     } else {
-        made = MakeFolder(folder, &why);
+        made = MakeFolder(folder);
     }
-    QVERIFY(!*made);
-    QCOMPARE(why, reason);
+    QCOMPARE(made.Status, status);
+    QCOMPARE(made.Reason, reason);
 }
 
 // A folder of thousands of entries, whose looks several threads share:

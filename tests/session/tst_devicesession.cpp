@@ -172,6 +172,9 @@ void DeviceSessionTest::connectWithoutPort()
     QVERIFY(!result.openErrorString.isEmpty());
     QCOMPARE(seen.Targets, (QStringList{QStringLiteral("Opening port"), QStringLiteral("Not found")}));
     QVERIFY(!link.IsOpen());
+    // A port named by other than ASCII letters is told by its name.
+    result = session.Connect(dir.path() + QStringLiteral("/ttyUSB9"), QStringLiteral("C\u00e2ble \u20ac"));
+    QCOMPARE(result.message, QStringLiteral("Can't find C\u00e2ble \u20ac port"));
 }
 
 void DeviceSessionTest::read()

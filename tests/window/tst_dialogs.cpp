@@ -9,7 +9,7 @@
 #include <QTextEdit>
 #include <QTimer>
 
-#include "window/Seams.h"
+#include "window/MessageBoxDialogs.h"
 
 class TestDialogs : public QObject
 {

@@ -208,8 +208,8 @@ void WindowsFilesTest::programFolder()
     QVERIFY(chosen.Portable);
     QCOMPARE(chosen.Directory, Folder);
 
-    QString reason;
-    QVERIFY2(MakeFolder(Folder + QStringLiteral("a/b/c/"), &reason), qPrintable(reason));
+    const FolderMakeOutcome made = MakeFolder(Folder + QStringLiteral("a/b/c/"));
+    QVERIFY2(made.Status == FolderMakeStatus::Made, qPrintable(made.Reason));
     QVERIFY(InfoOf(Folder + QStringLiteral("a/b/c")).Folder);
 }
 
@@ -258,13 +258,13 @@ void WindowsFilesTest::historyWaitsForTheLock()
     const QString folder = Folder + QStringLiteral("history/");
     History::Log log(folder, QString());
     QCOMPARE(log.Append(ReadTransfer()).Status, History::AppendStatus::Appended);
-    QString reason;
     const History::FolderOpenOutcome opened = History::OpenFolder(folder);
     QVERIFY2(opened.Status == History::FolderOpenStatus::Opened, qPrintable(opened.Reason));
     const History::FileHandle dir = opened.Folder;
-    const History::FileHandle other =
-        History::OpenLogToAppend(dir, folder + QLatin1String(History::LogFileName), &reason);
-    QVERIFY2(other != History::NoFile, qPrintable(reason));
+    const History::LogOpenOutcome otherOpened =
+        History::OpenLogToAppend(dir, folder + QLatin1String(History::LogFileName));
+    QVERIFY2(otherOpened.Status == History::LogOpenStatus::Opened, qPrintable(otherOpened.Reason));
+    const History::FileHandle other = otherOpened.Log;
     std::atomic<bool> locked{false};
     std::atomic<bool> tried{false};
     // The other append writes its record only after a while: an append
@@ -309,13 +309,13 @@ void WindowsFilesTest::historyCutBack()
     // The append-only handle cannot move the end itself: the cut back
     // leaves exactly the length it was given, and appends go on there.
     const QString folder = Folder + QStringLiteral("history/");
-    QString reason;
     const History::FolderOpenOutcome opened = History::OpenFolder(folder);
     QVERIFY2(opened.Status == History::FolderOpenStatus::Opened, qPrintable(opened.Reason));
     const History::FileHandle dir = opened.Folder;
     const QString logPath = folder + QLatin1String(History::LogFileName);
-    const History::FileHandle log = History::OpenLogToAppend(dir, logPath, &reason);
-    QVERIFY2(log != History::NoFile, qPrintable(reason));
+    const History::LogOpenOutcome logOpened = History::OpenLogToAppend(dir, logPath);
+    QVERIFY2(logOpened.Status == History::LogOpenStatus::Opened, qPrintable(logOpened.Reason));
+    const History::FileHandle log = logOpened.Log;
     bool wrote = false;
     QString why;
     QVERIFY(History::AppendBytes(log, "first\n", &wrote, &why));
@@ -335,8 +335,7 @@ void WindowsFilesTest::historyRemovesStaleTemporaries()
     // A killed program's temporary image file goes at the next append; one
     // of a program that is there (this one) stays.
     const QString folder = Folder + QStringLiteral("history/");
-    QString reason;
-    QVERIFY(MakeFolder(folder, &reason));
+    QCOMPARE(MakeFolder(folder).Status, FolderMakeStatus::Made);
     const QString gone = folder + QStringLiteral("20270105T031500Z-2147483600-1.DHX.Ab12Cd");
     const QString mine = folder + QStringLiteral("20270105T031500Z-%1-1.DHX.Ab12Cd").arg(::GetCurrentProcessId());
     const QString other = folder + QStringLiteral("notes-1.DHX.Ab12Cd");
@@ -353,8 +352,7 @@ void WindowsFilesTest::historyReadsInChunks()
 {
     // A log of many chunks, read from its end and by halving.
     const QString folder = Folder + QStringLiteral("history/");
-    QString reason;
-    QVERIFY(MakeFolder(folder, &reason));
+    QCOMPARE(MakeFolder(folder).Status, FolderMakeStatus::Made);
     QByteArray content;
     History::Record record;
     record.Outcome = QStringLiteral("read");

@@ -91,10 +91,9 @@ void CompareRecordOfRead(const History::Record& record, const Bench& bench, cons
     QCOMPARE(local.toUTC(), utc);
     QVERIFY(qAbs(utc.secsTo(QDateTime::currentDateTimeUtc())) < 600);
     QCOMPARE(record.Sha256, History::Sha256Of(memory));
-    ImageWords kept{};
-    QString error;
-    QVERIFY2(History::LoadImage(bench.History(), record, kept, &error), qPrintable(error));
-    QVERIFY(kept == memory);
+    const History::ImageLoadOutcome kept = History::LoadImage(bench.History(), record);
+    QVERIFY2(kept.Status == History::ImageLoadStatus::Loaded, qPrintable(kept.Reason));
+    QVERIFY(kept.Image == memory);
 }
 
 } // namespace
@@ -221,11 +220,10 @@ void TestTransferHistory::writeWithVerifyErrors()
              QStringLiteral("1 verify errors: Relay 2 / Timer / Hold: 5 Sec. (written) -> 2 Sec. (device)"));
     // The image is the one written; what the device holds is kept beside.
     QCOMPARE(record.Sha256, History::Sha256Of(written));
-    ImageWords readBack{};
-    QString error;
-    QVERIFY2(History::LoadReadBack(bench.History(), record, readBack, &error), qPrintable(error));
-    QVERIFY(readBack == bench.Memory());
-    QVERIFY(readBack != written);
+    const History::ImageLoadOutcome readBack = History::LoadReadBack(bench.History(), record);
+    QVERIFY2(readBack.Status == History::ImageLoadStatus::Loaded, qPrintable(readBack.Reason));
+    QVERIFY(readBack.Image == bench.Memory());
+    QVERIFY(readBack.Image != written);
 }
 
 void TestTransferHistory::writeAsFoundOnlyRightAfterARead()

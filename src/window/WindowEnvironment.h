@@ -1,5 +1,6 @@
-// Seams between the window and what a test cannot drive: message boxes,
-// the print dialog, free disk space and the user's regional settings.
+// What the window takes from its surroundings, where a test stands in for
+// what it cannot drive: message boxes, the print dialog, free disk space,
+// the user's regional settings and the serial line.
 #pragma once
 
 #include <QString>
@@ -9,33 +10,10 @@
 #include <memory>
 
 #include "session/Transport.h"
+#include "window/MessageBoxDialogs.h"
 
 class QPrinter;
 class QWidget;
-
-// Message boxes with one OK button and text-only buttons. `details`, when
-// not empty, is more for the user to read on request (the box's "Show
-// Details..." part); the text itself is always the box's message.
-class IDialogs
-{
-  public:
-    enum class Kind { Error, Information };
-    virtual ~IDialogs() = default;
-    virtual void ErrorBox(const QString& text, const QString& details) = 0;
-    virtual void InfoBox(const QString& text, const QString& details) = 0;
-};
-
-// The dialogs the program shows: QMessageBox, modal, one OK button.
-class MessageBoxDialogs final : public IDialogs
-{
-  public:
-    explicit MessageBoxDialogs(QWidget* owner) : Owner(owner) {}
-    void ErrorBox(const QString& text, const QString& details) override;
-    void InfoBox(const QString& text, const QString& details) override;
-
-  private:
-    QWidget* Owner;
-};
 
 // Everything the window takes from its surroundings at construction.
 // Empty members fall back to the real thing (the system locale, the

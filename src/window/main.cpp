@@ -6,6 +6,7 @@
 #include "io/ProgramFolder.h"
 #include "window/CloseSignals.h"
 #include "window/MVQ40a.h"
+#include "window/WindowGone.h"
 #include "window/WriteSignals.h"
 
 namespace
@@ -48,6 +49,9 @@ int main(int argc, char* argv[])
     TMVQ40Setup window(std::move(env));
     QObject::connect(&closeSignals, &CloseSignals::Received, &window, &TMVQ40Setup::CloseBySignal);
     closeSignals.Listen();
+    // Its window destroyed by another program, it closes as by the close
+    // button: after a running transfer, with the INI file written.
+    const WindowGoneWatch windowGone(&window, [&window] { window.close(); });
     app.exec();
     return 0;
 }

@@ -43,7 +43,7 @@ QStringList UnitCandidates(const QString& programDirectory)
 
 QStringList DeviceCandidates(const QString& programDirectory)
 {
-    return {programDirectory + QStringLiteral("../share/mvq40-setup/demo/device.DHX")};
+    return {programDirectory + QStringLiteral("../lib/mvq40-setup/demo/device.DHX")};
 }
 
 DemoStartOutcome Failed(DemoStartStatus status, const QString& reason, const QString& details)

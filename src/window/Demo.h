@@ -4,7 +4,7 @@
 // simulated programmer unit zqt52-sim, installed beside the program (in
 // lib/mvq40-setup/ next to its bin/), on a pseudo-terminal that the demo's
 // COM1 stands for. The unit's device starts each demo with the demo's
-// settings (share/mvq40-setup/demo/device.DHX) and keeps what the program
+// settings (lib/mvq40-setup/demo/device.DHX) and keeps what the program
 // writes in device/memory.DHX until the next one; --keep starts it with
 // that instead. Every other option goes to the unit, so that a demo can
 // show a failed verify (--change-word=9) or a pulled cable (the unit's

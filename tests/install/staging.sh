@@ -115,7 +115,7 @@ start_demo() { # options...
 }
 unit_gone() { ! kill -0 "$unit" 2>/dev/null; }
 start_demo
-grep -q "holds /usr/share/mvq40-setup/demo/device.DHX\|holds $stage/usr/share/mvq40-setup/demo/device.DHX" "$work/demo.out" ||
+grep -q "holds $stage/usr/lib/mvq40-setup/demo/device.DHX$" "$work/demo.out" ||
   fail "the demo's device starts otherwise: $(cat "$work/demo.out")"
 focus "$wid"
 key alt+r

@@ -26,24 +26,24 @@ const QString Link = QStringLiteral("zqt52");
 // How long the unit may take to name its device.
 constexpr int StartMs = 10000;
 
-// The first that is a file, its path without "..".
 QString FirstOf(const QStringList& candidates)
 {
     for (const QString& path : candidates)
         if (InfoOf(path).Regular)
-            return QDir::cleanPath(path);
+            return path;
     return {};
 }
 
 QStringList UnitCandidates(const QString& programDirectory)
 {
-    return {programDirectory + QStringLiteral("../lib/mvq40-setup/zqt52-sim"),
-            programDirectory + QStringLiteral("../tools/zqt52-sim/zqt52-sim")};
+    // Without "..": the paths are shown to the user.
+    return {QDir::cleanPath(programDirectory + QStringLiteral("../lib/mvq40-setup/zqt52-sim")),
+            QDir::cleanPath(programDirectory + QStringLiteral("../tools/zqt52-sim/zqt52-sim"))};
 }
 
 QStringList DeviceCandidates(const QString& programDirectory)
 {
-    return {programDirectory + QStringLiteral("../lib/mvq40-setup/demo/device.DHX")};
+    return {QDir::cleanPath(programDirectory + QStringLiteral("../lib/mvq40-setup/demo/device.DHX"))};
 }
 
 DemoStartOutcome Failed(DemoStartStatus status, const QString& reason, const QString& details)

@@ -51,6 +51,16 @@ foreach(size 16 24 32 48 64 128 256)
     DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
 endforeach()
 
+# The demo (mvq40-setup --demo, window/Demo.h): the simulated programmer
+# unit beside the program, where only the program looks for it (not on the
+# PATH), and the settings its device starts with, beside it (not in
+# share/mvq40-setup/, which an install into ~/.local would make the user's
+# own folder of the program); the build tree keeps the same layout, so that
+# its program finds them too.
+install(TARGETS zqt52-sim RUNTIME DESTINATION lib/mvq40-setup)
+install(FILES ${MVQ_DATA}/demo/device.DHX DESTINATION lib/mvq40-setup/demo)
+configure_file(${MVQ_DATA}/demo/device.DHX ${CMAKE_BINARY_DIR}/lib/mvq40-setup/demo/device.DHX COPYONLY)
+
 # The licence terms and the changelog, where Debian keeps them for the
 # package; the changelog's entries are signed by the package's maintainer.
 install(FILES ${MVQ_DATA}/copyright ${changelog}.gz DESTINATION ${MVQ_DOCDIR})

@@ -13,6 +13,8 @@
 # go to the simulator, for example
 #   scripts/demo.sh --silent-read-from=0x40     # the unit falls silent
 #   scripts/demo.sh --change-word=9             # the device stores a word wrong
+# The installed program does the same with `mvq40-setup --demo` (its folder
+# is then ~/.local/share/mvq40-setup/demo/).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 keep=0

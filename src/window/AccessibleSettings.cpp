@@ -5,17 +5,20 @@
 #include <QAccessibleWidget>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEvent>
 #include <QHash>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QTabBar>
 
 namespace
 {
 
 using Relations = QList<QPair<QAccessibleInterface*, QAccessible::Relation>>;
 
-enum class Kind { List, Box, Progress, Caption };
+enum class Kind { Frame, List, Box, Status, Progress, Caption };
 
 struct Labelled {
     Kind What = Kind::List;
@@ -76,6 +79,21 @@ class ReaderInterface : public QAccessibleWidget
     }
 };
 
+// A caption's text as a reader says it: "&Desciption" is "Desciption".
+QString ReadText(const QString& shown)
+{
+    return QString(shown).remove(QLatin1Char('&')).trimmed();
+}
+
+// The main window: a frame, as a reader expects a program's window to be.
+class Frame final : public ReaderInterface
+{
+  public:
+    explicit Frame(QWidget* window) : ReaderInterface(window, QAccessible::Window) {}
+
+    QString ShownName() const override { return widget()->windowTitle(); }
+};
+
 class SettingList final : public ReaderInterface
 {
   public:
@@ -115,7 +133,7 @@ class SettingBox final : public ReaderInterface
 
     QCheckBox* Box() const { return static_cast<QCheckBox*>(widget()); }
 
-    QString ShownName() const override { return Box()->text().remove(QLatin1Char('&')).trimmed(); }
+    QString ShownName() const override { return ReadText(Box()->text()); }
     QAccessible::State state() const override
     {
         QAccessible::State s = QAccessibleWidget::state();
@@ -131,6 +149,15 @@ class SettingBox final : public ReaderInterface
         else
             QAccessibleWidget::doAction(action);
     }
+};
+
+// A status value: static text named by what it shows.
+class StatusValue final : public ReaderInterface
+{
+  public:
+    explicit StatusValue(QLabel* label) : ReaderInterface(label, QAccessible::StaticText) {}
+
+    QString ShownName() const override { return static_cast<const QLabel*>(widget())->text(); }
 };
 
 class ProgressValue final : public ReaderInterface, public QAccessibleValueInterface
@@ -193,10 +220,14 @@ QAccessibleInterface* Factory(const QString& className, QObject* object)
     if (found == Registry().cend())
         return nullptr;
     switch (found->What) {
+    case Kind::Frame:
+        return new Frame(static_cast<QWidget*>(object));
     case Kind::List:
         return new SettingList(static_cast<QComboBox*>(object));
     case Kind::Box:
         return new SettingBox(static_cast<QCheckBox*>(object));
+    case Kind::Status:
+        return new StatusValue(static_cast<QLabel*>(object));
     case Kind::Progress:
         return new ProgressValue(static_cast<QLabel*>(object));
     case Kind::Caption:
@@ -230,7 +261,45 @@ void Register(QWidget* widget, Kind kind, const QList<QLabel*>& labels)
         QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
 }
 
+// Names the text field of a list that takes typed text, whenever the list
+// has made a new one.
+class FieldNamer final : public QObject
+{
+  public:
+    FieldNamer(QComboBox* list, QLabel* caption) : QObject(list), List(list), Caption(caption)
+    {
+        list->installEventFilter(this);
+        NameField();
+    }
+
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() != QEvent::Destroy)
+            NameField();
+        return false;
+    }
+
+  private:
+    void NameField()
+    {
+        QLineEdit* field = List->lineEdit();
+        if (!field || field == Named || !Caption)
+            return;
+        field->setAccessibleName(ReadText(Caption->text()));
+        Named = field;
+    }
+
+    QComboBox* List;
+    QPointer<QLabel> Caption;
+    QPointer<QLineEdit> Named;
+};
+
 } // namespace
+
+void FrameForReaders(QWidget* window)
+{
+    Register(window, Kind::Frame, {});
+}
 
 void LabelForReaders(QWidget* control, const QList<QLabel*>& labels)
 {
@@ -244,6 +313,23 @@ void ProgressForReaders(QLabel* value, QLabel* caption)
 {
     Register(value, Kind::Progress, {caption});
     CaptionForReaders(caption);
+}
+
+void StatusForReaders(QLabel* value, QLabel* caption)
+{
+    Register(value, Kind::Status, {caption});
+    CaptionForReaders(caption);
+}
+
+void TabsForReaders(QTabBar* tabs)
+{
+    for (int i = 0; i < tabs->count(); ++i)
+        tabs->setAccessibleTabName(i, ReadText(tabs->tabText(i)));
+}
+
+void FieldForReaders(QComboBox* list, QLabel* caption)
+{
+    new FieldNamer(list, caption);
 }
 
 void CaptionForReaders(QLabel* caption)

@@ -101,6 +101,7 @@ TMVQ40Setup::TMVQ40Setup(Environment env, QWidget* parent)
     for (const char* text : {"    &Master    ", "    Relay &1    ", "    Relay &2    ", "    D&ata    "})
         ui->TabSetMain->addTab(QString::fromLatin1(text));
     ui->TabSetMain->setCurrentIndex(0);
+    TabsForReaders(ui->TabSetMain);
 
     ui->StringGridData->setItemDelegate(new DataCellDelegate(this, ui->StringGridData));
     ui->StringGridData->setSelectionMode(QAbstractItemView::NoSelection);
@@ -218,6 +219,11 @@ void TMVQ40Setup::LabelSettingsForReaders()
         for (QLabel* label : panel->findChildren<QLabel*>(Qt::FindDirectChildrenOnly))
             CaptionForReaders(label);
     ProgressForReaders(ui->LabelStatTxtAddress, ui->LabelStatAddress);
+    StatusForReaders(ui->LabelStatTxtTarget, ui->LabelStatTarget);
+    StatusForReaders(ui->LabelStatTxtSoft, ui->LabelStatSW);
+    StatusForReaders(ui->LabelStatTxtAction, ui->LabelStatAction);
+    FieldForReaders(ui->CmbBoxDescription, ui->LabelDesciptionTxt);
+    FrameForReaders(this);
 }
 
 void TMVQ40Setup::ApplyFonts()

@@ -42,11 +42,14 @@ done
 check "dependencies: $depends"
 
 dpkg-deb -x "$deb" "$work/root"
-file "$work/root/usr/bin/mvq40-setup" | grep -q ', stripped' || fail "not stripped: $(file "$work/root/usr/bin/mvq40-setup")"
-if ldd "$work/root/usr/bin/mvq40-setup" | grep -q 'not found'; then
-  fail "libraries not found: $(ldd "$work/root/usr/bin/mvq40-setup")"
-fi
-check "program stripped, its libraries found"
+# The program and the demo's unit beside it.
+for binary in usr/bin/mvq40-setup usr/lib/mvq40-setup/zqt52-sim; do
+  file "$work/root/$binary" | grep -q ', stripped' || fail "not stripped: $(file "$work/root/$binary")"
+  if ldd "$work/root/$binary" | grep -q 'not found'; then
+    fail "libraries not found: $(ldd "$work/root/$binary")"
+  fi
+done
+check "program and demo unit stripped, their libraries found"
 
 # No postinst or postrm: nothing to run at install or remove, and no record
 # of the package (state rc) is left after a remove.

@@ -10,7 +10,8 @@ build=$1
 source=$2
 work=$(mktemp -d)
 app=
-trap '[[ -n $app ]] && kill $app 2>/dev/null; rm -rf "$work"' EXIT
+unit=
+trap '[[ -n $app ]] && kill $app 2>/dev/null; [[ -n $unit ]] && kill $unit 2>/dev/null; rm -rf "$work"' EXIT
 passed=0
 check() { echo "PASS: $1"; passed=$((passed + 1)); }
 fail() { echo "FAIL: $*" >&2; echo "$passed passed, 1 failed"; exit 1; }
@@ -45,7 +46,7 @@ done
 check "icon sizes match the SVG"
 
 # The command of the menu entry, found through PATH as a desktop does.
-exec_line=$(sed -n 's/^Exec=//p' "$share/applications/mvq40-setup.desktop")
+exec_line=$(sed -n '/^\[Desktop Entry\]/,/^\[/s/^Exec=//p' "$share/applications/mvq40-setup.desktop")
 [[ $exec_line == mvq40-setup ]] || fail "Exec is '$exec_line'"
 
 source "$source/tests/support/x11_lib.sh"
@@ -95,5 +96,65 @@ save_project "$work/home2" "$stick/mvq40-setup"
 has_project "$stick"
 [[ ! -e "$work/home2/.local/share/mvq40-setup" ]] || fail "the portable copy wrote into the home folder"
 check "portable copy keeps its files beside it"
+
+# The demo, started by the menu entry's action.
+demo_line=$(sed -n '/^\[Desktop Action Demo\]/,/^\[/s/^Exec=//p' "$share/applications/mvq40-setup.desktop")
+[[ $demo_line == "mvq40-setup --demo" ]] || fail "the Demo action's Exec is '$demo_line'"
+home="$work/home3"
+demo="$home/.local/share/mvq40-setup/demo"
+mkdir -p "$home"
+# Starts the demo in the fresh home; sets app, unit (the unit's process,
+# from what the demo says) and wid.
+start_demo() { # options...
+  env -u XDG_DATA_HOME HOME="$home" PATH="$stage/usr/bin:$PATH" $demo_line "$@" > "$work/demo.out" 2> "$work/demo.err" &
+  app=$!
+  wid=$(wait_window "$app" 'MVQ40 Setup' 20)
+  unit=$(sed -n 's/.*(COM1), process \([0-9]*\);.*/\1/p' "$work/demo.out")
+  [[ -n $unit ]] && kill -0 "$unit" || fail "the demo names no running unit: $(cat "$work/demo.out" "$work/demo.err")"
+  [[ $(readlink "/proc/$unit/exe") == "$stage/usr/lib/mvq40-setup/zqt52-sim" ]] || fail "the unit is $(readlink "/proc/$unit/exe")"
+}
+unit_gone() { ! kill -0 "$unit" 2>/dev/null; }
+start_demo
+grep -q "holds $stage/usr/lib/mvq40-setup/demo/device.DHX$" "$work/demo.out" ||
+  fail "the demo's device starts otherwise: $(cat "$work/demo.out")"
+focus "$wid"
+key alt+r
+answer_box "$app" "$wid" 20
+# A second demo is refused while this one runs, and says why.
+rc=0
+env -u XDG_DATA_HOME HOME="$home" PATH="$stage/usr/bin:$PATH" QT_QPA_PLATFORM=offscreen timeout 20 $demo_line \
+  > /dev/null 2> "$work/second.err" < /dev/null & second=$!
+# Its box waits for an OK; the message is on the standard error already.
+wait_until 20 "the second demo's message" grep -q 'The demo runs already.' "$work/second.err"
+kill "$second"; wait "$second" || true
+focus "$wid"
+key alt+x
+wait_exit "$app" 10
+app=
+wait_until 10 "the unit to end with the program" unit_gone
+unit=
+tr -d '\r' < "$demo/mvq40-setup.INI" | grep -qx 'CommPort=COM1' || fail "demo INI: $(cat -A "$demo/mvq40-setup.INI")"
+[[ $(tr -d '\r' < "$demo/device/memory.DHX") == $(tr -d '\r' < "$source/data/demo/device.DHX") ]] ||
+  fail "the device's memory was not kept: $(ls -A "$demo/device")"
+[[ $(ls -A "$home/.local/share/mvq40-setup") == demo ]] || fail "the demo wrote beside its folder: $(ls -A "$home/.local/share/mvq40-setup")"
+check "the demo from the menu entry reads from its unit in its own folder"
+
+# Killed, the program takes its unit along.
+start_demo
+kill -KILL "$app"
+wait "$app" 2>/dev/null || true
+app=
+wait_until 10 "the unit to end with the killed program" unit_gone
+unit=
+check "the demo's unit ends with the killed program"
+
+# A unit option it does not know: the demo does not start and says why.
+rc=0
+env -u XDG_DATA_HOME HOME="$home" PATH="$stage/usr/bin:$PATH" QT_QPA_PLATFORM=offscreen timeout 20 $demo_line \
+  --no-such-switch > /dev/null 2> "$work/bad.err" < /dev/null & bad=$!
+wait_until 20 "the message on the unit's option" grep -q 'no-such-switch' "$work/bad.err"
+grep -q 'unit does not start' "$work/bad.err" || fail "bad option told as: $(cat "$work/bad.err")"
+kill "$bad"; wait "$bad" || true
+check "a wrong unit option is told"
 
 echo "$passed passed, 0 failed"

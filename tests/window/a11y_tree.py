@@ -4,7 +4,9 @@
 # setting list and check box with the captions it is labelled by (group
 # caption, then its own), a list named by the value it shows, a check box
 # by its caption; no other label relation; the progress as a progress bar.
-# Usage: a11y_tree.py settings | progress PERCENT | box TEXT
+# The window: a frame named by its title, its tabs named without blanks, each
+# status value labelled by its caption; in edit mode every text field named.
+# Usage: a11y_tree.py window | fields | settings | progress PERCENT | box TEXT
 import sys
 import time
 
@@ -150,6 +152,55 @@ def check_progress(app, percent):
         fail("progress labelled by %r" % labels_of(bar, pyatspi.RELATION_LABELLED_BY))
 
 
+# The status captions and what each labels.
+STATUS = [("Programmer:", "label"), ("Version:", "label"), ("Action:", "label"), ("Progress:", "progress bar")]
+# The first tabs, in order.
+TABS = ["Master", "Relay 1", "Relay 2"]
+
+
+def check_window(app):
+    frames = [c for c in app if c is not None and c.getRoleName() != "dialog"]
+    if len(frames) != 1 or frames[0].getRoleName() != "frame":
+        fail("the top level is %r, expected one frame" % [c.getRoleName() for c in frames])
+    elif not frames[0].name.startswith("MVQ40 Setup"):
+        fail("the frame is named %r" % frames[0].name)
+    tabs = [n.name for n in walk(app) if n.getRoleName() == "page tab"]
+    if tabs[:len(TABS)] != TABS or any(t != t.strip() or "&" in t or not t for t in tabs):
+        fail("tabs named %r, expected %r first, with no blanks around" % (tabs, TABS))
+    nodes = list(walk(app))
+    for caption, role in STATUS:
+        captions = [n for n in nodes if n.getRoleName() == "label" and n.name == caption
+                    and targets_of(n, pyatspi.RELATION_LABEL_FOR)]
+        if len(captions) != 1:
+            fail("%d labels %r label a status value, expected 1" % (len(captions), caption))
+            continue
+        values = targets_of(captions[0], pyatspi.RELATION_LABEL_FOR)
+        if [v.getRoleName() for v in values] != [role]:
+            fail("%r labels %r, expected one %s" % (caption, [v.getRoleName() for v in values], role))
+            continue
+        if labels_of(values[0], pyatspi.RELATION_LABELLED_BY) != [caption]:
+            fail("the value %r is labelled by %r, expected %r" %
+                 (values[0].name, labels_of(values[0], pyatspi.RELATION_LABELLED_BY), caption))
+    # A value not known yet is shown as "?": a reader must say what it is of.
+    for node in nodes:
+        if node.name == "?" and not targets_of(node, pyatspi.RELATION_LABELLED_BY):
+            fail("a %s named '?' is labelled by nothing" % node.getRoleName())
+
+
+def check_fields(app):
+    fields = [n for n in walk(app) if n.getRoleName() == "text"
+              and n.getState().contains(pyatspi.STATE_SHOWING)]
+    if not fields:
+        fail("no text field shows")
+    for field in fields:
+        if not field.name:
+            fail("a text field (%r) has no name" % field.queryText().getText(0, -1))
+    description = [n for n in fields if n.parent is not None
+                   and labels_of(n.parent, pyatspi.RELATION_LABELLED_BY) == ["Desciption"]]
+    if [n.name for n in description] != ["Desciption"]:
+        fail("the description's field is named %r" % [n.name for n in description])
+
+
 def check_box(app, text):
     # A message box is a window of the program of its own; its text reads
     # as the box shows it.
@@ -163,7 +214,11 @@ def check_box(app, text):
 
 app = the_app()
 what = sys.argv[1]
-if what == "settings":
+if what == "window":
+    check_window(app)
+elif what == "fields":
+    check_fields(app)
+elif what == "settings":
     check_settings(app)
 elif what == "progress":
     check_progress(app, int(sys.argv[2]))

@@ -2,7 +2,8 @@
 # The real program as a screen reader reads it: on a session bus of its own
 # with the accessibility bus of at-spi2-core, the tree of every page read
 # through AT-SPI (tests/window/a11y_tree.py) in review and in edit mode, a
-# Read from the simulator, its box and its progress.
+# Read from the simulator, its box and its progress; the window, its tabs
+# and status values; the text fields of a new project and of edit mode.
 # Usage: e2e_a11y.sh PROGRAM SIMULATOR   (run under tests/support/xvfb.sh)
 set -euo pipefail
 program=$1
@@ -34,6 +35,8 @@ printf 'Debug=1\r\nCalibrate=1\r\n' >> "$work/app/mvq40-setup.INI"
 QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 "$work/app/mvq40-setup" &
 app=$!
 start_window
+tree window
+tree fields
 tree settings
 key alt+r
 tree box "All data is read from Target"
@@ -43,6 +46,7 @@ tree progress 100
 tree settings
 key alt+e
 tree settings
+tree fields
 key alt+c
 key alt+x
 wait_exit "$app" 10

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # The real program under a real X server against the simulator command,
 # asked to close in the middle of a Write: by the window manager's close
-# request (WM_DELETE_WINDOW) and by each of SIGTERM, SIGHUP and SIGINT. It
+# request (WM_DELETE_WINDOW), by another X client destroying its window
+# (XDestroyWindow) and by each of SIGTERM, SIGHUP and SIGINT. It
 # must finish the transfer (the device holds the whole image, every block
 # verified), then close as Exit does (INI file written). When idle, each
-# signal closes it in order at once.
+# signal and the window destroyed close it in order at once.
 # Usage: e2e_close.sh PROGRAM SIMULATOR WM_DELETE   (run under tests/support/xvfb.sh)
 set -euo pipefail
 program=$1
@@ -33,8 +34,18 @@ start() { # simulator options...
 
 stop_simulator() { kill $sim; wait $sim || true; sim=; }
 
+# With the main window gone, the message box is the program's one window;
+# Return closes it.
+answer_lone_box() { # seconds
+  local box
+  box=$(wait_window "$app" 'MVQ40 Setup' "$1")
+  [[ $box != "$main" ]] || fail "the destroyed window is still listed"
+  focus "$box"
+  key Return
+}
+
 passed=0
-for case in wm-delete TERM HUP INT; do
+for case in wm-delete destroyed TERM HUP INT; do
   start --pace
   key alt+w
   # The first block is on its way to the device.
@@ -43,6 +54,9 @@ for case in wm-delete TERM HUP INT; do
     "$wm_delete" "$main"
     # The user is at the screen: the transfer's message is shown and waits.
     answer_box "$app" "$main" 30
+  elif [[ $case == destroyed ]]; then
+    "$wm_delete" --destroy "$main"
+    answer_lone_box 30
   else
     kill -s "$case" $app
   fi
@@ -67,4 +81,12 @@ for signal in TERM HUP INT; do
   check_ini
   passed=$((passed + 1))
 done
+
+case="idle destroyed"
+start
+"$wm_delete" --destroy "$main"
+wait_exit "$app" 10
+stop_simulator
+check_ini
+passed=$((passed + 1))
 echo "$passed passed, 0 failed"

@@ -1,9 +1,10 @@
 // The window as a user sees it, in real screenshots of its X11 window
 // (ImageMagick's `import -window`): every page (Master, Relay 1, Relay 2,
 // Data), with the settings disabled (review) and enabled (edit), under the
-// style's own light palette and under a dark one. Inside each caption,
-// setting control, status label and data cell, the text's most contrasting
-// pixel against the control's background must reach 4.5:1; a disabled
+// style's own light palette, under a dark one and under a light one whose
+// disabled fields are dark. Inside each caption, setting control, status
+// label and data cell, the text's most contrasting pixel against the
+// control's background must reach 4.5:1 (support/TestContrast.h); a disabled
 // control must still look different from an enabled one; the status panel
 // must follow the palette. The same under a platform theme's palettes
 // (MVQ_LOOK_THEME). MVQ_LOOK_DIR keeps the pictures.
@@ -21,11 +22,14 @@
 #include <QTableWidget>
 #include <QTest>
 
-#include "paint/Contrast.h"
+#include "support/TestContrast.h"
 #include "support/TestWindow.h"
 
 namespace
 {
+
+using TestContrast::Contrast;
+using TestContrast::ReadsAsText;
 
 // A dark palette as dark desktop themes give it: light text on dark
 // fields, and disabled text of their own that is hard to read (3:1).
@@ -59,6 +63,17 @@ QPalette DarkPalette()
     return p;
 }
 
+// The style's light palette with the disabled fields, buttons and window of
+// a theme that greys them out dark: disabled text made to read on those
+// would not read on the window the program lays its disabled fields on.
+QPalette DarkDisabledFieldsPalette()
+{
+    QPalette p = QApplication::style()->standardPalette();
+    for (auto role : {QPalette::Window, QPalette::Base, QPalette::Button})
+        p.setColor(QPalette::Disabled, role, QColor(0x3C, 0x3C, 0x3C));
+    return p;
+}
+
 struct Look {
     QColor Background; // the most frequent colour of the area
     QColor Ink;        // its pixel of most contrast to the background
@@ -80,7 +95,7 @@ Look LookOf(const QImage& image, const QRect& area)
             look.Background = QColor(it.key());
         }
     for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
-        const double contrast = ContrastRatio(QColor(it.key()), look.Background);
+        const double contrast = Contrast(it.key(), look.Background.rgb());
         if (contrast > look.Contrast) {
             look.Contrast = contrast;
             look.Ink = QColor(it.key());
@@ -198,11 +213,19 @@ void LookTest::pagesReadInEveryPalette()
                                QStringLiteral("data")};
     const QList<QWidget*> panels = {f->PanelMaster, f->PanelRelay1, f->PanelRelay2, nullptr};
 
-    const QList<bool> palettes =
-        ThemeOnly ? QList<bool>{ThemePalette.color(QPalette::Window).lightness() < 128} : QList<bool>{false, true};
-    for (const bool dark : palettes) {
+    struct Tried {
+        const char* Name;
+        QPalette Palette;
+    };
+    const QList<Tried> palettes =
+        ThemeOnly ? QList<Tried>{{ThemePalette.color(QPalette::Window).lightness() < 128 ? "dark" : "light", {}}}
+                  : QList<Tried>{{"light", QApplication::style()->standardPalette()},
+                                 {"dark", DarkPalette()},
+                                 {"darkdisabled", DarkDisabledFieldsPalette()}};
+    for (const Tried& tried : palettes) {
+        const bool dark = qstrcmp(tried.Name, "dark") == 0;
         if (!ThemeOnly)
-            QApplication::setPalette(dark ? DarkPalette() : QApplication::style()->standardPalette());
+            QApplication::setPalette(tried.Palette);
         // The status panel is a stripe of the palette's own lightness.
         QTRY_COMPARE(f->PanelStatus->palette().color(QPalette::Disabled, QPalette::Window).lightness() < 128, dark);
         // Under the style's own light palette it keeps its light grey.
@@ -217,8 +240,7 @@ void LookTest::pagesReadInEveryPalette()
             for (int page = 0; page < pages.size(); ++page) {
                 f->TabSetMain->setCurrentIndex(page);
                 QCoreApplication::processEvents();
-                const QString shot =
-                    QStringLiteral("%1-%2-%3").arg(dark ? "dark" : "light", review ? "view" : "edit", pages[page]);
+                const QString shot = QStringLiteral("%1-%2-%3").arg(tried.Name, review ? "view" : "edit", pages[page]);
                 // Painting is done once nothing more is pending.
                 QTRY_VERIFY(f->NotebookMain->currentIndex() == page && !f->NotebookMain->currentWidget()->isHidden());
                 QTest::qWait(0);
@@ -238,7 +260,7 @@ void LookTest::pagesReadInEveryPalette()
                         for (int c = 0; c < grid->columnCount(); ++c) {
                             const QRect cell = grid->visualRect(grid->model()->index(r, c));
                             const Look look = LookIn(image, *w, grid->viewport(), cell, ratio);
-                            QVERIFY2(look.Contrast >= TextContrast,
+                            QVERIFY2(look.Contrast >= ReadsAsText,
                                      qPrintable(QStringLiteral("%1: cell %2,%3: %4 on %5, %6:1")
                                                     .arg(shot)
                                                     .arg(c)
@@ -259,7 +281,7 @@ void LookTest::pagesReadInEveryPalette()
                     const QString where = QStringLiteral("%1: %2: %3 on %4, %5:1")
                                               .arg(shot, Named(widget), look.Ink.name(), look.Background.name())
                                               .arg(look.Contrast, 0, 'f', 2);
-                    QVERIFY2(look.Contrast >= TextContrast, qPrintable(where));
+                    QVERIFY2(look.Contrast >= ReadsAsText, qPrintable(where));
                     if (page < 3 && panels[page]->isAncestorOf(widget) && !qobject_cast<QLabel*>(widget)) {
                         const Look all = LookIn(image, *w, widget, widget->rect(), ratio);
                         if (!review) {
@@ -280,7 +302,7 @@ void LookTest::pagesReadInEveryPalette()
                     if (!label->isVisible())
                         continue;
                     const Look look = LookIn(image, *w, label, TextArea(label), ratio);
-                    QVERIFY2(look.Contrast >= TextContrast,
+                    QVERIFY2(look.Contrast >= ReadsAsText,
                              qPrintable(QStringLiteral("%1: %2: %3:1").arg(shot, Named(label)).arg(look.Contrast)));
                 }
             }

@@ -120,10 +120,10 @@ DemoStartOutcome Demo::Start(const QString& executable, const QString& userDataF
                       QStringLiteral("Neither XDG_DATA_HOME nor HOME is an absolute path."));
     Folder = userDataFolder + QStringLiteral("demo/");
     const QString deviceFolder = Folder + DeviceFolder;
-    QString reason;
-    if (!MakeFolder(deviceFolder, &reason))
+    const FolderMakeOutcome made = MakeFolder(deviceFolder);
+    if (made.Status != FolderMakeStatus::Made)
         return Failed(DemoStartStatus::NoFolder, QStringLiteral("The demo's folder cannot be made."),
-                      QStringLiteral("%1: %2").arg(DisplayPath(deviceFolder), reason));
+                      QStringLiteral("%1: %2").arg(DisplayPath(deviceFolder), made.Reason));
 
     auto running = std::make_unique<Unit>();
     // One demo at a time: a second would start a second unit on the same

@@ -312,8 +312,7 @@ int Cli::Set()
     const QString refusal = SaveRefusal(image);
     if (!refusal.isEmpty())
         return Fail(CliBadInput, QStringLiteral("%1 is not saved: %2").arg(DisplayPath(target), refusal));
-    QString error;
-    bool saved = false;
+    ProjectSaveOutcome saved;
     {
         // No two projects of a folder have one description, as the window's
         // Save keeps them; the check and the save are one step.
@@ -323,12 +322,12 @@ int Cli::Set()
             return Fail(CliBadInput, QStringLiteral("%1 is not saved: %2").arg(DisplayPath(target), taken));
         // A signal waits until the file is in place (or not).
         const SignalHold hold;
-        saved = SaveProjectFile(target, image, &error);
+        saved = SaveProjectFile(target, image);
     }
     if (HeldSignal() != 0)
         EndByHeldSignal();
-    if (!saved)
-        return Fail(CliBadInput, error);
+    if (saved.Status != ProjectSaveStatus::Saved)
+        return Fail(CliBadInput, saved.Reason);
     const ImageNames names(Lists, CalibrationShownFor(before) || CalibrationShownFor(image));
     const std::vector<SettingDifference> changes = names.Differences(before, image);
     const QString from = DisplayPath(path);
@@ -823,18 +822,11 @@ int Cli::Import()
         {
             // A signal waits until the file is in place (or not).
             const SignalHold hold;
-            if (project.Replaces) {
-                saved = SaveProjectFile(path, project.Image, &error);
-            } else {
-                const FileWriteOutcome file =
-                    WriteWholeFile(path, ProjectFileContent(project.Image), WriteMode::CreateNew);
-                saved = file.Status == FileWriteStatus::Written;
-                if (!saved)
-                    error = QStringLiteral("Error writing %1: %2")
-                                .arg(DisplayPath(path), file.Status == FileWriteStatus::Exists
-                                                            ? QStringLiteral("the name was taken meanwhile")
-                                                            : file.Reason);
-            }
+            // A new file never replaces one that appeared meanwhile.
+            const ProjectSaveOutcome file =
+                SaveProjectFile(path, project.Image, project.Replaces ? WriteMode::Replace : WriteMode::CreateNew);
+            saved = file.Status == ProjectSaveStatus::Saved;
+            error = file.Reason;
         }
         if (saved) {
             written.append(QJsonObject{{QStringLiteral("file"), DisplayPath(path)},

@@ -7,12 +7,12 @@
 #include <algorithm>
 #include <limits>
 
-#include "core/project/IntelHex.h"
 #include "io/ProjectFile.h"
 #include "io/ProjectText.h"
 #include "io/SafeFile.h"
 #include "ui_MVQ40a.h"
 #include "window/MVQ40a.h"
+#include "workbench/ProjectWriter.h"
 
 const QString WriteErrorText = QStringLiteral("Error writing to disk\r\n");
 
@@ -20,16 +20,6 @@ namespace
 {
 
 const QString DiskFullText = QStringLiteral("The disk is full.\r\n\r\n");
-
-// The records are made in memory, the free space asked before each line
-// as if the lines before it were on the disk already; the file is written
-// only once every line fitted. The window stays alive between records.
-class ContentSink final : public IntelHex::MemorySink
-{
-  public:
-    using MemorySink::MemorySink;
-    void Yield() override { TMVQ40Setup::ProcessMessages(); }
-};
 
 QString ConsequenceOf(bool existed, bool oldKept)
 {
@@ -231,29 +221,26 @@ ProjectWriteStatus TMVQ40Setup::WriteProjectFile(const QString& path, bool newFi
 {
     const QString folder = path.left(path.lastIndexOf(QLatin1Char('/')) + 1);
     ProcessMessages();
-    // The disk's own free space, as the last check found it.
-    int64_t lastFree = -1;
-    ContentSink sink([&]() { return lastFree = FreeSpaceOf(Env, folder); });
-    const IntelHex::WriteOutcome records = IntelHex::WriteImage(SetupImage, sink);
     const bool existed = !newFile && InfoOf(path).Exists;
-    if (records.Status == IntelHex::WriteStatus::DiskFull) {
-        // Nothing is written: a file holding part of the settings would
-        // read as a project with the rest at their defaults.
-        ErrorBox(SaveFailureText(DiskFullText, path,
-                                 QStringLiteral("Only %1 bytes are free there.").arg(std::max<int64_t>(0, lastFree)),
+    // The disk's own free space is asked before each record; the window
+    // stays alive between records.
+    const ProjectSaveOutcome saved = SaveProject(path, SetupImage, newFile ? WriteMode::CreateNew : WriteMode::Replace,
+                                                 {[&] { return FreeSpaceOf(Env, folder); }, [] { ProcessMessages(); }});
+    switch (saved.Status) {
+    case ProjectSaveStatus::Saved:
+        break;
+    case ProjectSaveStatus::NameTaken:
+        return ProjectWriteStatus::NameTaken;
+    case ProjectSaveStatus::DiskFull:
+        ErrorBox(SaveFailureText(DiskFullText, path, QStringLiteral("Only %1 bytes are free there.").arg(saved.Free),
                                  ConsequenceOf(existed, true)));
         return ProjectWriteStatus::NotWritten;
-    }
-    const QByteArray content = QByteArray::fromStdString(sink.Text);
-    const FileWriteOutcome file = WriteWholeFile(path, content, newFile ? WriteMode::CreateNew : WriteMode::Replace);
-    if (file.Status == FileWriteStatus::Exists)
-        return ProjectWriteStatus::NameTaken;
-    if (file.Status == FileWriteStatus::Failed) {
-        ErrorBox(SaveFailureText(IsDiskFull(file) ? DiskFullText : WriteErrorText, path, file.Reason,
-                                 ConsequenceOf(existed, file.OldKept)));
+    case ProjectSaveStatus::Failed:
+        ErrorBox(SaveFailureText(IsDiskFull(saved.File) ? DiskFullText : WriteErrorText, path, saved.File.Reason,
+                                 ConsequenceOf(existed, saved.File.OldKept)));
         return ProjectWriteStatus::NotWritten;
     }
-    Projects.Known.insert(KnownKey(path), {file.Info, ProjectContentHash(content)});
+    Projects.Known.insert(KnownKey(path), {saved.File.Info, ProjectContentHash(saved.Content)});
     CurrentProjectFile = FileNamePart(path);
     RefreshTitle();
     InfoBox(QStringLiteral("All data is written to disk.\r\n"));

@@ -35,6 +35,7 @@ class QModelIndex;
 class ProfileFile;
 struct FileReadOutcome;
 struct FolderChange;
+struct SaveAttempt;
 struct PrintPage;
 
 namespace Ui
@@ -289,6 +290,20 @@ class TMVQ40Setup : public QWidget
     void InitProjects(); // constructor hook, before FormCreate
     // newFile: the file must not exist yet (NameTaken when it does).
     ProjectWriteStatus WriteProjectFile(const QString& path, bool newFile = false);
+    // The same write without a box: the caller shows its outcome
+    // (ShowWriteOutcome) once it holds nothing another program waits for.
+    ProjectWriteOutcome WriteProjectFileQuietly(const QString& path, bool newFile = false);
+    void ShowWriteOutcome(const ProjectWriteOutcome& written);
+    // Save's look at the folder and its write, one step against every other
+    // program that writes projects into the folder (FolderLock); no box.
+    SaveAttempt SaveUnderFolderLock(const QString& description, int edited, bool editing);
+    // The window after a Save that wrote nothing, as it was before Save.
+    void ResumeAfterFailedSave(::ScreenState before, int32_t highestBefore);
+    // The box of a Save refused before anything is looked at; false then.
+    bool SaveAllowed(const QString& description, int edited);
+    // The details of a box about a description another project holds: the
+    // file it is saved in (`file`: the entry's file name), or nothing.
+    QString HolderDetails(const QString& file) const;
     ProjectReadStatus ReadProjectFile(const QString& path, bool listedRegular = false);
     // What a read of the project file at path came to, taken into the
     // ProjectImage and CurrentProjectFile, the user told of a failure.

@@ -19,6 +19,12 @@
 // written and nothing shown. (Its read comes to a ProjectReadStatus.)
 enum class ProjectWriteStatus { Written, NotWritten, NameTaken };
 
+struct ProjectWriteOutcome {
+    ProjectWriteStatus Status = ProjectWriteStatus::NotWritten;
+    // For NotWritten: the text of the box that tells the user.
+    QString Message;
+};
+
 // A project file as this copy of the program last read or wrote it.
 struct KnownProjectFile {
     PathInfo Info;

@@ -219,6 +219,21 @@ void TMVQ40Setup::InitProjects() {}
 
 ProjectWriteStatus TMVQ40Setup::WriteProjectFile(const QString& path, bool newFile)
 {
+    const ProjectWriteOutcome written = WriteProjectFileQuietly(path, newFile);
+    ShowWriteOutcome(written);
+    return written.Status;
+}
+
+void TMVQ40Setup::ShowWriteOutcome(const ProjectWriteOutcome& written)
+{
+    if (written.Status == ProjectWriteStatus::Written)
+        InfoBox(QStringLiteral("All data is written to disk.\r\n"));
+    else if (written.Status == ProjectWriteStatus::NotWritten)
+        ErrorBox(written.Message);
+}
+
+ProjectWriteOutcome TMVQ40Setup::WriteProjectFileQuietly(const QString& path, bool newFile)
+{
     const QString folder = path.left(path.lastIndexOf(QLatin1Char('/')) + 1);
     ProcessMessages();
     const bool existed = !newFile && InfoOf(path).Exists;
@@ -230,21 +245,20 @@ ProjectWriteStatus TMVQ40Setup::WriteProjectFile(const QString& path, bool newFi
     case ProjectSaveStatus::Saved:
         break;
     case ProjectSaveStatus::NameTaken:
-        return ProjectWriteStatus::NameTaken;
+        return {ProjectWriteStatus::NameTaken, {}};
     case ProjectSaveStatus::DiskFull:
-        ErrorBox(SaveFailureText(DiskFullText, path, QStringLiteral("Only %1 bytes are free there.").arg(saved.Free),
-                                 ConsequenceOf(existed, true)));
-        return ProjectWriteStatus::NotWritten;
+        return {ProjectWriteStatus::NotWritten,
+                SaveFailureText(DiskFullText, path, QStringLiteral("Only %1 bytes are free there.").arg(saved.Free),
+                                ConsequenceOf(existed, true))};
     case ProjectSaveStatus::Failed:
-        ErrorBox(SaveFailureText(IsDiskFull(saved.File) ? DiskFullText : WriteErrorText, path, saved.File.Reason,
-                                 ConsequenceOf(existed, saved.File.OldKept)));
-        return ProjectWriteStatus::NotWritten;
+        return {ProjectWriteStatus::NotWritten,
+                SaveFailureText(IsDiskFull(saved.File) ? DiskFullText : WriteErrorText, path, saved.File.Reason,
+                                ConsequenceOf(existed, saved.File.OldKept))};
     }
     Projects.Known.insert(KnownKey(path), {saved.File.Info, ProjectContentHash(saved.Content)});
     CurrentProjectFile = FileNamePart(path);
     RefreshTitle();
-    InfoBox(QStringLiteral("All data is written to disk.\r\n"));
-    return ProjectWriteStatus::Written;
+    return {ProjectWriteStatus::Written, {}};
 }
 
 ProjectReadStatus TMVQ40Setup::ReadProjectFile(const QString& path, bool listedRegular)

@@ -52,3 +52,11 @@ FolderChange CheckFolderBeforeSave(const QString& folder, const ProjectState& pr
 
 // What the user is told; nothing was written.
 QString FolderChangeText(const FolderChange& change, const QString& description);
+
+// What Save's look and write under the folder's lock came to: a change
+// another program made (nothing was written then), or the write's outcome
+// (its box not shown yet).
+struct SaveAttempt {
+    FolderChange Change;
+    ProjectWriteOutcome Write;
+};

@@ -156,9 +156,11 @@ class TMVQ40Setup : public QWidget
     uint16_t TargetVersion = 0;
 
     // ---- project store -----------------------------------------------------
-    ProjectFileList ProjectFileNames;
-    int32_t HighestProjectNumber = 0;
     ProjectState Projects;
+    // The catalogue's file names and its highest file number, by the names
+    // the window's handlers know them by.
+    ProjectFileList& ProjectFileNames = Projects.Files;
+    int32_t& HighestProjectNumber = Projects.Highest;
 
     // ---- printing ----------------------------------------------------------
     PrintState Print;

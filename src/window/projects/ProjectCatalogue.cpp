@@ -51,9 +51,7 @@ void TMVQ40Setup::ScanProjects()
             Projects.Known.insert(nameBytes, {scanned->State, scanned->ContentHash});
             const ProjectReadStatus result = TakeProjectRead(path, scanned->Read);
             const QString& description = result == ProjectReadStatus::Read ? scanned->Read.Description : noDescription;
-            const int32_t number = ProjectNames::FileNumberOf(
-                std::u16string_view(reinterpret_cast<const char16_t*>(name.utf16()), size_t(name.size())));
-            Projects.HighestFileNumber = std::max(Projects.HighestFileNumber, number);
+            Projects.CountNumberOf(name);
             BreatheEvery(Projects.ScanBreathNs, ScanBreathIntervalNs);
             if (description.isEmpty()) {
                 if (result != ProjectReadStatus::Unparsable)
@@ -70,7 +68,6 @@ void TMVQ40Setup::ScanProjects()
             }
             ProjectFileNames.append(nameBytes);
             box->queueSorted(description, int(ProjectFileNames.size() - 1));
-            HighestProjectNumber = std::max(HighestProjectNumber, number);
         }
     }
     box->insertQueued([this] { BreatheEvery(Projects.ScanBreathNs, ScanBreathIntervalNs); });

@@ -31,25 +31,11 @@ bool AfterBlank(const QString& text)
 
 } // namespace
 
-// The name and number of the next new project's file: above every project
-// number and every number the scan saw in a file name, and never the name
-// of an entry of the folder in any letter case, so that a new project never
-// replaces a file.
+// The name and number of the next new project's file (the catalogue's
+// NextFile), so that a new project never replaces a file.
 ProjectNames::NewFile TMVQ40Setup::NextProjectFile(const std::vector<std::u16string>* listed) const
 {
-    // Only a name of digits and ".DHX" numbered above the highest can be
-    // a letter-case variant of the new name; the rest are left out at
-    // once, as their bytes stand.
-    const int32_t highest = std::max(HighestProjectNumber, Projects.HighestFileNumber);
-    std::vector<std::u16string> names;
-    const NamesAbove keep{highest, &names};
-    if (listed)
-        names = *listed;
-    else
-        VisitFolderNames(ProgramDirectory, [&keep](QByteArrayView name) { keep.Take(name); });
-    for (qsizetype i = 0; i < ProjectFileNames.size(); ++i)
-        keep.Take(ProjectFileNames.bytesAt(i));
-    return ProjectNames::NewFileName(highest, names);
+    return Projects.NextFile(ProgramDirectory, listed);
 }
 
 // The name of a new project's file, with HighestProjectNumber raised to its
@@ -182,7 +168,7 @@ SaveAttempt TMVQ40Setup::SaveUnderFolderLock(const QString& description, int edi
     // must not be (NextProjectFile), so that the folder is listed once.
     std::vector<std::u16string> listed;
     attempt.Change = CheckFolderBeforeSave(ProgramDirectory, Projects, Model.Settings, description, ownFile,
-                                           {std::max(HighestProjectNumber, Projects.HighestFileNumber), &listed});
+                                           {HighestProjectNumber, &listed});
     if (attempt.Change.Status != FolderChangeStatus::None)
         return attempt;
     if (!ownFile.isEmpty()) {

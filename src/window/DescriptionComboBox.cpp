@@ -541,6 +541,7 @@ void DescriptionComboBox::showPopup()
     // In EntryMode the list part is hidden.
     if (CurrentMode == EntryMode)
         return;
+    emit listAboutToShow();
     QComboBox::showPopup();
 }
 

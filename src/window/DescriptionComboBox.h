@@ -148,6 +148,9 @@ class DescriptionComboBox : public QComboBox
   signals:
     // The user picked an item (ListMode) or changed the text (EntryMode).
     void descriptionChanged();
+    // The list is about to open (ListMode): what it shows may be brought
+    // up to date first.
+    void listAboutToShow();
 
   protected:
     void keyPressEvent(QKeyEvent* event) override;

@@ -317,6 +317,9 @@ class TMVQ40Setup : public QWidget
     void LoadProjectImage(int position);
     void AddProject(const QString& description, const QString& fileName);
     void RenameProject(int position, const QString& description);
+    // Makes entries of the projects other programs added to the folder since
+    // the last look (the catalogue's TakeAddedFiles); before the list opens.
+    void TakeUpAddedProjects();
     // The steps of New, Edit and Save: a change begun, the next new file's
     // name (HighestProjectNumber raised to its number), the entry of a file,
     // and what Save's look at the folder found, taken up by the catalogue.

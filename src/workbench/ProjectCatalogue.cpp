@@ -1,5 +1,6 @@
 #include "workbench/ProjectCatalogue.h"
 
+#include <QDateTime>
 #include <QHash>
 
 #include <algorithm>
@@ -280,13 +281,21 @@ std::vector<AddedProject> ProjectCatalogue::TakeAddedFiles(const QString& folder
         const QString path = folder + name;
         FileReadOutcome file = ReadProjectBytes(path);
         const KnownProjectFile now = KnownFileOf(path, file);
-        Known.insert(nameBytes, now);
         CountNumberOf(name);
-        added.push_back({nameBytes, ParseProjectBytes(std::move(file), defaults).Description, now});
+        // The name is copied: the listing reuses its bytes.
+        added.push_back({QByteArray(nameBytes.constData(), nameBytes.size()),
+                         ParseProjectBytes(std::move(file), defaults).Description, now});
         return true;
     });
     // The folder's state is taken before its entries were listed, so that
-    // a file added during the look is looked at again next time.
-    FolderSeen = folderNow;
+    // a file added during the look is looked at again next time. A file
+    // added within the folder's last time stamp may leave the stamp as it
+    // was: a stamp of the last seconds is not relied on.
+    constexpr int64_t SettledSeconds = 2;
+    const int64_t nowSeconds = QDateTime::currentSecsSinceEpoch();
+    FolderSeen = folderNow.ModifiedSeconds + SettledSeconds < nowSeconds &&
+                         folderNow.ChangedSeconds + SettledSeconds < nowSeconds
+                     ? folderNow
+                     : PathInfo();
     return added;
 }

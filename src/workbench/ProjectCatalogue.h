@@ -140,12 +140,13 @@ class ProjectCatalogue
     // listed.
     ProjectNames::NewFile NextFile(const QString& folder, const std::vector<std::u16string>* listed = nullptr) const;
 
-    // The project files of folder this copy has not seen as they are and
-    // that hold no entry's file, read (without a word: another program's
-    // file may be anything) and taken into Known and Highest; the caller
-    // gives each with a description its entry unless one has it. Only the
-    // states of the folder's entries are looked at when the folder itself
-    // is as this copy last found it here.
+    // The project files of folder that this copy does not know as they are
+    // and that are no entry's file, read (without a word: another
+    // program's file may be anything), their numbers counted in Highest.
+    // The caller makes an entry of each whose description no entry has and
+    // takes it into Known; the others stay unknown, so that the look
+    // before a save still reads them. Nothing is listed while the folder
+    // itself is as the last look found it.
     std::vector<AddedProject> TakeAddedFiles(const QString& folder, const Catalogue& catalogue);
 
   private:

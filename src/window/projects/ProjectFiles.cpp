@@ -61,7 +61,10 @@ QString SaveFailureText(const QString& headline, const QString& path, const QStr
            QStringLiteral("\r\n");
 }
 
-void TMVQ40Setup::InitProjects() {}
+void TMVQ40Setup::InitProjects()
+{
+    connect(ui->CmbBoxDescription, &DescriptionComboBox::listAboutToShow, this, &TMVQ40Setup::TakeUpAddedProjects);
+}
 
 ProjectWriteStatus TMVQ40Setup::WriteProjectFile(const QString& path, bool newFile)
 {

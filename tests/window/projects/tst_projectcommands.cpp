@@ -127,6 +127,7 @@ class CommandsTest : public QObject
     void bothSaveANewProjectAtOnce();
     void saveWaitsForAnotherWriter_data();
     void saveWaitsForAnotherWriter();
+    void projectsAddedMeanwhileJoinTheList();
     void changeAtTheFirstEntry_data();
     void changeAtTheFirstEntry();
 };
@@ -935,6 +936,62 @@ void CommandsTest::saveWaitsForAnotherWriter()
         QCOMPARE(folder.Dialogs->Texts(), QStringList{Written});
         QCOMPARE(WindowProbe::CurrentProjectFile(*w), mine);
     }
+}
+
+void CommandsTest::projectsAddedMeanwhileJoinTheList()
+{
+    TestFolder folder;
+    auto w = OpenTwoProjects(folder, QStringLiteral("Mill"));
+    w->show();
+    DescriptionComboBox* box = WindowProbe::Form(*w)->CmbBoxDescription;
+    // Another copy saves a project; another program writes one whose
+    // description an entry has (in other letter case) and one that is no
+    // project.
+    const ChildRun other = RunProjectChild({QStringLiteral("new"), folder.Temp.path(), QStringLiteral("Zeta")});
+    QCOMPARE(other.Boxes, QStringList{Written});
+    WriteProject(folder, QStringLiteral("0009.DHX"), QStringLiteral("MILL"));
+    TestFolder::WriteFile(folder.Dir() + QStringLiteral("0010.DHX"), "not a project");
+    QCOMPARE(Descriptions(*w), (QStringList{"Mill", "Pump Station"}));
+    folder.Dialogs->Boxes.clear();
+
+    box->showPopup();
+    box->hidePopup();
+    QCOMPARE(Descriptions(*w), (QStringList{"Mill", "Pump Station", "Zeta"}));
+    QCOMPARE(WindowProbe::ProjectFileOf(*w, WindowProbe::FindProject(*w, QStringLiteral("Zeta"))),
+             QStringLiteral("0003.DHX"));
+    QCOMPARE(ShownDescription(*w), QStringLiteral("Mill"));
+    QCOMPARE(WindowProbe::ProjectFileOf(*w, box->currentIndex()), QStringLiteral("0002.DHX"));
+    QCOMPARE(folder.Dialogs->Texts(), QStringList{});
+    QCOMPARE(WindowProbe::HighestProjectNumber(*w), 10);
+    // Opening the list again changes nothing.
+    box->showPopup();
+    box->hidePopup();
+    QCOMPARE(Descriptions(*w), (QStringList{"Mill", "Pump Station", "Zeta"}));
+
+    // The project the other copy saved is this copy's to pick and edit.
+    PickProject(*w, QStringLiteral("Zeta"));
+    QCOMPARE(WindowProbe::CurrentProjectFile(*w), QStringLiteral("0003.DHX"));
+    w->ButtonProjectEditClick();
+    Type(*w, QStringLiteral("Zeta 2"));
+    w->ButtonProjectSaveClick();
+    QCOMPARE(folder.Dialogs->Texts(), QStringList{Written});
+    QCOMPARE(DescriptionText(ReadBack(folder, QStringLiteral("0003.DHX"))), QStringLiteral("Zeta 2"));
+
+    // The file whose description an entry had stayed out of the list, and
+    // the look before a save still finds it once that entry is renamed.
+    PickProject(*w, QStringLiteral("Mill"));
+    w->ButtonProjectEditClick();
+    Type(*w, QStringLiteral("Old mill"));
+    w->ButtonProjectSaveClick();
+    w->ButtonProjectNewClick();
+    Type(*w, QStringLiteral("mill"));
+    folder.Dialogs->Boxes.clear();
+    w->ButtonProjectSaveClick();
+    QCOMPARE(
+        folder.Dialogs->Texts(),
+        QStringList{Taken(QStringLiteral("mill")) + QStringLiteral("\r\n") + folder.Dir() +
+                    QStringLiteral("0009.DHX\r\nwas saved by another program meanwhile. Nothing is written.\r\n")});
+    QCOMPARE(Entries(folder), (QStringList{"0001.DHX", "0002.DHX", "0003.DHX", "0009.DHX", "0010.DHX"}));
 }
 
 QTEST_MAIN(CommandsTest)

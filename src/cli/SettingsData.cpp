@@ -26,6 +26,7 @@
 #include "io/ProjectFile.h"
 #include "io/ProjectText.h"
 #include "io/SafeFile.h"
+#include "workbench/ProjectCatalogue.h"
 
 namespace
 {
@@ -92,32 +93,14 @@ QString FolderPart(const QString& path)
     return slash < 0 ? QStringLiteral("./") : path.left(slash + 1);
 }
 
-// The projects of a folder (its path ends with "/"): every entry by the key
-// of its name, every readable project's description by its key, and the
-// highest project number.
-struct FolderProjects {
-    QHash<QString, QString> Entries;           // FileNameKey -> the entry's name
-    QMultiHash<QString, QString> Descriptions; // DescriptionKey -> each entry that has it
-    int32_t Highest = 0;
-};
-
-std::optional<FolderProjects> ScanFolder(const QString& folder, const ImageWords& defaults)
+// The projects of a folder (its path ends with "/") as the catalogue's quiet
+// scan finds them, and the highest project number in it.
+std::optional<FolderProjects> ScanFolder(const QString& folder, const ImageWords& defaults, int32_t* highest = nullptr)
 {
-    const std::optional<QStringList> entries = FolderEntries(folder);
-    if (!entries)
-        return std::nullopt;
-    FolderProjects projects;
-    for (const QString& entry : *entries) {
-        projects.Entries.insert(FileNameKey(entry), entry);
-        if (!IsProjectFileName(entry))
-            continue;
-        projects.Highest = std::max(projects.Highest, ProjectNames::FileNumberOf(U16(entry)));
-        const ProjectReadOutcome project = ReadProjectImage(folder + entry, defaults);
-        if (project.Status != ProjectReadStatus::Read)
-            continue;
-        projects.Descriptions.insert(
-            Text(ProjectNames::DescriptionKey(Cp1252::DecodeString(DescriptionOf(project.Image)))), entry);
-    }
+    ProjectCatalogue catalogue;
+    std::optional<FolderProjects> projects = catalogue.ScanQuietly(folder, defaults);
+    if (highest)
+        *highest = catalogue.Highest;
     return projects;
 }
 
@@ -637,7 +620,8 @@ int Cli::Import()
         folder += QLatin1Char('/');
     // Another import into the folder waits until this one is done.
     const FolderLock lock(folder);
-    const std::optional<FolderProjects> present = ScanFolder(folder, Defaults);
+    int32_t highest = 0;
+    const std::optional<FolderProjects> present = ScanFolder(folder, Defaults, &highest);
     if (!present)
         return Fail(CliBadInput, QStringLiteral("%1 cannot be read; nothing is written").arg(DisplayPath(folder)));
     const int64_t nameLimit = NameLimit(folder);
@@ -786,7 +770,6 @@ int Cli::Import()
                                                   DisplayPath(folder + entry)));
         }
     // The new files' names, above every name of the folder and the table.
-    int32_t highest = present->Highest;
     for (const Project& project : projects)
         if (!project.File.isEmpty())
             highest = std::max(highest, ProjectNames::FileNumberOf(U16(project.File)));

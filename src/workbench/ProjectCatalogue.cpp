@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "core/model/SetupImage.h"
+#include "core/text/Cp1252.h"
 #include "io/ProgramFolder.h"
 #include "io/ProjectText.h"
 
@@ -298,4 +299,30 @@ std::vector<AddedProject> ProjectCatalogue::TakeAddedFiles(const QString& folder
                      ? folderNow
                      : PathInfo();
     return added;
+}
+
+std::optional<FolderProjects> ProjectCatalogue::ScanQuietly(const QString& folder, const ImageWords& defaults)
+{
+    const std::optional<QStringList> entries = FolderEntries(folder);
+    if (!entries)
+        return std::nullopt;
+    FolderProjects projects;
+    for (const QString& entry : *entries) {
+        projects.Entries.insert(entry.toCaseFolded(), entry);
+        if (!IsProjectFileName(entry))
+            continue;
+        CountNumberOf(entry);
+        const QString path = folder + entry;
+        FileReadOutcome file = ReadProjectBytes(path);
+        Known.insert(KnownKey(path), KnownFileOf(path, file));
+        const ProjectReadOutcome project = ParseProjectBytes(std::move(file), defaults);
+        if (project.Status != ProjectReadStatus::Read)
+            continue;
+        const QString key =
+            QString::fromStdU16String(ProjectNames::DescriptionKey(Cp1252::DecodeString(DescriptionOf(project.Image))));
+        if (!project.Description.isEmpty() && !projects.Descriptions.contains(key))
+            Files.append(entry);
+        projects.Descriptions.insert(key, entry);
+    }
+    return projects;
 }

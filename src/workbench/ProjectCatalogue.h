@@ -9,6 +9,8 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QHash>
+#include <QMultiHash>
 #include <QString>
 
 #include <cstddef>
@@ -114,6 +116,15 @@ struct AddedProject {
     KnownProjectFile Now; // the file as it was read
 };
 
+// A folder as the command line checks it before it writes: every entry by
+// its name in any letter case, and the file of every readable project by
+// the key of its description (ProjectNames::DescriptionKey), the files of
+// one description all of them.
+struct FolderProjects {
+    QHash<QString, QString> Entries;           // the name case-folded -> the entry's name
+    QMultiHash<QString, QString> Descriptions; // DescriptionKey -> each file that has it
+};
+
 class ProjectCatalogue
 {
   public:
@@ -148,6 +159,12 @@ class ProjectCatalogue
     // before a save still reads them. Nothing is listed while the folder
     // itself is as the last look found it.
     std::vector<AddedProject> TakeAddedFiles(const QString& folder, const Catalogue& catalogue);
+
+    // Reads every project file of folder into a copy of `defaults` without
+    // a word: the entries (the first file of each description), Known and
+    // Highest as the window's start-up scan makes them, and the folder as
+    // FolderProjects. Nothing when the folder cannot be listed.
+    std::optional<FolderProjects> ScanQuietly(const QString& folder, const ImageWords& defaults);
 
   private:
     // The folder's own state at the last look of TakeAddedFiles that found

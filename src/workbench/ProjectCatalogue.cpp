@@ -5,11 +5,350 @@
 
 #include <algorithm>
 #include <limits>
+#include <set>
 
 #include "core/model/SetupImage.h"
 #include "core/text/Cp1252.h"
 #include "io/ProgramFolder.h"
 #include "io/ProjectText.h"
+
+namespace
+{
+
+// Characters of one block of the text pool; a longer text has a block of
+// its own.
+constexpr size_t BlockCharacters = 8192;
+
+// A hash that agrees with ProjectNames::SameDescription: a to z count as
+// A to Z.
+size_t KeyHash(QStringView text)
+{
+    size_t hash = 1469598103934665603ull;
+    for (QChar c : text) {
+        const char16_t u = c.unicode();
+        hash = (hash ^ (u >= u'a' && u <= u'z' ? char16_t(u - (u'a' - u'A')) : u)) * 1099511628211ull;
+    }
+    return hash ^ (hash >> 29);
+}
+
+std::u16string_view View(QStringView text)
+{
+    return {reinterpret_cast<const char16_t*>(text.utf16()), size_t(text.size())};
+}
+
+} // namespace
+
+DescriptionList::DescriptionList(QObject* parent) : QAbstractListModel(parent) {}
+
+int DescriptionList::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(Rows.size());
+}
+
+QVariant DescriptionList::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= int(Rows.size()))
+        return {};
+    if (role == Qt::DisplayRole || role == Qt::EditRole)
+        return Text(index.row()).toString();
+    if (role == Qt::UserRole) {
+        const int position = FilePosition(index.row());
+        return position >= 0 ? QVariant(position) : QVariant();
+    }
+    return {};
+}
+
+QModelIndexList DescriptionList::match(const QModelIndex& start, int role, const QVariant& value, int hits,
+                                       Qt::MatchFlags flags) const
+{
+    const int type = (flags & Qt::MatchTypeMask).toInt();
+    if ((role != Qt::DisplayRole && role != Qt::EditRole) || !start.isValid() || start.model() != this ||
+        value.typeId() != QMetaType::QString || (type != Qt::MatchFixedString && type != Qt::MatchExactly))
+        return QAbstractListModel::match(start, role, value, hits, flags);
+    // A fixed string compares in the letter case asked for, an exact match
+    // as the values compare: letter case counts.
+    const QString text = value.toString();
+    const Qt::CaseSensitivity sensitivity =
+        type == Qt::MatchExactly || (flags & Qt::MatchCaseSensitive) ? Qt::CaseSensitive : Qt::CaseInsensitive;
+    QModelIndexList found;
+    const int rows = int(Rows.size()), from = std::min(start.row(), rows);
+    // From the start to the end, then (with MatchWrap) from the top to it.
+    // Letter case aside, each character folds to one of its own length:
+    // texts of other lengths never match.
+    for (int pass = 0; pass < ((flags & Qt::MatchWrap) ? 2 : 1); ++pass) {
+        const int first = pass == 0 ? from : 0, last = pass == 0 ? rows : from;
+        for (int row = first; row < last && (hits < 0 || found.size() < hits); ++row)
+            if (Text(row).size() == text.size() && Text(row).compare(text, sensitivity) == 0)
+                found.append(index(row, start.column()));
+    }
+    return found;
+}
+
+bool DescriptionList::setData(const QModelIndex& index, const QVariant& value, int role)
+{
+    if (!index.isValid() || index.row() >= int(Rows.size()))
+        return false;
+    const uint32_t entry = Rows[size_t(index.row())];
+    if (role == Qt::DisplayRole || role == Qt::EditRole) {
+        SetText(entry, value.toString());
+        Reindex();
+        InOrder = false;
+    } else if (role == Qt::UserRole) {
+        bool ok = false;
+        const int position = value.toInt(&ok);
+        Entries[entry].FilePosition = ok ? position : -1;
+    } else {
+        return false;
+    }
+    emit dataChanged(index, index, {role});
+    return true;
+}
+
+Qt::ItemFlags DescriptionList::flags(const QModelIndex& index) const
+{
+    return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
+}
+
+bool DescriptionList::insertRows(int row, int count, const QModelIndex& parent)
+{
+    if (parent.isValid() || row < 0 || row > int(Rows.size()) || count <= 0)
+        return false;
+    beginInsertRows(QModelIndex(), row, row + count - 1);
+    InOrder = false;
+    for (int i = 0; i < count; ++i) {
+        const uint32_t entry = AddEntry({}, -1);
+        Rows.insert(Rows.begin() + row + i, entry);
+        IndexEntry(entry);
+    }
+    RenumberFrom(size_t(row));
+    endInsertRows();
+    return true;
+}
+
+bool DescriptionList::removeRows(int row, int count, const QModelIndex& parent)
+{
+    if (parent.isValid() || row < 0 || count <= 0 || row + count > int(Rows.size()))
+        return false;
+    beginRemoveRows(QModelIndex(), row, row + count - 1);
+    Rows.erase(Rows.begin() + row, Rows.begin() + row + count);
+    // The entries that stay, shown and queued, numbered anew; the pool
+    // starts over once nothing is left.
+    std::vector<Entry> kept;
+    auto keep = [&](uint32_t& entry) {
+        kept.push_back(Entries[entry]);
+        entry = uint32_t(kept.size() - 1);
+    };
+    for (uint32_t& entry : Rows)
+        keep(entry);
+    for (uint32_t& entry : Queued)
+        keep(entry);
+    Entries = std::move(kept);
+    if (Entries.empty())
+        Blocks.clear();
+    RowOf.assign(Entries.size(), None);
+    RenumberFrom(0);
+    Reindex();
+    endRemoveRows();
+    return true;
+}
+
+void DescriptionList::InsertSorted(int row, QStringView text, int filePosition)
+{
+    beginInsertRows(QModelIndex(), row, row);
+    const uint32_t entry = AddEntry(text, filePosition);
+    Rows.insert(Rows.begin() + row, entry);
+    IndexEntry(entry);
+    RenumberFrom(size_t(row));
+    endInsertRows();
+}
+
+void DescriptionList::Reserve(size_t count)
+{
+    const size_t total = Entries.size() + count;
+    Entries.reserve(total);
+    RowOf.reserve(total);
+    Rows.reserve(total);
+    Queued.reserve(Queued.size() + count);
+    size_t size = 16;
+    while (size < 2 * (total + 1))
+        size *= 2;
+    if (size > Index.size()) {
+        Index.clear();
+        Index.shrink_to_fit();
+        Reindex(size);
+    }
+}
+
+void DescriptionList::Queue(QStringView text, int filePosition)
+{
+    Queued.push_back(AddEntry(text, filePosition));
+    IndexEntry(Queued.back());
+}
+
+template <typename Visit> void DescriptionList::ForEachEqual(QStringView description, Visit visit) const
+{
+    if (Index.empty())
+        return;
+    const size_t mask = Index.size() - 1;
+    for (size_t slot = KeyHash(description) & mask; Index[slot] != None; slot = (slot + 1) & mask)
+        if (ProjectNames::SameDescription(View(TextOf(Index[slot])), View(description)))
+            visit(Index[slot]);
+}
+
+int DescriptionList::Find(QStringView description) const
+{
+    Renumber();
+    uint32_t first = None;
+    ForEachEqual(description, [&](uint32_t entry) { first = std::min(first, RowOf[entry]); });
+    return first == None ? -1 : int(first);
+}
+
+int DescriptionList::FilePositionOf(QStringView description) const
+{
+    // The first shown, else the first queued.
+    Renumber();
+    uint32_t row = None, queued = None;
+    ForEachEqual(description, [&](uint32_t entry) {
+        if (RowOf[entry] != None)
+            row = std::min(row, RowOf[entry]);
+        else
+            queued = std::min(queued, entry);
+    });
+    if (row != None)
+        return FilePosition(int(row));
+    return queued == None ? -1 : Entries[queued].FilePosition;
+}
+
+bool DescriptionList::InsertQueued(const std::function<bool(QStringView, QStringView)>& less,
+                                   const std::function<void()>& between)
+{
+    if (Queued.empty())
+        return false;
+    auto before = [&](uint32_t a, uint32_t b) { return less(TextOf(a), TextOf(b)); };
+    // A merge sort from the bottom up, stable, with room to breathe after
+    // each merge.
+    std::vector<uint32_t> sorted(Queued.size());
+    const size_t n = Queued.size();
+    for (size_t width = 1; width < n; width *= 2) {
+        for (size_t low = 0; low < n; low += 2 * width) {
+            const size_t middle = std::min(low + width, n), high = std::min(low + 2 * width, n);
+            std::merge(Queued.begin() + low, Queued.begin() + middle, Queued.begin() + middle, Queued.begin() + high,
+                       sorted.begin() + low, before);
+            if (between)
+                between();
+        }
+        Queued.swap(sorted);
+    }
+    // Behind the shown items that compare equal: std::merge takes from the
+    // first range first.
+    std::vector<uint32_t> rows(Rows.size() + Queued.size());
+    std::merge(Rows.begin(), Rows.end(), Queued.begin(), Queued.end(), rows.begin(), before);
+    beginResetModel();
+    Rows = std::move(rows);
+    Queued.clear();
+    Queued.shrink_to_fit();
+    RenumberFrom(0);
+    endResetModel();
+    return true;
+}
+
+bool DescriptionList::Sort(const std::function<bool(QStringView, QStringView)>& less)
+{
+    auto before = [&](uint32_t a, uint32_t b) { return less(TextOf(a), TextOf(b)); };
+    if (InOrder || std::is_sorted(Rows.begin(), Rows.end(), before)) {
+        InOrder = true;
+        return false;
+    }
+    beginResetModel();
+    std::stable_sort(Rows.begin(), Rows.end(), before);
+    RenumberFrom(0);
+    InOrder = true;
+    endResetModel();
+    return true;
+}
+
+QStringView DescriptionList::TextOf(uint32_t entry) const
+{
+    const Entry& e = Entries[entry];
+    return QStringView(Blocks[e.Block].data() + e.At, qsizetype(e.Length));
+}
+
+uint32_t DescriptionList::AddEntry(QStringView text, int filePosition)
+{
+    Entries.push_back({});
+    Entries.back().FilePosition = filePosition;
+    RowOf.push_back(None);
+    const uint32_t entry = uint32_t(Entries.size() - 1);
+    SetText(entry, text);
+    return entry;
+}
+
+void DescriptionList::SetText(uint32_t entry, QStringView text)
+{
+    const size_t length = size_t(text.size());
+    if (Blocks.empty() || Blocks.back().size() + length > Blocks.back().capacity()) {
+        Blocks.emplace_back();
+        Blocks.back().reserve(std::max(BlockCharacters, length));
+    }
+    std::u16string& block = Blocks.back();
+    Entry& e = Entries[entry];
+    e.Block = uint32_t(Blocks.size() - 1);
+    e.At = uint32_t(block.size());
+    e.Length = uint32_t(length);
+    block.append(reinterpret_cast<const char16_t*>(text.utf16()), length);
+}
+
+void DescriptionList::IndexEntry(uint32_t entry)
+{
+    // Half full at most; a larger table takes every entry anew, this one
+    // too (it is in the rows or the queue already).
+    if (2 * (Indexed + 1) > Index.size()) {
+        Reindex();
+        return;
+    }
+    const size_t mask = Index.size() - 1;
+    size_t slot = KeyHash(TextOf(entry)) & mask;
+    while (Index[slot] != None)
+        slot = (slot + 1) & mask;
+    Index[slot] = entry;
+    ++Indexed;
+}
+
+void DescriptionList::Reindex(size_t least)
+{
+    size_t size = 16;
+    while (size < 2 * (Entries.size() + 1) || size < least)
+        size *= 2;
+    Index.assign(size, None);
+    Indexed = 0;
+    for (uint32_t entry : Rows)
+        IndexEntry(entry);
+    for (uint32_t entry : Queued)
+        IndexEntry(entry);
+}
+
+void DescriptionList::RenumberFrom(size_t row)
+{
+    // Done when a row is asked for, once for all the moves before: an
+    // insert costs no pass over the rows behind it.
+    Stale = std::min(Stale, row);
+}
+
+void DescriptionList::Renumber() const
+{
+    for (size_t r = Stale; r < Rows.size(); ++r)
+        RowOf[Rows[r]] = uint32_t(r);
+    Stale = SIZE_MAX;
+}
+
+ProjectCatalogue::ProjectCatalogue() : List(new DescriptionList) {}
+
+ProjectCatalogue::~ProjectCatalogue()
+{
+    // A box that shows the list owns it.
+    if (List && !List->parent())
+        delete List.data();
+}
 
 namespace
 {
@@ -272,6 +611,7 @@ std::vector<AddedProject> ProjectCatalogue::TakeAddedFiles(const QString& folder
     for (qsizetype i = 0; i < Files.size(); ++i)
         catalogued.insert(Files.bytesAt(i).toByteArray(), true);
     const ImageWords defaults = DefaultImage(catalogue);
+    std::set<std::u16string> taken; // DescriptionKey
     VisitFolderEntries(folder, [&](const QByteArray& nameBytes, const PathInfo& info) {
         if (!IsProjectFileName(QByteArrayView(nameBytes)) || catalogued.contains(nameBytes))
             return true;
@@ -283,9 +623,17 @@ std::vector<AddedProject> ProjectCatalogue::TakeAddedFiles(const QString& folder
         FileReadOutcome file = ReadProjectBytes(path);
         const KnownProjectFile now = KnownFileOf(path, file);
         CountNumberOf(name);
+        // One entry a description, as at the start: a file without one, or
+        // whose description an entry or a file taken before it has, stays
+        // unknown, so that the look before a save still reads it.
+        const QString description = ParseProjectBytes(std::move(file), defaults).Description;
+        const std::u16string key = ProjectNames::DescriptionKey(description.toStdU16String());
+        if (description.isEmpty() || List->FilePositionOf(description) >= 0 || taken.count(key) != 0)
+            return true;
+        Known.insert(nameBytes, now);
+        taken.insert(key);
         // The name is copied: the listing reuses its bytes.
-        added.push_back({QByteArray(nameBytes.constData(), nameBytes.size()),
-                         ParseProjectBytes(std::move(file), defaults).Description, now});
+        added.push_back({QByteArray(nameBytes.constData(), nameBytes.size()), description, now});
         return true;
     });
     // The folder's state is taken before its entries were listed, so that

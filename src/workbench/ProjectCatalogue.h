@@ -7,14 +7,17 @@
 // they changed since this copy looked, and the projects they added. Qt Core.
 #pragma once
 
+#include <QAbstractListModel>
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QHash>
 #include <QMultiHash>
+#include <QPointer>
 #include <QString>
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,6 +26,91 @@
 #include "core/project/ProjectNames.h"
 #include "io/FilePaths.h"
 #include "io/ProjectFile.h"
+
+// The entries of the catalogue as its description box shows them: each
+// description with the file position
+// stored with it, in list order. The texts stand one after another in
+// blocks of a text pool (a few bytes an item, no allocation of its own),
+// and a table finds the item of a description, letter case a to z
+// ignored, in one step. Items added for later (queued) are found at once
+// but shown only when they are put in their sorted places all together.
+class DescriptionList final : public QAbstractListModel
+{
+    Q_OBJECT
+
+  public:
+    explicit DescriptionList(QObject* parent = nullptr);
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    bool insertRows(int row, int count, const QModelIndex& parent = QModelIndex()) override;
+    bool removeRows(int row, int count, const QModelIndex& parent = QModelIndex()) override;
+    // As the model's own, the texts compared where they stand: the box
+    // looks for the typed text among every item at the end of each edit.
+    QModelIndexList match(const QModelIndex& start, int role, const QVariant& value, int hits = 1,
+                          Qt::MatchFlags flags = Qt::MatchFlags(Qt::MatchStartsWith | Qt::MatchWrap)) const override;
+
+    QStringView Text(int row) const { return TextOf(Rows[size_t(row)]); }
+    int FilePosition(int row) const { return Entries[Rows[size_t(row)]].FilePosition; }
+    // Inserts at row, which must be the text's sorted place.
+    void InsertSorted(int row, QStringView text, int filePosition);
+    // An item's identity, which stays while rows move, and its row.
+    uint32_t EntryAt(int row) const { return Rows[size_t(row)]; }
+    int RowOfEntry(uint32_t entry) const
+    {
+        Renumber();
+        return RowOf[entry] == None ? -1 : int(RowOf[entry]);
+    }
+    // The first row whose text equals description (letter case a to z
+    // ignored), or -1.
+    int Find(QStringView description) const;
+    // The file position of the item, shown or queued, whose text equals
+    // description, or -1.
+    int FilePositionOf(QStringView description) const;
+    void Queue(QStringView text, int filePosition);
+    // Room for count more items, so that the storage grows once.
+    void Reserve(size_t count);
+    bool HasQueued() const { return !Queued.empty(); }
+    // Puts the queued items at their places in the order of less (stable:
+    // behind the items already there that compare equal, among each other
+    // in the order queued), as if each were inserted by itself; between
+    // steps of the sort, between() runs. Returns whether the rows changed.
+    bool InsertQueued(const std::function<bool(QStringView, QStringView)>& less, const std::function<void()>& between);
+    // Brings the rows into the order of less, stable, unless they are in it.
+    // Returns whether any row moved.
+    bool Sort(const std::function<bool(QStringView, QStringView)>& less);
+
+  private:
+    struct Entry {
+        uint32_t Block = 0;
+        uint16_t At = 0;
+        uint16_t Length = 0;
+        int32_t FilePosition = -1;
+    };
+    static constexpr uint32_t None = UINT32_MAX;
+    QStringView TextOf(uint32_t entry) const;
+    uint32_t AddEntry(QStringView text, int filePosition);
+    void SetText(uint32_t entry, QStringView text);
+    void IndexEntry(uint32_t entry);
+    void Reindex(size_t least = 0);
+    void RenumberFrom(size_t row);
+    void Renumber() const;
+    template <typename Visit> void ForEachEqual(QStringView description, Visit visit) const;
+
+    std::vector<std::u16string> Blocks;
+    std::vector<Entry> Entries;          // every item, shown or queued, by when it came
+    std::vector<uint32_t> Rows;          // the entries shown, in list order
+    mutable std::vector<uint32_t> RowOf; // each entry's row, None while queued
+    mutable size_t Stale = SIZE_MAX;     // RowOf holds for the rows before it
+    // The rows are in sorted order: only sorted inserts and removals came
+    // since the last sort (a rename or an insert elsewhere may break it).
+    bool InOrder = true;
+    std::vector<uint32_t> Queued; // the entries queued, in the order queued
+    std::vector<uint32_t> Index;  // open addressing over Entries by description
+    size_t Indexed = 0;
+};
 
 // A project file as this copy of the program last read or wrote it.
 struct KnownProjectFile {
@@ -128,6 +216,14 @@ struct FolderProjects {
 class ProjectCatalogue
 {
   public:
+    ProjectCatalogue();
+    ~ProjectCatalogue();
+    ProjectCatalogue(const ProjectCatalogue&) = delete;
+    ProjectCatalogue& operator=(const ProjectCatalogue&) = delete;
+
+    // The entries' descriptions with their file positions, in list order:
+    // the model the window's description box shows (and then owns).
+    DescriptionList* Descriptions() const { return List; }
     // The file names of the entries, by file position.
     ProjectFileList Files;
     // Every project file of the program folder read or written, by its
@@ -154,10 +250,12 @@ class ProjectCatalogue
     // The project files of folder that this copy does not know as they are
     // and that are no entry's file, read (without a word: another
     // program's file may be anything), their numbers counted in Highest.
-    // The caller makes an entry of each whose description no entry has and
-    // takes it into Known; the others stay unknown, so that the look
-    // before a save still reads them. Nothing is listed while the folder
-    // itself is as the last look found it.
+    // Those with a description no entry has (letter case a to z ignored;
+    // the first of the folder's listing) are taken into Known and returned
+    // for the caller to make entries of (at their sorted places); the
+    // others stay unknown, so that the look before a save still reads
+    // them. Nothing is listed while the folder itself is as the last look
+    // found it.
     std::vector<AddedProject> TakeAddedFiles(const QString& folder, const Catalogue& catalogue);
 
     // Reads every project file of folder into a copy of `defaults` without
@@ -167,6 +265,7 @@ class ProjectCatalogue
     std::optional<FolderProjects> ScanQuietly(const QString& folder, const ImageWords& defaults);
 
   private:
+    QPointer<DescriptionList> List;
     // The folder's own state at the last look of TakeAddedFiles that found
     // nothing new after it.
     PathInfo FolderSeen;

@@ -118,12 +118,7 @@ void TMVQ40Setup::RenameProject(int position, const QString& description)
 void TMVQ40Setup::TakeUpAddedProjects()
 {
     // Projects another program saved while this copy runs (another copy's
-    // Save, an import) join the list under the rules of the start-up scan:
-    // one entry a description, the first one's; every number counts.
-    for (const AddedProject& added : Projects.TakeAddedFiles(ProgramDirectory, Model.Settings)) {
-        if (added.Description.isEmpty() || ui->CmbBoxDescription->filePositionOf(added.Description) >= 0)
-            continue;
-        Projects.Known.insert(added.Name, added.Now);
+    // Save, an import) join the list under the rules of the start-up scan.
+    for (const AddedProject& added : Projects.TakeAddedFiles(ProgramDirectory, Model.Settings))
         AddProject(added.Description, PathFromBytes(added.Name));
-    }
 }

@@ -63,6 +63,8 @@ QString SaveFailureText(const QString& headline, const QString& path, const QStr
 
 void TMVQ40Setup::InitProjects()
 {
+    // The description box shows the catalogue's entries.
+    ui->CmbBoxDescription->showList(Projects.Descriptions());
     connect(ui->CmbBoxDescription, &DescriptionComboBox::listAboutToShow, this, &TMVQ40Setup::TakeUpAddedProjects);
 }
 

@@ -674,3 +674,28 @@ std::optional<FolderProjects> ProjectCatalogue::ScanQuietly(const QString& folde
     }
     return projects;
 }
+
+QString ProjectCatalogue::FileOfRow(int row) const
+{
+    if (row < 0 || row >= Count())
+        return {};
+    return FileAt(List->FilePosition(row));
+}
+
+int ProjectCatalogue::RowOfFile(const QString& name) const
+{
+    for (int row = 0; row < Count(); ++row)
+        if (FileOfRow(row) == name)
+            return row;
+    return -1;
+}
+
+ProjectReadOutcome ProjectCatalogue::ReadFile(const QString& path, const ImageWords& start,
+                                              const std::function<void()>& betweenLines, bool listedRegular)
+{
+    FileReadOutcome file = ReadProjectBytes(path, listedRegular);
+    Known.insert(KnownKey(path), KnownFileOf(path, file));
+    // The lines go into an image of their own, so that what runs between
+    // lines never sees half of the file.
+    return ParseProjectBytes(std::move(file), start, betweenLines);
+}

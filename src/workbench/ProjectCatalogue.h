@@ -236,6 +236,20 @@ class ProjectCatalogue
     // never takes the name of a file already there.
     int32_t Highest = 0;
 
+    // The row of the first entry whose description equals description
+    // (letter case a to z ignored), or -1.
+    int Find(const QString& description) const { return List->Find(description); }
+    int Count() const { return List->rowCount(); }
+    // The file name of the entry at row, or empty (no such row, no file).
+    QString FileOfRow(int row) const;
+    // The row of the entry whose file is name, or -1.
+    int RowOfFile(const QString& name) const;
+    // Reads the project file at path into a copy of start (the default
+    // image) and takes note of the file in Known; betweenLines and
+    // listedRegular as for ReadProjectBytes and ParseProjectBytes.
+    ProjectReadOutcome ReadFile(const QString& path, const ImageWords& start,
+                                const std::function<void()>& betweenLines = {}, bool listedRegular = false);
+
     // Raises Highest to the number of a project file's name.
     void CountNumberOf(const QString& name);
     // The file name at a file position, or empty.

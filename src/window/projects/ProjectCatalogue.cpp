@@ -76,20 +76,17 @@ void TMVQ40Setup::ScanProjects()
 
 int TMVQ40Setup::FindProject(const QString& description) const
 {
-    return ui->CmbBoxDescription->findDescription(description);
+    return Projects.Find(description);
 }
 
 int TMVQ40Setup::ProjectCount() const
 {
-    return ui->CmbBoxDescription->count();
+    return Projects.Count();
 }
 
 QString TMVQ40Setup::ProjectFileOf(int position) const
 {
-    const int file = ui->CmbBoxDescription->filePositionAt(position);
-    if (file < 0 || file >= ProjectFileNames.size())
-        return {};
-    return ProjectFileNames[file];
+    return Projects.FileOfRow(position);
 }
 
 void TMVQ40Setup::LoadProjectImage(int position)

@@ -115,16 +115,17 @@ ProjectWriteOutcome TMVQ40Setup::WriteProjectFileQuietly(const QString& path, bo
 ProjectReadStatus TMVQ40Setup::ReadProjectFile(const QString& path, bool listedRegular)
 {
     LoadDefaultProjectImage();
-    FileReadOutcome file = ReadProjectBytes(path, listedRegular);
-    Projects.Known.insert(KnownKey(path), KnownFileOf(path, file));
-    // The lines go into an image of their own, so that window messages
-    // handled between lines never see half of the file in the ProjectImage.
-    const ProjectReadOutcome read = ParseProjectBytes(std::move(file), ProjectImage, [this] {
-        if (Projects.ScanBreathNs < 0)
-            ProcessMessages();
-        else
-            BreatheEvery(Projects.ScanBreathNs, ScanBreathIntervalNs);
-    });
+    // Window messages handled between lines never see half of the file in
+    // the ProjectImage.
+    const ProjectReadOutcome read = Projects.ReadFile(
+        path, ProjectImage,
+        [this] {
+            if (Projects.ScanBreathNs < 0)
+                ProcessMessages();
+            else
+                BreatheEvery(Projects.ScanBreathNs, ScanBreathIntervalNs);
+        },
+        listedRegular);
     return TakeProjectRead(path, read);
 }
 

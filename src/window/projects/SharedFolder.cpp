@@ -13,11 +13,7 @@
 
 int TMVQ40Setup::EntryOfFile(const QString& name) const
 {
-    const DescriptionComboBox* box = ui->CmbBoxDescription;
-    for (int i = 0; i < box->count(); ++i)
-        if (ProjectFileOf(i) == name)
-            return i;
-    return -1;
+    return Projects.RowOfFile(name);
 }
 
 void TMVQ40Setup::TakeUpFolderChange(const FolderChange& change, int edited)

@@ -10,6 +10,7 @@
 #include "core/model/SetupImage.h"
 #include "core/text/Cp1252.h"
 #include "io/ProgramFolder.h"
+#include "io/ProjectScan.h"
 #include "io/ProjectText.h"
 
 namespace
@@ -698,4 +699,52 @@ ProjectReadOutcome ProjectCatalogue::ReadFile(const QString& path, const ImageWo
     // The lines go into an image of their own, so that what runs between
     // lines never sees half of the file.
     return ParseProjectBytes(std::move(file), start, betweenLines);
+}
+
+void ProjectCatalogue::Scan(const QString& folder, const ImageWords& defaults, const ScanHooks& taker)
+{
+    // Every entry named *.DHX in any letter case, files or not, in the
+    // order in which the file system lists them; names as the file system
+    // has them, UTF-8 or not; the listing tells which are regular files,
+    // so that those are opened without a look of their own first.
+    FolderListing listing;
+    listing.List(folder);
+    listing.KeepOnly([](QByteArrayView name) { return IsProjectFileName(name); });
+    const size_t count = listing.size();
+    // Room for every file at once: storage that grows by doubling holds
+    // the old and the new copy for a moment, and the peak counts.
+    Files.reserve(Files.size() + qsizetype(count));
+    Known.reserve(Known.size() + count);
+    List->Reserve(count);
+    const QString noDescription = DescriptionText(defaults);
+    // The files are opened, read and parsed a little ahead on threads of
+    // the scan's own; each is taken here in the listing's order, as if it
+    // had been read here. While a file is not there yet, the taker
+    // breathes.
+    ProjectScan scan(folder, std::move(listing), defaults, ProjectScan::ThreadsFor(count));
+    for (size_t i = 0; i < count; ++i) {
+        std::optional<ScannedProject> scanned;
+        while (!(scanned = scan.Take(taker.WaitNs())))
+            taker.Breathe();
+        const QByteArrayView nameBytes = scan.Listing().NameAt(i);
+        const QString name = PathFromBytes(nameBytes);
+        const QString path = folder + name;
+        Known.insert(nameBytes, {scanned->State, scanned->ContentHash});
+        const ProjectReadStatus result = taker.Take(path, scanned->Read);
+        const QString& description = result == ProjectReadStatus::Read ? scanned->Read.Description : noDescription;
+        CountNumberOf(name);
+        taker.Breathe();
+        if (description.isEmpty()) {
+            if (result != ProjectReadStatus::Unparsable)
+                taker.NoDescription(path);
+            continue;
+        }
+        const int holder = List->FilePositionOf(description);
+        if (holder >= 0) {
+            taker.Conflict(description, folder + Files.value(holder), path);
+            continue;
+        }
+        Files.append(nameBytes);
+        List->Queue(description, int(Files.size() - 1));
+    }
 }

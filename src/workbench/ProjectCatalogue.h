@@ -213,6 +213,22 @@ struct FolderProjects {
     QMultiHash<QString, QString> Descriptions; // DescriptionKey -> each file that has it
 };
 
+// What the start-up scan (ProjectCatalogue::Scan) asks of the one who runs
+// it: each file's read taken in (the user told of a failure), and its
+// words for a file that makes no entry.
+struct ScanHooks {
+    // While the next file is not read yet, and between files.
+    std::function<void()> Breathe;
+    // How long to wait for the next file before Breathe runs (ns).
+    std::function<int64_t()> WaitNs;
+    // What the read came to, as the taker took it.
+    std::function<ProjectReadStatus(const QString& path, const ProjectReadOutcome& read)> Take;
+    // A file read without a description (not for one that broke a rule).
+    std::function<void(const QString& path)> NoDescription;
+    // A file whose description the entry of holderPath has.
+    std::function<void(const QString& description, const QString& holderPath, const QString& path)> Conflict;
+};
+
 class ProjectCatalogue
 {
   public:
@@ -271,6 +287,15 @@ class ProjectCatalogue
     // them. Nothing is listed while the folder itself is as the last look
     // found it.
     std::vector<AddedProject> TakeAddedFiles(const QString& folder, const Catalogue& catalogue);
+
+    // The start-up scan: every entry of folder named *.DHX in any letter
+    // case, in the order the file system lists them, read on a few threads
+    // of its own and taken one by one in that order by `taker`'s hooks; each file
+    // with a description no entry has is queued in the list
+    // (DescriptionList::InsertQueued puts them in place, all at once).
+    // `defaults`: the image each file is read into a copy of, and whose
+    // description a file without one has.
+    void Scan(const QString& folder, const ImageWords& defaults, const ScanHooks& taker);
 
     // Reads every project file of folder into a copy of `defaults` without
     // a word: the entries (the first file of each description), Known and

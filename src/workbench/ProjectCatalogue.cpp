@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <limits>
-#include <set>
 
 #include "core/model/SetupImage.h"
 #include "core/text/Cp1252.h"
@@ -612,7 +611,6 @@ std::vector<AddedProject> ProjectCatalogue::TakeAddedFiles(const QString& folder
     for (qsizetype i = 0; i < Files.size(); ++i)
         catalogued.insert(Files.bytesAt(i).toByteArray(), true);
     const ImageWords defaults = DefaultImage(catalogue);
-    std::set<std::u16string> taken; // DescriptionKey
     VisitFolderEntries(folder, [&](const QByteArray& nameBytes, const PathInfo& info) {
         if (!IsProjectFileName(QByteArrayView(nameBytes)) || catalogued.contains(nameBytes))
             return true;
@@ -625,14 +623,14 @@ std::vector<AddedProject> ProjectCatalogue::TakeAddedFiles(const QString& folder
         const KnownProjectFile now = KnownFileOf(path, file);
         CountNumberOf(name);
         // One entry a description, as at the start: a file without one, or
-        // whose description an entry or a file taken before it has, stays
-        // unknown, so that the look before a save still reads it.
+        // whose description an entry (or a file queued before it) has,
+        // stays unknown, so that the look before a save still reads it.
         const QString description = ParseProjectBytes(std::move(file), defaults).Description;
-        const std::u16string key = ProjectNames::DescriptionKey(description.toStdU16String());
-        if (description.isEmpty() || List->FilePositionOf(description) >= 0 || taken.count(key) != 0)
+        if (description.isEmpty() || List->FilePositionOf(description) >= 0)
             return true;
         Known.insert(nameBytes, now);
-        taken.insert(key);
+        Files.append(QByteArrayView(nameBytes));
+        List->Queue(description, int(Files.size() - 1));
         // The name is copied: the listing reuses its bytes.
         added.push_back({QByteArray(nameBytes.constData(), nameBytes.size()), description, now});
         return true;
@@ -669,8 +667,10 @@ std::optional<FolderProjects> ProjectCatalogue::ScanQuietly(const QString& folde
             continue;
         const QString key =
             QString::fromStdU16String(ProjectNames::DescriptionKey(Cp1252::DecodeString(DescriptionOf(project.Image))));
-        if (!project.Description.isEmpty() && !projects.Descriptions.contains(key))
+        if (!project.Description.isEmpty() && List->FilePositionOf(project.Description) < 0) {
             Files.append(entry);
+            List->Queue(project.Description, int(Files.size() - 1));
+        }
         projects.Descriptions.insert(key, entry);
     }
     return projects;

@@ -280,12 +280,12 @@ class ProjectCatalogue
     // The project files of folder that this copy does not know as they are
     // and that are no entry's file, read (without a word: another
     // program's file may be anything), their numbers counted in Highest.
-    // Those with a description no entry has (letter case a to z ignored;
-    // the first of the folder's listing) are taken into Known and returned
-    // for the caller to make entries of (at their sorted places); the
-    // others stay unknown, so that the look before a save still reads
-    // them. Nothing is listed while the folder itself is as the last look
-    // found it.
+    // Each with a description no entry has (letter case a to z ignored;
+    // the first of the folder's listing) becomes an entry, queued in the
+    // list (DescriptionList::InsertQueued puts it in place), and is taken
+    // into Known; the others stay unknown, so that the look before a save
+    // still reads them. Returns the entries made. Nothing is listed while
+    // the folder itself is as the last look found it.
     std::vector<AddedProject> TakeAddedFiles(const QString& folder, const Catalogue& catalogue);
 
     // The start-up scan: every entry of folder named *.DHX in any letter
@@ -298,9 +298,10 @@ class ProjectCatalogue
     void Scan(const QString& folder, const ImageWords& defaults, const ScanHooks& taker);
 
     // Reads every project file of folder into a copy of `defaults` without
-    // a word: the entries (the first file of each description), Known and
-    // Highest as the window's start-up scan makes them, and the folder as
-    // FolderProjects. Nothing when the folder cannot be listed.
+    // a word: the entries (the first file of each description, queued in
+    // the list), Known and Highest as the window's start-up scan makes
+    // them, and the folder as FolderProjects. Nothing when the folder
+    // cannot be listed.
     std::optional<FolderProjects> ScanQuietly(const QString& folder, const ImageWords& defaults);
 
   private:

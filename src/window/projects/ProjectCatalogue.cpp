@@ -81,6 +81,7 @@ void TMVQ40Setup::TakeUpAddedProjects()
 {
     // Projects another program saved while this copy runs (another copy's
     // Save, an import) join the list under the rules of the start-up scan.
-    for (const AddedProject& added : Projects.TakeAddedFiles(ProgramDirectory, Model.Settings))
-        AddProject(added.Description, PathFromBytes(added.Name));
+    // The selection and a typed text stay.
+    if (!Projects.TakeAddedFiles(ProgramDirectory, Model.Settings).empty())
+        ui->CmbBoxDescription->insertQueued();
 }

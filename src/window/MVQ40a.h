@@ -301,6 +301,8 @@ class TMVQ40Setup : public QWidget
     SaveAttempt SaveUnderFolderLock(const QString& description, int edited, bool editing);
     // The window after a Save that wrote nothing, as it was before Save.
     void ResumeAfterFailedSave(::ScreenState before, int32_t highestBefore);
+    // The window after a Save that wrote: the list, showing the project.
+    void ShowSavedProject(const QString& description);
     // The box of a Save refused before anything is looked at; false then.
     bool SaveAllowed(const QString& description, int edited);
     // The details of a box about a description another project holds: the

@@ -225,12 +225,17 @@ void TMVQ40Setup::ButtonProjectSaveClick()
         return;
     }
     ShowWriteOutcome(attempt.Write);
-    if (attempt.Write.Status != ProjectWriteStatus::Written) {
+    if (attempt.Write.Status != ProjectWriteStatus::Written)
         ResumeAfterFailedSave(before, highestBefore);
-        return;
-    }
+    else
+        ShowSavedProject(text);
+}
+
+void TMVQ40Setup::ShowSavedProject(const QString& description)
+{
+    DescriptionComboBox* box = ui->CmbBoxDescription;
     box->setMode(DescriptionComboBox::ListMode);
-    box->setCurrentIndex(FindProject(text));
+    box->setCurrentIndex(FindProject(description));
     if (box->currentIndex() < 0 && box->count() > 0)
         box->setCurrentIndex(0);
     ScreenState = ScreenState::ViewProject;

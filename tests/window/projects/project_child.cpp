@@ -14,13 +14,15 @@
 //                                             waits for the lock or the
 //                                             folder changes, then writes
 //                                             the project NAME holding
-//                                             DESCRIPTION and lets go
+//                                             DESCRIPTION and lets go (NAME
+//                                             "-": is killed instead)
 // Every message box is printed on standard output as "box: " + its text
 // (line ends as \r \n); the exit code is 0 when the last box said that all
 // data is written (list: when no box came).
 #include <QApplication>
 #include <QLineEdit>
 
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -99,6 +101,9 @@ int Hold(const char* folder, const char* name, const char* description)
             break;
         ::usleep(1000);
     }
+    // "-": the writer is killed holding the folder, as by a power cut.
+    if (std::strcmp(name, "-") == 0)
+        ::raise(SIGKILL);
     ImageWords image = DefaultImage();
     SetDescriptionText(image, QString::fromUtf8(description));
     const ProjectSaveOutcome saved = SaveProject(dir + QString::fromUtf8(name), image, WriteMode::CreateNew);

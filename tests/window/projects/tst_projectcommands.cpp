@@ -898,6 +898,10 @@ void CommandsTest::saveWaitsForAnotherWriter_data()
         << "0002.DHX"
         << "Theirs"
         << "0003.DHX" << QStringList{"0001.DHX First", "0002.DHX Theirs", "0003.DHX Pump house"};
+    // A writer that ends lets go of the folder, SIGKILL too.
+    QTest::newRow("killed holding the folder") << "-"
+                                               << ""
+                                               << "0002.DHX" << QStringList{"0001.DHX First", "0002.DHX Pump house"};
 }
 
 void CommandsTest::saveWaitsForAnotherWriter()
@@ -922,7 +926,10 @@ void CommandsTest::saveWaitsForAnotherWriter()
     // The other writer writes once this Save waits for the folder.
     w->ButtonProjectSaveClick();
     QVERIFY(Ended(other));
-    QCOMPARE(other.exitCode(), 0);
+    if (theirName == QLatin1String("-"))
+        QCOMPARE(other.exitStatus(), QProcess::CrashExit);
+    else
+        QCOMPARE(other.exitCode(), 0);
     QStringList found;
     for (const QString& name : Entries(folder))
         found << name + QLatin1Char(' ') + DescriptionText(ReadBack(folder, name));

@@ -2,6 +2,7 @@
 // New, Edit, Cancel, Save.
 #include <QLineEdit>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <fcntl.h>
@@ -128,6 +129,7 @@ class CommandsTest : public QObject
     void saveWaitsForAnotherWriter_data();
     void saveWaitsForAnotherWriter();
     void projectsAddedMeanwhileJoinTheList();
+    void importedProjectsJoinTheList();
     void changeAtTheFirstEntry_data();
     void changeAtTheFirstEntry();
 };
@@ -999,6 +1001,41 @@ void CommandsTest::projectsAddedMeanwhileJoinTheList()
         QStringList{Taken(QStringLiteral("mill")) + QStringLiteral("\r\n") + folder.Dir() +
                     QStringLiteral("0009.DHX\r\nwas saved by another program meanwhile. Nothing is written.\r\n")});
     QCOMPARE(Entries(folder), (QStringList{"0001.DHX", "0002.DHX", "0003.DHX", "0009.DHX", "0010.DHX"}));
+}
+
+void CommandsTest::importedProjectsJoinTheList()
+{
+    TestFolder folder;
+    auto w = OpenTwoProjects(folder, QStringLiteral("Mill"));
+    w->show();
+    QTemporaryDir elsewhere;
+    const QString base = elsewhere.path() + QStringLiteral("/base.DHX");
+    const QString table = elsewhere.path() + QStringLiteral("/t.csv");
+    const QString ini = elsewhere.path() + QStringLiteral("/mvq40-setup.INI");
+    TestFolder::WriteFile(base, HexFile(ProjectWith(QStringLiteral("Base"))));
+    TestFolder::WriteFile(table, "Description\nFeeder 7\nAnnex\n");
+    TestFolder::WriteFile(ini, "");
+    QProcess import;
+    import.setProcessChannelMode(QProcess::ForwardedChannels);
+    import.start(QStringLiteral(MVQ_CLI), {QStringLiteral("--ini"), ini, QStringLiteral("import"), table,
+                                           QStringLiteral("-o"), folder.Temp.path(), QStringLiteral("--base"), base});
+    QVERIFY(import.waitForFinished(60000));
+    QCOMPARE(import.exitCode(), 0);
+    QCOMPARE(Descriptions(*w), (QStringList{"Mill", "Pump Station"}));
+
+    WindowProbe::Form(*w)->CmbBoxDescription->showPopup();
+    WindowProbe::Form(*w)->CmbBoxDescription->hidePopup();
+    QCOMPARE(Descriptions(*w), (QStringList{"Annex", "Feeder 7", "Mill", "Pump Station"}));
+    QCOMPARE(WindowProbe::ProjectFileOf(*w, WindowProbe::FindProject(*w, QStringLiteral("Annex"))),
+             QStringLiteral("0004.DHX"));
+    QCOMPARE(ShownDescription(*w), QStringLiteral("Mill"));
+    // A new project is numbered above the imported ones.
+    w->ButtonProjectNewClick();
+    Type(*w, QStringLiteral("Third"));
+    folder.Dialogs->Boxes.clear();
+    w->ButtonProjectSaveClick();
+    QCOMPARE(folder.Dialogs->Texts(), QStringList{Written});
+    QCOMPARE(WindowProbe::CurrentProjectFile(*w), QStringLiteral("0005.DHX"));
 }
 
 QTEST_MAIN(CommandsTest)

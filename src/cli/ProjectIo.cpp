@@ -1,66 +1,79 @@
 #include "cli/ProjectIo.h"
 
-#include <QByteArray>
-
 #include "core/model/SetupImage.h"
-#include "core/project/IntelHex.h"
 #include "io/FilePaths.h"
 #include "io/ProjectFile.h"
 #include "io/ProjectText.h"
-#include "io/SafeFile.h"
 
-namespace
-{
-
-QString FolderOf(const QString& path)
-{
-    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
-    return slash < 0 ? QStringLiteral(".") : path.left(slash + 1);
-}
-
-} // namespace
-
-bool LoadProjectFile(const QString& path, const Catalogue& catalogue, ImageWords& image, QString* error)
+ProjectLoadOutcome LoadProjectFile(const QString& path, const Catalogue& catalogue)
 {
     const ProjectReadOutcome read = ReadProjectImage(path, DefaultImage(catalogue));
-    if (read.Status != ProjectReadStatus::Read) {
-        *error = ProjectReadErrorLine(path, read);
-        return false;
+    ProjectLoadOutcome outcome;
+    switch (read.Status) {
+    case ProjectReadStatus::Read:
+        outcome.Status = ProjectLoadStatus::Loaded;
+        outcome.Image = read.Image;
+        return outcome;
+    case ProjectReadStatus::Unreadable:
+        outcome.Status = ProjectLoadStatus::Unreadable;
+        break;
+    case ProjectReadStatus::Unparsable:
+        outcome.Status = ProjectLoadStatus::Unparsable;
+        break;
     }
-    image = read.Image;
-    return true;
+    outcome.Reason = ProjectReadErrorLine(path, read);
+    return outcome;
 }
 
-QByteArray ProjectFileContent(const ImageWords& image)
+ProjectSaveOutcome SaveProjectFile(const QString& path, const ImageWords& image, WriteMode mode)
 {
-    IntelHex::MemorySink sink;
-    IntelHex::WriteImage(image, sink);
-    return QByteArray::fromStdString(sink.Text);
-}
-
-bool SaveProjectFile(const QString& path, const ImageWords& image, QString* error)
-{
-    const int64_t free = FreeBytes(FolderOf(path));
-    IntelHex::MemorySink sink([free] { return free; });
-    const IntelHex::WriteOutcome records = IntelHex::WriteImage(image, sink);
-    if (records.Status != IntelHex::WriteStatus::Written) {
-        // Nothing is written: a file holding part of the settings would
-        // read as a project with the rest at their defaults.
-        *error = QStringLiteral("The disk is full: %1 is not written (only %2 bytes are free there)")
-                     .arg(DisplayPath(path))
-                     .arg(std::max<int64_t>(0, free));
-        return false;
-    }
-    const FileWriteOutcome file = WriteWholeFile(path, QByteArray::fromStdString(sink.Text), WriteMode::Replace);
-    if (file.Status != FileWriteStatus::Written) {
-        *error =
+    ProjectSaveOutcome outcome = SaveProject(path, image, mode);
+    switch (outcome.Status) {
+    case ProjectSaveStatus::Saved:
+        break;
+    case ProjectSaveStatus::DiskFull:
+        outcome.Reason = QStringLiteral("The disk is full: %1 is not written (only %2 bytes are free there)")
+                             .arg(DisplayPath(path))
+                             .arg(outcome.Free);
+        break;
+    case ProjectSaveStatus::NameTaken:
+        outcome.Reason = QStringLiteral("Error writing %1: the name was taken meanwhile").arg(DisplayPath(path));
+        break;
+    case ProjectSaveStatus::Failed: {
+        const FileWriteOutcome& file = outcome.File;
+        if (mode == WriteMode::CreateNew) {
+            // There was no file of that name to keep or damage.
+            outcome.Reason = QStringLiteral("Error writing %1: %2").arg(DisplayPath(path), file.Reason);
+            break;
+        }
+        outcome.Reason =
             QStringLiteral("%1 %2: %3; %4")
                 .arg(IsDiskFull(file) ? QStringLiteral("The disk is full, writing") : QStringLiteral("Error writing"),
                      DisplayPath(path), file.Reason,
                      file.NotRegular ? QStringLiteral("it is left as it is")
                      : file.OldKept  ? QStringLiteral("the file is as it was before")
                                      : QStringLiteral("the file may be damaged"));
+        break;
+    }
+    }
+    return outcome;
+}
+
+bool LoadProjectFile(const QString& path, const Catalogue& catalogue, ImageWords& image, QString* error)
+{
+    const ProjectLoadOutcome loaded = LoadProjectFile(path, catalogue);
+    if (loaded.Status != ProjectLoadStatus::Loaded) {
+        *error = loaded.Reason;
         return false;
     }
+    image = loaded.Image;
     return true;
+}
+
+bool SaveProjectFile(const QString& path, const ImageWords& image, QString* error)
+{
+    const ProjectSaveOutcome saved = SaveProjectFile(path, image);
+    if (saved.Status != ProjectSaveStatus::Saved)
+        *error = saved.Reason;
+    return saved.Status == ProjectSaveStatus::Saved;
 }

@@ -26,6 +26,7 @@
 #include "io/ProjectFile.h"
 #include "io/ProjectText.h"
 #include "io/SafeFile.h"
+#include "workbench/ProjectCatalogue.h"
 
 namespace
 {
@@ -92,32 +93,14 @@ QString FolderPart(const QString& path)
     return slash < 0 ? QStringLiteral("./") : path.left(slash + 1);
 }
 
-// The projects of a folder (its path ends with "/"): every entry by the key
-// of its name, every readable project's description by its key, and the
-// highest project number.
-struct FolderProjects {
-    QHash<QString, QString> Entries;           // FileNameKey -> the entry's name
-    QMultiHash<QString, QString> Descriptions; // DescriptionKey -> each entry that has it
-    int32_t Highest = 0;
-};
-
-std::optional<FolderProjects> ScanFolder(const QString& folder, const ImageWords& defaults)
+// The projects of a folder (its path ends with "/") as the catalogue's quiet
+// scan finds them, and the highest project number in it.
+std::optional<FolderProjects> ScanFolder(const QString& folder, const ImageWords& defaults, int32_t* highest = nullptr)
 {
-    const std::optional<QStringList> entries = FolderEntries(folder);
-    if (!entries)
-        return std::nullopt;
-    FolderProjects projects;
-    for (const QString& entry : *entries) {
-        projects.Entries.insert(FileNameKey(entry), entry);
-        if (!IsProjectFileName(entry))
-            continue;
-        projects.Highest = std::max(projects.Highest, ProjectNames::FileNumberOf(U16(entry)));
-        const ProjectReadOutcome project = ReadProjectImage(folder + entry, defaults);
-        if (project.Status != ProjectReadStatus::Read)
-            continue;
-        projects.Descriptions.insert(
-            Text(ProjectNames::DescriptionKey(Cp1252::DecodeString(DescriptionOf(project.Image)))), entry);
-    }
+    ProjectCatalogue catalogue;
+    std::optional<FolderProjects> projects = catalogue.ScanQuietly(folder, defaults);
+    if (highest)
+        *highest = catalogue.Highest;
     return projects;
 }
 
@@ -312,8 +295,7 @@ int Cli::Set()
     const QString refusal = SaveRefusal(image);
     if (!refusal.isEmpty())
         return Fail(CliBadInput, QStringLiteral("%1 is not saved: %2").arg(DisplayPath(target), refusal));
-    QString error;
-    bool saved = false;
+    ProjectSaveOutcome saved;
     {
         // No two projects of a folder have one description, as the window's
         // Save keeps them; the check and the save are one step.
@@ -323,12 +305,12 @@ int Cli::Set()
             return Fail(CliBadInput, QStringLiteral("%1 is not saved: %2").arg(DisplayPath(target), taken));
         // A signal waits until the file is in place (or not).
         const SignalHold hold;
-        saved = SaveProjectFile(target, image, &error);
+        saved = SaveProjectFile(target, image);
     }
     if (HeldSignal() != 0)
         EndByHeldSignal();
-    if (!saved)
-        return Fail(CliBadInput, error);
+    if (saved.Status != ProjectSaveStatus::Saved)
+        return Fail(CliBadInput, saved.Reason);
     const ImageNames names(Settings, CalibrationShownFor(before) || CalibrationShownFor(image));
     const std::vector<SettingDifference> changes = names.Differences(before, image);
     const QString from = DisplayPath(path);
@@ -638,7 +620,8 @@ int Cli::Import()
         folder += QLatin1Char('/');
     // Another import into the folder waits until this one is done.
     const FolderLock lock(folder);
-    const std::optional<FolderProjects> present = ScanFolder(folder, Defaults);
+    int32_t highest = 0;
+    const std::optional<FolderProjects> present = ScanFolder(folder, Defaults, &highest);
     if (!present)
         return Fail(CliBadInput, QStringLiteral("%1 cannot be read; nothing is written").arg(DisplayPath(folder)));
     const int64_t nameLimit = NameLimit(folder);
@@ -787,7 +770,6 @@ int Cli::Import()
                                                   DisplayPath(folder + entry)));
         }
     // The new files' names, above every name of the folder and the table.
-    int32_t highest = present->Highest;
     for (const Project& project : projects)
         if (!project.File.isEmpty())
             highest = std::max(highest, ProjectNames::FileNumberOf(U16(project.File)));
@@ -823,18 +805,11 @@ int Cli::Import()
         {
             // A signal waits until the file is in place (or not).
             const SignalHold hold;
-            if (project.Replaces) {
-                saved = SaveProjectFile(path, project.Image, &error);
-            } else {
-                const FileWriteOutcome file =
-                    WriteWholeFile(path, ProjectFileContent(project.Image), WriteMode::CreateNew);
-                saved = file.Status == FileWriteStatus::Written;
-                if (!saved)
-                    error = QStringLiteral("Error writing %1: %2")
-                                .arg(DisplayPath(path), file.Status == FileWriteStatus::Exists
-                                                            ? QStringLiteral("the name was taken meanwhile")
-                                                            : file.Reason);
-            }
+            // A new file never replaces one that appeared meanwhile.
+            const ProjectSaveOutcome file =
+                SaveProjectFile(path, project.Image, project.Replaces ? WriteMode::Replace : WriteMode::CreateNew);
+            saved = file.Status == ProjectSaveStatus::Saved;
+            error = file.Reason;
         }
         if (saved) {
             written.append(QJsonObject{{QStringLiteral("file"), DisplayPath(path)},

@@ -12,90 +12,7 @@
 #include <vector>
 
 #include "core/model/SetupImage.h"
-
-// The items of the description box: each text with the file position
-// stored with it, in list order. The texts stand one after another in
-// blocks of a text pool (a few bytes an item, no allocation of its own),
-// and a table finds the item of a description, letter case a to z
-// ignored, in one step. Items added for later (queued) are found at once
-// but shown only when they are put in their sorted places all together.
-class DescriptionList final : public QAbstractListModel
-{
-    Q_OBJECT
-
-  public:
-    explicit DescriptionList(QObject* parent = nullptr);
-
-    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
-    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
-    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
-    Qt::ItemFlags flags(const QModelIndex& index) const override;
-    bool insertRows(int row, int count, const QModelIndex& parent = QModelIndex()) override;
-    bool removeRows(int row, int count, const QModelIndex& parent = QModelIndex()) override;
-    // As the model's own, the texts compared where they stand: the box
-    // looks for the typed text among every item at the end of each edit.
-    QModelIndexList match(const QModelIndex& start, int role, const QVariant& value, int hits = 1,
-                          Qt::MatchFlags flags = Qt::MatchFlags(Qt::MatchStartsWith | Qt::MatchWrap)) const override;
-
-    QStringView Text(int row) const { return TextOf(Rows[size_t(row)]); }
-    int FilePosition(int row) const { return Entries[Rows[size_t(row)]].FilePosition; }
-    // Inserts at row, which must be the text's sorted place.
-    void InsertSorted(int row, QStringView text, int filePosition);
-    // An item's identity, which stays while rows move, and its row.
-    uint32_t EntryAt(int row) const { return Rows[size_t(row)]; }
-    int RowOfEntry(uint32_t entry) const
-    {
-        Renumber();
-        return RowOf[entry] == None ? -1 : int(RowOf[entry]);
-    }
-    // The first row whose text equals description (letter case a to z
-    // ignored), or -1.
-    int Find(QStringView description) const;
-    // The file position of the item, shown or queued, whose text equals
-    // description, or -1.
-    int FilePositionOf(QStringView description) const;
-    void Queue(QStringView text, int filePosition);
-    // Room for count more items, so that the storage grows once.
-    void Reserve(size_t count);
-    bool HasQueued() const { return !Queued.empty(); }
-    // Puts the queued items at their places in the order of less (stable:
-    // behind the items already there that compare equal, among each other
-    // in the order queued), as if each were inserted by itself; between
-    // steps of the sort, between() runs. Returns whether the rows changed.
-    bool InsertQueued(const std::function<bool(QStringView, QStringView)>& less, const std::function<void()>& between);
-    // Brings the rows into the order of less, stable, unless they are in it.
-    // Returns whether any row moved.
-    bool Sort(const std::function<bool(QStringView, QStringView)>& less);
-
-  private:
-    struct Entry {
-        uint32_t Block = 0;
-        uint16_t At = 0;
-        uint16_t Length = 0;
-        int32_t FilePosition = -1;
-    };
-    static constexpr uint32_t None = UINT32_MAX;
-    QStringView TextOf(uint32_t entry) const;
-    uint32_t AddEntry(QStringView text, int filePosition);
-    void SetText(uint32_t entry, QStringView text);
-    void IndexEntry(uint32_t entry);
-    void Reindex(size_t least = 0);
-    void RenumberFrom(size_t row);
-    void Renumber() const;
-    template <typename Visit> void ForEachEqual(QStringView description, Visit visit) const;
-
-    std::vector<std::u16string> Blocks;
-    std::vector<Entry> Entries;          // every item, shown or queued, by when it came
-    std::vector<uint32_t> Rows;          // the entries shown, in list order
-    mutable std::vector<uint32_t> RowOf; // each entry's row, None while queued
-    mutable size_t Stale = SIZE_MAX;     // RowOf holds for the rows before it
-    // The rows are in sorted order: only sorted inserts and removals came
-    // since the last sort (a rename or an insert elsewhere may break it).
-    bool InOrder = true;
-    std::vector<uint32_t> Queued; // the entries queued, in the order queued
-    std::vector<uint32_t> Index;  // open addressing over Entries by description
-    size_t Indexed = 0;
-};
+#include "workbench/ProjectCatalogue.h"
 
 class DescriptionComboBox : public QComboBox
 {
@@ -143,11 +60,18 @@ class DescriptionComboBox : public QComboBox
     // The file position stored with an item, or -1.
     int filePositionAt(int index) const;
 
+    // Shows the entries of list (a catalogue's), which the box takes over
+    // from then on, in place of its own.
+    void showList(DescriptionList* list);
+
     void showPopup() override;
 
   signals:
     // The user picked an item (ListMode) or changed the text (EntryMode).
     void descriptionChanged();
+    // The list is about to open (ListMode): what it shows may be brought
+    // up to date first.
+    void listAboutToShow();
 
   protected:
     void keyPressEvent(QKeyEvent* event) override;

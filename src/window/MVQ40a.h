@@ -36,6 +36,7 @@ class QModelIndex;
 class ProfileFile;
 struct FileReadOutcome;
 struct FolderChange;
+struct SaveAttempt;
 struct PrintPage;
 
 namespace Ui
@@ -159,9 +160,11 @@ class TMVQ40Setup : public QWidget
     uint16_t TargetVersion = 0;
 
     // ---- project store -----------------------------------------------------
-    ProjectFileList ProjectFileNames;
-    int32_t HighestProjectNumber = 0;
     ProjectState Projects;
+    // The catalogue's file names and its highest file number, by the names
+    // the window's handlers know them by.
+    ProjectFileList& ProjectFileNames = Projects.Files;
+    int32_t& HighestProjectNumber = Projects.Highest;
 
     // ---- printing ----------------------------------------------------------
     PrintState Print;
@@ -301,6 +304,22 @@ class TMVQ40Setup : public QWidget
     void InitProjects(); // constructor hook, before FormCreate
     // newFile: the file must not exist yet (NameTaken when it does).
     ProjectWriteStatus WriteProjectFile(const QString& path, bool newFile = false);
+    // The same write without a box: the caller shows its outcome
+    // (ShowWriteOutcome) once it holds nothing another program waits for.
+    ProjectWriteOutcome WriteProjectFileQuietly(const QString& path, bool newFile = false);
+    void ShowWriteOutcome(const ProjectWriteOutcome& written);
+    // Save's look at the folder and its write, one step against every other
+    // program that writes projects into the folder (FolderLock); no box.
+    SaveAttempt SaveUnderFolderLock(const QString& description, int edited, bool editing);
+    // The window after a Save that wrote nothing, as it was before Save.
+    void ResumeAfterFailedSave(::ScreenState before, int32_t highestBefore);
+    // The window after a Save that wrote: the list, showing the project.
+    void ShowSavedProject(const QString& description);
+    // The box of a Save refused before anything is looked at; false then.
+    bool SaveAllowed(const QString& description, int edited);
+    // The details of a box about a description another project holds: the
+    // file it is saved in (`file`: the entry's file name), or nothing.
+    QString HolderDetails(const QString& file) const;
     ProjectReadStatus ReadProjectFile(const QString& path, bool listedRegular = false);
     // What a read of the project file at path came to, taken into the
     // ProjectImage and CurrentProjectFile, the user told of a failure.
@@ -312,6 +331,9 @@ class TMVQ40Setup : public QWidget
     void LoadProjectImage(int position);
     void AddProject(const QString& description, const QString& fileName);
     void RenameProject(int position, const QString& description);
+    // Makes entries of the projects other programs added to the folder since
+    // the last look (the catalogue's TakeAddedFiles); before the list opens.
+    void TakeUpAddedProjects();
     // The steps of New, Edit and Save: a change begun, the next new file's
     // name (HighestProjectNumber raised to its number), the entry of a file,
     // and what Save's look at the folder found, taken up by the catalogue.

@@ -1,9 +1,9 @@
-// The catalogue of saved projects: descriptions in CmbBoxDescription, each
-// with the position of its file in ProjectFileNames.
+// The window's side of the catalogue of saved projects (Projects, whose
+// entries CmbBoxDescription shows): the start-up scan with its boxes, the
+// entries looked up, loaded, added and renamed.
 #include "core/project/ProjectNames.h"
 #include "io/FilePaths.h"
 #include "io/ProgramFolder.h"
-#include "io/ProjectScan.h"
 #include "io/ProjectText.h"
 #include "ui_MVQ40a.h"
 #include "window/MVQ40a.h"
@@ -11,88 +11,47 @@
 
 void TMVQ40Setup::ScanProjects()
 {
-    // Every entry named *.DHX in any letter case, files or not, in the
-    // order in which the file system lists them; names as the file system
-    // has them, UTF-8 or not; the listing tells which are regular files,
-    // so that those are opened without a look of their own first.
-    FolderListing listing;
-    listing.List(ProgramDirectory);
-    listing.KeepOnly([](QByteArrayView name) { return IsProjectFileName(name); });
-    const size_t count = listing.size();
     // The descriptions are queued and put into the sorted list once, at
     // the end (where the list would have put each one), instead of a
-    // search and a move of the list for every file; the box finds a queued
-    // description at once, so a conflict is told as the file comes.
+    // search and a move of the list for every file; the list finds a
+    // queued description at once, so a conflict is told as the file comes.
     // Window messages run every few milliseconds, between files as within
     // them.
-    DescriptionComboBox* box = ui->CmbBoxDescription;
     Projects.ScanBreathNs = MonotonicNs();
-    // Room for every file at once: storage that grows by doubling holds
-    // the old and the new copy for a moment, and the peak counts.
-    ProjectFileNames.reserve(ProjectFileNames.size() + qsizetype(count));
-    Projects.Known.reserve(Projects.Known.size() + count);
-    box->reserve(int(count));
+    const auto breathe = [this] { BreatheEvery(Projects.ScanBreathNs, ScanBreathIntervalNs); };
+    ScanHooks taker;
+    taker.Breathe = breathe;
+    taker.WaitNs = [this] { return Projects.ScanBreathNs + ScanBreathIntervalNs - MonotonicNs(); };
     const ImageWords defaults = DefaultImage(Model.Settings);
-    const QString noDescription = DescriptionText(defaults);
-    {
-        // The files are opened, read and parsed a little ahead on threads
-        // of the scan's own; each is taken here in the listing's order,
-        // the user told of it and the window left as if it had read the
-        // file itself. While a file is not there yet, messages run.
-        ProjectScan scan(ProgramDirectory, std::move(listing), defaults, ProjectScan::ThreadsFor(count));
-        for (size_t i = 0; i < count; ++i) {
-            std::optional<ScannedProject> scanned;
-            while (!(scanned = scan.Take(Projects.ScanBreathNs + ScanBreathIntervalNs - MonotonicNs())))
-                BreatheEvery(Projects.ScanBreathNs, ScanBreathIntervalNs);
-            const QByteArrayView nameBytes = scan.Listing().NameAt(i);
-            const QString name = PathFromBytes(nameBytes);
-            const QString path = ProgramDirectory + name;
-            ProjectImage = defaults;
-            Projects.Known.insert(nameBytes, {scanned->State, scanned->ContentHash});
-            const ProjectReadStatus result = TakeProjectRead(path, scanned->Read);
-            const QString& description = result == ProjectReadStatus::Read ? scanned->Read.Description : noDescription;
-            const int32_t number = ProjectNames::FileNumberOf(
-                std::u16string_view(reinterpret_cast<const char16_t*>(name.utf16()), size_t(name.size())));
-            Projects.HighestFileNumber = std::max(Projects.HighestFileNumber, number);
-            BreatheEvery(Projects.ScanBreathNs, ScanBreathIntervalNs);
-            if (description.isEmpty()) {
-                if (result != ProjectReadStatus::Unparsable)
-                    ErrorBox(QStringLiteral("No Description found in file:\r\n") + DisplayPath(path) +
-                             QStringLiteral("\r\n"));
-                continue;
-            }
-            const int holder = box->filePositionOf(description);
-            if (holder >= 0) {
-                ErrorBox(QStringLiteral("Description \"") + description + QStringLiteral("\" conflict in files:\r\n") +
-                         DisplayPath(ProgramDirectory + ProjectFileNames.value(holder)) + QStringLiteral("\r\n") +
-                         DisplayPath(path) + QStringLiteral("\r\n"));
-                continue;
-            }
-            ProjectFileNames.append(nameBytes);
-            box->queueSorted(description, int(ProjectFileNames.size() - 1));
-            HighestProjectNumber = std::max(HighestProjectNumber, number);
-        }
-    }
-    box->insertQueued([this] { BreatheEvery(Projects.ScanBreathNs, ScanBreathIntervalNs); });
+    taker.Take = [this, &defaults](const QString& path, const ProjectReadOutcome& read) {
+        ProjectImage = defaults;
+        return TakeProjectRead(path, read);
+    };
+    taker.NoDescription = [this](const QString& path) {
+        ErrorBox(QStringLiteral("No Description found in file:\r\n") + DisplayPath(path) + QStringLiteral("\r\n"));
+    };
+    taker.Conflict = [this](const QString& description, const QString& holderPath, const QString& path) {
+        ErrorBox(QStringLiteral("Description \"") + description + QStringLiteral("\" conflict in files:\r\n") +
+                 DisplayPath(holderPath) + QStringLiteral("\r\n") + DisplayPath(path) + QStringLiteral("\r\n"));
+    };
+    Projects.Scan(ProgramDirectory, defaults, taker);
+    ui->CmbBoxDescription->insertQueued(breathe);
     Projects.ScanBreathNs = -1;
 }
 
 int TMVQ40Setup::FindProject(const QString& description) const
 {
-    return ui->CmbBoxDescription->findDescription(description);
+    return Projects.Find(description);
 }
 
 int TMVQ40Setup::ProjectCount() const
 {
-    return ui->CmbBoxDescription->count();
+    return Projects.Count();
 }
 
 QString TMVQ40Setup::ProjectFileOf(int position) const
 {
-    const int file = ui->CmbBoxDescription->filePositionAt(position);
-    if (file < 0 || file >= ProjectFileNames.size())
-        return {};
-    return ProjectFileNames[file];
+    return Projects.FileOfRow(position);
 }
 
 void TMVQ40Setup::LoadProjectImage(int position)
@@ -116,4 +75,13 @@ void TMVQ40Setup::RenameProject(int position, const QString& description)
 {
     if (position >= 0 && position < ui->CmbBoxDescription->count())
         ui->CmbBoxDescription->renameItem(position, description);
+}
+
+void TMVQ40Setup::TakeUpAddedProjects()
+{
+    // Projects another program saved while this copy runs (another copy's
+    // Save, an import) join the list under the rules of the start-up scan.
+    // The selection and a typed text stay.
+    if (!Projects.TakeAddedFiles(ProgramDirectory, Model.Settings).empty())
+        ui->CmbBoxDescription->insertQueued();
 }

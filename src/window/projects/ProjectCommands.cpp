@@ -4,6 +4,7 @@
 
 #include "core/project/ProjectNames.h"
 #include "io/FilePaths.h"
+#include "io/FolderLock.h"
 #include "io/ProgramFolder.h"
 #include "io/ProjectText.h"
 #include "io/SafeFile.h"
@@ -30,25 +31,11 @@ bool AfterBlank(const QString& text)
 
 } // namespace
 
-// The name and number of the next new project's file: above every project
-// number and every number the scan saw in a file name, and never the name
-// of an entry of the folder in any letter case, so that a new project never
-// replaces a file.
+// The name and number of the next new project's file (the catalogue's
+// NextFile), so that a new project never replaces a file.
 ProjectNames::NewFile TMVQ40Setup::NextProjectFile(const std::vector<std::u16string>* listed) const
 {
-    // Only a name of digits and ".DHX" numbered above the highest can be
-    // a letter-case variant of the new name; the rest are left out at
-    // once, as their bytes stand.
-    const int32_t highest = std::max(HighestProjectNumber, Projects.HighestFileNumber);
-    std::vector<std::u16string> names;
-    const NamesAbove keep{highest, &names};
-    if (listed)
-        names = *listed;
-    else
-        VisitFolderNames(ProgramDirectory, [&keep](QByteArrayView name) { keep.Take(name); });
-    for (qsizetype i = 0; i < ProjectFileNames.size(); ++i)
-        keep.Take(ProjectFileNames.bytesAt(i));
-    return ProjectNames::NewFileName(highest, names);
+    return Projects.NextFile(ProgramDirectory, listed);
 }
 
 // The name of a new project's file, with HighestProjectNumber raised to its
@@ -127,6 +114,89 @@ void TMVQ40Setup::ButtonProjectCancelClick()
     box->setFocus();
 }
 
+bool TMVQ40Setup::SaveAllowed(const QString& description, int edited)
+{
+    const int holder = FindProject(description);
+    switch (ProjectNames::CheckSave(description.toStdU16String(), holder, edited, SettingsInvalid)) {
+    case ProjectNames::SaveCheck::NoDescription:
+        ErrorBox(QStringLiteral("No project Description entered   \r\n"));
+        return false;
+    case ProjectNames::SaveCheck::DescriptionTaken:
+        // The details name the project's file, so that the user can find it.
+        ErrorBox(QStringLiteral("Description \"") + description +
+                     QStringLiteral("\" is used by another project   \r\n"),
+                 HolderDetails(ProjectFileOf(holder)));
+        return false;
+    case ProjectNames::SaveCheck::SettingsInvalid:
+        ErrorBox(SettingsErrorText);
+        return false;
+    case ProjectNames::SaveCheck::Ready:
+        break;
+    }
+    return true;
+}
+
+QString TMVQ40Setup::HolderDetails(const QString& file) const
+{
+    if (file.isEmpty())
+        return {};
+    return QStringLiteral("The project is saved in the file\r\n") + DisplayPath(ProgramDirectory + file) +
+           QStringLiteral("\r\n");
+}
+
+void TMVQ40Setup::ResumeAfterFailedSave(::ScreenState before, int32_t highestBefore)
+{
+    ScreenState = before;
+    CurrentProjectFile.clear();
+    HighestProjectNumber = highestBefore;
+    RefreshTitle();
+    ShowStatus(*ui,
+               before == ScreenState::EditProject ? QStringLiteral("Edit project") : QStringLiteral("New project"));
+    UpdateControlStates();
+    ui->CmbBoxDescription->setFocus();
+}
+
+SaveAttempt TMVQ40Setup::SaveUnderFolderLock(const QString& description, int edited, bool editing)
+{
+    // An import, a set or another copy's Save into the folder waits until
+    // this look and write are done, and this one waits for them: no two
+    // take one description or one new name.
+    const FolderLock lock(ProgramDirectory);
+    SaveAttempt attempt;
+    const QString ownFile = editing && edited >= 0 ? ProjectFileOf(edited) : QString();
+    // The look at the folder also gives the names that a new file's name
+    // must not be (NextProjectFile), so that the folder is listed once.
+    std::vector<std::u16string> listed;
+    attempt.Change = CheckFolderBeforeSave(ProgramDirectory, Projects, Model.Settings, description, ownFile,
+                                           {HighestProjectNumber, &listed});
+    if (attempt.Change.Status != FolderChangeStatus::None)
+        return attempt;
+    if (!ownFile.isEmpty()) {
+        // The project's own file is written again under its name.
+        CurrentProjectFile = ownFile;
+        attempt.Write = WriteProjectFileQuietly(ProgramDirectory + ownFile);
+        if (attempt.Write.Status == ProjectWriteStatus::Written)
+            RenameProject(edited, description);
+        return attempt;
+    }
+    // A program that does not take the lock may take the chosen name
+    // meanwhile: the next one is tried, the folder listed afresh.
+    QString name;
+    for (int tries = 0; tries < 1000; ++tries) {
+        name = CurrentProjectFile = NewProjectFileName(tries == 0 ? &listed : nullptr);
+        attempt.Write = WriteProjectFileQuietly(ProgramDirectory + name, true);
+        if (attempt.Write.Status != ProjectWriteStatus::NameTaken)
+            break;
+    }
+    if (attempt.Write.Status == ProjectWriteStatus::NameTaken)
+        attempt.Write = {ProjectWriteStatus::NotWritten,
+                         SaveFailureText(WriteErrorText, ProgramDirectory + name, SystemReason(EEXIST),
+                                         QStringLiteral("The project is not saved."))};
+    if (attempt.Write.Status == ProjectWriteStatus::Written)
+        AddProject(description, name);
+    return attempt;
+}
+
 void TMVQ40Setup::ButtonProjectSaveClick()
 {
     DescriptionComboBox* box = ui->CmbBoxDescription;
@@ -135,22 +205,10 @@ void TMVQ40Setup::ButtonProjectSaveClick()
     box->setEditText(text);
     CmbBoxDescriptionChange();
     CheckSettings();
-
     const bool editing = ScreenState == ScreenState::EditProject;
     const int edited = editing ? FindProject(SavedDescription) : -1;
-    switch (ProjectNames::CheckSave(text.toStdU16String(), FindProject(text), edited, SettingsInvalid)) {
-    case ProjectNames::SaveCheck::NoDescription:
-        ErrorBox(QStringLiteral("No project Description entered   \r\n"));
+    if (!SaveAllowed(text, edited))
         return;
-    case ProjectNames::SaveCheck::DescriptionTaken:
-        ErrorBox(QStringLiteral("Description \"") + text + QStringLiteral("\" is used by another project   \r\n"));
-        return;
-    case ProjectNames::SaveCheck::SettingsInvalid:
-        ErrorBox(SettingsErrorText);
-        return;
-    case ProjectNames::SaveCheck::Ready:
-        break;
-    }
 
     ShowStatus(*ui, QStringLiteral("Saving project to file"));
     const ::ScreenState before = ScreenState;
@@ -159,61 +217,25 @@ void TMVQ40Setup::ButtonProjectSaveClick()
     // A save that writes nothing leaves the window as it was before Save,
     // so that the user can fix what stood in the way and save again.
     const int32_t highestBefore = HighestProjectNumber;
-    const auto resume = [&]() {
-        ScreenState = before;
-        CurrentProjectFile.clear();
-        HighestProjectNumber = highestBefore;
-        RefreshTitle();
-        ShowStatus(*ui,
-                   before == ScreenState::EditProject ? QStringLiteral("Edit project") : QStringLiteral("New project"));
-        UpdateControlStates();
-        box->setFocus();
-    };
-    const QString ownFile = editing && edited >= 0 ? ProjectFileOf(edited) : QString();
-    // The look at the folder also gives the names that a new file's name
-    // must not be (NextProjectFile), so that the folder is listed once.
-    std::vector<std::u16string> listed;
-    const FolderChange change =
-        CheckFolderBeforeSave(ProgramDirectory, Projects, Model.Settings, text, ownFile,
-                              {std::max(HighestProjectNumber, Projects.HighestFileNumber), &listed});
-    if (change.Status != FolderChangeStatus::None) {
-        resume();
-        TakeUpFolderChange(change, edited);
-        ErrorBox(FolderChangeText(change, text));
+    const SaveAttempt attempt = SaveUnderFolderLock(text, edited, editing);
+    if (attempt.Change.Status != FolderChangeStatus::None) {
+        ResumeAfterFailedSave(before, highestBefore);
+        TakeUpFolderChange(attempt.Change, edited);
+        ErrorBox(FolderChangeText(attempt.Change, text));
         return;
     }
-    ProjectWriteStatus written = ProjectWriteStatus::NotWritten;
-    if (editing && !ProjectFileOf(edited).isEmpty()) {
-        // The project's own file is written again under its name.
-        CurrentProjectFile = ProjectFileOf(edited);
-        written = WriteProjectFile(ProgramDirectory + CurrentProjectFile);
-        if (written == ProjectWriteStatus::Written)
-            RenameProject(edited, text);
-    } else {
-        // Another copy of the program may take the chosen name meanwhile:
-        // the next one is tried.
-        QString name;
-        for (int attempt = 0; attempt < 1000; ++attempt) {
-            // After a name was taken, the folder is listed afresh.
-            name = NewProjectFileName(attempt == 0 ? &listed : nullptr);
-            CurrentProjectFile = name;
-            written = WriteProjectFile(ProgramDirectory + name, true);
-            if (written != ProjectWriteStatus::NameTaken)
-                break;
-        }
-        if (written == ProjectWriteStatus::NameTaken)
-            ErrorBox(SaveFailureText(WriteErrorText, ProgramDirectory + name, SystemReason(EEXIST),
-                                     QStringLiteral("The project is not saved.")));
-        if (written == ProjectWriteStatus::Written)
-            AddProject(text, name);
-    }
-    if (written != ProjectWriteStatus::Written) {
-        resume();
-        return;
-    }
+    ShowWriteOutcome(attempt.Write);
+    if (attempt.Write.Status != ProjectWriteStatus::Written)
+        ResumeAfterFailedSave(before, highestBefore);
+    else
+        ShowSavedProject(text);
+}
 
+void TMVQ40Setup::ShowSavedProject(const QString& description)
+{
+    DescriptionComboBox* box = ui->CmbBoxDescription;
     box->setMode(DescriptionComboBox::ListMode);
-    box->setCurrentIndex(FindProject(text));
+    box->setCurrentIndex(FindProject(description));
     if (box->currentIndex() < 0 && box->count() > 0)
         box->setCurrentIndex(0);
     ScreenState = ScreenState::ViewProject;

@@ -7,12 +7,12 @@
 #include <algorithm>
 #include <limits>
 
-#include "core/project/IntelHex.h"
 #include "io/ProjectFile.h"
 #include "io/ProjectText.h"
 #include "io/SafeFile.h"
 #include "ui_MVQ40a.h"
 #include "window/MVQ40a.h"
+#include "workbench/ProjectWriter.h"
 
 const QString WriteErrorText = QStringLiteral("Error writing to disk\r\n");
 
@@ -20,16 +20,6 @@ namespace
 {
 
 const QString DiskFullText = QStringLiteral("The disk is full.\r\n\r\n");
-
-// The records are made in memory, the free space asked before each line
-// as if the lines before it were on the disk already; the file is written
-// only once every line fitted. The window stays alive between records.
-class ContentSink final : public IntelHex::MemorySink
-{
-  public:
-    using MemorySink::MemorySink;
-    void Yield() override { TMVQ40Setup::ProcessMessages(); }
-};
 
 QString ConsequenceOf(bool existed, bool oldKept)
 {
@@ -65,214 +55,77 @@ void BreatheEvery(int64_t& lastNs, int64_t intervalNs)
     lastNs = MonotonicNs();
 }
 
-namespace
-{
-
-enum KnownFlag : uint8_t { KnownExists = 1, KnownRegular = 2, KnownFolder = 4 };
-
-size_t HashOfName(QByteArrayView name)
-{
-    return qHash(name);
-}
-
-} // namespace
-
-void KnownFiles::reserve(size_t count)
-{
-    Records.reserve(count);
-    // A name of the program folder is about ten bytes.
-    Names.reserve(qsizetype(count * 10));
-    size_t slotCount = 16;
-    while (slotCount * 3 < count * 4)
-        slotCount *= 2;
-    if (slotCount > Slots.size())
-        Rehash(slotCount);
-}
-
-QByteArrayView KnownFiles::NameOf(const Record& record) const
-{
-    return QByteArrayView(Names.constData() + record.NameStart, record.NameLength);
-}
-
-size_t KnownFiles::SlotOf(QByteArrayView name) const
-{
-    const size_t mask = Slots.size() - 1;
-    for (size_t slot = HashOfName(name) & mask;; slot = (slot + 1) & mask)
-        if (Slots[slot] == 0 || NameOf(Records[Slots[slot] - 1]) == name)
-            return slot;
-}
-
-void KnownFiles::Rehash(size_t slotCount)
-{
-    Slots.assign(slotCount, 0);
-    for (size_t i = 0; i < Records.size(); ++i)
-        Slots[SlotOf(NameOf(Records[i]))] = uint32_t(i + 1);
-}
-
-void KnownFiles::insert(QByteArrayView name, const KnownProjectFile& file)
-{
-    // No file name is this long; one that were stays unknown, so that a
-    // look reads it as a file never seen.
-    if (name.size() > std::numeric_limits<uint16_t>::max())
-        return;
-    if ((Records.size() + 1) * 4 > Slots.size() * 3)
-        Rehash(std::max<size_t>(16, Slots.size() * 2));
-    const size_t slot = SlotOf(name);
-    if (Slots[slot] == 0) {
-        Record added;
-        added.NameStart = uint32_t(Names.size());
-        added.NameLength = uint16_t(name.size());
-        Names.append(name);
-        Records.push_back(added);
-        Slots[slot] = uint32_t(Records.size());
-    }
-    Record& record = Records[Slots[slot] - 1];
-    const PathInfo& info = file.Info;
-    record.Flags =
-        uint8_t((info.Exists ? KnownExists : 0) | (info.Regular ? KnownRegular : 0) | (info.Folder ? KnownFolder : 0));
-    record.Device = info.Device;
-    record.Inode = info.Inode;
-    record.Size = info.Size;
-    record.ModifiedSeconds = info.ModifiedSeconds;
-    record.ModifiedNanoseconds = info.ModifiedNanoseconds;
-    record.ChangedSeconds = info.ChangedSeconds;
-    record.ChangedNanoseconds = info.ChangedNanoseconds;
-    record.Hash = uint64_t(file.Hash);
-}
-
-std::optional<KnownProjectFile> KnownFiles::find(QByteArrayView name) const
-{
-    if (Slots.empty())
-        return std::nullopt;
-    const uint32_t number = Slots[SlotOf(name)];
-    if (number == 0)
-        return std::nullopt;
-    const Record& record = Records[number - 1];
-    KnownProjectFile file;
-    file.Info.Exists = record.Flags & KnownExists;
-    file.Info.Regular = record.Flags & KnownRegular;
-    file.Info.Folder = record.Flags & KnownFolder;
-    file.Info.Device = record.Device;
-    file.Info.Inode = record.Inode;
-    file.Info.Size = record.Size;
-    file.Info.ModifiedSeconds = record.ModifiedSeconds;
-    file.Info.ModifiedNanoseconds = record.ModifiedNanoseconds;
-    file.Info.ChangedSeconds = record.ChangedSeconds;
-    file.Info.ChangedNanoseconds = record.ChangedNanoseconds;
-    file.Hash = size_t(record.Hash);
-    return file;
-}
-
-void ProjectFileList::reserve(qsizetype count)
-{
-    Ends.reserve(size_t(count));
-    Names.reserve(count * 10);
-}
-
-void ProjectFileList::append(const QString& name)
-{
-    append(QByteArrayView(PathToBytes(name)));
-}
-
-void ProjectFileList::append(QByteArrayView name)
-{
-    Names.append(name);
-    Ends.push_back(uint32_t(Names.size()));
-}
-
-void ProjectFileList::clear()
-{
-    Names.clear();
-    Ends.clear();
-}
-
-QByteArrayView ProjectFileList::bytesAt(qsizetype position) const
-{
-    const uint32_t start = position == 0 ? 0 : Ends[size_t(position) - 1];
-    return QByteArrayView(Names.constData() + start, Ends[size_t(position)] - start);
-}
-
-QString ProjectFileList::value(qsizetype position) const
-{
-    if (position < 0 || position >= size())
-        return {};
-    return PathFromBytes(bytesAt(position));
-}
-
-QByteArray KnownKey(const QString& path)
-{
-    return PathToBytes(FileNamePart(path));
-}
-
-KnownProjectFile KnownFileOf(const QString& path, const FileReadOutcome& read)
-{
-    if (read.Status == FileReadStatus::Read)
-        return {read.Info, ProjectContentHash(read.Bytes)};
-    return {read.Status == FileReadStatus::Missing ? PathInfo() : InfoOf(path), 0};
-}
-
-bool SameContent(const KnownProjectFile& a, const KnownProjectFile& b)
-{
-    if (!a.Info.Exists || !b.Info.Exists)
-        return a.Info.Exists == b.Info.Exists;
-    return a.Info.Size == b.Info.Size && a.Info.ModifiedSeconds == b.Info.ModifiedSeconds &&
-           a.Info.ModifiedNanoseconds == b.Info.ModifiedNanoseconds && a.Hash == b.Hash;
-}
-
 QString SaveFailureText(const QString& headline, const QString& path, const QString& reason, const QString& consequence)
 {
     return headline + DisplayPath(path) + QStringLiteral("\r\n") + reason + QStringLiteral("\r\n\r\n") + consequence +
            QStringLiteral("\r\n");
 }
 
-void TMVQ40Setup::InitProjects() {}
+void TMVQ40Setup::InitProjects()
+{
+    // The description box shows the catalogue's entries.
+    ui->CmbBoxDescription->showList(Projects.Descriptions());
+    connect(ui->CmbBoxDescription, &DescriptionComboBox::listAboutToShow, this, &TMVQ40Setup::TakeUpAddedProjects);
+}
 
 ProjectWriteStatus TMVQ40Setup::WriteProjectFile(const QString& path, bool newFile)
 {
+    const ProjectWriteOutcome written = WriteProjectFileQuietly(path, newFile);
+    ShowWriteOutcome(written);
+    return written.Status;
+}
+
+void TMVQ40Setup::ShowWriteOutcome(const ProjectWriteOutcome& written)
+{
+    if (written.Status == ProjectWriteStatus::Written)
+        InfoBox(QStringLiteral("All data is written to disk.\r\n"));
+    else if (written.Status == ProjectWriteStatus::NotWritten)
+        ErrorBox(written.Message);
+}
+
+ProjectWriteOutcome TMVQ40Setup::WriteProjectFileQuietly(const QString& path, bool newFile)
+{
     const QString folder = path.left(path.lastIndexOf(QLatin1Char('/')) + 1);
     ProcessMessages();
-    // The disk's own free space, as the last check found it.
-    int64_t lastFree = -1;
-    ContentSink sink([&]() { return lastFree = FreeSpaceOf(Env, folder); });
-    const IntelHex::WriteOutcome records = IntelHex::WriteImage(SetupImage, sink);
     const bool existed = !newFile && InfoOf(path).Exists;
-    if (records.Status == IntelHex::WriteStatus::DiskFull) {
-        // Nothing is written: a file holding part of the settings would
-        // read as a project with the rest at their defaults.
-        ErrorBox(SaveFailureText(DiskFullText, path,
-                                 QStringLiteral("Only %1 bytes are free there.").arg(std::max<int64_t>(0, lastFree)),
-                                 ConsequenceOf(existed, true)));
-        return ProjectWriteStatus::NotWritten;
+    // The disk's own free space is asked before each record; the window
+    // stays alive between records.
+    const ProjectSaveOutcome saved = SaveProject(path, SetupImage, newFile ? WriteMode::CreateNew : WriteMode::Replace,
+                                                 {[&] { return FreeSpaceOf(Env, folder); }, [] { ProcessMessages(); }});
+    switch (saved.Status) {
+    case ProjectSaveStatus::Saved:
+        break;
+    case ProjectSaveStatus::NameTaken:
+        return {ProjectWriteStatus::NameTaken, {}};
+    case ProjectSaveStatus::DiskFull:
+        return {ProjectWriteStatus::NotWritten,
+                SaveFailureText(DiskFullText, path, QStringLiteral("Only %1 bytes are free there.").arg(saved.Free),
+                                ConsequenceOf(existed, true))};
+    case ProjectSaveStatus::Failed:
+        return {ProjectWriteStatus::NotWritten,
+                SaveFailureText(IsDiskFull(saved.File) ? DiskFullText : WriteErrorText, path, saved.File.Reason,
+                                ConsequenceOf(existed, saved.File.OldKept))};
     }
-    const QByteArray content = QByteArray::fromStdString(sink.Text);
-    const FileWriteOutcome file = WriteWholeFile(path, content, newFile ? WriteMode::CreateNew : WriteMode::Replace);
-    if (file.Status == FileWriteStatus::Exists)
-        return ProjectWriteStatus::NameTaken;
-    if (file.Status == FileWriteStatus::Failed) {
-        ErrorBox(SaveFailureText(IsDiskFull(file) ? DiskFullText : WriteErrorText, path, file.Reason,
-                                 ConsequenceOf(existed, file.OldKept)));
-        return ProjectWriteStatus::NotWritten;
-    }
-    Projects.Known.insert(KnownKey(path), {file.Info, ProjectContentHash(content)});
+    Projects.Known.insert(KnownKey(path), {saved.File.Info, ProjectContentHash(saved.Content)});
     CurrentProjectFile = FileNamePart(path);
     RefreshTitle();
-    InfoBox(QStringLiteral("All data is written to disk.\r\n"));
-    return ProjectWriteStatus::Written;
+    return {ProjectWriteStatus::Written, {}};
 }
 
 ProjectReadStatus TMVQ40Setup::ReadProjectFile(const QString& path, bool listedRegular)
 {
     LoadDefaultProjectImage();
-    FileReadOutcome file = ReadProjectBytes(path, listedRegular);
-    Projects.Known.insert(KnownKey(path), KnownFileOf(path, file));
-    // The lines go into an image of their own, so that window messages
-    // handled between lines never see half of the file in the ProjectImage.
-    const ProjectReadOutcome read = ParseProjectBytes(std::move(file), ProjectImage, [this] {
-        if (Projects.ScanBreathNs < 0)
-            ProcessMessages();
-        else
-            BreatheEvery(Projects.ScanBreathNs, ScanBreathIntervalNs);
-    });
+    // Window messages handled between lines never see half of the file in
+    // the ProjectImage.
+    const ProjectReadOutcome read = Projects.ReadFile(
+        path, ProjectImage,
+        [this] {
+            if (Projects.ScanBreathNs < 0)
+                ProcessMessages();
+            else
+                BreatheEvery(Projects.ScanBreathNs, ScanBreathIntervalNs);
+        },
+        listedRegular);
     return TakeProjectRead(path, read);
 }
 

@@ -20,17 +20,6 @@ int64_t MonotonicNs();
 // (lastNs: that time, set anew).
 void BreatheEvery(int64_t& lastNs, int64_t intervalNs);
 
-// The key of a file of the program folder in ProjectState::Known: the bytes
-// of its name.
-QByteArray KnownKey(const QString& path);
-
-// A file as a read found it: its state and the hash of what was read (0
-// when nothing could be read).
-KnownProjectFile KnownFileOf(const QString& path, const FileReadOutcome& read);
-// Whether two reads found the same content: the same time stamp, size and
-// hash, or no file both times.
-bool SameContent(const KnownProjectFile& a, const KnownProjectFile& b);
-
 // The first words of the box of a save that could not write.
 extern const QString WriteErrorText;
 

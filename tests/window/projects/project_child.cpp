@@ -6,14 +6,36 @@
 //   project_child edit FOLDER OLD NEW VOLTMIN shows OLD, Edit, the
 //                                             description NEW and the
 //                                             minimum voltage text, Save
+//   project_child hold FOLDER NAME DESCRIPTION
+//                                             another writer of the folder
+//                                             (as an import is): takes the
+//                                             folder's lock, prints "held",
+//                                             waits until another process
+//                                             waits for the lock or the
+//                                             folder changes, then writes
+//                                             the project NAME holding
+//                                             DESCRIPTION and lets go (NAME
+//                                             "-": is killed instead)
 // Every message box is printed on standard output as "box: " + its text
 // (line ends as \r \n); the exit code is 0 when the last box said that all
 // data is written (list: when no box came).
 #include <QApplication>
 #include <QLineEdit>
 
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <string>
+
+#include "core/model/SetupImage.h"
+#include "io/FilePaths.h"
+#include "io/FolderLock.h"
+#include "io/ProjectText.h"
+#include "workbench/ProjectWriter.h"
 
 #include "support/WindowProbe.h"
 #include "ui_MVQ40a.h"
@@ -48,16 +70,58 @@ void Pick(QComboBox* list, const QString& text)
     emit list->activated(index);
 }
 
+// Whether a process waits for the lock on the folder with this inode
+// (a blocked lock shows in /proc/locks as "-> FLOCK ... MAJ:MIN:INODE").
+bool LockWaitedFor(ino_t inode)
+{
+    std::ifstream locks("/proc/locks");
+    const std::string mark = ":" + std::to_string(inode) + " ";
+    for (std::string line; std::getline(locks, line);)
+        if (line.find("-> FLOCK") != std::string::npos && line.find(mark) != std::string::npos)
+            return true;
+    return false;
+}
+
+int Hold(const char* folder, const char* name, const char* description)
+{
+    const QString dir = QString::fromLocal8Bit(folder) + QLatin1Char('/');
+    const FolderLock lock(dir);
+    struct stat before {
+    };
+    if (::stat(folder, &before) != 0)
+        return 2;
+    std::printf("held\n");
+    std::fflush(stdout);
+    // At most half a minute, so that a test that went wrong ends.
+    for (int wait = 0; wait < 30000; ++wait) {
+        struct stat now {
+        };
+        if (LockWaitedFor(before.st_ino) || ::stat(folder, &now) != 0 || now.st_mtim.tv_sec != before.st_mtim.tv_sec ||
+            now.st_mtim.tv_nsec != before.st_mtim.tv_nsec)
+            break;
+        ::usleep(1000);
+    }
+    // "-": the writer is killed holding the folder, as by a power cut.
+    if (std::strcmp(name, "-") == 0)
+        ::raise(SIGKILL);
+    ImageWords image = DefaultImage();
+    SetDescriptionText(image, QString::fromUtf8(description));
+    const ProjectSaveOutcome saved = SaveProject(dir + QString::fromUtf8(name), image, WriteMode::CreateNew);
+    return saved.Status == ProjectSaveStatus::Saved ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    if (argc == 5 && std::strcmp(argv[1], "hold") == 0)
+        return Hold(argv[2], argv[3], argv[4]);
     const bool list = argc == 3 && std::strcmp(argv[1], "list") == 0;
     const bool added = argc == 4 && std::strcmp(argv[1], "new") == 0;
     const bool edited = argc == 6 && std::strcmp(argv[1], "edit") == 0;
     if (!list && !added && !edited) {
         std::fprintf(stderr, "usage: project_child list FOLDER | new FOLDER DESCRIPTION | "
-                             "edit FOLDER OLD NEW VOLTMIN\n");
+                             "edit FOLDER OLD NEW VOLTMIN | hold FOLDER NAME DESCRIPTION\n");
         return 2;
     }
     qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -175,9 +175,9 @@ void CatalogueTest::conflictInLetterCase()
              QStringList{QStringLiteral("Description \"") + rejected + QStringLiteral("\" conflict in files:\r\n") +
                          folder.Dir() + first + QStringLiteral("\r\n") + folder.Dir() + second +
                          QStringLiteral("\r\n")});
-    // The rejected file's number counts for no project, but a new project
-    // never takes a name that is there.
-    QCOMPARE(WindowProbe::HighestProjectNumber(*w), twoFirst ? 2 : 7);
+    // The rejected file's number counts as any file's: a new project never
+    // takes a name that is there.
+    QCOMPARE(WindowProbe::HighestProjectNumber(*w), 7);
     QCOMPARE(NextFileName(*w, folder), QStringLiteral("0008.DHX"));
 }
 
@@ -207,7 +207,7 @@ void CatalogueTest::rejectedFiles()
     QCOMPARE(folder.Dialogs->Texts(), QStringList{message});
     QCOMPARE(folder.Dialogs->Boxes[0].Kind, IDialogs::Kind::Error);
     QCOMPARE(Descriptions(*w), QStringList{QStringLiteral("Good")});
-    QCOMPARE(WindowProbe::HighestProjectNumber(*w), 1);
+    QCOMPARE(WindowProbe::HighestProjectNumber(*w), 20);
     // The scan changes no file, and the next project is saved beside it.
     QCOMPARE(TestFolder::ReadFile(path), content);
     QCOMPARE(NextFileName(*w, folder), QStringLiteral("0021.DHX"));
@@ -475,7 +475,8 @@ void CatalogueTest::largeFolderInListingOrder()
     auto w = folder.Open();
     QCOMPARE(folder.Dialogs->Texts(), expected);
     QCOMPARE(WindowProbe::ProjectCount(*w), listed);
-    QCOMPARE(WindowProbe::HighestProjectNumber(*w), Files);
+    // The folder and the pipe count as any ".DHX" name does.
+    QCOMPARE(WindowProbe::HighestProjectNumber(*w), 501);
     QCOMPARE(NextFileName(*w, folder), QStringLiteral("0502.DHX"));
 }
 

@@ -1,6 +1,8 @@
 // The project commands as the user drives them: picking a description,
 // New, Edit, Cancel, Save.
 #include <QLineEdit>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <fcntl.h>
@@ -76,6 +78,13 @@ std::unique_ptr<TMVQ40Setup> OpenTwoProjects(const TestFolder& folder, const QSt
 
 using Mode = DescriptionComboBox::Mode;
 
+// Whether a process started by the test has ended (the window's messages,
+// run while it saves, may have seen it end already).
+bool Ended(QProcess& process)
+{
+    return process.state() == QProcess::NotRunning || process.waitForFinished(60000);
+}
+
 // The image a project file holds, read as the program reads it.
 ImageWords ReadBack(const TestFolder& folder, const QString& name)
 {
@@ -117,6 +126,10 @@ class CommandsTest : public QObject
     void changeThatKeptTheTimeStamp();
     void anotherFileEditedInPlace();
     void bothSaveANewProjectAtOnce();
+    void saveWaitsForAnotherWriter_data();
+    void saveWaitsForAnotherWriter();
+    void projectsAddedMeanwhileJoinTheList();
+    void importedProjectsJoinTheList();
     void changeAtTheFirstEntry_data();
     void changeAtTheFirstEntry();
 };
@@ -214,15 +227,19 @@ void CommandsTest::saveRefused_data()
     QTest::addColumn<QString>("typed");
     QTest::addColumn<bool>("invalid");
     QTest::addColumn<QString>("message");
-    QTest::newRow("blanks only") << false << "    " << false << "No project Description entered   \r\n";
-    QTest::newRow("nothing") << false << "" << false << "No project Description entered   \r\n";
-    QTest::newRow("New, description unchanged") << false << "*" << false << Taken("Pump Station");
-    QTest::newRow("New, other letter case") << false << "PUMP station" << false << Taken("PUMP station");
-    QTest::newRow("Edit, another project's") << true << "mill" << false << Taken("mill");
-    QTest::newRow("taken and invalid") << false << "Mill" << true << Taken("Mill");
-    QTest::newRow("empty and invalid") << false << " " << true << "No project Description entered   \r\n";
-    QTest::newRow("invalid settings") << false << "Fresh" << true << "Error in settings     \r\n\r\n";
-    QTest::newRow("Edit, invalid settings") << true << "*" << true << "Error in settings     \r\n\r\n";
+    // The file the box's details name (the project that has the
+    // description), or none.
+    QTest::addColumn<QString>("holder");
+    const QString none;
+    QTest::newRow("blanks only") << false << "    " << false << "No project Description entered   \r\n" << none;
+    QTest::newRow("nothing") << false << "" << false << "No project Description entered   \r\n" << none;
+    QTest::newRow("New, description unchanged") << false << "*" << false << Taken("Pump Station") << "0001.DHX";
+    QTest::newRow("New, other letter case") << false << "PUMP station" << false << Taken("PUMP station") << "0001.DHX";
+    QTest::newRow("Edit, another project's") << true << "mill" << false << Taken("mill") << "0002.DHX";
+    QTest::newRow("taken and invalid") << false << "Mill" << true << Taken("Mill") << "0002.DHX";
+    QTest::newRow("empty and invalid") << false << " " << true << "No project Description entered   \r\n" << none;
+    QTest::newRow("invalid settings") << false << "Fresh" << true << "Error in settings     \r\n\r\n" << none;
+    QTest::newRow("Edit, invalid settings") << true << "*" << true << "Error in settings     \r\n\r\n" << none;
 }
 
 void CommandsTest::saveRefused()
@@ -231,6 +248,7 @@ void CommandsTest::saveRefused()
     QFETCH(QString, typed);
     QFETCH(bool, invalid);
     QFETCH(QString, message);
+    QFETCH(QString, holder);
     TestFolder folder;
     TwoProjects(folder);
     const QByteArray one = TestFolder::ReadFile(folder.Dir() + QStringLiteral("0001.DHX"));
@@ -249,6 +267,10 @@ void CommandsTest::saveRefused()
     w->ButtonProjectSaveClick();
     QCOMPARE(folder.Dialogs->Texts(), QStringList{message});
     QCOMPARE(folder.Dialogs->Boxes[0].Kind, IDialogs::Kind::Error);
+    QCOMPARE(folder.Dialogs->Boxes[0].Details, holder.isEmpty()
+                                                   ? QString()
+                                                   : QStringLiteral("The project is saved in the file\r\n") +
+                                                         folder.Dir() + holder + QStringLiteral("\r\n"));
     QCOMPARE(WindowProbe::ScreenState(*w), edit ? ScreenState::EditProject : ScreenState::NewProject);
     QCOMPARE(WindowProbe::Form(*w)->CmbBoxDescription->mode(), Mode::EntryMode);
     QCOMPARE(Entries(folder), (QStringList{"0001.DHX", "0002.DHX"}));
@@ -840,23 +862,180 @@ void CommandsTest::bothSaveANewProjectAtOnce()
     w->ButtonProjectNewClick();
     Type(*w, QStringLiteral("Mine"));
     folder.Dialogs->Boxes.clear();
-    // The other copy saves while this one writes (the writer lets window
-    // messages run before the file is made).
-    ChildRun other;
+    // The other copy starts its Save while this one writes (the writer lets
+    // window messages run before the file is made): it waits for the
+    // folder until this one is done, and then sees its file.
+    QProcess other;
     QString choosing;
     QTimer::singleShot(0, [&]() {
         choosing = WindowProbe::CurrentProjectFile(*w);
-        other = RunProjectChild({QStringLiteral("new"), folder.Temp.path(), QStringLiteral("Theirs")});
+        other.start(QStringLiteral(PROJECT_CHILD),
+                    {QStringLiteral("new"), folder.Temp.path(), QStringLiteral("Theirs")});
+        QVERIFY(other.waitForStarted());
     });
     w->ButtonProjectSaveClick();
-    QCOMPARE(other.Boxes, QStringList{Written});
-    // The other copy took the very name this one was about to write.
+    QVERIFY(Ended(other));
+    QCOMPARE(other.exitCode(), 0);
     QCOMPARE(choosing, QStringLiteral("0002.DHX"));
     QCOMPARE(folder.Dialogs->Texts(), QStringList{Written});
     QCOMPARE(Entries(folder), (QStringList{"0001.DHX", "0002.DHX", "0003.DHX"}));
-    QCOMPARE(DescriptionText(ReadBack(folder, QStringLiteral("0002.DHX"))), QStringLiteral("Theirs"));
-    QCOMPARE(DescriptionText(ReadBack(folder, QStringLiteral("0003.DHX"))), QStringLiteral("Mine"));
+    QCOMPARE(DescriptionText(ReadBack(folder, QStringLiteral("0002.DHX"))), QStringLiteral("Mine"));
+    QCOMPARE(DescriptionText(ReadBack(folder, QStringLiteral("0003.DHX"))), QStringLiteral("Theirs"));
+    QCOMPARE(WindowProbe::CurrentProjectFile(*w), QStringLiteral("0002.DHX"));
+}
+
+void CommandsTest::saveWaitsForAnotherWriter_data()
+{
+    // What the other writer of the folder (an import, as it writes) puts
+    // there while it holds the folder; the file this Save then writes (empty:
+    // none) and the description of each file at the end.
+    QTest::addColumn<QString>("theirName");
+    QTest::addColumn<QString>("theirDescription");
+    QTest::addColumn<QString>("mine");
+    QTest::addColumn<QStringList>("files");
+    QTest::newRow("the same description") << "0005.DHX"
+                                          << "PUMP house"
+                                          << "" << QStringList{"0001.DHX First", "0005.DHX PUMP house"};
+    QTest::newRow("the name this Save would take")
+        << "0002.DHX"
+        << "Theirs"
+        << "0003.DHX" << QStringList{"0001.DHX First", "0002.DHX Theirs", "0003.DHX Pump house"};
+    // A writer that ends lets go of the folder, SIGKILL too.
+    QTest::newRow("killed holding the folder") << "-"
+                                               << ""
+                                               << "0002.DHX" << QStringList{"0001.DHX First", "0002.DHX Pump house"};
+}
+
+void CommandsTest::saveWaitsForAnotherWriter()
+{
+    QFETCH(QString, theirName);
+    QFETCH(QString, theirDescription);
+    QFETCH(QString, mine);
+    QFETCH(QStringList, files);
+    TestFolder folder;
+    WriteProject(folder, QStringLiteral("0001.DHX"), QStringLiteral("First"));
+    auto w = folder.Open();
+    w->ButtonProjectNewClick();
+    Type(*w, QStringLiteral("Pump house"));
+    folder.Dialogs->Boxes.clear();
+    QProcess other;
+    other.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    other.start(QStringLiteral(PROJECT_CHILD),
+                {QStringLiteral("hold"), folder.Temp.path(), theirName, theirDescription});
+    QVERIFY(other.waitForReadyRead(60000));
+    QCOMPARE(other.readLine(), QByteArray("held\n"));
+
+    // The other writer writes once this Save waits for the folder.
+    w->ButtonProjectSaveClick();
+    QVERIFY(Ended(other));
+    if (theirName == QLatin1String("-"))
+        QCOMPARE(other.exitStatus(), QProcess::CrashExit);
+    else
+        QCOMPARE(other.exitCode(), 0);
+    QStringList found;
+    for (const QString& name : Entries(folder))
+        found << name + QLatin1Char(' ') + DescriptionText(ReadBack(folder, name));
+    QCOMPARE(found, files);
+    if (mine.isEmpty()) {
+        QCOMPARE(folder.Dialogs->Texts(),
+                 QStringList{Taken(QStringLiteral("Pump house")) + QStringLiteral("\r\n") + folder.Dir() + theirName +
+                             QStringLiteral("\r\nwas saved by another program meanwhile. Nothing is written.\r\n")});
+        QCOMPARE(WindowProbe::ScreenState(*w), ScreenState::NewProject);
+    } else {
+        QCOMPARE(folder.Dialogs->Texts(), QStringList{Written});
+        QCOMPARE(WindowProbe::CurrentProjectFile(*w), mine);
+    }
+}
+
+void CommandsTest::projectsAddedMeanwhileJoinTheList()
+{
+    TestFolder folder;
+    auto w = OpenTwoProjects(folder, QStringLiteral("Mill"));
+    w->show();
+    DescriptionComboBox* box = WindowProbe::Form(*w)->CmbBoxDescription;
+    // Another copy saves a project; another program writes one whose
+    // description an entry has (in other letter case) and one that is no
+    // project.
+    const ChildRun other = RunProjectChild({QStringLiteral("new"), folder.Temp.path(), QStringLiteral("Zeta")});
+    QCOMPARE(other.Boxes, QStringList{Written});
+    WriteProject(folder, QStringLiteral("0009.DHX"), QStringLiteral("MILL"));
+    TestFolder::WriteFile(folder.Dir() + QStringLiteral("0010.DHX"), "not a project");
+    QCOMPARE(Descriptions(*w), (QStringList{"Mill", "Pump Station"}));
+    folder.Dialogs->Boxes.clear();
+
+    box->showPopup();
+    box->hidePopup();
+    QCOMPARE(Descriptions(*w), (QStringList{"Mill", "Pump Station", "Zeta"}));
+    QCOMPARE(WindowProbe::ProjectFileOf(*w, WindowProbe::FindProject(*w, QStringLiteral("Zeta"))),
+             QStringLiteral("0003.DHX"));
+    QCOMPARE(ShownDescription(*w), QStringLiteral("Mill"));
+    QCOMPARE(WindowProbe::ProjectFileOf(*w, box->currentIndex()), QStringLiteral("0002.DHX"));
+    QCOMPARE(folder.Dialogs->Texts(), QStringList{});
+    QCOMPARE(WindowProbe::HighestProjectNumber(*w), 10);
+    // Opening the list again changes nothing.
+    box->showPopup();
+    box->hidePopup();
+    QCOMPARE(Descriptions(*w), (QStringList{"Mill", "Pump Station", "Zeta"}));
+
+    // The project the other copy saved is this copy's to pick and edit.
+    PickProject(*w, QStringLiteral("Zeta"));
     QCOMPARE(WindowProbe::CurrentProjectFile(*w), QStringLiteral("0003.DHX"));
+    w->ButtonProjectEditClick();
+    Type(*w, QStringLiteral("Zeta 2"));
+    w->ButtonProjectSaveClick();
+    QCOMPARE(folder.Dialogs->Texts(), QStringList{Written});
+    QCOMPARE(DescriptionText(ReadBack(folder, QStringLiteral("0003.DHX"))), QStringLiteral("Zeta 2"));
+
+    // The file whose description an entry had stayed out of the list, and
+    // the look before a save still finds it once that entry is renamed.
+    PickProject(*w, QStringLiteral("Mill"));
+    w->ButtonProjectEditClick();
+    Type(*w, QStringLiteral("Old mill"));
+    w->ButtonProjectSaveClick();
+    w->ButtonProjectNewClick();
+    Type(*w, QStringLiteral("mill"));
+    folder.Dialogs->Boxes.clear();
+    w->ButtonProjectSaveClick();
+    QCOMPARE(
+        folder.Dialogs->Texts(),
+        QStringList{Taken(QStringLiteral("mill")) + QStringLiteral("\r\n") + folder.Dir() +
+                    QStringLiteral("0009.DHX\r\nwas saved by another program meanwhile. Nothing is written.\r\n")});
+    QCOMPARE(Entries(folder), (QStringList{"0001.DHX", "0002.DHX", "0003.DHX", "0009.DHX", "0010.DHX"}));
+}
+
+void CommandsTest::importedProjectsJoinTheList()
+{
+    TestFolder folder;
+    auto w = OpenTwoProjects(folder, QStringLiteral("Mill"));
+    w->show();
+    QTemporaryDir elsewhere;
+    const QString base = elsewhere.path() + QStringLiteral("/base.DHX");
+    const QString table = elsewhere.path() + QStringLiteral("/t.csv");
+    const QString ini = elsewhere.path() + QStringLiteral("/mvq40-setup.INI");
+    TestFolder::WriteFile(base, HexFile(ProjectWith(QStringLiteral("Base"))));
+    TestFolder::WriteFile(table, "Description\nFeeder 7\nAnnex\n");
+    TestFolder::WriteFile(ini, "");
+    QProcess import;
+    import.setProcessChannelMode(QProcess::ForwardedChannels);
+    import.start(QStringLiteral(MVQ_CLI), {QStringLiteral("--ini"), ini, QStringLiteral("import"), table,
+                                           QStringLiteral("-o"), folder.Temp.path(), QStringLiteral("--base"), base});
+    QVERIFY(import.waitForFinished(60000));
+    QCOMPARE(import.exitCode(), 0);
+    QCOMPARE(Descriptions(*w), (QStringList{"Mill", "Pump Station"}));
+
+    WindowProbe::Form(*w)->CmbBoxDescription->showPopup();
+    WindowProbe::Form(*w)->CmbBoxDescription->hidePopup();
+    QCOMPARE(Descriptions(*w), (QStringList{"Annex", "Feeder 7", "Mill", "Pump Station"}));
+    QCOMPARE(WindowProbe::ProjectFileOf(*w, WindowProbe::FindProject(*w, QStringLiteral("Annex"))),
+             QStringLiteral("0004.DHX"));
+    QCOMPARE(ShownDescription(*w), QStringLiteral("Mill"));
+    // A new project is numbered above the imported ones.
+    w->ButtonProjectNewClick();
+    Type(*w, QStringLiteral("Third"));
+    folder.Dialogs->Boxes.clear();
+    w->ButtonProjectSaveClick();
+    QCOMPARE(folder.Dialogs->Texts(), QStringList{Written});
+    QCOMPARE(WindowProbe::CurrentProjectFile(*w), QStringLiteral("0005.DHX"));
 }
 
 QTEST_MAIN(CommandsTest)

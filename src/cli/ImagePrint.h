@@ -9,11 +9,6 @@
 #include "core/model/ParameterCatalogue.h"
 #include "core/printout/PrintLayout.h"
 
-// The page as the window shows the image: each list's choice text (empty
-// where no choice matches, as a list without a selection), the boxes, the
-// description.
-PrintPage PrintPageOfImage(const Catalogue& catalogue, const ImageWords& image);
-
 // Prints the page to `pdfPath` at 1200 dpi on A4 with the printer's
 // margins; `projectPath` is the file the footer names with its date.
 // False with the reason in *error; no broken file is left behind.

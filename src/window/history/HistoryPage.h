@@ -1,0 +1,87 @@
+// The History page of the window: the records of the transfer history,
+// newest first, narrowed to the device of the port chosen or to a text;
+// the selected record's details as the command line's `history N` gives
+// them; its image printed, or opened as a new project.
+#pragma once
+
+#include <QWidget>
+
+#include <functional>
+
+#include "core/model/ImageWords.h"
+#include "core/model/ParameterCatalogue.h"
+#include "history/History.h"
+#include "io/PrintTexts.h"
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPrinter;
+class QPushButton;
+class QTableView;
+class HistoryTable;
+
+class HistoryPage : public QWidget
+{
+    Q_OBJECT
+  public:
+    explicit HistoryPage(QWidget* parent = nullptr);
+    ~HistoryPage() override;
+
+    // What the page takes from the window.
+    struct Window {
+        // The history folder, ending with "/".
+        std::function<QString()> Folder;
+        // The device of the port chosen (History::DeviceOf's kind of name);
+        // empty when no port is chosen.
+        std::function<QString()> PortDevice;
+        const Catalogue* Lists = nullptr;
+        bool CalibrateOption = false;
+        // Whether a transfer runs now.
+        std::function<bool()> Transferring;
+        // The print dialog for `printer`; false when it was cancelled.
+        std::function<bool(QPrinter&)> RunPrintDialog;
+        // A message box of the window's kind.
+        std::function<void(const QString& text, const QString& details)> ErrorBox;
+        // The image of a record as the window's new project.
+        std::function<void(const ImageWords& image)> OpenAsProject;
+        // The folder of the window's projects, ending with "/"; the
+        // footer's date formats; the print job's name.
+        QString ProgramDirectory;
+        DateTimeFormats Formats;
+        QString PrintTitle;
+    };
+    void Attach(Window window);
+
+    // The page comes into view: the history is read again.
+    void Opened();
+    // A transfer of the window has ended: read again when in view.
+    void TransferEnded();
+
+    QTableView* Table() const { return Records; }
+    QPlainTextEdit* Details() const { return DetailsText; }
+
+  private:
+    void Reload();
+    void ShowDetails();
+    // The selected record, when its image can be loaded; false with a box.
+    bool SelectedImage(History::Record& record, ImageWords& image);
+    void PrintClick();
+    void OpenAsProjectClick();
+
+    Window Host;
+    HistoryTable* Model = nullptr;
+    QLabel* ScopeLabel = nullptr;
+    QComboBox* Scope = nullptr;
+    QLabel* FilterLabel = nullptr;
+    QLineEdit* Filter = nullptr;
+    QLabel* RecordsLabel = nullptr;
+    QTableView* Records = nullptr;
+    QLabel* DetailsLabel = nullptr;
+    QPlainTextEdit* DetailsText = nullptr;
+    QPushButton* PrintButton = nullptr;
+    QPushButton* OpenButton = nullptr;
+    // Read again when the page is next shown (a transfer ran meanwhile).
+    bool Stale = true;
+};

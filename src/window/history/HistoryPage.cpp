@@ -55,7 +55,7 @@ HistoryPage::HistoryPage(QWidget* parent) : QWidget(parent)
     Records = new QTableView(this);
     Records->setObjectName(QStringLiteral("GridHistory"));
     Records->setModel(Model);
-    Records->setGeometry(20, 70, 590, 170);
+    Records->setGeometry(20, 70, 590, 150);
     Records->setSelectionBehavior(QAbstractItemView::SelectRows);
     Records->setSelectionMode(QAbstractItemView::SingleSelection);
     Records->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -78,8 +78,8 @@ HistoryPage::HistoryPage(QWidget* parent) : QWidget(parent)
     DetailsText->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     DetailsText->setLineWrapMode(QPlainTextEdit::NoWrap);
     DetailsText->setTabChangesFocus(true);
-    DetailsText->setGeometry(20, 264, 590, 108);
-    DetailsLabel = Caption(this, QStringLiteral("De&tails"), DetailsText, {20, 246, 120, 16});
+    DetailsText->setGeometry(20, 244, 590, 128);
+    DetailsLabel = Caption(this, QStringLiteral("De&tails"), DetailsText, {20, 226, 120, 16});
     DetailsLabel->setObjectName(QStringLiteral("LabelHistoryDetails"));
 
     PrintButton = new QPushButton(QStringLiteral("&Print"), this);
@@ -111,6 +111,12 @@ HistoryPage::~HistoryPage() = default;
 
 void HistoryPage::Attach(Window window)
 {
+    // The records and their details in the window's font without its
+    // weight, so that a line of them fits.
+    QFont plain = font();
+    plain.setBold(false);
+    Records->setFont(plain);
+    DetailsText->setFont(plain);
     Host = std::move(window);
 }
 

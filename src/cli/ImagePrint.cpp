@@ -13,13 +13,8 @@ namespace
 bool PrintToPdf(const Catalogue& catalogue, const ImageWords& image, const RecordFooter& footer,
                 const QStringList& lines, const QString& pdfPath, QString* error)
 {
-    PrintPage page = Workbench::PrintPageOfImage(catalogue, image);
-    const QString& projectPath = footer.Path;
-    const qsizetype slash = projectPath.lastIndexOf(QLatin1Char('/'));
-    SetFooterTexts(page, projectPath.left(slash + 1), projectPath.mid(slash + 1), QDateTime::currentDateTime(),
-                   LongDateTimeFormats());
-    if (!footer.Exists)
-        page.FileLine = "File:   " + page.FileName + "   no longer exists";
+    const PrintPage page =
+        Workbench::PrintPageWithFooter(catalogue, image, footer, QDateTime::currentDateTime(), LongDateTimeFormats());
 
     const auto fail = [&](const QString& reason) {
         *error = QStringLiteral("Error printing to %1: %2").arg(DisplayPath(pdfPath), reason);

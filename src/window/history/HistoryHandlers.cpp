@@ -1,6 +1,8 @@
 // The window's side of the History page: what the page takes from the
 // window, the switch that leaves it out, the refresh after a transfer, and
 // a record's image opened as a new project.
+#include <QFileDialog>
+
 #include "core/model/SetupImage.h"
 #include "core/profile/ProfileFile.h"
 #include "core/text/Cp1252.h"
@@ -47,6 +49,18 @@ void TMVQ40Setup::InitHistory()
     window.RunPrintDialog = [this](QPrinter& printer) { return RunPrintDialog(printer); };
     window.ErrorBox = [this](const QString& text, const QString& details) { ErrorBox(text, details); };
     window.OpenAsProject = [this](const ImageWords& image) { OpenRecordAsProject(image); };
+    window.SaveFileName = [this](const QString& proposed) {
+        // The toolkit's own dialog, the same on every desktop.
+        QFileDialog dialog(this, QStringLiteral("Save the commissioning record"), proposed,
+                           QStringLiteral("PDF files (*.pdf)"));
+        dialog.setObjectName(QStringLiteral("RecordFileDialog"));
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        dialog.setDefaultSuffix(QStringLiteral("pdf"));
+        dialog.selectFile(proposed);
+        return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty() ? dialog.selectedFiles().first()
+                                                                                       : QString();
+    };
     window.ProgramDirectory = ProgramDirectory;
     window.Formats = Print.Formats;
     window.PrintTitle = BaseTitle;

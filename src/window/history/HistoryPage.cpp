@@ -1,11 +1,14 @@
 #include "window/history/HistoryPage.h"
 
 #include <QAccessible>
+#include <QBuffer>
 #include <QComboBox>
 #include <QDateTime>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPdfWriter>
 #include <QPlainTextEdit>
 #include <QPrinter>
 #include <QPushButton>
@@ -13,8 +16,11 @@
 
 #include "history/RecordChoice.h"
 #include "io/FilePaths.h"
+#include "io/SafeFile.h"
 #include "paint/PagePainting.h"
+#include "paint/RecordPainting.h"
 #include "window/history/HistoryTable.h"
+#include "window/history/RecordDialog.h"
 #include "workbench/HistoryView.h"
 #include "workbench/RecordPages.h"
 
@@ -90,20 +96,26 @@ HistoryPage::HistoryPage(QWidget* parent) : QWidget(parent)
     OpenButton->setObjectName(QStringLiteral("ButtonHistoryOpen"));
     OpenButton->setGeometry(106, 380, 130, 28);
     OpenButton->setAutoDefault(false);
-    for (QPushButton* button : {PrintButton, OpenButton})
-        button->setAccessibleName(button->text().remove(u'&'));
+    RecordButton = new QPushButton(QStringLiteral("Re&cord..."), this);
+    RecordButton->setObjectName(QStringLiteral("ButtonHistoryRecord"));
+    RecordButton->setGeometry(242, 380, 90, 28);
+    RecordButton->setAutoDefault(false);
+    for (QPushButton* button : {PrintButton, OpenButton, RecordButton})
+        button->setAccessibleName(button->text().remove(u'&').remove(QStringLiteral("...")));
 
     setTabOrder(Scope, Filter);
     setTabOrder(Filter, Records);
     setTabOrder(Records, DetailsText);
     setTabOrder(DetailsText, PrintButton);
     setTabOrder(PrintButton, OpenButton);
+    setTabOrder(OpenButton, RecordButton);
 
     connect(Scope, &QComboBox::activated, this, &HistoryPage::Reload);
     connect(Filter, &QLineEdit::textChanged, this, &HistoryPage::Reload);
     connect(Records->selectionModel(), &QItemSelectionModel::currentRowChanged, this, &HistoryPage::ShowDetails);
     connect(PrintButton, &QPushButton::clicked, this, &HistoryPage::PrintClick);
     connect(OpenButton, &QPushButton::clicked, this, &HistoryPage::OpenAsProjectClick);
+    connect(RecordButton, &QPushButton::clicked, this, &HistoryPage::RecordClick);
     ShowDetails();
 }
 
@@ -170,6 +182,8 @@ void HistoryPage::ShowDetails()
     const History::Record* record = chosen ? &Model->RecordAt(current.row()) : nullptr;
     PrintButton->setEnabled(record && !record->Image.isEmpty());
     OpenButton->setEnabled(record && !record->Image.isEmpty());
+    // Only a write that was written and verified is commissioned.
+    RecordButton->setEnabled(record && History::Certifies(*record));
     if (!Model->Reason().isEmpty()) {
         DetailsText->setPlainText(Model->Reason());
         return;
@@ -220,12 +234,11 @@ void HistoryPage::PrintClick()
         return;
     // The footer names the project file the record names, else the image
     // the history keeps.
-    PrintPage page = Workbench::PrintPageOfImage(*Host.Lists, image);
     QString file = record.ProjectFile.isEmpty() ? Host.Folder() + record.Image : record.ProjectFile;
     if (!file.startsWith(u'/'))
         file = Host.ProgramDirectory + file;
-    const qsizetype slash = file.lastIndexOf(u'/');
-    SetFooterTexts(page, file.left(slash + 1), file.mid(slash + 1), QDateTime::currentDateTime(), Host.Formats);
+    const PrintPage page = Workbench::PrintPageWithFooter(*Host.Lists, image, {file, InfoOf(file).Exists},
+                                                          QDateTime::currentDateTime(), Host.Formats);
     printer.setPageOrientation(QPageLayout::Portrait);
     printer.setDocName(Host.PrintTitle);
     bool printed = PaintProjectPage(printer, page) && printer.printerState() != QPrinter::Error;
@@ -248,4 +261,102 @@ void HistoryPage::OpenAsProjectClick()
     ImageWords image{};
     if (SelectedImage(record, image) && Host.OpenAsProject)
         Host.OpenAsProject(image);
+}
+
+QString HistoryPage::ProposedRecordFile(const History::Record& record) const
+{
+    // A name any file system takes: no separators, no wildcards, no
+    // control characters.
+    QString name;
+    for (const QChar c : record.Description.trimmed())
+        name += c.unicode() < 0x20 || c.unicode() == 0x7F || QStringLiteral("/\\:*?\"<>|").contains(c) ? u'_' : c;
+    if (name.isEmpty())
+        name = QStringLiteral("Commissioning record");
+    name = name.left(100) + u' ' + record.Local.left(10) + QStringLiteral(".pdf");
+    QString folder = Host.ProgramDirectory;
+    while (folder.endsWith(u'/'))
+        folder.chop(1);
+    return folder.left(folder.lastIndexOf(u'/') + 1) + name;
+}
+
+bool HistoryPage::SaveRecord(const QString& path, const PrintPage& page, const QStringList& lines)
+{
+    const auto fail = [&](const QString& reason) {
+        if (Host.ErrorBox)
+            Host.ErrorBox(QStringLiteral("Error printing to %1   \r\n").arg(DisplayPath(path)), reason);
+        return false;
+    };
+    // Never over the history itself; told before the pages are painted.
+    if (QFileInfo(path).absoluteFilePath() ==
+        QFileInfo(Host.Folder() + QLatin1String(History::LogFileName)).absoluteFilePath())
+        return fail(QStringLiteral("This is the history's own file; nothing was written"));
+    const QString refusal = WriteRefusal(path);
+    if (!refusal.isEmpty())
+        return fail(refusal + QStringLiteral("; nothing was written"));
+    // The whole document first, in memory: a file that is there already
+    // stays as it is until the new one can take its place whole.
+    QByteArray pdf;
+    {
+        QBuffer buffer(&pdf);
+        buffer.open(QIODevice::WriteOnly);
+        QPdfWriter writer(&buffer);
+        UsePdfPrinterPage(writer);
+        writer.setTitle(Host.PrintTitle);
+        writer.setCreator(QStringLiteral("mvq40-setup"));
+        if (!PaintRecordPages(writer, page, lines))
+            return fail(QStringLiteral("the pages cannot be painted"));
+    }
+    const FileWriteOutcome written = WriteWholeFile(path, pdf);
+    if (written.Status != FileWriteStatus::Written)
+        return fail(written.Reason + (written.OldKept ? QString() : QStringLiteral("; the file there before is lost")));
+    const QString notWhole = PdfNotWhole(path);
+    return notWhole.isEmpty() || fail(notWhole);
+}
+
+void HistoryPage::RecordClick()
+{
+    const QModelIndex current = Records->currentIndex();
+    if (!current.isValid() || !Model->Log())
+        return;
+    const History::Record record = Model->RecordAt(current.row());
+    const auto make = [&](const QString& by, const QString& note) {
+        return Workbench::CommissioningRecord(*Model->Log(), Host.Folder(), *Host.Lists, Host.CalibrateOption,
+                                              {record.Number, 0, by, note});
+    };
+    const QString headline = QStringLiteral("The commissioning record of record %1 cannot be made   \r\n");
+    // Refused before anything is typed.
+    if (const Workbench::CommissioningOutcome tried = make({}, {});
+        tried.Status != Workbench::CommissioningStatus::Made) {
+        if (Host.ErrorBox)
+            Host.ErrorBox(headline.arg(record.Number), tried.Reason);
+        return;
+    }
+    RecordDialog dialog(QStringLiteral("Commissioning record of record %1").arg(record.Number), this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    const Workbench::CommissioningOutcome made = make(dialog.By(), dialog.Note());
+    if (made.Status != Workbench::CommissioningStatus::Made) {
+        if (Host.ErrorBox)
+            Host.ErrorBox(headline.arg(record.Number), made.Reason);
+        return;
+    }
+    const PrintPage page = Workbench::PrintPageWithFooter(*Host.Lists, made.Image, made.Footer,
+                                                          QDateTime::currentDateTime(), Host.Formats);
+    if (dialog.Chosen() == RecordDialog::SaveAsPdf) {
+        const QString path = Host.SaveFileName ? Host.SaveFileName(ProposedRecordFile(record)) : QString();
+        if (!path.isEmpty())
+            SaveRecord(path, page, made.Lines);
+        return;
+    }
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFileName(ProposedRecordFile(record));
+    printer.setOutputFormat(QPrinter::NativeFormat);
+    if (!Host.RunPrintDialog || !Host.RunPrintDialog(printer))
+        return;
+    printer.setPageOrientation(QPageLayout::Portrait);
+    printer.setDocName(Host.PrintTitle);
+    if (!PaintRecordPages(printer, page, made.Lines) || printer.printerState() == QPrinter::Error) {
+        if (Host.ErrorBox)
+            Host.ErrorBox(QStringLiteral("Error printing to %1   \r\n").arg(printer.printerName()), QString());
+    }
 }

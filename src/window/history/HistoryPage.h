@@ -21,6 +21,7 @@ class QPrinter;
 class QPushButton;
 class QTableView;
 class HistoryTable;
+struct PrintPage;
 
 class HistoryPage : public QWidget
 {
@@ -44,6 +45,9 @@ class HistoryPage : public QWidget
         std::function<bool(QPrinter&)> RunPrintDialog;
         // A message box of the window's kind.
         std::function<void(const QString& text, const QString& details)> ErrorBox;
+        // The file a commissioning record is saved in, asked with
+        // `proposed` offered; empty when the user cancelled.
+        std::function<QString(const QString& proposed)> SaveFileName;
         // The image of a record as the window's new project.
         std::function<void(const ImageWords& image)> OpenAsProject;
         // The folder of the window's projects, ending with "/"; the
@@ -69,6 +73,12 @@ class HistoryPage : public QWidget
     bool SelectedImage(History::Record& record, ImageWords& image);
     void PrintClick();
     void OpenAsProjectClick();
+    void RecordClick();
+    // The commissioning record as PDF in `path`; false with a box.
+    bool SaveRecord(const QString& path, const PrintPage& page, const QStringList& lines);
+    // Where Record... offers to save: beside the program folder, named
+    // after the description and the day of the write.
+    QString ProposedRecordFile(const History::Record& record) const;
 
     Window Host;
     HistoryTable* Model = nullptr;
@@ -82,6 +92,7 @@ class HistoryPage : public QWidget
     QPlainTextEdit* DetailsText = nullptr;
     QPushButton* PrintButton = nullptr;
     QPushButton* OpenButton = nullptr;
+    QPushButton* RecordButton = nullptr;
     // Read again when the page is next shown (a transfer ran meanwhile).
     bool Stale = true;
 };

@@ -6,7 +6,9 @@
 // against mvq40-cli's diff, the controls as a screen reader finds them,
 // and the window without the page ([Setup] History=0).
 #include <QAccessible>
+#include <QApplication>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPrinter>
@@ -14,6 +16,7 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 
 #include "SimulatedLine.h"
 #include "core/model/SetupImage.h"
@@ -24,6 +27,7 @@
 #include "support/TestWindow.h"
 #include "support/WindowProbe.h"
 #include "window/history/HistoryPage.h"
+#include "window/history/RecordDialog.h"
 
 namespace
 {
@@ -149,6 +153,28 @@ void MakeRecords(Bench& bench)
     bench.Folder.Dialogs->Boxes.clear();
 }
 
+// The text of pages `first` to `last` of a PDF (0: to its end).
+QString PdfText(const QString& pdf, int first, int last = 0)
+{
+    QStringList arguments{QStringLiteral("-f"), QString::number(first)};
+    if (last > 0)
+        arguments << QStringLiteral("-l") << QString::number(last);
+    QProcess process;
+    process.start(QStringLiteral("pdftotext"), arguments << pdf << QStringLiteral("-"));
+    process.waitForFinished(30000);
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+// Runs `step` on the modal widget of type T once it is open.
+template <typename T> void WhenOpen(const std::function<void(T*)>& step)
+{
+    QTimer::singleShot(0, [step] {
+        T* widget = nullptr;
+        QTRY_VERIFY((widget = qobject_cast<T*>(QApplication::activeModalWidget())) != nullptr);
+        step(widget);
+    });
+}
+
 // The words of a PDF above its footer line.
 QStringList BodyWords(const QString& pdf)
 {
@@ -173,6 +199,7 @@ class HistoryPageTest : public QObject
     void rowsReadAsTheViewNeedsThem();
     void printAsTheCommandLine();
     void openAsProject();
+    void recordAsTheCommandLine();
     void readersFindEveryControl();
     void historyOff_data();
     void historyOff();
@@ -278,7 +305,7 @@ void HistoryPageTest::rowsReadAsTheViewNeedsThem()
     for (int number = 1; number <= Count; ++number) {
         History::Record record;
         record.Number = number;
-        record.Local = QStringLiteral("2026-12-25T18:%1:00+01:00").arg(number % 60, 2, 10, u'0');
+        record.Local = QStringLiteral("2026-12-25T18:%1:00+01:00").arg(number % 60, 2, 10, QLatin1Char('0'));
         record.Port = QStringLiteral("COM3");
         record.Device = QStringLiteral("/dev/ttyUSB0");
         record.Operation = number == 10 || number == Count ? QStringLiteral("write") : QStringLiteral("read");
@@ -368,6 +395,61 @@ void HistoryPageTest::openAsProject()
     // Cancel goes back to the project on view before.
     bench.W().ButtonProjectCancelClick();
     QCOMPARE(WindowProbe::ScreenState(bench.W()), ScreenState::ViewProject);
+}
+
+// Record... on the verified write: the engineer's name and notes typed in
+// its dialog, saved where the file dialog is told; the PDF's text is that of
+// mvq40-cli record for the same write, name and notes.
+void HistoryPageTest::recordAsTheCommandLine()
+{
+    Bench bench;
+    MakeRecords(bench);
+    bench.OpenPage();
+    if (QTest::currentTestFailed())
+        return;
+    // The rows: the other device's read, the read of Plant C, the write's
+    // outcome, its started record, the first read.
+    QPushButton* record = bench.Button("ButtonHistoryRecord");
+    bench.ClickRow(1);
+    QVERIFY(!record->isEnabled());
+    bench.ClickRow(3);
+    QVERIFY(!record->isEnabled());
+    bench.ClickRow(2);
+    QVERIFY(record->isEnabled());
+    const QString number = bench.Rows()[2].section(u' ', 0, 0);
+    const QString saved = bench.Folder.Dir() + QStringLiteral("window.pdf");
+    QString proposed;
+    WhenOpen<RecordDialog>([&](RecordDialog* dialog) {
+        QTest::keyClicks(dialog->findChild<QWidget*>(QStringLiteral("EditRecordBy")), QStringLiteral("A. Engineer"));
+        QTest::keyClicks(dialog->findChild<QWidget*>(QStringLiteral("MemoRecordNotes")),
+                         QStringLiteral("Relay 2 checked"));
+        WhenOpen<QFileDialog>([&](QFileDialog* files) {
+            proposed = files->selectedFiles().value(0);
+            files->selectFile(saved);
+            QMetaObject::invokeMethod(files, "accept");
+        });
+        QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("ButtonRecordSave")), Qt::LeftButton);
+    });
+    QTest::mouseClick(record, Qt::LeftButton);
+    QCOMPARE(bench.Folder.Dialogs->Texts(), QStringList());
+    // Offered beside the program folder, named after the write.
+    QDir parent(bench.Folder.Dir());
+    parent.cdUp();
+    const History::Record write = History::ReadRecords(bench.HistoryFolder()).All[2];
+    QCOMPARE(proposed, parent.filePath(QStringLiteral("Plant A %1.pdf").arg(write.Local.left(10))));
+    QVERIFY(QFileInfo::exists(saved));
+    int status = -1;
+    const QString cli = bench.Folder.Dir() + QStringLiteral("cli.pdf");
+    bench.Cli({QStringLiteral("record"), QStringLiteral("--as-left"), number, QStringLiteral("--by"),
+               QStringLiteral("A. Engineer"), QStringLiteral("--note"), QStringLiteral("Relay 2 checked"),
+               QStringLiteral("-o"), cli},
+              &status);
+    QCOMPARE(status, 0);
+    const QString pages = PdfText(saved, 2);
+    QVERIFY(pages.contains(QStringLiteral("A. Engineer")));
+    QVERIFY(pages.contains(QStringLiteral("Relay 2 checked")));
+    QCOMPARE(pages, PdfText(cli, 2));
+    QCOMPARE(BodyWords(saved), BodyWords(cli));
 }
 
 void HistoryPageTest::readersFindEveryControl()

@@ -21,7 +21,7 @@ namespace
 // ("*" paints the row bold), then the cells in columns, the first column
 // half the width, the others sharing the rest; each cell wraps within its
 // column.
-void PaintLines(QPagedPaintDevice& writer, QPainter& painter, const QStringList& lines)
+void PaintLines(QPagedPaintDevice& writer, QPainter& painter, const QStringList& lines, bool newPageFirst = true)
 {
     painter.resetTransform();
     painter.setClipping(false);
@@ -70,7 +70,8 @@ void PaintLines(QPagedPaintDevice& writer, QPainter& painter, const QStringList&
             *cellBoxes = boxes;
         return height;
     };
-    int y = page.bottom() + 1; // a new page before the first line
+    // A new page before the first line, unless the painter starts on one.
+    int y = newPageFirst ? page.bottom() + 1 : page.top();
     for (qsizetype at = 0; at < lines.size(); ++at) {
         // A form feed keeps the lines after it on one page when they fit
         // on one.
@@ -148,4 +149,13 @@ bool PaintRecordPages(QPagedPaintDevice& device, const PrintPage& page, const QS
         };
     }
     return PaintProjectPage(device, page, steps) && painted;
+}
+
+bool PaintLinePages(QPagedPaintDevice& device, const QStringList& lines)
+{
+    QPainter painter;
+    if (!painter.begin(&device))
+        return false;
+    PaintLines(device, painter, lines, false);
+    return painter.end();
 }

@@ -15,3 +15,7 @@
 // columns. A line of a form feed alone keeps the lines after it together
 // on one page. False when the pages could not be painted.
 bool PaintRecordPages(QPagedPaintDevice& device, const PrintPage& page, const QStringList& lines, PageSteps steps = {});
+
+// The lines alone, as the record's pages paint them, from the first page
+// on; false when the device could not be painted on.
+bool PaintLinePages(QPagedPaintDevice& device, const QStringList& lines);

@@ -4,6 +4,7 @@
 #include <QBuffer>
 #include <QComboBox>
 #include <QDateTime>
+#include <QDir>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
@@ -14,13 +15,17 @@
 #include <QPushButton>
 #include <QTableView>
 
+#include "core/model/SetupImage.h"
 #include "history/RecordChoice.h"
 #include "io/FilePaths.h"
+#include "io/ProjectFile.h"
 #include "io/SafeFile.h"
 #include "paint/PagePainting.h"
 #include "paint/RecordPainting.h"
+#include "window/history/CompareDialog.h"
 #include "window/history/HistoryTable.h"
 #include "window/history/RecordDialog.h"
+#include "workbench/Compare.h"
 #include "workbench/HistoryView.h"
 #include "workbench/RecordPages.h"
 
@@ -100,7 +105,11 @@ HistoryPage::HistoryPage(QWidget* parent) : QWidget(parent)
     RecordButton->setObjectName(QStringLiteral("ButtonHistoryRecord"));
     RecordButton->setGeometry(242, 380, 90, 28);
     RecordButton->setAutoDefault(false);
-    for (QPushButton* button : {PrintButton, OpenButton, RecordButton})
+    CompareButton = new QPushButton(QStringLiteral("Compar&e..."), this);
+    CompareButton->setObjectName(QStringLiteral("ButtonHistoryCompare"));
+    CompareButton->setGeometry(338, 380, 90, 28);
+    CompareButton->setAutoDefault(false);
+    for (QPushButton* button : {PrintButton, OpenButton, RecordButton, CompareButton})
         button->setAccessibleName(button->text().remove(u'&').remove(QStringLiteral("...")));
 
     setTabOrder(Scope, Filter);
@@ -109,6 +118,7 @@ HistoryPage::HistoryPage(QWidget* parent) : QWidget(parent)
     setTabOrder(DetailsText, PrintButton);
     setTabOrder(PrintButton, OpenButton);
     setTabOrder(OpenButton, RecordButton);
+    setTabOrder(RecordButton, CompareButton);
 
     connect(Scope, &QComboBox::activated, this, &HistoryPage::Reload);
     connect(Filter, &QLineEdit::textChanged, this, &HistoryPage::Reload);
@@ -116,6 +126,7 @@ HistoryPage::HistoryPage(QWidget* parent) : QWidget(parent)
     connect(PrintButton, &QPushButton::clicked, this, &HistoryPage::PrintClick);
     connect(OpenButton, &QPushButton::clicked, this, &HistoryPage::OpenAsProjectClick);
     connect(RecordButton, &QPushButton::clicked, this, &HistoryPage::RecordClick);
+    connect(CompareButton, &QPushButton::clicked, this, &HistoryPage::CompareClick);
     ShowDetails();
 }
 
@@ -182,6 +193,7 @@ void HistoryPage::ShowDetails()
     const History::Record* record = chosen ? &Model->RecordAt(current.row()) : nullptr;
     PrintButton->setEnabled(record && !record->Image.isEmpty());
     OpenButton->setEnabled(record && !record->Image.isEmpty());
+    CompareButton->setEnabled(record && !record->Image.isEmpty());
     // Only a write that was written and verified is commissioned.
     RecordButton->setEnabled(record && History::Certifies(*record));
     if (!Model->Reason().isEmpty()) {
@@ -225,34 +237,16 @@ void HistoryPage::PrintClick()
     ImageWords image{};
     if (!SelectedImage(record, image))
         return;
-    QPrinter printer(QPrinter::HighResolution);
-    const QString stem =
-        record.Image.isEmpty() ? QStringLiteral("record") : record.Image.left(record.Image.lastIndexOf(u'.'));
-    printer.setOutputFileName(Host.ProgramDirectory + stem + QStringLiteral(".pdf"));
-    printer.setOutputFormat(QPrinter::NativeFormat);
-    if (!Host.RunPrintDialog || !Host.RunPrintDialog(printer))
-        return;
     // The footer names the project file the record names, else the image
     // the history keeps.
     QString file = record.ProjectFile.isEmpty() ? Host.Folder() + record.Image : record.ProjectFile;
     if (!file.startsWith(u'/'))
         file = Host.ProgramDirectory + file;
-    const PrintPage page = Workbench::PrintPageWithFooter(*Host.Lists, image, {file, InfoOf(file).Exists},
-                                                          QDateTime::currentDateTime(), Host.Formats);
-    printer.setPageOrientation(QPageLayout::Portrait);
-    printer.setDocName(Host.PrintTitle);
-    bool printed = PaintProjectPage(printer, page) && printer.printerState() != QPrinter::Error;
-    QString notWhole;
-    if (printed && printer.outputFormat() == QPrinter::PdfFormat) {
-        notWhole = PdfNotWhole(printer.outputFileName());
-        printed = notWhole.isEmpty();
-    }
-    if (!printed && Host.ErrorBox)
-        Host.ErrorBox(QStringLiteral("Error printing to %1   \r\n")
-                          .arg(printer.outputFormat() == QPrinter::PdfFormat || printer.printerName().isEmpty()
-                                   ? DisplayPath(printer.outputFileName())
-                                   : printer.printerName()),
-                      notWhole);
+    const QString stem = record.Image.left(record.Image.lastIndexOf(u'.'));
+    PrintWith(Host.ProgramDirectory + stem + QStringLiteral(".pdf"), [&](QPrinter& printer) {
+        return PaintProjectPage(printer, Workbench::PrintPageWithFooter(*Host.Lists, image, {file, InfoOf(file).Exists},
+                                                                        QDateTime::currentDateTime(), Host.Formats));
+    });
 }
 
 void HistoryPage::OpenAsProjectClick()
@@ -348,15 +342,88 @@ void HistoryPage::RecordClick()
             SaveRecord(path, page, made.Lines);
         return;
     }
+    PrintWith(ProposedRecordFile(record),
+              [&](QPrinter& printer) { return PaintRecordPages(printer, page, made.Lines); });
+}
+
+void HistoryPage::PrintWith(const QString& proposed, const std::function<bool(QPrinter&)>& paint)
+{
     QPrinter printer(QPrinter::HighResolution);
-    printer.setOutputFileName(ProposedRecordFile(record));
+    // The dialog shows the file name for printing to a file; the printer
+    // it offers first stays the system's default one.
+    printer.setOutputFileName(proposed);
     printer.setOutputFormat(QPrinter::NativeFormat);
     if (!Host.RunPrintDialog || !Host.RunPrintDialog(printer))
         return;
     printer.setPageOrientation(QPageLayout::Portrait);
     printer.setDocName(Host.PrintTitle);
-    if (!PaintRecordPages(printer, page, made.Lines) || printer.printerState() == QPrinter::Error) {
-        if (Host.ErrorBox)
-            Host.ErrorBox(QStringLiteral("Error printing to %1   \r\n").arg(printer.printerName()), QString());
+    bool printed = paint(printer) && printer.printerState() != QPrinter::Error;
+    QString notWhole;
+    if (printed && printer.outputFormat() == QPrinter::PdfFormat) {
+        notWhole = PdfNotWhole(printer.outputFileName());
+        printed = notWhole.isEmpty();
     }
+    if (!printed && Host.ErrorBox)
+        Host.ErrorBox(QStringLiteral("Error printing to %1   \r\n")
+                          .arg(printer.outputFormat() == QPrinter::PdfFormat || printer.printerName().isEmpty()
+                                   ? DisplayPath(printer.outputFileName())
+                                   : printer.printerName()),
+                      notWhole);
+}
+
+void HistoryPage::CompareClick()
+{
+    History::Record record;
+    ImageWords image{};
+    if (!SelectedImage(record, image))
+        return;
+    // The project files of the program folder, then the other records of
+    // the table that keep an image.
+    struct Other {
+        QString Path; // a project file's
+        int Row = -1; // a record's
+    };
+    std::vector<Other> others;
+    QStringList choices;
+    const QDir folder(Host.ProgramDirectory);
+    for (const QString& name :
+         folder.entryList({QStringLiteral("*.DHX"), QStringLiteral("*.dhx")}, QDir::Files, QDir::Name)) {
+        others.push_back({Host.ProgramDirectory + name, -1});
+        choices << QStringLiteral("project %1").arg(name);
+    }
+    for (int row = 0; row < Model->rowCount(); ++row) {
+        const History::Record& other = Model->RecordAt(row);
+        if (other.Number == record.Number || other.Image.isEmpty())
+            continue;
+        others.push_back({QString(), row});
+        choices << QStringLiteral("record %1  %2  %3  \"%4\"")
+                       .arg(other.Number)
+                       .arg(other.Local, other.Operation, other.Description);
+    }
+    const Workbench::CompareSide first{QStringLiteral("record %1").arg(record.Number), image};
+    const auto linesOf = [&](int choice) -> QStringList {
+        const Other& other = others[size_t(choice)];
+        Workbench::CompareSide second;
+        if (other.Row < 0) {
+            const ProjectReadOutcome read = ReadProjectImage(other.Path, DefaultImage(*Host.Lists));
+            if (read.Status != ProjectReadStatus::Read)
+                return {ProjectReadErrorLine(other.Path, read)};
+            second = {QStringLiteral("project %1").arg(QFileInfo(other.Path).fileName()), read.Image};
+        } else {
+            const History::Record& with = Model->RecordAt(other.Row);
+            QString error;
+            if (!History::LoadImage(Host.Folder(), with, second.Image, &error))
+                return {error};
+            second.Source = QStringLiteral("record %1").arg(with.Number);
+        }
+        return Workbench::CompareLines(*Host.Lists, Host.CalibrateOption, first, second);
+    };
+    CompareDialog dialog(
+        QStringLiteral("Compare record %1").arg(record.Number), choices, linesOf,
+        [&](const QStringList& lines) {
+            PrintWith(Host.ProgramDirectory + QStringLiteral("compare-%1.pdf").arg(record.Number),
+                      [&](QPrinter& printer) { return PaintLinePages(printer, lines); });
+        },
+        this);
+    dialog.exec();
 }

@@ -74,6 +74,10 @@ class HistoryPage : public QWidget
     void PrintClick();
     void OpenAsProjectClick();
     void RecordClick();
+    void CompareClick();
+    // Through the print dialog (`proposed`: the file it offers), the pages
+    // `paint` paints on the printer chosen; a failure told in a box.
+    void PrintWith(const QString& proposed, const std::function<bool(QPrinter&)>& paint);
     // The commissioning record as PDF in `path`; false with a box.
     bool SaveRecord(const QString& path, const PrintPage& page, const QStringList& lines);
     // Where Record... offers to save: beside the program folder, named
@@ -93,6 +97,7 @@ class HistoryPage : public QWidget
     QPushButton* PrintButton = nullptr;
     QPushButton* OpenButton = nullptr;
     QPushButton* RecordButton = nullptr;
+    QPushButton* CompareButton = nullptr;
     // Read again when the page is next shown (a transfer ran meanwhile).
     bool Stale = true;
 };

@@ -26,6 +26,7 @@
 #include "support/ProjectFixture.h"
 #include "support/TestWindow.h"
 #include "support/WindowProbe.h"
+#include "window/history/CompareDialog.h"
 #include "window/history/HistoryPage.h"
 #include "window/history/RecordDialog.h"
 
@@ -162,7 +163,8 @@ QString PdfText(const QString& pdf, int first, int last = 0)
     QProcess process;
     process.start(QStringLiteral("pdftotext"), arguments << pdf << QStringLiteral("-"));
     process.waitForFinished(30000);
-    return QString::fromUtf8(process.readAllStandardOutput());
+    // Ligatures ("ﬀ") as the letters they stand for.
+    return QString::fromUtf8(process.readAllStandardOutput()).normalized(QString::NormalizationForm_KC);
 }
 
 // Runs `step` on the modal widget of type T once it is open.
@@ -173,6 +175,15 @@ template <typename T> void WhenOpen(const std::function<void(T*)>& step)
         QTRY_VERIFY((widget = qobject_cast<T*>(QApplication::activeModalWidget())) != nullptr);
         step(widget);
     });
+}
+
+// MakeRecords, then the page opened; false when that failed.
+bool WithRecordsOpen(Bench& bench)
+{
+    MakeRecords(bench);
+    if (!QTest::currentTestFailed())
+        bench.OpenPage();
+    return !QTest::currentTestFailed();
 }
 
 // The words of a PDF above its footer line.
@@ -200,6 +211,7 @@ class HistoryPageTest : public QObject
     void printAsTheCommandLine();
     void openAsProject();
     void recordAsTheCommandLine();
+    void compareAsTheCommandLine();
     void readersFindEveryControl();
     void historyOff_data();
     void historyOff();
@@ -208,9 +220,7 @@ class HistoryPageTest : public QObject
 void HistoryPageTest::tableAndDetailsAsTheCommandLine()
 {
     Bench bench;
-    MakeRecords(bench);
-    bench.OpenPage();
-    if (QTest::currentTestFailed())
+    if (!WithRecordsOpen(bench))
         return;
     const QStringList listed = bench.Cli({QStringLiteral("history"), QStringLiteral("all")});
     QCOMPARE(listed.size(), 5);
@@ -244,9 +254,7 @@ void HistoryPageTest::filters()
     QFETCH(QString, filter);
     QFETCH(QString, kept);
     Bench bench;
-    MakeRecords(bench);
-    bench.OpenPage();
-    if (QTest::currentTestFailed())
+    if (!WithRecordsOpen(bench))
         return;
     QComboBox* scopeBox = bench.Page().findChild<QComboBox*>(QStringLiteral("CmbBoxHistoryScope"));
     QLineEdit* filterEdit = bench.Page().findChild<QLineEdit*>(QStringLiteral("EditHistoryFilter"));
@@ -336,9 +344,7 @@ void HistoryPageTest::rowsReadAsTheViewNeedsThem()
 void HistoryPageTest::printAsTheCommandLine()
 {
     Bench bench;
-    MakeRecords(bench);
-    bench.OpenPage();
-    if (QTest::currentTestFailed())
+    if (!WithRecordsOpen(bench))
         return;
     // The read of "Plant C": row 1 (the other device's read is newest).
     bench.ClickRow(1);
@@ -364,9 +370,7 @@ void HistoryPageTest::printAsTheCommandLine()
 void HistoryPageTest::openAsProject()
 {
     Bench bench;
-    MakeRecords(bench);
-    bench.OpenPage();
-    if (QTest::currentTestFailed())
+    if (!WithRecordsOpen(bench))
         return;
     bench.ClickRow(0); // the other device's "Other plant"
     // Back to the saved project first, so that a project is on view.
@@ -403,9 +407,7 @@ void HistoryPageTest::openAsProject()
 void HistoryPageTest::recordAsTheCommandLine()
 {
     Bench bench;
-    MakeRecords(bench);
-    bench.OpenPage();
-    if (QTest::currentTestFailed())
+    if (!WithRecordsOpen(bench))
         return;
     // The rows: the other device's read, the read of Plant C, the write's
     // outcome, its started record, the first read.
@@ -452,12 +454,59 @@ void HistoryPageTest::recordAsTheCommandLine()
     QCOMPARE(BodyWords(saved), BodyWords(cli));
 }
 
+// Compare... on the read of Plant C: against the project file and against
+// the first read, each as mvq40-cli diff says it for the same files, the
+// sources named as the Read boxes name them; printed, the lines are on the
+// page.
+void HistoryPageTest::compareAsTheCommandLine()
+{
+    Bench bench;
+    if (!WithRecordsOpen(bench))
+        return;
+    bench.ClickRow(1);
+    const std::vector<History::Record> records = History::ReadRecords(bench.HistoryFolder()).All;
+    const History::Record& plantC = records[3];
+    const History::Record& firstRead = records[0];
+    const QString project = bench.Folder.Dir() + QStringLiteral("0001.DHX");
+    const auto cliDiff = [&](const QString& with, const QString& source) {
+        const QString image = bench.HistoryFolder() + plantC.Image;
+        int status = -1;
+        QStringList lines = bench.Cli({QStringLiteral("diff"), image, with}, &status);
+        for (QString& line : lines)
+            line.replace(QStringLiteral("(%1)").arg(image), QStringLiteral("(record 4)"))
+                .replace(QStringLiteral("(%1)").arg(with), QStringLiteral("(%1)").arg(source));
+        return lines;
+    };
+    QStringList againstProject, againstRecord;
+    bench.PrintedPdf = bench.Folder.Dir() + QStringLiteral("compare.pdf");
+    WhenOpen<CompareDialog>([&](CompareDialog* dialog) {
+        auto* with = dialog->findChild<QComboBox*>(QStringLiteral("CmbBoxCompareWith"));
+        QCOMPARE(with->itemText(0), QStringLiteral("project 0001.DHX"));
+        againstProject = dialog->Lines();
+        with->setFocus();
+        // The records after the project file: newest first, the first read
+        // last.
+        QTest::keyClick(with, Qt::Key_End);
+        QVERIFY(with->currentText().startsWith(QStringLiteral("record %1 ").arg(firstRead.Number)));
+        againstRecord = dialog->Lines();
+        QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("ButtonComparePrint")), Qt::LeftButton);
+        dialog->accept();
+    });
+    QTest::mouseClick(bench.Button("ButtonHistoryCompare"), Qt::LeftButton);
+    QVERIFY(againstProject.size() > 1);
+    QCOMPARE(againstProject.mid(1), cliDiff(project, QStringLiteral("project 0001.DHX")));
+    QCOMPARE(againstRecord.mid(1), cliDiff(bench.HistoryFolder() + firstRead.Image, QStringLiteral("record 1")));
+    QCOMPARE(againstProject.first(),
+             QStringLiteral("record 4 against project 0001.DHX: %1 setting(s) differ.").arg(againstProject.size() - 1));
+    const QString printed = PdfText(bench.PrintedPdf, 1).simplified();
+    for (const QString& line : againstRecord)
+        QVERIFY2(printed.contains(line.simplified()), qPrintable(line));
+}
+
 void HistoryPageTest::readersFindEveryControl()
 {
     Bench bench;
-    MakeRecords(bench);
-    bench.OpenPage();
-    if (QTest::currentTestFailed())
+    if (!WithRecordsOpen(bench))
         return;
     const struct {
         const char* Control;
@@ -472,6 +521,8 @@ void HistoryPageTest::readersFindEveryControl()
         {"MemoHistoryDetails", QAccessible::EditableText, "Details", "LabelHistoryDetails"},
         {"ButtonHistoryPrint", QAccessible::Button, "Print", nullptr},
         {"ButtonHistoryOpen", QAccessible::Button, "Open as project", nullptr},
+        {"ButtonHistoryRecord", QAccessible::Button, "Record", nullptr},
+        {"ButtonHistoryCompare", QAccessible::Button, "Compare", nullptr},
     };
     for (const auto& control : expected) {
         QWidget* widget = bench.Page().findChild<QWidget*>(QString::fromLatin1(control.Control));

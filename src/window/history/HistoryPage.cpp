@@ -83,6 +83,11 @@ HistoryPage::HistoryPage(QWidget* parent) : QWidget(parent)
     RecordsLabel = Caption(this, QStringLiteral("&Records"), Records, {20, 52, 120, 16});
     RecordsLabel->setObjectName(QStringLiteral("LabelHistoryRecords"));
 
+    Note = new QLabel(this);
+    Note->setObjectName(QStringLiteral("LabelHistoryNote"));
+    Note->setGeometry(150, 52, 460, 16);
+    Note->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+
     DetailsText = new QPlainTextEdit(this);
     DetailsText->setObjectName(QStringLiteral("MemoHistoryDetails"));
     DetailsText->setReadOnly(true);
@@ -123,6 +128,8 @@ HistoryPage::HistoryPage(QWidget* parent) : QWidget(parent)
     connect(Scope, &QComboBox::activated, this, &HistoryPage::Reload);
     connect(Filter, &QLineEdit::textChanged, this, &HistoryPage::Reload);
     connect(Records->selectionModel(), &QItemSelectionModel::currentRowChanged, this, &HistoryPage::ShowDetails);
+    // More of the log read as the view scrolls: what it met on the way.
+    connect(Model, &QAbstractItemModel::rowsInserted, this, &HistoryPage::ShowReadNote);
     connect(PrintButton, &QPushButton::clicked, this, &HistoryPage::PrintClick);
     connect(OpenButton, &QPushButton::clicked, this, &HistoryPage::OpenAsProjectClick);
     connect(RecordButton, &QPushButton::clicked, this, &HistoryPage::RecordClick);
@@ -178,12 +185,25 @@ void HistoryPage::Reload()
         return;
     }
     Model->Reload(Host.Folder(), device, Filter->text());
+    ShowReadNote();
     int row = selected > 0 ? Model->RowOf(selected) : -1;
     if (row < 0 && Model->rowCount() > 0)
         row = 0;
     if (row >= 0)
         Records->setCurrentIndex(Model->index(row, 0));
     ShowDetails();
+}
+
+void HistoryPage::ShowReadNote()
+{
+    const History::LogReader* log = Model->Log();
+    Note->setText(!Model->Reason().isEmpty() ? Model->Reason()
+                  : log && log->Skipped() > 0
+                      ? QStringLiteral("%1 line(s) of %2 that are not whole records were skipped")
+                            .arg(log->Skipped())
+                            .arg(DisplayPath(log->Path()))
+                      : QString());
+    Note->setToolTip(Note->text());
 }
 
 void HistoryPage::ShowDetails()

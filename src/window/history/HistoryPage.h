@@ -65,10 +65,12 @@ class HistoryPage : public QWidget
 
     QTableView* Table() const { return Records; }
     QPlainTextEdit* Details() const { return DetailsText; }
+    QLabel* ReadNote() const { return Note; }
 
   private:
     void Reload();
     void ShowDetails();
+    void ShowReadNote();
     // The selected record, when its image can be loaded; false with a box.
     bool SelectedImage(History::Record& record, ImageWords& image);
     void PrintClick();
@@ -91,6 +93,8 @@ class HistoryPage : public QWidget
     QLabel* FilterLabel = nullptr;
     QLineEdit* Filter = nullptr;
     QLabel* RecordsLabel = nullptr;
+    // What the reading of the log met: the lines that were no records.
+    QLabel* Note = nullptr;
     QTableView* Records = nullptr;
     QLabel* DetailsLabel = nullptr;
     QPlainTextEdit* DetailsText = nullptr;

@@ -81,7 +81,7 @@ class Bench
     }
     QString HistoryFolder() const { return Folder.Dir() + QStringLiteral("history/"); }
     // mvq40-cli on the same INI file; its standard output's lines.
-    QStringList Cli(const QStringList& arguments, int* status = nullptr) const
+    QStringList Cli(const QStringList& arguments, int* status = nullptr, QString* error = nullptr) const
     {
         QProcess process;
         process.setWorkingDirectory(Folder.Dir());
@@ -94,6 +94,8 @@ class Bench
         process.waitForFinished(30000);
         if (status)
             *status = process.exitCode();
+        if (error)
+            *error = QString::fromUtf8(process.readAllStandardError());
         return QString::fromUtf8(process.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
     }
     // Opens the page as the user does: Alt+H.
@@ -213,6 +215,7 @@ class HistoryPageTest : public QObject
     void recordAsTheCommandLine();
     void compareAsTheCommandLine();
     void readersFindEveryControl();
+    void damagedHistory();
     void historyOff_data();
     void historyOff();
 };
@@ -555,6 +558,37 @@ void HistoryPageTest::readersFindEveryControl()
     QCOMPARE(cells->rowCount(), 5);
     QCOMPARE(cells->columnDescription(4), QStringLiteral("Outcome"));
     QCOMPARE(cells->cellAt(1, 3)->text(QAccessible::Name), QStringLiteral("Plant C"));
+}
+
+// A log with a line that is no record, and a log that cannot be read: the
+// records that are there, and a clear word about the rest, as the command
+// line gives it.
+void HistoryPageTest::damagedHistory()
+{
+    Bench bench;
+    MakeRecords(bench);
+    const QString log = bench.HistoryFolder() + QLatin1String(History::LogFileName);
+    QByteArray lines = TestFolder::ReadFile(log);
+    lines.insert(lines.indexOf('\n') + 1, "{\"number\": 2, \"garbled\n");
+    TestFolder::WriteFile(log, lines);
+    bench.OpenPage();
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(bench.Rows(), bench.Cli({QStringLiteral("history"), QStringLiteral("all")}));
+    QCOMPARE(bench.Page().ReadNote()->text(),
+             QStringLiteral("1 line(s) of %1 that are not whole records were skipped").arg(log));
+    // A folder in the log's place.
+    QVERIFY(QFile::remove(log));
+    QVERIFY(QDir().mkdir(log));
+    QTest::keyClick(bench.Window.get(), Qt::Key_M, Qt::AltModifier);
+    bench.OpenPage();
+    QCOMPARE(bench.Rows(), QStringList());
+    QString error;
+    bench.Cli({QStringLiteral("history")}, nullptr, &error);
+    const QString reason = bench.Page().Details()->toPlainText();
+    QVERIFY(!reason.isEmpty());
+    QCOMPARE(error.trimmed(), QStringLiteral("mvq40-cli: ") + reason);
+    QCOMPARE(bench.Page().ReadNote()->text(), reason);
 }
 
 void HistoryPageTest::historyOff_data()

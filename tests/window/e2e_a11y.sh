@@ -2,7 +2,7 @@
 # The real program as a screen reader reads it: on a session bus of its own
 # with the accessibility bus of at-spi2-core, the tree of every page read
 # through AT-SPI (tests/window/a11y_tree.py) in review and in edit mode, a
-# Read from the simulator, its box and its progress.
+# Read from the simulator, its box and its progress, and the History page.
 # Usage: e2e_a11y.sh PROGRAM SIMULATOR   (run under tests/support/xvfb.sh)
 set -euo pipefail
 program=$1
@@ -44,6 +44,9 @@ tree settings
 key alt+e
 tree settings
 key alt+c
+# The History page, with the Read's record in its table.
+key alt+h
+tree history
 key alt+x
 wait_exit "$app" 10
 app=

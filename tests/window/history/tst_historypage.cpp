@@ -215,6 +215,7 @@ class HistoryPageTest : public QObject
     void recordAsTheCommandLine();
     void compareAsTheCommandLine();
     void readersFindEveryControl();
+    void enterIsAnOrdinaryKey();
     void damagedHistory();
     void historyOff_data();
     void historyOff();
@@ -558,6 +559,21 @@ void HistoryPageTest::readersFindEveryControl()
     QCOMPARE(cells->rowCount(), 5);
     QCOMPARE(cells->columnDescription(4), QStringLiteral("Outcome"));
     QCOMPARE(cells->cellAt(1, 3)->text(QAccessible::Name), QStringLiteral("Plant C"));
+}
+
+// On the History page Enter stays with the control that has the focus
+// (the window's other pages step on to the next setting).
+void HistoryPageTest::enterIsAnOrdinaryKey()
+{
+    Bench bench;
+    if (!WithRecordsOpen(bench))
+        return;
+    for (const char* name : {"EditHistoryFilter", "GridHistory", "MemoHistoryDetails"}) {
+        QWidget* control = bench.Page().findChild<QWidget*>(QString::fromLatin1(name));
+        control->setFocus();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCOMPARE(QApplication::focusWidget(), control);
+    }
 }
 
 // A log with a line that is no record, and a log that cannot be read: the

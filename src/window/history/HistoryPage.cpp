@@ -152,27 +152,22 @@ void HistoryPage::Attach(Window window)
 
 void HistoryPage::Opened()
 {
-    if (Host.Transferring && Host.Transferring()) {
-        // Read once the transfer has ended.
-        Stale = true;
-        return;
-    }
+    // While a transfer runs the log is not read: the transfer's end reads
+    // it (TransferEnded).
     Reload();
 }
 
 void HistoryPage::TransferEnded()
 {
+    // Out of view, the page is read when it is opened again.
     if (isVisible())
         Reload();
-    else
-        Stale = true;
 }
 
 void HistoryPage::Reload()
 {
     if (!Host.Folder || (Host.Transferring && Host.Transferring()))
         return;
-    Stale = false;
     // The record selected stays selected when it is still listed.
     const QModelIndex current = Records->currentIndex();
     const int selected = current.isValid() ? Model->RecordAt(current.row()).Number : 0;

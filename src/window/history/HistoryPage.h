@@ -102,6 +102,4 @@ class HistoryPage : public QWidget
     QPushButton* OpenButton = nullptr;
     QPushButton* RecordButton = nullptr;
     QPushButton* CompareButton = nullptr;
-    // Read again when the page is next shown (a transfer ran meanwhile).
-    bool Stale = true;
 };

@@ -209,6 +209,7 @@ class HistoryPageTest : public QObject
     void filters_data();
     void filters();
     void refreshedAfterTransfer();
+    void notReadWhileATransferRuns();
     void rowsReadAsTheViewNeedsThem();
     void printAsTheCommandLine();
     void openAsProject();
@@ -302,6 +303,22 @@ void HistoryPageTest::refreshedAfterTransfer()
     QCOMPARE(bench.Rows().size(), 2);
     QTest::keyClick(bench.Window.get(), Qt::Key_M, Qt::AltModifier);
     bench.OpenPage();
+    QCOMPARE(bench.Rows(), bench.Cli({QStringLiteral("history"), QStringLiteral("all")}));
+}
+
+// The page opened while a transfer runs reads nothing; the transfer's end
+// reads it.
+void HistoryPageTest::notReadWhileATransferRuns()
+{
+    Bench bench;
+    MakeRecords(bench);
+    WindowProbe::EnterStates(bench.W(), ScreenState::ViewProject, TargetActivity::TargetReading);
+    bench.OpenPage();
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(bench.Rows(), QStringList());
+    WindowProbe::EnterStates(bench.W(), ScreenState::ViewProject, TargetActivity::TargetIdle);
+    bench.Page().TransferEnded();
     QCOMPARE(bench.Rows(), bench.Cli({QStringLiteral("history"), QStringLiteral("all")}));
 }
 

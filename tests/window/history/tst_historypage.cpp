@@ -215,6 +215,7 @@ class HistoryPageTest : public QObject
     void openAsProject();
     void recordAsTheCommandLine();
     void compareAsTheCommandLine();
+    void recordOfAMissingImage();
     void readersFindEveryControl();
     void enterIsAnOrdinaryKey();
     void damagedHistory();
@@ -522,6 +523,29 @@ void HistoryPageTest::compareAsTheCommandLine()
     const QString printed = PdfText(bench.PrintedPdf, 1).simplified();
     for (const QString& line : againstRecord)
         QVERIFY2(printed.contains(line.simplified()), qPrintable(line));
+}
+
+// The image a verified write kept is gone: Record... says why in a box, as
+// mvq40-cli record says it, and asks for no name.
+void HistoryPageTest::recordOfAMissingImage()
+{
+    Bench bench;
+    if (!WithRecordsOpen(bench))
+        return;
+    const History::Record write = History::ReadRecords(bench.HistoryFolder()).All[2];
+    QVERIFY(QFile::remove(bench.HistoryFolder() + write.Image));
+    bench.ClickRow(2);
+    QTest::mouseClick(bench.Button("ButtonHistoryRecord"), Qt::LeftButton);
+    QCOMPARE(bench.Folder.Dialogs->Boxes.size(), 1);
+    QCOMPARE(bench.Folder.Dialogs->Boxes[0].Text,
+             QStringLiteral("The commissioning record of record %1 cannot be made   \r\n").arg(write.Number));
+    QString error;
+    int status = -1;
+    bench.Cli({QStringLiteral("record"), QStringLiteral("--as-left"), QString::number(write.Number),
+               QStringLiteral("-o"), bench.Folder.Dir() + QStringLiteral("cli.pdf")},
+              &status, &error);
+    QVERIFY(status != 0);
+    QCOMPARE(error.trimmed(), QStringLiteral("mvq40-cli: ") + bench.Folder.Dialogs->Boxes[0].Details);
 }
 
 void HistoryPageTest::readersFindEveryControl()

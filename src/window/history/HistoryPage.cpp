@@ -98,24 +98,22 @@ HistoryPage::HistoryPage(QWidget* parent) : QWidget(parent)
     DetailsLabel = Caption(this, QStringLiteral("De&tails"), DetailsText, {20, 226, 120, 16});
     DetailsLabel->setObjectName(QStringLiteral("LabelHistoryDetails"));
 
-    PrintButton = new QPushButton(QStringLiteral("&Print"), this);
-    PrintButton->setObjectName(QStringLiteral("ButtonHistoryPrint"));
-    PrintButton->setGeometry(20, 380, 80, 28);
-    PrintButton->setAutoDefault(false);
-    OpenButton = new QPushButton(QStringLiteral("&Open as project"), this);
-    OpenButton->setObjectName(QStringLiteral("ButtonHistoryOpen"));
-    OpenButton->setGeometry(106, 380, 130, 28);
-    OpenButton->setAutoDefault(false);
-    RecordButton = new QPushButton(QStringLiteral("Re&cord..."), this);
-    RecordButton->setObjectName(QStringLiteral("ButtonHistoryRecord"));
-    RecordButton->setGeometry(242, 380, 90, 28);
-    RecordButton->setAutoDefault(false);
-    CompareButton = new QPushButton(QStringLiteral("Compar&e..."), this);
-    CompareButton->setObjectName(QStringLiteral("ButtonHistoryCompare"));
-    CompareButton->setGeometry(338, 380, 90, 28);
-    CompareButton->setAutoDefault(false);
-    for (QPushButton* button : {PrintButton, OpenButton, RecordButton, CompareButton})
-        button->setAccessibleName(button->text().remove(u'&').remove(QStringLiteral("...")));
+    // The commands in a row along the foot of the page, each named for
+    // readers by its text.
+    int x = 20;
+    const auto command = [&](const QString& text, const char* name, int width) {
+        auto* button = new QPushButton(text, this);
+        button->setObjectName(QString::fromLatin1(name));
+        button->setGeometry(x, 380, width, 28);
+        button->setAutoDefault(false);
+        button->setAccessibleName(QString(text).remove(u'&').remove(QStringLiteral("...")));
+        x += width + 6;
+        return button;
+    };
+    PrintButton = command(QStringLiteral("&Print"), "ButtonHistoryPrint", 80);
+    OpenButton = command(QStringLiteral("&Open as project"), "ButtonHistoryOpen", 130);
+    RecordButton = command(QStringLiteral("Re&cord..."), "ButtonHistoryRecord", 90);
+    CompareButton = command(QStringLiteral("Compar&e..."), "ButtonHistoryCompare", 90);
 
     setTabOrder(Scope, Filter);
     setTabOrder(Filter, Records);

@@ -208,11 +208,6 @@ class Cli
     bool FindRecord(History::LogReader& log, const QString& text, History::Record& found);
     // False with the message given when reading the log failed on the way.
     bool LogReadThrough(const History::LogReader& log);
-    // The latest record before `record` on the same device that keeps an
-    // image of what the device held (a write's started record does not);
-    // none when there is none.
-    static std::optional<History::Record> PreviousOfDevice(History::RecordSource& records,
-                                                           const History::Record& record);
     // The history folder beside the INI file; empty when there is none.
     QString HistoryFolder() const;
     // The image a record keeps; false with the message given.

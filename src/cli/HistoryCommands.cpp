@@ -15,6 +15,7 @@
 #include "io/FilePaths.h"
 #include "session/DeviceSession.h"
 #include "session/Messages.h"
+#include "workbench/HistoryView.h"
 
 QString Cli::HistoryFolder() const
 {
@@ -41,25 +42,6 @@ namespace
 
 // How many records `history` lists without "all".
 constexpr int NewestListed = 20;
-
-QJsonObject RecordJson(const History::Record& record)
-{
-    QJsonObject object = QJsonDocument::fromJson(History::RecordLine(record)).object();
-    object.insert(QStringLiteral("number"), record.Number);
-    return object;
-}
-
-// "12  2026-12-25T18:16:45+01:00  write  COM3 (/dev/ttyUSB0)  written and verified  "Feeder 2"  0007.DHX"
-// (`outcome`: as History::ShownOutcome gives it).
-QString RecordSummary(const History::Record& record, const QString& outcome)
-{
-    QString line = QStringLiteral("%1  %2  %3  %4 (%5)  %6  \"%7\"")
-                       .arg(record.Number)
-                       .arg(record.Local, record.Operation, record.Port, record.Device, outcome, record.Description);
-    if (!record.ProjectFile.isEmpty())
-        line += QStringLiteral("  ") + record.ProjectFile;
-    return line;
-}
 
 // A record number as the user gave it; 0 when it is none.
 int RecordNumber(const QString& text, int count)
@@ -113,22 +95,6 @@ bool Cli::FindRecord(History::LogReader& log, const QString& text, History::Reco
     return true;
 }
 
-std::optional<History::Record> Cli::PreviousOfDevice(History::RecordSource& records, const History::Record& record)
-{
-    std::optional<History::Record> previous;
-    records.Backward(
-        [&](const History::Record& earlier) {
-            // A write's started record keeps the image meant, not what the
-            // device held.
-            if (History::DeviceOf(earlier) == History::DeviceOf(record) && !earlier.Image.isEmpty() &&
-                !History::IsStarted(earlier))
-                previous = earlier;
-            return !previous;
-        },
-        record.Number);
-    return previous;
-}
-
 bool Cli::RecordImage(const History::Record& record, ImageWords& image)
 {
     const History::ImageLoadOutcome loaded = History::LoadImage(HistoryFolder(), record);
@@ -168,9 +134,9 @@ int Cli::ShowHistory()
                     Document.insert(QStringLiteral("count"), record.Number);
                     WriteOut(DocumentStream.Open(Document, QStringLiteral("records")));
                 }
-                WriteOut(DocumentStream.Element(RecordJson(record)));
+                WriteOut(DocumentStream.Element(Workbench::RecordFields(record)));
             } else {
-                Line(RecordSummary(record, shown));
+                Line(Workbench::RecordSummary(record, shown));
             }
             // Nobody reads the rest once standard output has failed.
             return ++listed < wanted && StdoutFailure.isEmpty();
@@ -198,61 +164,25 @@ int Cli::ShowHistory()
     History::Record found;
     if (!log || !FindRecord(*log, which, found))
         return CliBadInput;
-    const History::Record* record = &found;
     // The record whole, then its differences from the previous record of
     // the same device that keeps an image.
-    QJsonObject fields = RecordJson(*record);
-    fields.insert(QStringLiteral("outcome"), History::ShownOutcome(*log, *record));
-    Line(QStringLiteral("record %1").arg(record->Number));
-    for (const QString& name : History::RecordKeys()) {
-        const QJsonValue value = fields.value(name);
-        Line(QStringLiteral("%1: %2").arg(name, value.isDouble() ? QString::number(value.toInt()) : value.toString()));
-    }
-    if (Options.Json)
-        Document.insert(QStringLiteral("record"), fields);
-    // A write whose verify read back other words than it wrote: both.
-    if (!record->ReadBackSha256.isEmpty() && record->ReadBackSha256 != record->Sha256) {
-        ImageWords meant{}, readBack{};
-        if (!RecordImage(*record, meant))
-            return CliBadInput;
-        const History::ImageLoadOutcome loaded = History::LoadReadBack(HistoryFolder(), *record);
-        if (loaded.Status != History::ImageLoadStatus::Loaded)
-            return Fail(CliBadInput, loaded.Reason);
-        readBack = loaded.Image;
-        const std::vector<SettingDifference> wrong =
-            History::NamesFor(Settings, RecordNaming().CalibrateOption, meant, readBack).Differences(meant, readBack);
-        Line(QStringLiteral("The device holds other settings than were written: the image read back (%1) differs "
-                            "from the image written (%2):")
-                 .arg(record->ReadBack, record->Image));
-        for (const QString& line : DifferenceLines(wrong, QStringLiteral("written"), QStringLiteral("read back")))
-            Line(line);
-        if (Options.Json)
-            Document.insert(QStringLiteral("readBackDifferences"),
-                            DifferencesJson(wrong, QStringLiteral("written"), QStringLiteral("read back")));
-    }
-    const std::optional<History::Record> previous =
-        record->Image.isEmpty() ? std::nullopt : PreviousOfDevice(*log, *record);
-    if (!LogReadThrough(*log))
-        return CliBadInput;
-    if (record->Image.isEmpty() || !previous) {
-        Line(record->Image.isEmpty() ? QStringLiteral("This record keeps no image.")
-                                     : QStringLiteral("No earlier record of this device keeps an image."));
-        return CliOk;
-    }
-    ImageWords before{}, after{};
-    if (!RecordImage(*previous, before) || !RecordImage(*record, after))
-        return CliBadInput;
-    const QString from = QStringLiteral("record %1").arg(previous->Number);
-    const QString to = QStringLiteral("record %1").arg(record->Number);
-    const std::vector<SettingDifference> differences =
-        History::NamesFor(Settings, RecordNaming().CalibrateOption, before, after).Differences(before, after);
-    Line(differences.empty() ? QStringLiteral("The same settings as %1 (%2) of this device.").arg(from, previous->Local)
-                             : QStringLiteral("Differences from %1 (%2) of this device:").arg(from, previous->Local));
-    for (const QString& difference : DifferenceLines(differences, from, to))
-        Line(difference);
+    const Workbench::DetailsOutcome details =
+        Workbench::RecordDetails(*log, HistoryFolder(), found, {Settings, RecordNaming().CalibrateOption});
+    for (const QString& line : details.Lines)
+        Line(line);
+    if (details.Status != Workbench::DetailsStatus::Shown)
+        return Fail(CliBadInput, details.Reason);
     if (Options.Json) {
-        Document.insert(QStringLiteral("previous"), previous->Number);
-        Document.insert(QStringLiteral("differences"), DifferencesJson(differences, from, to));
+        Document.insert(QStringLiteral("record"), details.Fields);
+        if (details.ReadBackDiffers)
+            Document.insert(
+                QStringLiteral("readBackDifferences"),
+                DifferencesJson(details.ReadBackDifferences, QStringLiteral("written"), QStringLiteral("read back")));
+        if (details.Previous > 0) {
+            Document.insert(QStringLiteral("previous"), details.Previous);
+            Document.insert(QStringLiteral("differences"),
+                            DifferencesJson(details.Differences, details.PreviousSource, details.RecordSource));
+        }
     }
     return CliOk;
 }

@@ -1,35 +1,10 @@
 #include "cli/ImagePrint.h"
 
 #include "cli/PdfPainting.h"
-#include "core/model/SetupImage.h"
-#include "core/printout/PrintFields.h"
-#include "core/text/Cp1252.h"
 #include "io/FilePaths.h"
 #include "io/PrintTexts.h"
 #include "io/SafeFile.h"
-
-namespace
-{
-
-std::string ListText(const Catalogue& catalogue, SettingId id, const ImageWords& image)
-{
-    const Setting& setting = catalogue[size_t(id)];
-    const int choice = ChoiceOfImage(setting, image);
-    if (choice < 0)
-        return {};
-    return QString::fromStdU16String(setting.Choices[size_t(choice)].Text).toStdString();
-}
-
-} // namespace
-
-PrintPage PrintPageOfImage(const Catalogue& catalogue, const ImageWords& image)
-{
-    return FilledPrintPage(
-        QString::fromStdU16String(Cp1252::DecodeString(DescriptionOf(image))).toStdString(),
-        [&](SettingId id) { return ListText(catalogue, id, image); },
-        [&](int relay, RelayBox box) { return (image[size_t(RelayWord(relay))] & RelayBoxMask(box)) != 0; },
-        image[CalibrateWord] == CalibrationMarker, image[DynEnbWord] == CalibrationMarker);
-}
+#include "workbench/RecordPages.h"
 
 namespace
 {
@@ -38,13 +13,8 @@ namespace
 bool PrintToPdf(const Catalogue& catalogue, const ImageWords& image, const RecordFooter& footer,
                 const QStringList& lines, const QString& pdfPath, QString* error)
 {
-    PrintPage page = PrintPageOfImage(catalogue, image);
-    const QString& projectPath = footer.Path;
-    const qsizetype slash = projectPath.lastIndexOf(QLatin1Char('/'));
-    SetFooterTexts(page, projectPath.left(slash + 1), projectPath.mid(slash + 1), QDateTime::currentDateTime(),
-                   LongDateTimeFormats());
-    if (!footer.Exists)
-        page.FileLine = "File:   " + page.FileName + "   no longer exists";
+    const PrintPage page =
+        Workbench::PrintPageWithFooter(catalogue, image, footer, QDateTime::currentDateTime(), LongDateTimeFormats());
 
     const auto fail = [&](const QString& reason) {
         *error = QStringLiteral("Error printing to %1: %2").arg(DisplayPath(pdfPath), reason);

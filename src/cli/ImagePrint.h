@@ -8,25 +8,15 @@
 #include "core/model/ImageWords.h"
 #include "core/model/ParameterCatalogue.h"
 #include "core/printout/PrintLayout.h"
+#include "workbench/RecordPages.h"
 
-// The page as the window shows the image: each list's choice text (empty
-// where no choice matches, as a list without a selection), the boxes, the
-// description.
-PrintPage PrintPageOfImage(const Catalogue& catalogue, const ImageWords& image);
+using Workbench::RecordFooter;
 
 // Prints the page to `pdfPath` at 1200 dpi on A4 with the printer's
 // margins; `projectPath` is the file the footer names with its date.
 // False with the reason in *error; no broken file is left behind.
 bool PrintImageToPdf(const Catalogue& catalogue, const ImageWords& image, const QString& projectPath,
                      const QString& pdfPath, QString* error);
-
-// The file the footer of a commissioning record's page names: a path from
-// the root, or a name whose file is no longer there (`Exists` false), which
-// the footer says instead of a date.
-struct RecordFooter {
-    QString Path;
-    bool Exists = true;
-};
 
 // The same page, then the lines of a commissioning record on the pages
 // after it, with the same care for the file. A line of cells separated by

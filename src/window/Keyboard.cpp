@@ -109,7 +109,9 @@ QChar TypedChar(const QKeyEvent* event)
 
 bool TMVQ40Setup::FormKeyPress(QChar key, bool shift)
 {
-    if (key != QChar(EnterChar) || ui->NotebookMain->currentWidget() == ui->Data)
+    // On the Data and History pages Enter is an ordinary key.
+    QWidget* page = ui->NotebookMain->currentWidget();
+    if (key != QChar(EnterChar) || page == ui->Data || (ui->History && page == ui->History))
         return false;
     // Enter moves on to the next setting: buttons and the port list are
     // stepped over.

@@ -98,7 +98,8 @@ TMVQ40Setup::TMVQ40Setup(Environment env, QWidget* parent)
     ui->TabSetMain->setShape(QTabBar::RoundedSouth);
     ui->TabSetMain->setExpanding(false);
     ui->TabSetMain->setDrawBase(false);
-    for (const char* text : {"    &Master    ", "    Relay &1    ", "    Relay &2    ", "    D&ata    "})
+    for (const char* text :
+         {"    &Master    ", "    Relay &1    ", "    Relay &2    ", "    &History    ", "    D&ata    "})
         ui->TabSetMain->addTab(QString::fromLatin1(text));
     ui->TabSetMain->setCurrentIndex(0);
     TabsForReaders(ui->TabSetMain);
@@ -247,12 +248,14 @@ void TMVQ40Setup::ConnectHandlers()
     // Behind each transfer, once its own boxes are done.
     connect(f.ButtonWrite, &QPushButton::clicked, this, &TMVQ40Setup::ReportLineTraceFailure);
     connect(f.ButtonRead, &QPushButton::clicked, this, &TMVQ40Setup::ReportLineTraceFailure);
+    connect(f.ButtonWrite, &QPushButton::clicked, this, &TMVQ40Setup::HistoryTransferEnded);
+    connect(f.ButtonRead, &QPushButton::clicked, this, &TMVQ40Setup::HistoryTransferEnded);
     connect(f.ButtonProjectNew, &QPushButton::clicked, this, &TMVQ40Setup::ButtonProjectNewClick);
     connect(f.ButtonProjectEdit, &QPushButton::clicked, this, &TMVQ40Setup::ButtonProjectEditClick);
     connect(f.ButtonProjectCancel, &QPushButton::clicked, this, &TMVQ40Setup::ButtonProjectCancelClick);
     connect(f.ButtonProjectSave, &QPushButton::clicked, this, &TMVQ40Setup::ButtonProjectSaveClick);
     connect(f.ButtonProjectPrint, &QPushButton::clicked, this, &TMVQ40Setup::ButtonProjectPrintClick);
-    for (QPushButton* exit : {f.ButtonExit1, f.ButtonExit2, f.ButtonExit3, f.ButtonExit4})
+    for (QPushButton* exit : {f.ButtonExit1, f.ButtonExit2, f.ButtonExit3, f.ButtonExit4, f.ButtonExit5})
         connect(exit, &QPushButton::clicked, this, &TMVQ40Setup::ButtonExitClick);
     connect(f.TabSetMain, &QTabBar::currentChanged, this, &TMVQ40Setup::TabSetMainChange);
 
@@ -303,6 +306,7 @@ void TMVQ40Setup::FormCreate()
     // [Setup] Calibrate offers the calibration boxes while a project is
     // changed.
     Calibrate = Ini->GetBool("Setup", "Calibrate", false);
+    InitHistory();
 
     FormCreateFinish();
 }
@@ -320,6 +324,8 @@ void TMVQ40Setup::TabSetMainChange(int newTab)
 {
     if (newTab >= 0 && newTab < ui->NotebookMain->count())
         ui->NotebookMain->setCurrentIndex(newTab);
+    if (ui->History && ui->NotebookMain->currentWidget() == ui->History)
+        ui->History->Opened();
 }
 
 const QString TMVQ40Setup::SettingsErrorText = QStringLiteral("Error in settings     \r\n\r\n");

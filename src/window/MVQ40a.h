@@ -356,4 +356,12 @@ class TMVQ40Setup : public QWidget
     QString ProposedPrintFile() const;
     void RestorePrintControls();
     void ReportPrintError(const QPrinter& printer, const QString& details = QString());
+    // ---- the History page (window/history/) --------------------------------
+    // Gives the page what it takes from the window, or, with [Setup]
+    // History=0, takes its tab and its page away.
+    void InitHistory();
+    // After a Read or a Write (its own boxes done): the page read again.
+    void HistoryTransferEnded();
+    // A record's image as a new project, to be saved and written back.
+    void OpenRecordAsProject(const ImageWords& image);
 };

@@ -27,8 +27,9 @@ void TMVQ40Setup::UpdateControlStates()
     f.ButtonProjectCancel->setEnabled(s.ProjectCancel);
     f.ButtonProjectSave->setEnabled(s.ProjectSave);
     f.ButtonProjectPrint->setEnabled(s.ProjectPrint);
-    for (QPushButton* button : {f.ButtonExit1, f.ButtonExit2, f.ButtonExit3, f.ButtonExit4})
-        button->setEnabled(s.Exit);
+    for (QPushButton* button : {f.ButtonExit1, f.ButtonExit2, f.ButtonExit3, f.ButtonExit4, f.ButtonExit5})
+        if (button) // the History page's is gone with History=0
+            button->setEnabled(s.Exit);
     f.ChkBoxCalibrate->setVisible(s.Calibration);
     f.ChkBoxDynEnb->setVisible(s.Calibration);
     f.LabelDynEnb->setVisible(s.Calibration);

@@ -43,4 +43,7 @@ struct Environment {
     std::function<QString(const QString& portName)> DefaultPortDevice;
     // The line under the serial link. Null: the serial port.
     std::function<std::unique_ptr<Session::Transport>()> LinkLine;
+    // False: the window without its History page, as [Setup] History=0
+    // makes it.
+    bool HistoryPage = true;
 };

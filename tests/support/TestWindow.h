@@ -80,6 +80,8 @@ class TestFolder
         env.DecimalSeparator = QLatin1Char('.');
         env.LongDateFormat = QStringLiteral("dddd, d MMMM yyyy");
         env.LongTimeFormat = QStringLiteral("HH:mm:ss");
+        // The window's own pages; a test of the History page asks for it.
+        env.HistoryPage = false;
         return env;
     }
     std::unique_ptr<TMVQ40Setup> Open() const { return std::make_unique<TMVQ40Setup>(Env()); }

@@ -6,7 +6,8 @@
 # by its caption; no other label relation; the progress as a progress bar.
 # The window: a frame named by its title, its tabs named without blanks, each
 # status value labelled by its caption; in edit mode every text field named.
-# Usage: a11y_tree.py window | fields | settings | progress PERCENT | box TEXT
+# The History page's controls.
+# Usage: a11y_tree.py window | fields | settings | progress PERCENT | box TEXT | history
 import sys
 import time
 
@@ -212,6 +213,52 @@ def check_box(app, text):
     fail("no box reads %r" % text)
 
 
+# The History page's controls: role, name, the caption it is labelled by
+# (None: a button, named by its text). The table's interface in Qt tells
+# no relations of its own: its caption is the label for it.
+HISTORY = [
+    ("combo box", "All records", "Show:"),
+    ("text", "Filter", "Filter:"),
+    ("table", "Records", None),
+    ("text", "Details", "Details"),
+    ("push button", "Print", None),
+    ("push button", "Open as project", None),
+    ("push button", "Record", None),
+    ("push button", "Compare", None),
+]
+
+
+def check_history(app):
+    for _ in range(200):
+        nodes = [n for n in walk(app) if n.getState().contains(pyatspi.STATE_SHOWING)]
+        if any(n.getRoleName() == "table" for n in nodes):
+            break
+        time.sleep(0.05)
+    for role, name, caption in HISTORY:
+        found = [n for n in nodes if n.getRoleName() == role and n.name == name]
+        if len(found) != 1:
+            fail("history: %d %s named %r, expected 1" % (len(found), role, name))
+            continue
+        control = found[0]
+        if caption is not None and labels_of(control, pyatspi.RELATION_LABELLED_BY) != [caption]:
+            fail("history: %s %r labelled by %r, expected %r" %
+                 (role, name, labels_of(control, pyatspi.RELATION_LABELLED_BY), caption))
+    records = [n for n in nodes if n.getRoleName() == "label" and n.name == "Records"]
+    tables = [n for n in nodes if n.getRoleName() == "table"]
+    if len(records) != 1 or [key(t) for t in targets_of(records[0], pyatspi.RELATION_LABEL_FOR)] != \
+            [key(t) for t in tables]:
+        fail("history: the caption Records is not the label for the table")
+    # The table's columns are read by their names.
+    if tables:
+        table = tables[0].queryTable()
+        columns = [table.getColumnDescription(c) for c in range(table.nColumns)]
+        want = ["Local time", "Operation", "Port and device", "Description", "Outcome", "Project file"]
+        if columns != want:
+            fail("history: columns %r, expected %r" % (columns, want))
+        if table.nRows < 1:
+            fail("history: the table reads no record")
+
+
 app = the_app()
 what = sys.argv[1]
 if what == "window":
@@ -224,6 +271,8 @@ elif what == "progress":
     check_progress(app, int(sys.argv[2]))
 elif what == "box":
     check_box(app, sys.argv[2])
+elif what == "history":
+    check_history(app)
 for message in failures:
     print("FAIL: " + message, file=sys.stderr)
 sys.exit(1 if failures else 0)

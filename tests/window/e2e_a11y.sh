@@ -3,7 +3,8 @@
 # with the accessibility bus of at-spi2-core, the tree of every page read
 # through AT-SPI (tests/window/a11y_tree.py) in review and in edit mode, a
 # Read from the simulator, its box and its progress; the window, its tabs
-# and status values; the text fields of a new project and of edit mode.
+# and status values; the text fields of a new project and of edit mode; the
+# History page.
 # Usage: e2e_a11y.sh PROGRAM SIMULATOR   (run under tests/support/xvfb.sh)
 set -euo pipefail
 program=$1
@@ -48,6 +49,9 @@ key alt+e
 tree settings
 tree fields
 key alt+c
+# The History page, with the Read's record in its table.
+key alt+h
+tree history
 key alt+x
 wait_exit "$app" 10
 app=

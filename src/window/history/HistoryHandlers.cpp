@@ -1,0 +1,105 @@
+// The window's side of the History page: what the page takes from the
+// window, the switch that leaves it out, the refresh after a transfer, and
+// a record's image opened as a new project.
+#include <QFileDialog>
+
+#include "core/model/SetupImage.h"
+#include "core/profile/ProfileFile.h"
+#include "core/text/Cp1252.h"
+#include "history/History.h"
+#include "history/RecordChoice.h"
+#include "ui_MVQ40a.h"
+#include "window/MVQ40a.h"
+#include "window/history/HistoryPage.h"
+
+namespace
+{
+
+const QString HistoryTabText = QStringLiteral("    &History    ");
+
+} // namespace
+
+void TMVQ40Setup::InitHistory()
+{
+    // [Setup] History=0: the window without the page, its tab or its
+    // controls.
+    if (!Env.HistoryPage || !Ini->GetBool("Setup", "History", true)) {
+        for (int i = ui->TabSetMain->count() - 1; i >= 0; --i)
+            if (ui->TabSetMain->tabText(i) == HistoryTabText)
+                ui->TabSetMain->removeTab(i);
+        ui->NotebookMain->removeWidget(ui->History);
+        delete ui->History;
+        ui->History = nullptr;
+        ui->ButtonExit5 = nullptr;
+        return;
+    }
+    HistoryPage::Window window;
+    window.Folder = [this] { return History::FolderForIni(Env.IniPath); };
+    window.PortDevice = [this] {
+        const QString device = PortDevice(ui->CmbBoxPort->currentIndex());
+        if (device.isEmpty())
+            return device;
+        // The device as a record names it: its stable name where it has one.
+        const QString byId = History::ByIdNameOf(device);
+        return byId.isEmpty() ? device : byId;
+    };
+    window.Settings = &Model.Settings;
+    window.CalibrateOption = Calibrate;
+    window.Transferring = [this] { return TargetActivity != TargetActivity::TargetIdle; };
+    window.RunPrintDialog = [this](QPrinter& printer) { return RunPrintDialog(printer); };
+    window.ErrorBox = [this](const QString& text, const QString& details) { ErrorBox(text, details); };
+    window.OpenAsProject = [this](const ImageWords& image) { OpenRecordAsProject(image); };
+    window.SaveFileName = [this](const QString& proposed) {
+        // The toolkit's own dialog, the same on every desktop.
+        QFileDialog dialog(this, QStringLiteral("Save the commissioning record"), proposed,
+                           QStringLiteral("PDF files (*.pdf)"));
+        dialog.setObjectName(QStringLiteral("RecordFileDialog"));
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        dialog.setDefaultSuffix(QStringLiteral("pdf"));
+        dialog.selectFile(proposed);
+        return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty() ? dialog.selectedFiles().first()
+                                                                                       : QString();
+    };
+    window.ProgramDirectory = ProgramDirectory;
+    window.Formats = Print.Formats;
+    window.PrintTitle = BaseTitle;
+    ui->History->Attach(std::move(window));
+}
+
+void TMVQ40Setup::HistoryTransferEnded()
+{
+    if (ui->History)
+        ui->History->TransferEnded();
+}
+
+void TMVQ40Setup::OpenRecordAsProject(const ImageWords& image)
+{
+    // Only where a Read could replace the settings shown: never over a
+    // project being changed, never while a transfer runs.
+    if ((ScreenState != ScreenState::ViewProject && ScreenState != ScreenState::NewProject) ||
+        TargetActivity != TargetActivity::TargetIdle) {
+        InfoBox(QStringLiteral("Save or cancel the project being changed first   \r\n"));
+        return;
+    }
+    DescriptionComboBox* box = ui->CmbBoxDescription;
+    if (ScreenState == ScreenState::ViewProject)
+        SavedDescription = box->currentText().left(DescriptionComboBox::MaxDescriptionLength);
+    ClearDifferenceMarks();
+    SetupImage = image;
+    ScreenState = ScreenState::NewProject;
+    CurrentProjectFile.clear();
+    UpdateControlStates();
+    box->setMode(DescriptionComboBox::EntryMode);
+    box->setEditText(QString::fromStdU16String(Cp1252::DecodeString(DescriptionOf(SetupImage))));
+    ui->LabelStatTxtChange->setText(QStringLiteral("New project"));
+    ui->NotebookStatus->setCurrentWidget(ui->Change);
+    RefreshDataView();
+    DecodeSetupImage();
+    CheckSettings();
+    RefreshTitle();
+    UpdateControlStates();
+    ControlsMasterChange();
+    ui->TabSetMain->setCurrentIndex(0);
+    box->setFocus();
+}

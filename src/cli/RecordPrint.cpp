@@ -29,8 +29,9 @@ int Cli::PrintRecord()
             return CliBadInput;
         named[at] = record.Number;
     }
-    const Workbench::CommissioningOutcome made = Workbench::CommissioningRecord(
-        *log, HistoryFolder(), Settings, RecordNaming().CalibrateOption, {named[0], named[1], Options.By, Options.Note});
+    const Workbench::CommissioningOutcome made =
+        Workbench::CommissioningRecord(*log, HistoryFolder(), Settings, RecordNaming().CalibrateOption,
+                                       {named[0], named[1], Options.By, Options.Note});
     if (made.Status != Workbench::CommissioningStatus::Made)
         return Fail(CliBadInput, made.Reason);
     QString error;

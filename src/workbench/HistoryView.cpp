@@ -114,7 +114,8 @@ DetailsOutcome RecordDetails(History::LogReader& log, const QString& folder, con
     out.Previous = previous->Number;
     out.PreviousSource = QStringLiteral("record %1").arg(previous->Number);
     out.RecordSource = QStringLiteral("record %1").arg(record.Number);
-    out.Differences = History::NamesFor(naming.Settings, naming.CalibrateOption, before, after).Differences(before, after);
+    out.Differences =
+        History::NamesFor(naming.Settings, naming.CalibrateOption, before, after).Differences(before, after);
     out.Lines
         << (out.Differences.empty()
                 ? QStringLiteral("The same settings as %1 (%2) of this device.")

@@ -242,8 +242,7 @@ bool HistoryPage::SelectedImage(History::Record& record, ImageWords& image)
         return true;
     }
     if (Host.ErrorBox)
-        Host.ErrorBox(QStringLiteral("The image of record %1 cannot be read   \r\n").arg(record.Number),
-                      loaded.Reason);
+        Host.ErrorBox(QStringLiteral("The image of record %1 cannot be read   \r\n").arg(record.Number), loaded.Reason);
     return false;
 }
 
@@ -260,8 +259,9 @@ void HistoryPage::PrintClick()
         file = Host.ProgramDirectory + file;
     const QString stem = record.Image.left(record.Image.lastIndexOf(u'.'));
     PrintWith(Host.ProgramDirectory + stem + QStringLiteral(".pdf"), [&](QPrinter& printer) {
-        return PaintProjectPage(printer, Workbench::PrintPageWithFooter(*Host.Settings, image, {file, InfoOf(file).Exists},
-                                                                        QDateTime::currentDateTime(), Host.Formats));
+        return PaintProjectPage(printer,
+                                Workbench::PrintPageWithFooter(*Host.Settings, image, {file, InfoOf(file).Exists},
+                                                               QDateTime::currentDateTime(), Host.Formats));
     });
 }
 

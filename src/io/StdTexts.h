@@ -7,7 +7,6 @@
 #include <QString>
 
 #include <string>
-#include <string_view>
 
 inline QString FromUtf8(const std::string& utf8)
 {
@@ -19,7 +18,7 @@ inline std::string Utf8Of(const QString& text)
     return text.toStdString();
 }
 
-inline QString FromUtf16(std::u16string_view utf16)
+inline QString FromUtf16(const std::u16string& utf16)
 {
-    return QString::fromUtf16(utf16.data(), qsizetype(utf16.size()));
+    return QString::fromStdU16String(utf16);
 }

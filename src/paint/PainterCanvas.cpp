@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QPen>
 
+#include "core/printout/ArcAngles.h"
 #include "io/StdTexts.h"
 
 PainterCanvas::PainterCanvas(QPainter& painter) : Painter(painter)

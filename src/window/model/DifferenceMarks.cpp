@@ -109,10 +109,10 @@ struct Marks {
     }
 };
 
-void Show(QWidget& window, QTabBar* tabs, const Marks& marks)
+void PutMarks(QWidget& window, QTabBar* tabs, const Marks& marks)
 {
     for (const auto& [setting, lines] : marks.Controls) {
-        QWidget* control = window.findChild<QWidget*>(QString::fromStdString(setting.Control));
+        QWidget* control = window.findChild<QWidget*>(FromUtf8(setting.Control));
         if (!control)
             continue;
         new DifferenceMark(control, lines.join(QLatin1Char('\n')));
@@ -152,7 +152,7 @@ QString TMVQ40Setup::MarkReadDifferences(bool same)
         if (QStringList* tip = marks.Of(invalid.Setting))
             *tip << QStringLiteral("In device: %1").arg(FromUtf16(invalid.Value));
     }
-    Show(*this, ui->TabSetMain, marks);
+    PutMarks(*this, ui->TabSetMain, marks);
     return lines.join(QLatin1Char('\n'));
 }
 
@@ -175,7 +175,7 @@ QString TMVQ40Setup::MarkVerifyErrors(const ImageWords& readBack)
          ImageNames(Model.Settings, calibration).Differences(SetupImage, readBack))
         if (QStringList* tip = marks.Of(difference.Setting))
             *tip << QStringLiteral("Read back from the device: %1").arg(FromUtf16(difference.Second));
-    Show(*this, ui->TabSetMain, marks);
+    PutMarks(*this, ui->TabSetMain, marks);
     return VerifyDetails(readBack);
 }
 

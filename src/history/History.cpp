@@ -300,25 +300,29 @@ LineAppendOutcome WriteNumberedLine(FileHandle fd, const QString& logPath, Recor
             QStringLiteral("%1 is held by another program that does not let go of it").arg(DisplayPath(logPath)));
     // Looked at under the lock: what another program appended while this
     // one waited counts.
-    QString why;
-    const int64_t before = LogSize(fd, &why);
-    if (before < 0)
-        return LineFailed(QStringLiteral("cannot look at %1: %2").arg(DisplayPath(logPath), why));
+    const LogSizeOutcome sized = LogSize(fd);
+    if (sized.Status != LogSizeStatus::Measured)
+        return LineFailed(QStringLiteral("cannot look at %1: %2").arg(DisplayPath(logPath), sized.Reason));
+    const int64_t before = sized.Size;
     LogReader log(fd, before, logPath);
     const int newest = log.Newest();
     if (!log.Reason().isEmpty())
         return LineFailed(log.Reason());
     record.Number = newest + 1;
     const QByteArray line = RecordLine(record) + '\n';
-    bool wrote = false;
-    LineAppendOutcome outcome{LineAppendStatus::Appended, {}};
-    if (!AppendBytes(fd, line, &wrote, &why))
-        outcome = LineFailed(QStringLiteral("cannot write %1: %2").arg(DisplayPath(logPath), why));
-    else if (!SyncLog(fd, &why))
-        outcome = LineFailed(QStringLiteral("cannot write %1 to the disk: %2").arg(DisplayPath(logPath), why));
-    if (outcome.Status != LineAppendStatus::Appended && wrote && lock.Locked)
-        CutBack(fd, before);
-    return outcome;
+    const BytesAppendOutcome appended = AppendBytes(fd, line);
+    if (appended.Status != BytesAppendStatus::Appended) {
+        if (appended.Status == BytesAppendStatus::PartlyWritten && lock.Locked)
+            CutBack(fd, before);
+        return LineFailed(QStringLiteral("cannot write %1: %2").arg(DisplayPath(logPath), appended.Reason));
+    }
+    const LogSyncOutcome synced = SyncLog(fd);
+    if (synced.Status != LogSyncStatus::Synced) {
+        if (lock.Locked)
+            CutBack(fd, before);
+        return LineFailed(QStringLiteral("cannot write %1 to the disk: %2").arg(DisplayPath(logPath), synced.Reason));
+    }
+    return {LineAppendStatus::Appended, {}};
 }
 
 // Appends the record to the log of the folder open as `folder`.
@@ -328,9 +332,9 @@ LineAppendOutcome AppendLine(FileHandle folder, const QString& logPath, Record& 
     if (opened.Status != LogOpenStatus::Opened)
         return LineFailed(opened.Reason);
     LineAppendOutcome outcome = WriteNumberedLine(opened.Log, logPath, record);
-    QString why;
-    if (!CloseLog(opened.Log, &why) && outcome.Status == LineAppendStatus::Appended)
-        outcome = LineFailed(QStringLiteral("cannot write %1: %2").arg(DisplayPath(logPath), why));
+    const LogCloseOutcome closed = CloseLog(opened.Log);
+    if (closed.Status != LogCloseStatus::Closed && outcome.Status == LineAppendStatus::Appended)
+        outcome = LineFailed(QStringLiteral("cannot write %1: %2").arg(DisplayPath(logPath), closed.Reason));
     return outcome;
 }
 

@@ -98,12 +98,11 @@ LogOpenOutcome OpenLogToAppend(FileHandle folder, const QString& logPath)
     return {LogOpenStatus::Opened, {}, FileHandle(fd)};
 }
 
-bool CloseLog(FileHandle log, QString* why)
+LogCloseOutcome CloseLog(FileHandle log)
 {
     if (::close(int(log)) == 0)
-        return true;
-    *why = SystemReason(errno);
-    return false;
+        return {LogCloseStatus::Closed, {}};
+    return {LogCloseStatus::Failed, SystemReason(errno)};
 }
 
 AppendLock::AppendLock(FileHandle log) : Log(log)
@@ -132,34 +131,30 @@ AppendLock::~AppendLock()
         ::flock(int(Log), LOCK_UN);
 }
 
-int64_t LogSize(FileHandle log, QString* why)
+LogSizeOutcome LogSize(FileHandle log)
 {
     struct stat file {
     };
-    if (::fstat(int(log), &file) != 0) {
-        *why = SystemReason(errno);
-        return -1;
-    }
-    return int64_t(file.st_size);
+    if (::fstat(int(log), &file) != 0)
+        return {LogSizeStatus::Failed, SystemReason(errno)};
+    return {LogSizeStatus::Measured, {}, int64_t(file.st_size)};
 }
 
-bool AppendBytes(FileHandle log, const QByteArray& bytes, bool* wrote, QString* why)
+BytesAppendOutcome AppendBytes(FileHandle log, const QByteArray& bytes)
 {
     errno = 0;
     const ssize_t written = ::write(int(log), bytes.constData(), size_t(bytes.size()));
-    *wrote = written != 0;
     if (written == ssize_t(bytes.size()))
-        return true;
-    *why = SystemReason(written < 0 && errno ? errno : ENOSPC);
-    return false;
+        return {BytesAppendStatus::Appended, {}};
+    return {written != 0 ? BytesAppendStatus::PartlyWritten : BytesAppendStatus::NotWritten,
+            SystemReason(written < 0 && errno ? errno : ENOSPC)};
 }
 
-bool SyncLog(FileHandle log, QString* why)
+LogSyncOutcome SyncLog(FileHandle log)
 {
     if (DiskSync().Fdatasync(int(log)) == 0)
-        return true;
-    *why = SystemReason(errno);
-    return false;
+        return {LogSyncStatus::Synced, {}};
+    return {LogSyncStatus::Failed, SystemReason(errno)};
 }
 
 void CutBack(FileHandle log, int64_t length)
@@ -201,15 +196,15 @@ LogReadOpenOutcome OpenLogToRead(const QString& path)
     return outcome;
 }
 
-int64_t ReadChunkAt(FileHandle file, int64_t at, char* into, int64_t count, QString* why)
+ChunkReadOutcome ReadChunkAt(FileHandle file, int64_t at, char* into, int64_t count)
 {
     for (;;) {
         const ssize_t got = ::pread(int(file), into, size_t(count), off_t(at));
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0)
-            *why = SystemReason(errno);
-        return int64_t(got);
+            return {ChunkReadStatus::Failed, SystemReason(errno)};
+        return {ChunkReadStatus::Read, {}, int64_t(got)};
     }
 }
 

@@ -66,9 +66,17 @@ struct LogOpenOutcome {
 // `logPath`) opened to read from and to append to, made when missing;
 // refused when it is not a regular file or a link.
 LogOpenOutcome OpenLogToAppend(FileHandle folder, const QString& logPath);
-// Closes the log; false with *why (the system's words) when the close
+// Closing the log: Failed with Reason (the system's words) when the close
 // reported a write that failed.
-bool CloseLog(FileHandle log, QString* why);
+enum class LogCloseStatus {
+    Closed,
+    Failed,
+};
+struct LogCloseOutcome {
+    LogCloseStatus Status = LogCloseStatus::Failed;
+    QString Reason;
+};
+LogCloseOutcome CloseLog(FileHandle log);
 
 // Holds the log locked for one append; a file system without locks
 // leaves it unlocked. Another program holds it for one append, a few
@@ -89,15 +97,43 @@ class AppendLock
     FileHandle Log;
 };
 
-// The log's size now; -1 with *why (the system's words) when it cannot be
-// looked at.
-int64_t LogSize(FileHandle log, QString* why);
-// Writes `bytes` at the log's end in one write; false with *why (the
-// system's words; a write that came short is a full disk) and *wrote
-// whether any of it may have been written.
-bool AppendBytes(FileHandle log, const QByteArray& bytes, bool* wrote, QString* why);
-// Puts the log's data on the disk; false with *why (the system's words).
-bool SyncLog(FileHandle log, QString* why);
+// The log's size now, or Failed with Reason (the system's words) when it
+// cannot be looked at.
+enum class LogSizeStatus {
+    Measured,
+    Failed,
+};
+struct LogSizeOutcome {
+    LogSizeStatus Status = LogSizeStatus::Failed;
+    QString Reason;
+    int64_t Size = 0;
+};
+LogSizeOutcome LogSize(FileHandle log);
+// Writes `bytes` at the log's end in one write. A write that fails or
+// comes short (a full disk) has Reason (the system's words) and tells
+// whether any of the bytes may be in the log: NotWritten when none is,
+// PartlyWritten when some may be and the log wants cutting back.
+enum class BytesAppendStatus {
+    Appended,
+    NotWritten,
+    PartlyWritten,
+};
+struct BytesAppendOutcome {
+    BytesAppendStatus Status = BytesAppendStatus::NotWritten;
+    QString Reason;
+};
+BytesAppendOutcome AppendBytes(FileHandle log, const QByteArray& bytes);
+// Puts the log's data on the disk, or Failed with Reason (the system's
+// words).
+enum class LogSyncStatus {
+    Synced,
+    Failed,
+};
+struct LogSyncOutcome {
+    LogSyncStatus Status = LogSyncStatus::Failed;
+    QString Reason;
+};
+LogSyncOutcome SyncLog(FileHandle log);
 // Cuts the log back to `length` bytes and puts that on the disk, as far as
 // the system lets it.
 void CutBack(FileHandle log, int64_t length);
@@ -112,10 +148,19 @@ struct LogReadOpenOutcome {
     int64_t Size = 0;
 };
 LogReadOpenOutcome OpenLogToRead(const QString& path);
-// Reads up to `count` bytes at offset `at` in one read; the number read
-// (0 at the file's end), -1 with *why (the system's words) when the read
-// failed.
-int64_t ReadChunkAt(FileHandle file, int64_t at, char* into, int64_t count, QString* why);
+// Reads up to `count` bytes at offset `at` in one read: Read with the
+// number read in Count (0 at the file's end), or Failed with Reason (the
+// system's words).
+enum class ChunkReadStatus {
+    Read,
+    Failed,
+};
+struct ChunkReadOutcome {
+    ChunkReadStatus Status = ChunkReadStatus::Failed;
+    QString Reason;
+    int64_t Count = 0;
+};
+ChunkReadOutcome ReadChunkAt(FileHandle file, int64_t at, char* into, int64_t count);
 void CloseFile(FileHandle file);
 // The last `byte` among the `size` bytes at `data`; nullptr when there is
 // none (memrchr where the C library has it).

@@ -137,12 +137,11 @@ LogOpenOutcome OpenLogToAppend(FileHandle, const QString& logPath)
     return {LogOpenStatus::Opened, {}, Held(file)};
 }
 
-bool CloseLog(FileHandle log, QString* why)
+LogCloseOutcome CloseLog(FileHandle log)
 {
     if (::CloseHandle(Native(log)))
-        return true;
-    *why = WindowsReason(::GetLastError());
-    return false;
+        return {LogCloseStatus::Closed, {}};
+    return {LogCloseStatus::Failed, WindowsReason(::GetLastError())};
 }
 
 AppendLock::AppendLock(FileHandle log) : Log(log)
@@ -172,34 +171,30 @@ AppendLock::~AppendLock()
     ::UnlockFileEx(Native(Log), 0, 1, 0, &region);
 }
 
-int64_t LogSize(FileHandle log, QString* why)
+LogSizeOutcome LogSize(FileHandle log)
 {
     LARGE_INTEGER size{};
-    if (!::GetFileSizeEx(Native(log), &size)) {
-        *why = WindowsReason(::GetLastError());
-        return -1;
-    }
-    return int64_t(size.QuadPart);
+    if (!::GetFileSizeEx(Native(log), &size))
+        return {LogSizeStatus::Failed, WindowsReason(::GetLastError())};
+    return {LogSizeStatus::Measured, {}, int64_t(size.QuadPart)};
 }
 
-bool AppendBytes(FileHandle log, const QByteArray& bytes, bool* wrote, QString* why)
+BytesAppendOutcome AppendBytes(FileHandle log, const QByteArray& bytes)
 {
     DWORD written = 0;
     const bool ok = ::WriteFile(Native(log), bytes.constData(), DWORD(bytes.size()), &written, nullptr);
-    *wrote = written != 0;
     if (ok && written == DWORD(bytes.size()))
-        return true;
+        return {BytesAppendStatus::Appended, {}};
     const DWORD error = ok ? ERROR_DISK_FULL : ::GetLastError();
-    *why = WindowsReason(error ? error : ERROR_DISK_FULL);
-    return false;
+    return {written != 0 ? BytesAppendStatus::PartlyWritten : BytesAppendStatus::NotWritten,
+            WindowsReason(error ? error : ERROR_DISK_FULL)};
 }
 
-bool SyncLog(FileHandle log, QString* why)
+LogSyncOutcome SyncLog(FileHandle log)
 {
     if (::FlushFileBuffers(Native(log)))
-        return true;
-    *why = WindowsReason(::GetLastError());
-    return false;
+        return {LogSyncStatus::Synced, {}};
+    return {LogSyncStatus::Failed, WindowsReason(::GetLastError())};
 }
 
 void CutBack(FileHandle log, int64_t length)
@@ -262,17 +257,16 @@ LogReadOpenOutcome OpenLogToRead(const QString& path)
     return outcome;
 }
 
-int64_t ReadChunkAt(FileHandle file, int64_t at, char* into, int64_t count, QString* why)
+ChunkReadOutcome ReadChunkAt(FileHandle file, int64_t at, char* into, int64_t count)
 {
     OVERLAPPED where = At(at);
     DWORD got = 0;
     if (::ReadFile(Native(file), into, DWORD(std::min<int64_t>(count, 1 << 30)), &got, &where))
-        return int64_t(got);
+        return {ChunkReadStatus::Read, {}, int64_t(got)};
     const DWORD error = ::GetLastError();
     if (error == ERROR_HANDLE_EOF)
-        return 0;
-    *why = WindowsReason(error);
-    return -1;
+        return {ChunkReadStatus::Read, {}, 0};
+    return {ChunkReadStatus::Failed, WindowsReason(error)};
 }
 
 void CloseFile(FileHandle file)

@@ -112,11 +112,13 @@ bool LogReader::Open()
 bool LogReader::ReadAt(int64_t at, char* into, int64_t count)
 {
     while (count > 0) {
-        QString why;
-        const int64_t got = ReadChunkAt(Fd, at, into, count, &why);
-        if (got <= 0) {
+        const ChunkReadOutcome chunk = ReadChunkAt(Fd, at, into, count);
+        const int64_t got = chunk.Count;
+        if (chunk.Status != ChunkReadStatus::Read || got == 0) {
             FileReadOutcome failure;
-            failure.Reason = got < 0 ? why : QStringLiteral("it became shorter while it was read");
+            failure.Reason = chunk.Status != ChunkReadStatus::Read
+                                 ? chunk.Reason
+                                 : QStringLiteral("it became shorter while it was read");
             Why = ReadErrorLine(LogPath, failure, Size);
             return false;
         }

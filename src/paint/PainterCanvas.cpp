@@ -4,15 +4,8 @@
 #include <QPainter>
 #include <QPen>
 
-namespace
-{
-
-QString FromUtf8(const std::string& utf8)
-{
-    return QString::fromStdString(utf8);
-}
-
-} // namespace
+#include "core/printout/ArcAngles.h"
+#include "io/StdTexts.h"
 
 PainterCanvas::PainterCanvas(QPainter& painter) : Painter(painter)
 {

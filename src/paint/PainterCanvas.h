@@ -4,7 +4,7 @@
 
 #include <QFont>
 
-#include "core/printout/PrintLayout.h"
+#include "core/printout/PrintCanvas.h"
 
 class QPainter;
 

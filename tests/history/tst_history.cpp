@@ -497,8 +497,8 @@ void TestHistory::LogOpenTellsWhatHasItsName()
     if (status == LogOpenStatus::Opened) {
         QVERIFY(opened.Log != NoFile);
         QCOMPARE(opened.Reason, QString());
-        QString why;
-        QVERIFY2(CloseLog(opened.Log, &why), qPrintable(why));
+        const LogCloseOutcome closed = CloseLog(opened.Log);
+        QVERIFY2(closed.Status == LogCloseStatus::Closed, qPrintable(closed.Reason));
         QVERIFY(QFileInfo(logPath).isFile());
         return;
     }

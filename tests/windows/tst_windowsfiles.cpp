@@ -278,9 +278,7 @@ void WindowsFilesTest::historyWaitsForTheLock()
             History::Record record;
             record.Number = 2;
             record.Outcome = QStringLiteral("read");
-            bool wrote = false;
-            QString why;
-            History::AppendBytes(other, History::RecordLine(record) + '\n', &wrote, &why);
+            History::AppendBytes(other, History::RecordLine(record) + '\n');
         }
     });
     while (!tried)
@@ -296,8 +294,7 @@ void WindowsFilesTest::historyWaitsForTheLock()
     QVERIFY2(third.Status == History::AppendStatus::Appended, qPrintable(third.Reason));
     QVERIFY(waited.elapsed() >= 200);
     QCOMPARE(third.Written.Number, 3);
-    QString why;
-    QVERIFY(History::CloseLog(other, &why));
+    QVERIFY(History::CloseLog(other).Status == History::LogCloseStatus::Closed);
     History::CloseFolder(dir);
     const History::ReadOutcome read = History::ReadRecords(folder);
     QCOMPARE(read.All.size(), size_t(3));
@@ -316,16 +313,14 @@ void WindowsFilesTest::historyCutBack()
     const History::LogOpenOutcome logOpened = History::OpenLogToAppend(dir, logPath);
     QVERIFY2(logOpened.Status == History::LogOpenStatus::Opened, qPrintable(logOpened.Reason));
     const History::FileHandle log = logOpened.Log;
-    bool wrote = false;
-    QString why;
-    QVERIFY(History::AppendBytes(log, "first\n", &wrote, &why));
-    QVERIFY(History::AppendBytes(log, "half a li", &wrote, &why));
-    QCOMPARE(History::LogSize(log, &why), 15);
+    QVERIFY(History::AppendBytes(log, "first\n").Status == History::BytesAppendStatus::Appended);
+    QVERIFY(History::AppendBytes(log, "half a li").Status == History::BytesAppendStatus::Appended);
+    QCOMPARE(History::LogSize(log).Size, 15);
     History::CutBack(log, 6);
-    QCOMPARE(History::LogSize(log, &why), 6);
-    QVERIFY(History::AppendBytes(log, "second\n", &wrote, &why));
-    QVERIFY(History::SyncLog(log, &why));
-    QVERIFY(History::CloseLog(log, &why));
+    QCOMPARE(History::LogSize(log).Size, 6);
+    QVERIFY(History::AppendBytes(log, "second\n").Status == History::BytesAppendStatus::Appended);
+    QVERIFY(History::SyncLog(log).Status == History::LogSyncStatus::Synced);
+    QVERIFY(History::CloseLog(log).Status == History::LogCloseStatus::Closed);
     History::CloseFolder(dir);
     QCOMPARE(ReadRegularFile(logPath, 100).Bytes, QByteArray("first\nsecond\n"));
 }

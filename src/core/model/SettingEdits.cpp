@@ -292,7 +292,7 @@ std::vector<std::u16string> NearNames(const ImageNames& names, std::u16string_vi
     return all;
 }
 
-NamedEdit Refused(std::u16string error, std::vector<std::u16string> valid = {})
+NamedEdit RefusedEdit(std::u16string error, std::vector<std::u16string> valid = {})
 {
     NamedEdit edit;
     edit.Error = std::move(error);
@@ -308,7 +308,7 @@ NamedEdit Done()
 }
 
 // "on" or "off", letter case ignored: 1, 0, or -1 for neither.
-int OnOff(std::u16string_view value)
+int ParsedOnOff(std::u16string_view value)
 {
     if (SameTextIgnoringCase(value, u"on"))
         return 1;
@@ -326,12 +326,12 @@ NamedEdit EditDescription(SettingEdits& edits, std::u16string_view value)
     const std::u16string text(value);
     if (text.size() > size_t(MaxDescriptionLength)) {
         const std::string count = std::to_string(text.size());
-        return Refused(u"The description has " + std::u16string(count.begin(), count.end()) +
-                       u" characters; it may have at most 63");
+        return RefusedEdit(u"The description has " + std::u16string(count.begin(), count.end()) +
+                           u" characters; it may have at most 63");
     }
     for (char16_t c : text)
         if (!Cp1252::CanEncode(c))
-            return Refused(u"The description holds a character the device cannot keep: \"" + text + u"\"");
+            return RefusedEdit(u"The description holds a character the device cannot keep: \"" + text + u"\"");
     edits.SetDescription(Cp1252::EncodeString(text));
     return Done();
 }
@@ -368,7 +368,7 @@ NamedEdit EditByName(const ImageNames& names, SettingEdits& edits, std::u16strin
 
 NamedEdit UnknownName(const ImageNames& names, std::u16string_view name)
 {
-    return Refused(u"No setting is named \"" + Quoted(name) + u"\"", NearNames(names, name));
+    return RefusedEdit(u"No setting is named \"" + Quoted(name) + u"\"", NearNames(names, name));
 }
 
 NamedEdit EditSetting(SettingEdits& edits, const NamedSetting& named, std::u16string_view value)
@@ -386,7 +386,7 @@ NamedEdit EditSetting(SettingEdits& edits, const NamedSetting& named, std::u16st
             std::vector<std::u16string> valid;
             for (const Choice& c : list.Choices)
                 valid.push_back(c.Text);
-            return Refused(full + u" has no value \"" + std::u16string(value) + u"\"", std::move(valid));
+            return RefusedEdit(full + u" has no value \"" + std::u16string(value) + u"\"", std::move(valid));
         }
         edits.Pick(setting->List, choice);
         return Done();
@@ -394,20 +394,21 @@ NamedEdit EditSetting(SettingEdits& edits, const NamedSetting& named, std::u16st
     case NamedKind::RelayBox:
     case NamedKind::Calibrate:
     case NamedKind::DynEnb: {
-        const int on = OnOff(value);
+        const int on = ParsedOnOff(value);
         if (on < 0)
-            return Refused(full + u" has no value \"" + std::u16string(value) + u"\"", {u"on", u"off"});
+            return RefusedEdit(full + u" has no value \"" + std::u16string(value) + u"\"", {u"on", u"off"});
         if (setting->Kind == NamedKind::Calibrate) {
             edits.ClickCalibrate(on == 1);
             return Done();
         }
         if (setting->Kind == NamedKind::DynEnb) {
             if (!edits.ClickDynEnb(on == 1))
-                return Refused(full + u" is shown only while Master / Calibrate is on");
+                return RefusedEdit(full + u" is shown only while Master / Calibrate is on");
             return Done();
         }
         if (!edits.ClickRelayBox(setting->Relay, setting->Box, on == 1))
-            return Refused(full + u" is not offered while " + LimitNames(edits.Choices(), setting->Box) + u" is OFF");
+            return RefusedEdit(full + u" is not offered while " + LimitNames(edits.Choices(), setting->Box) +
+                               u" is OFF");
         return Done();
     }
     case NamedKind::Description:
@@ -415,5 +416,5 @@ NamedEdit EditSetting(SettingEdits& edits, const NamedSetting& named, std::u16st
     case NamedKind::Word:
         break;
     }
-    return Refused(full + u" is a word no setting covers; it is not changed by name");
+    return RefusedEdit(full + u" is a word no setting covers; it is not changed by name");
 }

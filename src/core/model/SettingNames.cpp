@@ -47,7 +47,7 @@ std::u16string RawBits(const NamedSetting& setting, const ImageWords& image)
     return text;
 }
 
-std::u16string OnOff(bool on)
+std::u16string OnOffText(bool on)
 {
     return on ? u"on" : u"off";
 }
@@ -246,10 +246,10 @@ std::u16string ImageNames::ValueText(const NamedSetting& setting, const ImageWor
         return u"out of range (" + RawBits(setting, image) + u")";
     }
     case NamedKind::RelayBox:
-        return OnOff((image[size_t(setting.Word)] & setting.Mask) != 0);
+        return OnOffText((image[size_t(setting.Word)] & setting.Mask) != 0);
     case NamedKind::Calibrate:
     case NamedKind::DynEnb:
-        return OnOff(image[size_t(setting.Word)] == CalibrationMarker);
+        return OnOffText(image[size_t(setting.Word)] == CalibrationMarker);
     case NamedKind::Description:
         return DescriptionValue(image);
     case NamedKind::Word:

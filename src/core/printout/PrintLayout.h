@@ -1,5 +1,5 @@
 // The one-page project printout: the layout arithmetic and the drawing
-// steps, on a small canvas interface. No Qt in here; the program's canvas
+// steps, on the canvas of core/printout/PrintCanvas.h. No Qt in here; the program's canvas
 // is a QPainter on the printer (paint/PainterCanvas.h), the tests record
 // the calls.
 #pragma once
@@ -9,25 +9,7 @@
 #include <string>
 #include <vector>
 
-// What the printout draws on. Coordinates are printer dots in the
-// printable area, origin at its top-left corner; texts are UTF-8.
-class PrintCanvas
-{
-  public:
-    virtual ~PrintCanvas() = default;
-    // Selects a regular, black font of that family and size.
-    virtual void SetFont(const std::string& family, int points) = 0;
-    virtual void SetPenWidth(int width) = 0;
-    // Draws the text with its top-left corner at (x, y).
-    virtual void TextOut(int x, int y, const std::string& text) = 0;
-    virtual int TextWidth(const std::string& text) = 0;
-    virtual int TextHeight(const std::string& text) = 0;
-    virtual void Line(int x1, int y1, int x2, int y2) = 0;
-    // The part of the ellipse in the box (left, top)-(right, bottom) that
-    // runs counter-clockwise from the radial line through (xStart, yStart)
-    // to the one through (xEnd, yEnd).
-    virtual void Arc(int left, int top, int right, int bottom, int xStart, int yStart, int xEnd, int yEnd) = 0;
-};
+#include "core/printout/PrintCanvas.h"
 
 // One relay's settings as the window shows them.
 struct RelayPrint {
@@ -104,14 +86,3 @@ std::string FileLineText(const std::string& fileName, bool found, const std::str
 // when it fits whole or names no file, and with the name down to "…" when
 // even that is too wide.
 std::string FileLineWithin(PrintCanvas& canvas, const std::string& fileLine, const std::string& fileName, int room);
-
-// Start angle and counter-clockwise span, in degrees, of the arc from the
-// radial line through (xStart, yStart) to the one through (xEnd, yEnd) of
-// the ellipse in the box, as a painter with y growing downwards and angles
-// counted counter-clockwise from three o'clock on the ellipse's own
-// parameter takes them. Equal directions give a whole ellipse (360).
-struct ArcAngles {
-    double Start = 0;
-    double Span = 0;
-};
-ArcAngles ArcAnglesOf(int left, int top, int right, int bottom, int xStart, int yStart, int xEnd, int yEnd);

@@ -12,16 +12,12 @@
 #include <vector>
 
 #include "core/model/SettingNames.h"
+#include "io/StdTexts.h"
 #include "ui_MVQ40a.h"
 #include "window/MVQ40a.h"
 
 namespace
 {
-
-QString Text(const std::u16string& text)
-{
-    return QString::fromStdU16String(text);
-}
 
 // A strong orange, darker on a light window and lighter on a dark one, so
 // that it stands out in either palette and is not taken for the focus or a
@@ -113,10 +109,10 @@ struct Marks {
     }
 };
 
-void Show(QWidget& window, QTabBar* tabs, const Marks& marks)
+void PutMarks(QWidget& window, QTabBar* tabs, const Marks& marks)
 {
     for (const auto& [setting, lines] : marks.Controls) {
-        QWidget* control = window.findChild<QWidget*>(QString::fromStdString(setting.Control));
+        QWidget* control = window.findChild<QWidget*>(FromUtf8(setting.Control));
         if (!control)
             continue;
         new DifferenceMark(control, lines.join(QLatin1Char('\n')));
@@ -142,21 +138,21 @@ QString TMVQ40Setup::MarkReadDifferences(bool same)
         const QString file = ProjectFileOf(FindProject(SavedDescription));
         const std::u16string project = (QStringLiteral("project ") + file).trimmed().toStdU16String();
         for (const SettingDifference& difference : names.Differences(ProjectImage, SetupImage)) {
-            lines << Text(DifferenceLine(difference, project, u"device"));
+            lines << FromUtf16(DifferenceLine(difference, project, u"device"));
             deviceValues.push_back({difference.Setting.Control, difference.Second});
             if (QStringList* tip = marks.Of(difference.Setting))
-                *tip << QStringLiteral("In %1: %2").arg(Text(project), Text(difference.First));
+                *tip << QStringLiteral("In %1: %2").arg(FromUtf16(project), FromUtf16(difference.First));
         }
     }
     for (const SettingValue& invalid : names.InvalidSettings(SetupImage)) {
         const bool listed = std::find(deviceValues.begin(), deviceValues.end(),
                                       std::pair{invalid.Setting.Control, invalid.Value}) != deviceValues.end();
         if (!listed)
-            lines << Text(ValueLine(invalid));
+            lines << FromUtf16(ValueLine(invalid));
         if (QStringList* tip = marks.Of(invalid.Setting))
-            *tip << QStringLiteral("In device: %1").arg(Text(invalid.Value));
+            *tip << QStringLiteral("In device: %1").arg(FromUtf16(invalid.Value));
     }
-    Show(*this, ui->TabSetMain, marks);
+    PutMarks(*this, ui->TabSetMain, marks);
     return lines.join(QLatin1Char('\n'));
 }
 
@@ -166,7 +162,7 @@ QString TMVQ40Setup::VerifyDetails(const ImageWords& readBack) const
     QStringList lines;
     for (const SettingDifference& difference :
          ImageNames(Model.Settings, calibration).Differences(SetupImage, readBack))
-        lines << Text(DifferenceLine(difference, u"written", u"read back"));
+        lines << FromUtf16(DifferenceLine(difference, u"written", u"read back"));
     return lines.join(QLatin1Char('\n'));
 }
 
@@ -178,8 +174,8 @@ QString TMVQ40Setup::MarkVerifyErrors(const ImageWords& readBack)
     for (const SettingDifference& difference :
          ImageNames(Model.Settings, calibration).Differences(SetupImage, readBack))
         if (QStringList* tip = marks.Of(difference.Setting))
-            *tip << QStringLiteral("Read back from the device: %1").arg(Text(difference.Second));
-    Show(*this, ui->TabSetMain, marks);
+            *tip << QStringLiteral("Read back from the device: %1").arg(FromUtf16(difference.Second));
+    PutMarks(*this, ui->TabSetMain, marks);
     return VerifyDetails(readBack);
 }
 

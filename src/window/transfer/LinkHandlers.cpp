@@ -4,21 +4,11 @@
 
 #include <QString>
 
-#include "core/ports/PortHelp.h"
-#include "io/FilePaths.h"
+#include "io/StdTexts.h"
 #include "session/Messages.h"
 #include "session/PortNames.h"
 #include "ui_MVQ40a.h"
-
-namespace
-{
-
-std::string Bytes(const QString& text)
-{
-    return text.toLatin1().toStdString();
-}
-
-} // namespace
+#include "window/transfer/PortHelpWindow.h"
 
 void TMVQ40Setup::InitLink()
 {
@@ -55,7 +45,7 @@ QString TMVQ40Setup::PortName(int index) const
 {
     if (index < 0 || index >= int(Wire::PortNames.size()))
         return {};
-    return QString::fromStdString(std::string(Wire::PortNames[size_t(index)]));
+    return FromUtf8(std::string(Wire::PortNames[size_t(index)]));
 }
 
 void TMVQ40Setup::ShowOpenFailure(int index, const QString& message, int failure, const QString& reason)
@@ -98,10 +88,8 @@ Session::Callbacks TMVQ40Setup::LinkCallbacks(bool showErrors)
             if (failure == Session::Failure::OpenFailed) {
                 ShowOpenFailure(index, message, connect.openFailure, connect.openErrorString);
             } else if (failure == Session::Failure::NoResponse || failure == Session::Failure::Silence) {
-                const Session::Asking& asked = TargetSession.LastAsking();
-                ErrorBox(message, QString::fromStdString(PortHelp::SilenceDetails(
-                                      Bytes(PortName(index)), PathToBytes(PortDevice(index)).toStdString(),
-                                      asked.Requests, asked.Ms, failure == Session::Failure::Silence)));
+                ErrorBox(message, SilenceHelp(PortName(index), PortDevice(index), TargetSession.LastAsking(),
+                                              failure == Session::Failure::Silence));
             } else {
                 ErrorBox(message);
             }

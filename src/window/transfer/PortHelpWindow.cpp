@@ -7,22 +7,14 @@
 
 #include "core/ports/PortHelp.h"
 #include "io/FilePaths.h"
+#include "io/StdTexts.h"
 #include "session/PortNames.h"
 #include "ui_MVQ40a.h"
 #include "window/MVQ40a.h"
+#include "window/transfer/PortHelpWindow.h"
 
 namespace
 {
-
-std::string Bytes(const QString& path)
-{
-    return PathToBytes(path).toStdString();
-}
-
-QString Text(const std::string& text)
-{
-    return QString::fromStdString(text);
-}
 
 // Refreshes the item tooltips each time the list's popup is shown.
 class PopupWatch final : public QObject
@@ -42,14 +34,22 @@ class PopupWatch final : public QObject
 
 } // namespace
 
+QString SilenceHelp(const QString& portName, const QString& device, const Session::Asking& asked, bool forBlock)
+{
+    // The port's name is text, UTF-8 as the session writes it into its
+    // message; the device is a path, its bytes the file system's.
+    return FromUtf8(PortHelp::SilenceDetails(Utf8Of(portName), PathToBytes(device).toStdString(), asked.Requests,
+                                             asked.Ms, forBlock));
+}
+
 QString TMVQ40Setup::OpenFailureDetails(int index, int failure, const QString& reason) const
 {
     if (index < 0 || index >= int(Wire::PortNames.size()))
         return {};
     const std::string portName(Wire::PortNames[size_t(index)]);
     const bool mapped = !Session::MappedPortDevice(portName, Ini.get(), IniFolder()).isEmpty();
-    return Text(PortHelp::OpenDetails(portName, Bytes(PortDevice(index)), mapped, Bytes(IniPath), failure,
-                                      reason.toStdString()));
+    return FromUtf8(PortHelp::OpenDetails(portName, PathToBytes(PortDevice(index)).toStdString(), mapped,
+                                          PathToBytes(IniPath).toStdString(), failure, Utf8Of(reason)));
 }
 
 // Gives each item of CmbBoxPort a tooltip with the device it stands for and
@@ -69,7 +69,8 @@ void TMVQ40Setup::RefreshPortListTips()
         const QString device = PortDevice(i);
         const QString tip = device.isEmpty() ? QString()
                                              : device + QStringLiteral(" (") +
-                                                   Text(PortHelp::PresenceOf(Bytes(device))) + QLatin1Char(')');
+                                                   FromUtf8(PortHelp::PresenceOf(PathToBytes(device).toStdString())) +
+                                                   QLatin1Char(')');
         list->setItemData(i, tip, Qt::ToolTipRole);
     }
 }

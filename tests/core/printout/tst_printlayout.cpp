@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/printout/ArcAngles.h"
 #include "core/printout/PrintLayout.h"
 
 namespace

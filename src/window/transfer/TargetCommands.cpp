@@ -39,16 +39,14 @@ constexpr int QuestionLines = 12;
 
 // The question before a Write that changes settings the saved project does
 // not hold.
-QString BeforeWriteQuestion(const Workbench::BeforeWriteOutcome& found, const QString& imageName)
+QString BeforeWriteQuestion(const Workbench::BeforeWriteOutcome& found)
 {
     QStringList lines;
     lines << QStringLiteral("The device holds \"%1\",").arg(found.Description);
     lines << (found.Found.Saved ? QStringLiteral("not the saved project %1.").arg(found.Found.Saved->FileName)
                                 : QStringLiteral("and no project of the settings written is saved."));
     lines << QString();
-    lines << QStringLiteral("The Write changes %1 setting(s), from the device's value to the %2's:")
-                 .arg(found.Changes.size())
-                 .arg(imageName);
+    lines << QStringLiteral("The Write changes %1 setting(s):").arg(found.Changes.size());
     lines << found.ChangeLines.mid(0, QuestionLines);
     if (found.ChangeLines.size() > QuestionLines)
         lines << QStringLiteral("and %1 more (see the details)").arg(found.ChangeLines.size() - QuestionLines);
@@ -293,9 +291,8 @@ bool TMVQ40Setup::ReadBeforeWriteAllows(const Workbench::Port& port)
         return false;
     if (found.Status == Workbench::BeforeWriteStatus::Write)
         return true;
-    const bool yes =
-        Env.Dialogs->QuestionBox(BeforeWriteQuestion(found, inputs.ImageName),
-                                 Workbench::JoinDetails({found.ChangeLines.join(u'\n'), found.Found.Details}));
+    const bool yes = Env.Dialogs->QuestionBox(
+        BeforeWriteQuestion(found), Workbench::JoinDetails({found.ChangeLines.join(u'\n'), found.Found.Details}));
     // The answer may have taken long: a close asked for meanwhile writes
     // nothing either.
     return yes && !(CloseRequests.Watch && CloseRequests.Watch->isActive());

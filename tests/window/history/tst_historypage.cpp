@@ -11,13 +11,18 @@
 #include <QComboBox>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
+
+#include <csignal>
+#include <utility>
 
 #include "SimulatedLine.h"
 #include "core/model/SetupImage.h"
@@ -43,7 +48,8 @@ const QString HistoryTab = QStringLiteral("    &History    ");
 class Bench
 {
   public:
-    explicit Bench(const QByteArray& iniExtra = {})
+    // realBoxes: the program's own message boxes instead of recorded ones.
+    explicit Bench(const QByteArray& iniExtra = {}, bool realBoxes = false)
     {
         TestFolder::WriteFile(Folder.Dir() + QStringLiteral("0001.DHX"),
                               HexFile(ProjectWith(QStringLiteral("Plant A"))));
@@ -51,6 +57,8 @@ class Bench
                         "\r\n[Setup]\r\nCommPort=COM3\r\n" + iniExtra);
         Environment env = Folder.Env();
         env.HistoryPage = true;
+        if (realBoxes)
+            env.Dialogs = nullptr;
         env.LinkLine = [this] {
             auto line = std::make_unique<Zqt52::SimulatedLine>();
             line->Engine.Memory = NextMemory;
@@ -229,6 +237,12 @@ class HistoryPageTest : public QObject
     void readBeforeWriteWithoutQuestion_data();
     void readBeforeWriteWithoutQuestion();
     void readBeforeWriteThatFails();
+    void readBeforeWriteClosed_data();
+    void readBeforeWriteClosed();
+    void readBeforeWriteAsTheUserSeesIt_data();
+    void readBeforeWriteAsTheUserSeesIt();
+    void readBoxTellsThePage_data();
+    void readBoxTellsThePage();
     void readBeforeWriteKeptInTheIni_data();
     void readBeforeWriteKeptInTheIni();
 };
@@ -837,6 +851,137 @@ void HistoryPageTest::readBeforeWriteThatFails()
     const std::vector<History::Record> records = RecordsOf(bench);
     QCOMPARE(int(records.size()), 1);
     QCOMPARE(records[0].Outcome, History::FailedOutcome(Session::Messages::NoResponseNotPressed));
+}
+
+void HistoryPageTest::readBeforeWriteClosed_data()
+{
+    QTest::addColumn<bool>("bySignal");
+    QTest::addColumn<bool>("whileAsked");
+    QTest::newRow("closed during the read") << false << false;
+    QTest::newRow("a signal during the read") << true << false;
+    QTest::newRow("closed while asked, then Yes") << false << true;
+}
+
+// A close asked for during the read before a Write, or while its question
+// is open: nothing is written, and the window closes once the Write has
+// ended.
+void HistoryPageTest::readBeforeWriteClosed()
+{
+    QFETCH(bool, bySignal);
+    QFETCH(bool, whileAsked);
+    Bench bench("ReadBeforeWrite=1\r\n");
+    bench.W().show();
+    QVERIFY(QTest::qWaitForWindowExposed(&bench.W()));
+    const ImageWords device = ProjectWith(QStringLiteral("Plant B"), 10);
+    bench.Line->Engine.Memory = device;
+    const auto close = [&] {
+        if (bySignal)
+            bench.W().CloseBySignal(SIGTERM);
+        else
+            bench.W().close();
+    };
+    bool closed = false;
+    if (whileAsked) {
+        bench.Folder.Dialogs->Answer = true;
+        bench.Folder.Dialogs->Shown = [&](const RecordedBox& box) {
+            if (box.Kind == IDialogs::Kind::Question && !std::exchange(closed, true))
+                close();
+        };
+    } else {
+        // In the middle of the read: at its fifth block.
+        Zqt52::Options options;
+        options.Script = [&](std::string_view request) -> std::optional<std::string> {
+            if (request.substr(0, 3) == "r20" && !std::exchange(closed, true))
+                QTimer::singleShot(0, &bench.W(), close);
+            return std::nullopt;
+        };
+        bench.Line->Engine = Zqt52::Unit(options);
+        bench.Line->Engine.Memory = device;
+    }
+    bench.W().ButtonWriteClick();
+    QVERIFY(closed);
+    QVERIFY(bench.Line->Engine.Memory == device);
+    const std::vector<History::Record> records = RecordsOf(bench);
+    QCOMPARE(int(records.size()), 1);
+    QCOMPARE(records[0].Operation, QStringLiteral("read"));
+    QCOMPARE(bench.Folder.Dialogs->Texts().size(), whileAsked ? 1 : 0);
+    QTRY_VERIFY(!bench.W().isVisible());
+}
+
+void HistoryPageTest::readBeforeWriteAsTheUserSeesIt_data()
+{
+    QTest::addColumn<bool>("yes");
+    QTest::newRow("Escape") << false;
+    QTest::newRow("Yes") << true;
+}
+
+// The program's own box: Yes and Cancel, Cancel the default and the
+// answer of Escape.
+void HistoryPageTest::readBeforeWriteAsTheUserSeesIt()
+{
+    QFETCH(bool, yes);
+    Bench bench("ReadBeforeWrite=1\r\n", true);
+    const ImageWords device = ProjectWith(QStringLiteral("Plant A"), 10);
+    bench.Line->Engine.Memory = device;
+    // Each box as it opens (the Write runs the window's messages before
+    // its read already): what the question shows, then the answer.
+    QStringList questions;
+    QStringList others;
+    QTimer watch;
+    QPointer<QMessageBox> answered;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || box == answered)
+            return;
+        answered = box;
+        if (box->icon() != QMessageBox::Question) {
+            others << box->text();
+            box->accept();
+            return;
+        }
+        questions << box->text().section(u'\r', 0, 0)
+                  << QString::number(box->standardButtons() == (QMessageBox::Yes | QMessageBox::Cancel))
+                  << QString::number(box->defaultButton() == box->button(QMessageBox::Cancel))
+                  << box->detailedText().section(u':', 0, 0);
+        if (yes)
+            box->button(QMessageBox::Yes)->click();
+        else
+            QTest::keyClick(box, Qt::Key_Escape);
+    });
+    watch.start(10);
+    bench.W().ButtonWriteClick();
+    watch.stop();
+    QCOMPARE(questions, (QStringList{QStringLiteral("The device holds \"Plant A\","), QStringLiteral("1"),
+                                     QStringLiteral("1"), QStringLiteral("Master / Voltage / Min. limit")}));
+    QCOMPARE(others, yes ? QStringList{WrittenOk} : QStringList());
+    QVERIFY(bench.Line->Engine.Memory == (yes ? ProjectWith(QStringLiteral("Plant A")) : device));
+    QCOMPARE(int(RecordsOf(bench).size()), yes ? 3 : 1);
+}
+
+void HistoryPageTest::readBoxTellsThePage_data()
+{
+    QTest::addColumn<QByteArray>("ini");
+    QTest::addColumn<bool>("page");
+    QTest::newRow("with the page") << QByteArray() << true;
+    QTest::newRow("without the page") << QByteArray("History=0\r\n") << false;
+}
+
+// The box that ends a complete Read says where its record went and, with
+// the History page, that the page shows it.
+void HistoryPageTest::readBoxTellsThePage()
+{
+    QFETCH(QByteArray, ini);
+    QFETCH(bool, page);
+    Bench bench(ini);
+    bench.Read(ProjectWith(QStringLiteral("Plant A")));
+    const QString details = bench.Folder.Dialogs->Boxes.last().Details;
+    const std::vector<History::Record> records = RecordsOf(bench);
+    QCOMPARE(int(records.size()), 1);
+    const QString where =
+        QStringLiteral("The record of this read is in %1,\nits image in %2.")
+            .arg(bench.HistoryFolder() + QStringLiteral("history.jsonl"), bench.HistoryFolder() + records[0].Image);
+    QCOMPARE(details, QStringLiteral("The device holds the saved project 0001.DHX.\n\n") + where +
+                          (page ? QStringLiteral("\n\nThe History page shows the record of this read.") : QString()));
 }
 
 void HistoryPageTest::readBeforeWriteKeptInTheIni_data()

@@ -37,14 +37,14 @@ void ShowActionPage(Ui::TMVQ40Setup& form)
 // text; the details name them all.
 constexpr int QuestionLines = 12;
 
-// The question before a Write that changes settings the saved project does
-// not hold.
-QString BeforeWriteQuestion(const Workbench::BeforeWriteOutcome& found)
+// The question before a Write of settings with the description `written`
+// over settings the saved project of that description does not hold.
+QString BeforeWriteQuestion(const Workbench::BeforeWriteOutcome& found, const QString& written)
 {
     QStringList lines;
     lines << QStringLiteral("The device holds \"%1\",").arg(found.Description);
     lines << (found.Found.Saved ? QStringLiteral("not the saved project %1.").arg(found.Found.Saved->FileName)
-                                : QStringLiteral("and no project of the settings written is saved."));
+                                : QStringLiteral("and no project is saved under \"%1\".").arg(written));
     lines << QString();
     lines << QStringLiteral("The Write changes %1 setting(s):").arg(found.Changes.size());
     lines << found.ChangeLines.mid(0, QuestionLines);
@@ -292,7 +292,8 @@ bool TMVQ40Setup::ReadBeforeWriteAllows(const Workbench::Port& port)
     if (found.Status == Workbench::BeforeWriteStatus::Write)
         return true;
     const bool yes = Env.Dialogs->QuestionBox(
-        BeforeWriteQuestion(found), Workbench::JoinDetails({found.ChangeLines.join(u'\n'), found.Found.Details}));
+        BeforeWriteQuestion(found, QString::fromStdU16String(Cp1252::DecodeString(DescriptionOf(SetupImage)))),
+        Workbench::JoinDetails({found.ChangeLines.join(u'\n'), found.Found.Details}));
     // The answer may have taken long: a close asked for meanwhile writes
     // nothing either.
     return yes && !(CloseRequests.Watch && CloseRequests.Watch->isActive());

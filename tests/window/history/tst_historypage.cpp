@@ -237,6 +237,8 @@ class HistoryPageTest : public QObject
     void readBeforeWriteWithoutQuestion_data();
     void readBeforeWriteWithoutQuestion();
     void readBeforeWriteThatFails();
+    void readBeforeWriteOfAnUnsavedProject();
+    void readBeforeWriteOfManyChanges();
     void readBeforeWriteClosed_data();
     void readBeforeWriteClosed();
     void readBeforeWriteAsTheUserSeesIt_data();
@@ -851,6 +853,49 @@ void HistoryPageTest::readBeforeWriteThatFails()
     const std::vector<History::Record> records = RecordsOf(bench);
     QCOMPARE(int(records.size()), 1);
     QCOMPARE(records[0].Outcome, History::FailedOutcome(Session::Messages::NoResponseNotPressed));
+}
+
+// Settings under a description no project is saved under: the question
+// says so, and names the window's side of each change.
+void HistoryPageTest::readBeforeWriteOfAnUnsavedProject()
+{
+    Bench bench("ReadBeforeWrite=1\r\n");
+    // Read from a device that holds them.
+    bench.Read(ProjectWith(QStringLiteral("Plant Z")));
+    bench.Line->Engine.Memory = ProjectWith(QStringLiteral("Plant B"));
+    bench.Folder.Dialogs->Boxes.clear();
+    bench.W().ButtonWriteClick();
+    const QList<RecordedBox>& boxes = bench.Folder.Dialogs->Boxes;
+    QCOMPARE(boxes.size(), 1);
+    QCOMPARE(boxes[0].Kind, IDialogs::Kind::Question);
+    QCOMPARE(boxes[0].Text.section(QStringLiteral("\r\n"), 0, 4),
+             QStringLiteral("The device holds \"Plant B\",\r\nand no project is saved under \"Plant Z\".\r\n\r\n"
+                            "The Write changes 1 setting(s):\r\n"
+                            "Master / Desciption: \"Plant B\" (device) -> \"Plant Z\" (window)"));
+    QVERIFY(bench.Line->Engine.Memory == ProjectWith(QStringLiteral("Plant B")));
+}
+
+// More changes than the question's text holds: the first of them, how many
+// more, and every one in the details.
+void HistoryPageTest::readBeforeWriteOfManyChanges()
+{
+    Bench bench("ReadBeforeWrite=1\r\n");
+    ImageWords device = ProjectWith(QStringLiteral("Plant A"));
+    for (int word = 1; word < 30; ++word)
+        device[size_t(word)] ^= 0x0101;
+    bench.Line->Engine.Memory = device;
+    bench.W().ButtonWriteClick();
+    const QList<RecordedBox>& boxes = bench.Folder.Dialogs->Boxes;
+    QCOMPARE(boxes.size(), 1);
+    const QStringList text = boxes[0].Text.split(QStringLiteral("\r\n"));
+    const QStringList details = boxes[0].Details.section(QStringLiteral("\n\n"), 0, 0).split(u'\n');
+    QVERIFY2(details.size() > 12, qPrintable(boxes[0].Details));
+    QCOMPARE(text[3], QStringLiteral("The Write changes %1 setting(s):").arg(details.size()));
+    QCOMPARE(text.mid(4, 12), details.mid(0, 12));
+    QCOMPARE(text[16], QStringLiteral("and %1 more (see the details)").arg(details.size() - 12));
+    QCOMPARE(text.size(), 19);
+    for (const QString& line : details)
+        QVERIFY2(line.endsWith(QStringLiteral(" (project 0001.DHX)")), qPrintable(line));
 }
 
 void HistoryPageTest::readBeforeWriteClosed_data()

@@ -381,10 +381,10 @@ int Cli::Write()
         if (check.Status != ExpectStatus::Expected)
             return Failed(check);
     }
-    // The settings the write changes, from the device's values to the file's.
-    const ImageNames listed(Settings, CalibrationShownFor(image) || (!blank && CalibrationShownFor(asFound)));
+    // The settings the write changes, from the device's values to the file's,
+    // as the window's question before a Write names them.
     const std::vector<SettingDifference> changes =
-        blank ? std::vector<SettingDifference>{} : listed.Differences(asFound, image);
+        blank ? std::vector<SettingDifference>{} : Workbench::WriteChanges(RecordNaming(), asFound, image);
     const QString fileName = DisplayPath(path);
     if (Options.Json) {
         Document.insert(QStringLiteral("blank"), blank);
@@ -403,7 +403,7 @@ int Cli::Write()
     } else if (changes.empty()) {
         Line(QStringLiteral("The device holds the settings of %1 already").arg(fileName));
     }
-    for (const QString& line : DifferenceLines(changes, QStringLiteral("device"), fileName))
+    for (const QString& line : Workbench::WriteChangeLines(changes, fileName))
         Line(line);
     if (Options.DryRun) {
         if (Options.Json)

@@ -1,5 +1,5 @@
 // The INI file: read at start-up, its [Ports] section again before each
-// port open, and at the close its two keys set in the file as it is then,
+// port open, and at the close its keys set in the file as it is then,
 // so that what the user or another copy of the program wrote meanwhile
 // stays.
 #include "core/profile/ProfileFile.h"
@@ -62,6 +62,10 @@ void TMVQ40Setup::WriteIniKeys(const QString& commPort, const QString& descripti
     ProfileFile now = ProfileOf(read.Bytes);
     now.Set("Setup", "CommPort", ProfileText(commPort));
     now.Set("Setup", "Description", ProfileText(description));
+    // The option of Write only where the file does not say it already: a
+    // file without the key keeps its lines while the option is off.
+    if (now.GetBool("Setup", "ReadBeforeWrite", false) != ReadBeforeWrite)
+        now.Set("Setup", "ReadBeforeWrite", ReadBeforeWrite ? "1" : "0");
     const FileWriteOutcome written = WriteWholeFile(IniPath, QByteArray::fromStdString(now.Content()));
     if (written.Status != FileWriteStatus::Written)
         ErrorBox(failed, (written.Reason.isEmpty() ? QString() : written.Reason + QStringLiteral(".\n")) +

@@ -306,6 +306,7 @@ void TMVQ40Setup::FormCreate()
     // [Setup] Calibrate offers the calibration boxes while a project is
     // changed.
     Calibrate = Ini->GetBool("Setup", "Calibrate", false);
+    ReadBeforeWrite = Ini->GetBool("Setup", "ReadBeforeWrite", false);
     InitHistory();
 
     FormCreateFinish();

@@ -125,6 +125,10 @@ class TMVQ40Setup : public QWidget
     QString ApplicationTitle; // the same text as the caption
     bool Debug = false;
     bool Calibrate = false;
+    // [Setup] ReadBeforeWrite: Write reads the device first and asks before
+    // it writes over settings that are not the saved project; the History
+    // page's check box sets it, the INI file keeps it.
+    bool ReadBeforeWrite = false;
     // The INI file as read at start-up, where everything but [Ports] is
     // taken from; read again before each port open and whenever the port
     // list opens, so that a changed [Ports] mapping counts without a
@@ -280,6 +284,15 @@ class TMVQ40Setup : public QWidget
     void ShowReadReport(const Workbench::ReadReport& report);
     void ShowWriteReport(const Workbench::WriteReport& report);
     void ShowReportBox(Workbench::Box box, const QString& text, const QString& details);
+    // With ReadBeforeWrite: the read before a Write of the window's
+    // settings to `port`, and the question when the device holds other
+    // settings than the saved project; true when the Write may go on.
+    bool ReadBeforeWriteAllows(const Workbench::Port& port);
+    // The saved project of `image`'s description as its file holds it now.
+    std::optional<Workbench::SavedProject> SavedProjectOf(const ImageWords& image) const;
+    // "The History page shows the record of this read." for a record kept,
+    // when the window has the page; empty otherwise.
+    QString HistoryPageNote(const History::AppendOutcome& kept) const;
     void ShowImageDescription();
     // Puts back what the window showed before a Read: the project of
     // SavedDescription, or the default settings.

@@ -1,5 +1,6 @@
 // The message boxes of the program (window/MessageBoxDialogs.h):
-// modal, one OK button, the details on request.
+// modal, one OK button (a question: Yes and Cancel), the details on
+// request.
 #include <QAbstractButton>
 #include <QEvent>
 #include <QIcon>
@@ -40,11 +41,18 @@ class StayOnScreen : public QObject
     }
 };
 
-void ShowBox(QWidget* owner, QMessageBox::Icon icon, const QString& text, const QString& details)
+// The button clicked; none when the box was closed otherwise.
+QMessageBox::StandardButton ShowBox(QWidget* owner, QMessageBox::Icon icon, const QString& text, const QString& details,
+                                    QMessageBox::StandardButtons buttons = QMessageBox::Ok)
 {
     // Before the window exists, the box bears the window's design caption.
     const QString title = owner ? owner->windowTitle() : QStringLiteral("MVQ40 Setup");
-    QMessageBox box(icon, title, text, QMessageBox::Ok, owner);
+    QMessageBox box(icon, title, text, buttons, owner);
+    // A question's Enter and Escape both take the answer that does nothing.
+    if (buttons.testFlag(QMessageBox::Cancel)) {
+        box.setDefaultButton(QMessageBox::Cancel);
+        box.setEscapeButton(QMessageBox::Cancel);
+    }
     if (!details.isEmpty()) {
         box.setDetailedText(details);
         // One line a finding: the details are as wide as their longest line
@@ -70,6 +78,7 @@ void ShowBox(QWidget* owner, QMessageBox::Icon icon, const QString& text, const 
     // nothing else does, and its accelerators need it active.
     if (owner && owner->isVisible())
         owner->activateWindow();
+    return box.clickedButton() ? box.standardButton(box.clickedButton()) : QMessageBox::NoButton;
 }
 
 } // namespace
@@ -82,4 +91,10 @@ void MessageBoxDialogs::ErrorBox(const QString& text, const QString& details)
 void MessageBoxDialogs::InfoBox(const QString& text, const QString& details)
 {
     ShowBox(Owner, QMessageBox::Information, text, details);
+}
+
+bool MessageBoxDialogs::QuestionBox(const QString& text, const QString& details)
+{
+    return ShowBox(Owner, QMessageBox::Question, text, details, QMessageBox::Yes | QMessageBox::Cancel) ==
+           QMessageBox::Yes;
 }

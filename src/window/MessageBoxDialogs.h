@@ -7,16 +7,25 @@
 
 class QWidget;
 
-// Message boxes with one OK button and text-only buttons. `details`, when
+// Message boxes with one OK button (a question: Yes and Cancel) and
+// text-only buttons. `details`, when
 // not empty, is more for the user to read on request (the box's "Show
 // Details..." part); the text itself is always the box's message.
 class IDialogs
 {
   public:
-    enum class Kind { Error, Information };
+    enum class Kind { Error, Information, Question };
     virtual ~IDialogs() = default;
     virtual void ErrorBox(const QString& text, const QString& details) = 0;
     virtual void InfoBox(const QString& text, const QString& details) = 0;
+    // A question with Yes and Cancel: true for Yes. A seam that cannot ask
+    // answers Cancel, so that nothing is done on nobody's word.
+    virtual bool QuestionBox(const QString& text, const QString& details)
+    {
+        static_cast<void>(text);
+        static_cast<void>(details);
+        return false;
+    }
 };
 
 // The dialogs the program shows: QMessageBox, modal, one OK button.
@@ -26,6 +35,7 @@ class MessageBoxDialogs final : public IDialogs
     explicit MessageBoxDialogs(QWidget* owner) : Owner(owner) {}
     void ErrorBox(const QString& text, const QString& details) override;
     void InfoBox(const QString& text, const QString& details) override;
+    bool QuestionBox(const QString& text, const QString& details) override;
 
   private:
     QWidget* Owner;

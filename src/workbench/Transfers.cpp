@@ -3,6 +3,7 @@
 #include "core/model/SetupImage.h"
 #include "core/text/Cp1252.h"
 #include "session/Messages.h"
+#include "workbench/HistoryView.h"
 
 namespace Workbench
 {
@@ -217,6 +218,46 @@ WriteReport Transfers::Write(const Port& port, const WriteInputs& inputs, const 
         }
     }
     return report;
+}
+
+std::vector<SettingDifference> WriteChanges(const History::Naming& naming, const ImageWords& asFound,
+                                            const ImageWords& image)
+{
+    const ImageNames names(naming.Settings, CalibrationShown(naming.CalibrateOption, image) ||
+                                                CalibrationShown(naming.CalibrateOption, asFound));
+    return names.Differences(asFound, image);
+}
+
+QStringList WriteChangeLines(const std::vector<SettingDifference>& changes, const QString& imageName)
+{
+    return DifferenceTexts(changes, QStringLiteral("device"), imageName);
+}
+
+BeforeWriteOutcome Transfers::ReadBeforeWrite(const Port& port, const BeforeWriteInputs& inputs,
+                                              const Session::Callbacks& callbacks)
+{
+    BeforeWriteOutcome outcome;
+    ReadInputs reading;
+    // The device is judged against the saved project of the description
+    // being written, whatever description it holds: its record names that
+    // project exactly when the device holds it.
+    reading.SavedProjectOf = [&](const QString&) { return inputs.Saved; };
+    outcome.Found = Read(port, reading, callbacks);
+    const ReadReport& found = outcome.Found;
+    if (!found.Judged) {
+        outcome.Status = BeforeWriteStatus::ReadFailed;
+        outcome.Reason = found.Read.message.isEmpty() ? found.Read.connect.message : found.Read.message;
+        return outcome;
+    }
+    outcome.Description = found.Description;
+    if (found.Findings.verdict == Session::ReadVerdict::Blank)
+        return outcome;
+    outcome.Changes = WriteChanges(inputs.Naming, found.Read.words, inputs.Image);
+    outcome.ChangeLines = WriteChangeLines(outcome.Changes, inputs.ImageName);
+    const bool holdsSaved = inputs.Saved && !found.Findings.differsFromProject;
+    if (!holdsSaved && found.Read.words != inputs.Image)
+        outcome.Status = BeforeWriteStatus::Ask;
+    return outcome;
 }
 
 QString WriteFailureText(const Session::WriteResult& written)

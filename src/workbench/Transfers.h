@@ -14,6 +14,7 @@
 #include <optional>
 
 #include "core/model/ImageWords.h"
+#include "core/model/SettingNames.h"
 #include "core/screen/ScreenStates.h"
 #include "history/History.h"
 #include "history/TransferRecords.h"
@@ -174,6 +175,54 @@ struct VerifyReport {
     History::AppendOutcome Kept;
 };
 
+// The settings a write of `image` changes on a device that holds
+// `asFound`, each with the device's value first and the image's second, in
+// the order of the settings; the calibration boxes are named when either
+// image shows them.
+std::vector<SettingDifference> WriteChanges(const History::Naming& naming, const ImageWords& asFound,
+                                            const ImageWords& image);
+// "Master / Voltage / Min. limit: -5 % (device) -> -7 % (<imageName>)" for
+// each change.
+QStringList WriteChangeLines(const std::vector<SettingDifference>& changes, const QString& imageName);
+
+// What a read of the device just before a Write found.
+enum class BeforeWriteStatus {
+    // Nothing to ask: the device is blank, holds the saved project of the
+    // description being written, or holds the image itself.
+    Write,
+    // The device holds settings that are neither: the user is asked, with
+    // the device's description and the settings that will change.
+    Ask,
+    // The read did not get every word (its failure's box was shown at its
+    // moment by Callbacks::failed): nothing is written.
+    ReadFailed,
+};
+
+struct BeforeWriteInputs {
+    ImageWords Image{};
+    // The saved project of the description being written, when there is
+    // one: a device that holds it loses nothing the folder does not keep.
+    std::optional<SavedProject> Saved;
+    // How the changes name the settings, and the image's side of them.
+    History::Naming Naming;
+    QString ImageName;
+};
+
+struct BeforeWriteOutcome {
+    BeforeWriteStatus Status = BeforeWriteStatus::Write;
+    // ReadFailed: the read's message.
+    QString Reason;
+    // The read, kept in the history (its record names the saved project
+    // when the device holds it) and the as-found of the Write that follows.
+    ReadReport Found;
+    // The device's description (decoded) and the settings the write
+    // changes, from the device's value to the image's; none for a blank
+    // device.
+    QString Description;
+    std::vector<SettingDifference> Changes;
+    QStringList ChangeLines;
+};
+
 class Transfers
 {
   public:
@@ -188,6 +237,12 @@ class Transfers
     // block (before the caller's prepare), its outcome once the verify is
     // over.
     WriteReport Write(const Port& port, const WriteInputs& inputs, const Session::Callbacks& callbacks);
+    // Reads the device as a Read does (connects, reads, closes) and keeps
+    // its record; then whether a Write of `inputs.Image` that follows needs
+    // the user's word first. The read is the as-found of that Write when it
+    // follows with no other transfer between.
+    BeforeWriteOutcome ReadBeforeWrite(const Port& port, const BeforeWriteInputs& inputs,
+                                       const Session::Callbacks& callbacks);
     // Reads the device and compares it, word 0 to word 127, with `file`
     // from `projectFile`; the verify's record. `blankText`: the program's
     // words for a blank device in the record.

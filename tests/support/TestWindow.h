@@ -36,6 +36,14 @@ class RecordingDialogs final : public IDialogs
         if (Shown)
             Shown(Boxes.last());
     }
+    // A question is answered with Answer (Cancel unless a test says Yes).
+    bool QuestionBox(const QString& text, const QString& details) override
+    {
+        Boxes.append({Kind::Question, text, details});
+        if (Shown)
+            Shown(Boxes.last());
+        return Answer;
+    }
     QStringList Texts() const
     {
         QStringList texts;
@@ -44,6 +52,7 @@ class RecordingDialogs final : public IDialogs
         return texts;
     }
     QList<RecordedBox> Boxes;
+    bool Answer = false;
     // Called as each box is shown, while the program waits for its OK.
     std::function<void(const RecordedBox&)> Shown;
 };

@@ -214,7 +214,7 @@ def check_box(app, text):
 
 
 # The History page's controls: role, name, the caption it is labelled by
-# (None: a button, named by its text). The table's interface in Qt tells
+# (None: a button or a check box, named by its text). The table's interface in Qt tells
 # no relations of its own: its caption is the label for it.
 HISTORY = [
     ("combo box", "All records", "Show:"),
@@ -225,6 +225,7 @@ HISTORY = [
     ("push button", "Open as project", None),
     ("push button", "Record", None),
     ("push button", "Compare", None),
+    ("check box", "Read the device before each Write", None),
 ]
 
 

@@ -22,6 +22,7 @@ Q_DECLARE_METATYPE(Session::ReadVerdict)
 Q_DECLARE_METATYPE(Workbench::Box)
 Q_DECLARE_METATYPE(std::optional<ScreenState>)
 Q_DECLARE_METATYPE(Workbench::ReadRecording)
+Q_DECLARE_METATYPE(Workbench::BeforeWriteStatus)
 
 using Workbench::Box;
 using Workbench::Port;
@@ -126,6 +127,9 @@ class TransfersTest : public QObject
     void historyNotKeptIsTold();
     void verifyCountsWrongWords_data();
     void verifyCountsWrongWords();
+    void readBeforeWrite_data();
+    void readBeforeWrite();
+    void readBeforeWriteThatFailed();
 };
 
 void TransfersTest::readVerdicts_data()
@@ -485,3 +489,129 @@ void TransfersTest::verifyCountsWrongWords()
 
 QTEST_GUILESS_MAIN(TransfersTest)
 #include "tst_transfers.moc"
+
+namespace
+{
+
+Workbench::BeforeWriteInputs BeforeWriteOf(const ImageWords& image, std::optional<ImageWords> saved)
+{
+    return {image,
+            saved ? std::optional<Workbench::SavedProject>(Workbench::SavedProject{*saved, ProjectFile}) : std::nullopt,
+            {BuiltInCatalogue(), false},
+            QStringLiteral("project 0007.DHX")};
+}
+
+ImageWords Described(ImageWords image, const char* description)
+{
+    SetDescription(image, description);
+    return image;
+}
+
+} // namespace
+
+void TransfersTest::readBeforeWrite_data()
+{
+    QTest::addColumn<ImageWords>("device");
+    QTest::addColumn<std::optional<ImageWords>>("saved");
+    QTest::addColumn<ImageWords>("image");
+    QTest::addColumn<Workbench::BeforeWriteStatus>("status");
+    QTest::addColumn<QString>("description");
+    QTest::addColumn<QStringList>("changes");
+    // The project file the read's record names: the device holds it.
+    QTest::addColumn<QString>("recordFile");
+
+    using S = Workbench::BeforeWriteStatus;
+    const std::optional<ImageWords> none;
+    ImageWords held = Feeder();
+    held[18] = 200;
+    const QString hold = QStringLiteral("Relay 2 / Timer / Hold: ");
+    ImageWords erased{};
+    erased.fill(0xFFFF);
+
+    QTest::newRow("blank: nothing to lose") << erased << std::optional<ImageWords>(Feeder()) << Feeder() << S::Write
+                                            << QString() << QStringList() << QString();
+    QTest::newRow("the saved project, changed in the window")
+        << Feeder() << std::optional<ImageWords>(Feeder()) << held << S::Write << QStringLiteral("Feeder 2")
+        << QStringList{hold + QStringLiteral("5 Sec. (device) -> 2 Sec. (project 0007.DHX)")} << ProjectFile;
+    QTest::newRow("the image itself, no saved project")
+        << held << none << held << S::Write << QStringLiteral("Feeder 2") << QStringList() << QString();
+    QTest::newRow("other settings than the saved project")
+        << held << std::optional<ImageWords>(Feeder()) << Feeder() << S::Ask << QStringLiteral("Feeder 2")
+        << QStringList{hold + QStringLiteral("2 Sec. (device) -> 5 Sec. (project 0007.DHX)")} << QString();
+    QTest::newRow("settings no project holds")
+        << held << none << Feeder() << S::Ask << QStringLiteral("Feeder 2")
+        << QStringList{hold + QStringLiteral("2 Sec. (device) -> 5 Sec. (project 0007.DHX)")} << QString();
+    QTest::newRow("another description")
+        << Described(Feeder(), "Plant B") << std::optional<ImageWords>(Feeder()) << Feeder() << S::Ask
+        << QStringLiteral("Plant B")
+        << QStringList{QStringLiteral("Master / Desciption: \"Plant B\" (device) -> \"Feeder 2\" (project 0007.DHX)")}
+        << QString();
+}
+
+void TransfersTest::readBeforeWrite()
+{
+    QFETCH(ImageWords, device);
+    QFETCH(std::optional<ImageWords>, saved);
+    QFETCH(ImageWords, image);
+    QFETCH(Workbench::BeforeWriteStatus, status);
+    QFETCH(QString, description);
+    QFETCH(QStringList, changes);
+    QFETCH(QString, recordFile);
+
+    Bench bench;
+    bench.Unit.Line.Engine.Memory = device;
+    Seen seen;
+    const Workbench::BeforeWriteOutcome found =
+        bench.Transfers.ReadBeforeWrite(bench.Com3, BeforeWriteOf(image, saved), seen.Callbacks());
+    QCOMPARE(found.Status, status);
+    QCOMPARE(found.Description, description);
+    QCOMPARE(found.ChangeLines, changes);
+    QCOMPARE(int(found.Changes.size()), int(changes.size()));
+    QVERIFY(seen.Failures.isEmpty());
+    // Nothing is written by the read.
+    QVERIFY(bench.Unit.Line.Engine.Memory == device);
+
+    // The read is on record as a Read's is, and is the as-found of the
+    // write that follows it.
+    const std::vector<History::Record> records = bench.Records();
+    QCOMPARE(records.size(), size_t(1));
+    QCOMPARE(records[0].Operation, QStringLiteral("read"));
+    QCOMPARE(records[0].Outcome, QStringLiteral("read"));
+    QCOMPARE(records[0].ProjectFile, recordFile);
+    QCOMPARE(records[0].Id, found.Found.Kept.Written.Id);
+    QVERIFY(!records[0].Id.isEmpty());
+    const Workbench::WriteReport written = bench.Transfers.Write(bench.Com3, WriteOf(image), {});
+    QCOMPARE(written.Shown, Box::Info);
+    QCOMPARE(written.Kept.Written.AsFound, records[0].Id);
+    QVERIFY(bench.Unit.Line.Engine.Memory == image);
+}
+
+void TransfersTest::readBeforeWriteThatFailed()
+{
+    // The read falls silent at its ninth block: nothing to decide on.
+    Zqt52::Options options;
+    options.SilentReadFrom = 64;
+    Bench bench(options);
+    bench.Unit.Line.Engine.Memory = Feeder();
+    Seen seen;
+    const Workbench::BeforeWriteOutcome found = bench.Transfers.ReadBeforeWrite(
+        bench.Com3, BeforeWriteOf(Described(Feeder(), "Feeder 3"), Feeder()), seen.Callbacks());
+    QCOMPARE(found.Status, Workbench::BeforeWriteStatus::ReadFailed);
+    QCOMPARE(found.Reason, Session::Messages::NoResponseNotPressed);
+    // Its box is the failure's, shown at its moment as a Read's.
+    QCOMPARE(seen.Failures, QStringList{Session::Messages::NoResponseNotPressed});
+    QVERIFY(found.ChangeLines.isEmpty());
+    const std::vector<History::Record> records = bench.Records();
+    QCOMPARE(records.size(), size_t(1));
+    QCOMPARE(records[0].Outcome, History::FailedOutcome(Session::Messages::NoResponseNotPressed));
+
+    // No port at all: the connect's failure.
+    Bench gone;
+    Seen told;
+    const Workbench::BeforeWriteOutcome none =
+        gone.Transfers.ReadBeforeWrite({QStringLiteral("COM9"), gone.Temporary.path() + QStringLiteral("/none")},
+                                       BeforeWriteOf(Feeder(), Feeder()), told.Callbacks());
+    QCOMPARE(none.Status, Workbench::BeforeWriteStatus::ReadFailed);
+    QVERIFY(!none.Reason.isEmpty());
+    QCOMPARE(told.Failures.size(), 1);
+}

@@ -1,6 +1,7 @@
 // The window's side of the History page: what the page takes from the
 // window, the switch that leaves it out, the refresh after a transfer, and
 // a record's image opened as a new project.
+#include <QCheckBox>
 #include <QFileDialog>
 
 #include "core/model/SetupImage.h"
@@ -65,6 +66,10 @@ void TMVQ40Setup::InitHistory()
     window.Formats = Print.Formats;
     window.PrintTitle = BaseTitle;
     ui->History->Attach(std::move(window));
+    // The option of the window's Write, as the INI file set it.
+    QCheckBox* readFirst = ui->History->ReadBeforeWrite();
+    readFirst->setChecked(ReadBeforeWrite);
+    connect(readFirst, &QCheckBox::toggled, this, [this](bool on) { ReadBeforeWrite = on; });
 }
 
 void TMVQ40Setup::HistoryTransferEnded()

@@ -2,6 +2,7 @@
 
 #include <QAccessible>
 #include <QBuffer>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDateTime>
 #include <QDir>
@@ -115,6 +116,15 @@ HistoryPage::HistoryPage(QWidget* parent) : QWidget(parent)
     RecordButton = command(QStringLiteral("Re&cord..."), "ButtonHistoryRecord", 90);
     CompareButton = command(QStringLiteral("Compar&e..."), "ButtonHistoryCompare", 90);
 
+    // Below the commands, the option of the window's Write.
+    ReadBeforeWriteBox = new QCheckBox(QStringLiteral("Read the device &before each Write"), this);
+    ReadBeforeWriteBox->setObjectName(QStringLiteral("CheckBoxReadBeforeWrite"));
+    ReadBeforeWriteBox->setGeometry(20, 414, 300, 22);
+    ReadBeforeWriteBox->setAccessibleName(QStringLiteral("Read the device before each Write"));
+    ReadBeforeWriteBox->setAccessibleDescription(
+        QStringLiteral("Write reads the device first and asks before it writes over settings that are not the "
+                       "saved project"));
+
     setTabOrder(Scope, Filter);
     setTabOrder(Filter, Records);
     setTabOrder(Records, DetailsText);
@@ -122,6 +132,7 @@ HistoryPage::HistoryPage(QWidget* parent) : QWidget(parent)
     setTabOrder(PrintButton, OpenButton);
     setTabOrder(OpenButton, RecordButton);
     setTabOrder(RecordButton, CompareButton);
+    setTabOrder(CompareButton, ReadBeforeWriteBox);
 
     connect(Scope, &QComboBox::activated, this, &HistoryPage::Reload);
     connect(Filter, &QLineEdit::textChanged, this, &HistoryPage::Reload);

@@ -13,6 +13,7 @@
 #include "history/History.h"
 #include "io/PrintTexts.h"
 
+class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -66,6 +67,9 @@ class HistoryPage : public QWidget
     QTableView* Table() const { return Records; }
     QPlainTextEdit* Details() const { return DetailsText; }
     QLabel* ReadNote() const { return Note; }
+    // "Read the device before each Write": the window binds it to its
+    // option.
+    QCheckBox* ReadBeforeWrite() const { return ReadBeforeWriteBox; }
 
   private:
     void Reload();
@@ -102,4 +106,5 @@ class HistoryPage : public QWidget
     QPushButton* OpenButton = nullptr;
     QPushButton* RecordButton = nullptr;
     QPushButton* CompareButton = nullptr;
+    QCheckBox* ReadBeforeWriteBox = nullptr;
 };

@@ -1,10 +1,13 @@
 // Read and Write: the device exchanges behind the two buttons, and the
-// records they leave in the transfer history.
+// records they leave in the transfer history. With ReadBeforeWrite a Write
+// reads the device first, as a Read does but leaving the window's settings
+// as they are, and asks before it writes over settings that are not saved.
 #include <cstdio>
 
 #include "core/model/SettingNames.h"
 #include "core/model/SetupImage.h"
 #include "core/text/Cp1252.h"
+#include "io/ProjectFile.h"
 #include "session/Messages.h"
 #include "ui_MVQ40a.h"
 #include "window/MVQ40a.h"
@@ -28,6 +31,28 @@ void ShowActionPage(Ui::TMVQ40Setup& form)
     form.LabelStatTxtAction->setText(QString());
     form.LabelStatTxtAddress->setText(QString());
     form.NotebookStatus->setCurrentWidget(form.Action);
+}
+
+// How many of the settings a Write changes its question names in its
+// text; the details name them all.
+constexpr int QuestionLines = 12;
+
+// The question before a Write of settings with the description `written`
+// over settings the saved project of that description does not hold.
+QString BeforeWriteQuestion(const Workbench::BeforeWriteOutcome& found, const QString& written)
+{
+    QStringList lines;
+    lines << QStringLiteral("The device holds \"%1\",").arg(found.Description);
+    lines << (found.Found.Saved ? QStringLiteral("not the saved project %1.").arg(found.Found.Saved->FileName)
+                                : QStringLiteral("and no project is saved under \"%1\".").arg(written));
+    lines << QString();
+    lines << QStringLiteral("The Write changes %1 setting(s):").arg(found.Changes.size());
+    lines << found.ChangeLines.mid(0, QuestionLines);
+    if (found.ChangeLines.size() > QuestionLines)
+        lines << QStringLiteral("and %1 more (see the details)").arg(found.ChangeLines.size() - QuestionLines);
+    lines << QString();
+    lines << QStringLiteral("Write the settings to the device?");
+    return lines.join(QStringLiteral("\r\n"));
 }
 
 } // namespace
@@ -179,8 +204,8 @@ void TMVQ40Setup::ShowReadReport(const Workbench::ReadReport& report)
     }
     RefreshTitle();
     ShowReportBox(report.Shown, report.Text,
-                  report.Marks ? Workbench::JoinDetails({MarkReadDifferences(report.Same), report.Details})
-                               : report.Details);
+                  Workbench::JoinDetails({report.Marks ? MarkReadDifferences(report.Same) : QString(), report.Details,
+                                          HistoryPageNote(report.Kept)}));
     if (report.ScreenAfterBox)
         ScreenState = *report.ScreenAfterBox;
     if (report.Restore && ProjectCount() >= 1) {
@@ -217,14 +242,68 @@ void TMVQ40Setup::ButtonWriteClick()
     ProcessMessages();
 
     const Workbench::Port port = TransferPort(PortToOpen());
-    ShowWriteReport(
-        Transfers.Write(port, {SetupImage, CurrentProjectFile, {Model.Settings, Calibrate}}, LinkCallbacks(true)));
+    if (!ReadBeforeWrite || ReadBeforeWriteAllows(port))
+        ShowWriteReport(
+            Transfers.Write(port, {SetupImage, CurrentProjectFile, {Model.Settings, Calibrate}}, LinkCallbacks(true)));
     ClosePort();
     ui->NotebookStatus->setCurrentWidget(ui->Status);
     RefreshDataView();
 
     TargetActivity = TargetActivity::TargetIdle;
     UpdateControlStates();
+}
+
+std::optional<Workbench::SavedProject> TMVQ40Setup::SavedProjectOf(const ImageWords& image) const
+{
+    const int entry = FindProject(QString::fromStdU16String(Cp1252::DecodeString(DescriptionOf(image))));
+    const QString file = entry >= 0 ? ProjectFileOf(entry) : QString();
+    if (file.isEmpty())
+        return std::nullopt;
+    // As the file is now: another copy of the program may have saved it
+    // since the window read it. A file that cannot be read saves nothing.
+    const ProjectReadOutcome read = ReadProjectImage(ProgramDirectory + file, DefaultImage(Model.Settings));
+    if (read.Status != ProjectReadStatus::Read)
+        return std::nullopt;
+    return Workbench::SavedProject{read.Image, file};
+}
+
+bool TMVQ40Setup::ReadBeforeWriteAllows(const Workbench::Port& port)
+{
+    const Workbench::BeforeWriteInputs inputs{
+        SetupImage,
+        SavedProjectOf(SetupImage),
+        {Model.Settings, Calibrate},
+        CurrentProjectFile.isEmpty() ? QStringLiteral("window") : QStringLiteral("project ") + CurrentProjectFile};
+    // A failure is shown as a Read's, at its moment; the window's settings
+    // stay as they are.
+    const Workbench::BeforeWriteOutcome found = Transfers.ReadBeforeWrite(port, inputs, LinkCallbacks(true));
+    // The read is over: the port is closed before any message box, and
+    // opened again for the write.
+    ClosePort();
+    if (found.Status == Workbench::BeforeWriteStatus::ReadFailed) {
+        if (TargetVersion == 0)
+            ShowTargetNotFound(*ui);
+        return false;
+    }
+    // A close asked for during the read: nothing is written, the window
+    // closes once the Write has ended.
+    if (CloseRequests.Watch && CloseRequests.Watch->isActive())
+        return false;
+    if (found.Status == Workbench::BeforeWriteStatus::Write)
+        return true;
+    const bool yes = Env.Dialogs->QuestionBox(
+        BeforeWriteQuestion(found, QString::fromStdU16String(Cp1252::DecodeString(DescriptionOf(SetupImage)))),
+        Workbench::JoinDetails({found.ChangeLines.join(u'\n'), found.Found.Details}));
+    // The answer may have taken long: a close asked for meanwhile writes
+    // nothing either.
+    return yes && !(CloseRequests.Watch && CloseRequests.Watch->isActive());
+}
+
+QString TMVQ40Setup::HistoryPageNote(const History::AppendOutcome& kept) const
+{
+    if (!ui->History || kept.Status != History::AppendStatus::Appended)
+        return {};
+    return QStringLiteral("The History page shows the record of this %1.").arg(kept.Written.Operation);
 }
 
 void TMVQ40Setup::ShowWriteReport(const Workbench::WriteReport& report)
@@ -241,8 +320,8 @@ void TMVQ40Setup::ShowWriteReport(const Workbench::WriteReport& report)
     // The exchange is over: the port is closed before any message box.
     ClosePort();
     ui->LabelStatTxtAddress->setText(QStringLiteral("100%"));
-    ShowReportBox(report.Shown, report.Text,
-                  report.Shown == Workbench::Box::Error
-                      ? Workbench::JoinDetails({MarkVerifyErrors(written.readBack), report.Details})
-                      : report.Details);
+    ShowReportBox(
+        report.Shown, report.Text,
+        Workbench::JoinDetails({report.Shown == Workbench::Box::Error ? MarkVerifyErrors(written.readBack) : QString(),
+                                report.Details, HistoryPageNote(report.Kept)}));
 }

@@ -7,10 +7,13 @@
 // and the window without the page ([Setup] History=0).
 #include <QAccessible>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
@@ -18,10 +21,15 @@
 #include <QTest>
 #include <QTimer>
 
+#include <csignal>
+#include <utility>
+
 #include "SimulatedLine.h"
 #include "core/model/SetupImage.h"
 #include "core/project/IntelHex.h"
 #include "history/History.h"
+#include "history/TransferRecords.h"
+#include "session/Messages.h"
 #include "support/PdfWords.h"
 #include "support/ProjectFixture.h"
 #include "support/TestWindow.h"
@@ -40,7 +48,8 @@ const QString HistoryTab = QStringLiteral("    &History    ");
 class Bench
 {
   public:
-    explicit Bench(const QByteArray& iniExtra = {})
+    // realBoxes: the program's own message boxes instead of recorded ones.
+    explicit Bench(const QByteArray& iniExtra = {}, bool realBoxes = false)
     {
         TestFolder::WriteFile(Folder.Dir() + QStringLiteral("0001.DHX"),
                               HexFile(ProjectWith(QStringLiteral("Plant A"))));
@@ -48,6 +57,8 @@ class Bench
                         "\r\n[Setup]\r\nCommPort=COM3\r\n" + iniExtra);
         Environment env = Folder.Env();
         env.HistoryPage = true;
+        if (realBoxes)
+            env.Dialogs = nullptr;
         env.LinkLine = [this] {
             auto line = std::make_unique<Zqt52::SimulatedLine>();
             line->Engine.Memory = NextMemory;
@@ -221,6 +232,21 @@ class HistoryPageTest : public QObject
     void damagedHistory();
     void historyOff_data();
     void historyOff();
+    void readBeforeWriteAsks_data();
+    void readBeforeWriteAsks();
+    void readBeforeWriteWithoutQuestion_data();
+    void readBeforeWriteWithoutQuestion();
+    void readBeforeWriteThatFails();
+    void readBeforeWriteOfAnUnsavedProject();
+    void readBeforeWriteOfManyChanges();
+    void readBeforeWriteClosed_data();
+    void readBeforeWriteClosed();
+    void readBeforeWriteAsTheUserSeesIt_data();
+    void readBeforeWriteAsTheUserSeesIt();
+    void readBoxTellsThePage_data();
+    void readBoxTellsThePage();
+    void readBeforeWriteKeptInTheIni_data();
+    void readBeforeWriteKeptInTheIni();
 };
 
 void HistoryPageTest::tableAndDetailsAsTheCommandLine()
@@ -568,6 +594,7 @@ void HistoryPageTest::readersFindEveryControl()
         {"ButtonHistoryOpen", QAccessible::Button, "Open as project", nullptr},
         {"ButtonHistoryRecord", QAccessible::Button, "Record", nullptr},
         {"ButtonHistoryCompare", QAccessible::Button, "Compare", nullptr},
+        {"CheckBoxReadBeforeWrite", QAccessible::CheckBox, "Read the device before each Write", nullptr},
     };
     for (const auto& control : expected) {
         QWidget* widget = bench.Page().findChild<QWidget*>(QString::fromLatin1(control.Control));
@@ -690,6 +717,352 @@ void HistoryPageTest::historyOff()
     const QSize master = f.Master->size();
     f.TabSetMain->setCurrentIndex(3);
     QCOMPARE(f.History->size(), master);
+}
+
+namespace
+{
+
+const QString WrittenOk = QStringLiteral("All data is written to target   \r\n");
+
+// The history's records, oldest first.
+std::vector<History::Record> RecordsOf(const Bench& bench)
+{
+    return History::ReadRecords(bench.HistoryFolder()).All;
+}
+
+// `history N` of mvq40-cli: the value of field `key`.
+QString CliField(const Bench& bench, int number, const QString& key)
+{
+    for (const QString& line : bench.Cli({QStringLiteral("history"), QString::number(number)}))
+        if (line.startsWith(key + QStringLiteral(": ")))
+            return line.mid(key.size() + 2);
+    return QStringLiteral("(no %1)").arg(key);
+}
+
+} // namespace
+
+void HistoryPageTest::readBeforeWriteAsks_data()
+{
+    QTest::addColumn<QByteArray>("ini");
+    QTest::addColumn<bool>("yes");
+    QTest::addColumn<bool>("page");
+    QTest::newRow("cancel") << QByteArray("ReadBeforeWrite=1\r\n") << false << true;
+    QTest::newRow("yes") << QByteArray("ReadBeforeWrite=1\r\n") << true << true;
+    // The option is the INI file's where the page is left out.
+    QTest::newRow("without the page, cancel") << QByteArray("ReadBeforeWrite=1\r\nHistory=0\r\n") << false << false;
+    QTest::newRow("without the page, yes") << QByteArray("ReadBeforeWrite=1\r\nHistory=0\r\n") << true << false;
+}
+
+// The device holds "Plant A" with another minimum voltage than its saved
+// project: a Write of the project asks first, naming the device's
+// description and the setting it changes; Cancel leaves the device as it
+// was, Yes writes, the read before it the as-found of the write.
+void HistoryPageTest::readBeforeWriteAsks()
+{
+    QFETCH(QByteArray, ini);
+    QFETCH(bool, yes);
+    QFETCH(bool, page);
+    Bench bench(ini);
+    QCOMPARE(bench.F().History != nullptr, page);
+    if (page)
+        QVERIFY(bench.Page().ReadBeforeWrite()->isChecked());
+    const ImageWords device = ProjectWith(QStringLiteral("Plant A"), 10);
+    bench.Line->Engine.Memory = device;
+    bench.Folder.Dialogs->Answer = yes;
+    bench.W().ButtonWriteClick();
+
+    const QList<RecordedBox>& boxes = bench.Folder.Dialogs->Boxes;
+    QVERIFY(!boxes.isEmpty());
+    QCOMPARE(boxes[0].Kind, IDialogs::Kind::Question);
+    const QString change = QStringLiteral("Master / Voltage / Min. limit: -10 % (device) -> OFF (project 0001.DHX)");
+    QCOMPARE(boxes[0].Text, QStringLiteral("The device holds \"Plant A\",\r\nnot the saved project 0001.DHX.\r\n\r\n"
+                                           "The Write changes 1 setting(s):\r\n") +
+                                change + QStringLiteral("\r\n\r\nWrite the settings to the device?"));
+    QVERIFY2(boxes[0].Details.startsWith(change + QStringLiteral("\n\nThe device does not hold the saved project")),
+             qPrintable(boxes[0].Details));
+
+    const std::vector<History::Record> records = RecordsOf(bench);
+    QVERIFY(!records.empty());
+    QCOMPARE(records[0].Operation, QStringLiteral("read"));
+    QCOMPARE(records[0].Sha256, History::Sha256Of(device));
+    if (!yes) {
+        // Nothing written: the device, the history and the boxes say so.
+        QVERIFY(bench.Line->Engine.Memory == device);
+        QCOMPARE(int(records.size()), 1);
+        QCOMPARE(boxes.size(), 1);
+        return;
+    }
+    QVERIFY(bench.Line->Engine.Memory == ProjectWith(QStringLiteral("Plant A")));
+    QCOMPARE(int(records.size()), 3);
+    QCOMPARE(records[2].Outcome, QStringLiteral("written and verified"));
+    QCOMPARE(records[2].AsFound, records[0].Id);
+    // As the command line shows the same history.
+    QCOMPARE(CliField(bench, 3, QStringLiteral("asFound")), CliField(bench, 1, QStringLiteral("id")));
+    QCOMPARE(boxes.size(), 2);
+    QCOMPARE(boxes[1].Text, WrittenOk);
+    QCOMPARE(boxes[1].Details, page ? QStringLiteral("The History page shows the record of this write.") : QString());
+}
+
+void HistoryPageTest::readBeforeWriteWithoutQuestion_data()
+{
+    QTest::addColumn<QByteArray>("ini");
+    QTest::addColumn<ImageWords>("device");
+    // Whether the Write read the device first.
+    QTest::addColumn<bool>("read");
+    ImageWords erased{};
+    erased.fill(0xFFFF);
+    const QByteArray on("ReadBeforeWrite=1\r\n");
+    QTest::newRow("option off") << QByteArray() << ProjectWith(QStringLiteral("Plant B"), 10) << false;
+    QTest::newRow("option off in the file")
+        << QByteArray("ReadBeforeWrite=0\r\n") << ProjectWith(QStringLiteral("Plant B"), 10) << false;
+    QTest::newRow("blank device") << on << erased << true;
+    QTest::newRow("holds the saved project") << on << ProjectWith(QStringLiteral("Plant A")) << true;
+}
+
+// A Write that asks nothing: the option off (no read, as ever), a blank
+// device, a device that holds the saved project.
+void HistoryPageTest::readBeforeWriteWithoutQuestion()
+{
+    QFETCH(QByteArray, ini);
+    QFETCH(ImageWords, device);
+    QFETCH(bool, read);
+    Bench bench(ini);
+    bench.Line->Engine.Memory = device;
+    bench.W().ButtonWriteClick();
+    QCOMPARE(bench.Folder.Dialogs->Texts(), QStringList{WrittenOk});
+    QVERIFY(bench.Line->Engine.Memory == ProjectWith(QStringLiteral("Plant A")));
+    const std::vector<History::Record> records = RecordsOf(bench);
+    QCOMPARE(int(records.size()), read ? 3 : 2);
+    QCOMPARE(records[0].Operation, read ? QStringLiteral("read") : QStringLiteral("write"));
+    QCOMPARE(records.back().AsFound, read ? records[0].Id : QString());
+}
+
+// The read before the Write falls silent: its box is a Read's, and nothing
+// is asked or written.
+void HistoryPageTest::readBeforeWriteThatFails()
+{
+    Bench bench("ReadBeforeWrite=1\r\n");
+    Zqt52::Options options;
+    options.SilentReadFrom = 64;
+    bench.Line->Engine = Zqt52::Unit(options);
+    const ImageWords device = ProjectWith(QStringLiteral("Plant B"), 10);
+    bench.Line->Engine.Memory = device;
+    bench.W().ButtonWriteClick();
+    QCOMPARE(bench.Folder.Dialogs->Texts(), QStringList{Session::Messages::NoResponseNotPressed});
+    QVERIFY(bench.Line->Engine.Memory == device);
+    const std::vector<History::Record> records = RecordsOf(bench);
+    QCOMPARE(int(records.size()), 1);
+    QCOMPARE(records[0].Outcome, History::FailedOutcome(Session::Messages::NoResponseNotPressed));
+}
+
+// Settings under a description no project is saved under: the question
+// says so, and names the window's side of each change.
+void HistoryPageTest::readBeforeWriteOfAnUnsavedProject()
+{
+    Bench bench("ReadBeforeWrite=1\r\n");
+    // Read from a device that holds them.
+    bench.Read(ProjectWith(QStringLiteral("Plant Z")));
+    bench.Line->Engine.Memory = ProjectWith(QStringLiteral("Plant B"));
+    bench.Folder.Dialogs->Boxes.clear();
+    bench.W().ButtonWriteClick();
+    const QList<RecordedBox>& boxes = bench.Folder.Dialogs->Boxes;
+    QCOMPARE(boxes.size(), 1);
+    QCOMPARE(boxes[0].Kind, IDialogs::Kind::Question);
+    QCOMPARE(boxes[0].Text.section(QStringLiteral("\r\n"), 0, 4),
+             QStringLiteral("The device holds \"Plant B\",\r\nand no project is saved under \"Plant Z\".\r\n\r\n"
+                            "The Write changes 1 setting(s):\r\n"
+                            "Master / Desciption: \"Plant B\" (device) -> \"Plant Z\" (window)"));
+    QVERIFY(bench.Line->Engine.Memory == ProjectWith(QStringLiteral("Plant B")));
+}
+
+// More changes than the question's text holds: the first of them, how many
+// more, and every one in the details.
+void HistoryPageTest::readBeforeWriteOfManyChanges()
+{
+    Bench bench("ReadBeforeWrite=1\r\n");
+    ImageWords device = ProjectWith(QStringLiteral("Plant A"));
+    for (int word = 1; word < 30; ++word)
+        device[size_t(word)] ^= 0x0101;
+    bench.Line->Engine.Memory = device;
+    bench.W().ButtonWriteClick();
+    const QList<RecordedBox>& boxes = bench.Folder.Dialogs->Boxes;
+    QCOMPARE(boxes.size(), 1);
+    const QStringList text = boxes[0].Text.split(QStringLiteral("\r\n"));
+    const QStringList details = boxes[0].Details.section(QStringLiteral("\n\n"), 0, 0).split(u'\n');
+    QVERIFY2(details.size() > 12, qPrintable(boxes[0].Details));
+    QCOMPARE(text[3], QStringLiteral("The Write changes %1 setting(s):").arg(details.size()));
+    QCOMPARE(text.mid(4, 12), details.mid(0, 12));
+    QCOMPARE(text[16], QStringLiteral("and %1 more (see the details)").arg(details.size() - 12));
+    QCOMPARE(text.size(), 19);
+    for (const QString& line : details)
+        QVERIFY2(line.endsWith(QStringLiteral(" (project 0001.DHX)")), qPrintable(line));
+}
+
+void HistoryPageTest::readBeforeWriteClosed_data()
+{
+    QTest::addColumn<bool>("bySignal");
+    QTest::addColumn<bool>("whileAsked");
+    QTest::newRow("closed during the read") << false << false;
+    QTest::newRow("a signal during the read") << true << false;
+    QTest::newRow("closed while asked, then Yes") << false << true;
+}
+
+// A close asked for during the read before a Write, or while its question
+// is open: nothing is written, and the window closes once the Write has
+// ended.
+void HistoryPageTest::readBeforeWriteClosed()
+{
+    QFETCH(bool, bySignal);
+    QFETCH(bool, whileAsked);
+    Bench bench("ReadBeforeWrite=1\r\n");
+    bench.W().show();
+    QVERIFY(QTest::qWaitForWindowExposed(&bench.W()));
+    const ImageWords device = ProjectWith(QStringLiteral("Plant B"), 10);
+    bench.Line->Engine.Memory = device;
+    const auto close = [&] {
+        if (bySignal)
+            bench.W().CloseBySignal(SIGTERM);
+        else
+            bench.W().close();
+    };
+    bool closed = false;
+    if (whileAsked) {
+        bench.Folder.Dialogs->Answer = true;
+        bench.Folder.Dialogs->Shown = [&](const RecordedBox& box) {
+            if (box.Kind == IDialogs::Kind::Question && !std::exchange(closed, true))
+                close();
+        };
+    } else {
+        // In the middle of the read: at its fifth block.
+        Zqt52::Options options;
+        options.Script = [&](std::string_view request) -> std::optional<std::string> {
+            if (request.substr(0, 3) == "r20" && !std::exchange(closed, true))
+                QTimer::singleShot(0, &bench.W(), close);
+            return std::nullopt;
+        };
+        bench.Line->Engine = Zqt52::Unit(options);
+        bench.Line->Engine.Memory = device;
+    }
+    bench.W().ButtonWriteClick();
+    QVERIFY(closed);
+    QVERIFY(bench.Line->Engine.Memory == device);
+    const std::vector<History::Record> records = RecordsOf(bench);
+    QCOMPARE(int(records.size()), 1);
+    QCOMPARE(records[0].Operation, QStringLiteral("read"));
+    QCOMPARE(bench.Folder.Dialogs->Texts().size(), whileAsked ? 1 : 0);
+    QTRY_VERIFY(!bench.W().isVisible());
+}
+
+void HistoryPageTest::readBeforeWriteAsTheUserSeesIt_data()
+{
+    QTest::addColumn<bool>("yes");
+    QTest::newRow("Escape") << false;
+    QTest::newRow("Yes") << true;
+}
+
+// The program's own box: Yes and Cancel, Cancel the default and the
+// answer of Escape.
+void HistoryPageTest::readBeforeWriteAsTheUserSeesIt()
+{
+    QFETCH(bool, yes);
+    Bench bench("ReadBeforeWrite=1\r\n", true);
+    const ImageWords device = ProjectWith(QStringLiteral("Plant A"), 10);
+    bench.Line->Engine.Memory = device;
+    // Each box as it opens (the Write runs the window's messages before
+    // its read already): what the question shows, then the answer.
+    QStringList questions;
+    QStringList others;
+    QTimer watch;
+    QPointer<QMessageBox> answered;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || box == answered)
+            return;
+        answered = box;
+        if (box->icon() != QMessageBox::Question) {
+            others << box->text();
+            box->accept();
+            return;
+        }
+        questions << box->text().section(u'\r', 0, 0)
+                  << QString::number(box->standardButtons() == (QMessageBox::Yes | QMessageBox::Cancel))
+                  << QString::number(box->defaultButton() == box->button(QMessageBox::Cancel))
+                  << box->detailedText().section(u':', 0, 0);
+        if (yes)
+            box->button(QMessageBox::Yes)->click();
+        else
+            QTest::keyClick(box, Qt::Key_Escape);
+    });
+    watch.start(10);
+    bench.W().ButtonWriteClick();
+    watch.stop();
+    QCOMPARE(questions, (QStringList{QStringLiteral("The device holds \"Plant A\","), QStringLiteral("1"),
+                                     QStringLiteral("1"), QStringLiteral("Master / Voltage / Min. limit")}));
+    QCOMPARE(others, yes ? QStringList{WrittenOk} : QStringList());
+    QVERIFY(bench.Line->Engine.Memory == (yes ? ProjectWith(QStringLiteral("Plant A")) : device));
+    QCOMPARE(int(RecordsOf(bench).size()), yes ? 3 : 1);
+}
+
+void HistoryPageTest::readBoxTellsThePage_data()
+{
+    QTest::addColumn<QByteArray>("ini");
+    QTest::addColumn<bool>("page");
+    QTest::newRow("with the page") << QByteArray() << true;
+    QTest::newRow("without the page") << QByteArray("History=0\r\n") << false;
+}
+
+// The box that ends a complete Read says where its record went and, with
+// the History page, that the page shows it.
+void HistoryPageTest::readBoxTellsThePage()
+{
+    QFETCH(QByteArray, ini);
+    QFETCH(bool, page);
+    Bench bench(ini);
+    bench.Read(ProjectWith(QStringLiteral("Plant A")));
+    const QString details = bench.Folder.Dialogs->Boxes.last().Details;
+    const std::vector<History::Record> records = RecordsOf(bench);
+    QCOMPARE(int(records.size()), 1);
+    const QString where =
+        QStringLiteral("The record of this read is in %1,\nits image in %2.")
+            .arg(bench.HistoryFolder() + QStringLiteral("history.jsonl"), bench.HistoryFolder() + records[0].Image);
+    QCOMPARE(details, QStringLiteral("The device holds the saved project 0001.DHX.\n\n") + where +
+                          (page ? QStringLiteral("\n\nThe History page shows the record of this read.") : QString()));
+}
+
+void HistoryPageTest::readBeforeWriteKeptInTheIni_data()
+{
+    QTest::addColumn<QByteArray>("ini");
+    QTest::addColumn<bool>("click");
+    // The line the file holds after the close; empty: none.
+    QTest::addColumn<QByteArray>("line");
+    QTest::newRow("off, untouched") << QByteArray() << false << QByteArray();
+    QTest::newRow("turned on") << QByteArray() << true << QByteArray("ReadBeforeWrite=1");
+    QTest::newRow("on, untouched") << QByteArray("ReadBeforeWrite=1\r\n") << false << QByteArray("ReadBeforeWrite=1");
+    QTest::newRow("turned off") << QByteArray("ReadBeforeWrite=1\r\n") << true << QByteArray("ReadBeforeWrite=0");
+}
+
+// The check box as the user clicks it, and the INI file after the close.
+void HistoryPageTest::readBeforeWriteKeptInTheIni()
+{
+    QFETCH(QByteArray, ini);
+    QFETCH(bool, click);
+    QFETCH(QByteArray, line);
+    Bench bench(ini);
+    QCheckBox* box = bench.Page().ReadBeforeWrite();
+    bench.OpenPage();
+    if (click) {
+        const bool was = box->isChecked();
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2));
+        QCOMPARE(box->isChecked(), !was);
+    }
+    bench.W().ButtonExitClick();
+    QTRY_VERIFY(!bench.W().isVisible());
+    const QByteArray file = TestFolder::ReadFile(bench.Folder.Ini());
+    QVERIFY2(file.contains("CommPort=COM3"), file.constData());
+    if (line.isEmpty())
+        QVERIFY2(!file.contains("ReadBeforeWrite"), file.constData());
+    else
+        QVERIFY2(file.contains(line + "\r\n") && file.count("ReadBeforeWrite") == 1, file.constData());
 }
 
 QTEST_MAIN(HistoryPageTest)

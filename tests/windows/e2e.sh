@@ -83,6 +83,15 @@ cli set "$(winpath "$work/Łódź.DHX")" -o "$(winpath "$work/Süd.DHX")" \
   'Master / Desciption=Feeder Süd' 'Master / Voltage / Nominal=400 VAC' >"$work/set.txt" 2>&1
 check "set a non-ASCII description" test -s "$work/Süd.DHX"
 
+# A console shows the description's letters whatever its code page: Wine
+# gives the program a console of its own on a terminal (script makes
+# one), and writes what it shows there in the terminal's UTF-8; its
+# cursor moves are taken out, a move to the right as blanks.
+LC_ALL=C.UTF-8 script -qec "timeout 60 wine '$copy/mvq40-cli.exe' show '$(winpath "$work/Süd.DHX")'" /dev/null \
+  </dev/null >"$work/console.raw" 2>&1
+perl -pe 's/\e\[(\d*)C/" " x ($1 || 1)/ge; s/\e\[[0-9;?]*[a-zA-Z]//g; s/\r//g' "$work/console.raw" >"$work/console.txt"
+check "a console shows a non-ASCII description" contains "$work/console.txt" 'Master / Desciption: "Feeder Süd"'
+
 cli write "$(winpath "$work/Süd.DHX")" >"$work/write.txt" 2>&1
 check "write with verify" contains "$work/write.txt" "is written to the device and verified"
 

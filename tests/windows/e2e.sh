@@ -108,6 +108,18 @@ cli history >"$work/history.txt" 2>&1
 check "history lists the write" contains "$work/history.txt" 'written and verified'
 
 # --- The window --------------------------------------------------------------
+# The program's windows on the screen: the main window and its boxes all
+# have "MVQ40 Setup" in their titles. Each step waits for the box it
+# brings, however long the transfer takes on a loaded machine, rather
+# than for a fixed time.
+windows_shown() { xdotool search --onlyvisible --name 'MVQ40 Setup' 2>/dev/null | wc -l; }
+await_windows() { # COUNT: up to a minute
+  for _ in $(seq 300); do
+    [[ $(windows_shown) -eq $1 ]] && return 0
+    sleep 0.2
+  done
+  return 1
+}
 rm -f "$copy"/*.DHX
 wine "$copy/mvq40-setup.exe" >"$work/window.log" 2>&1 &
 window=
@@ -118,22 +130,19 @@ for _ in $(seq 100); do
 done
 check "the window shows" test -n "$window"
 if [[ -n $window ]]; then
-  sleep 1
+  await_windows 1
   xdotool windowfocus --sync "$window" 2>/dev/null
   # Read (Alt+R) and its box ("All data is read from Target"), then Save
   # (Alt+S) into the program folder and its box.
   xdotool key --window "$window" alt+r
-  sleep 3
+  await_windows 2
   import -window root "$work/read.png" 2>/dev/null
   xdotool key Return
-  sleep 1
+  await_windows 1
   xdotool key --window "$window" alt+s
-  for _ in $(seq 50); do
-    compgen -G "$copy/*.DHX" >/dev/null && break
-    sleep 0.2
-  done
-  sleep 1
+  await_windows 2
   xdotool key Return
+  await_windows 1
   saved=$(compgen -G "$copy/*.DHX" | head -1)
   check "the window reads the device and saves it as a project" test -n "$saved"
   if [[ -n $saved ]]; then

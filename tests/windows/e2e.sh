@@ -75,6 +75,11 @@ cli() { timeout 60 wine "$copy/mvq40-cli.exe" "$@"; }
 cli identify >"$work/identify.txt" 2>&1
 check "identify" contains "$work/identify.txt" "ZQT52 software version 1 on COM1"
 
+# The port list: COM1, which Wine has, may be opened (Windows gives
+# serial ports no rights by user).
+cli ports >"$work/ports.txt" 2>&1
+check "ports lists COM1 as one that may be opened" grep -q '^\\\\\.\\COM1  COM1 .* may be opened'$'\r''$' "$work/ports.txt"
+
 cli read -o "$(winpath "$work/Łódź.DHX")" >"$work/read.txt" 2>&1
 check "read to a file of a non-ASCII name" test -s "$work/Łódź.DHX"
 check "read shows the device's description" contains "$work/read.txt" 'Riverside substation'

@@ -18,8 +18,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 repo=$PWD
 
-jobs_qt=${MVQ_QT_JOBS:-8}
-jobs=${MVQ_JOBS:-6}
+jobs_qt=${MVQ_QT_JOBS:-$(nproc)}
+jobs=${MVQ_JOBS:-$(nproc)}
 cache_root=${MVQ_QT_CACHE:-/var/cache/mvq40-setup}
 toolchain=$repo/cmake/mingw-w64-x86_64.cmake
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: the suite, the same suite under
 # AddressSanitizer and UndefinedBehaviorSanitizer, and a short smoke run of
-# each fuzz harness. MVQ_QUICK=1 runs the plain suite only.
+# each fuzz harness; then the Windows build and its tests under Wine
+# (tests/windows/run.sh). MVQ_QUICK=1 runs the plain suite only.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -11,9 +12,9 @@ else
   scripts/install-deps.sh --fuzz
 fi
 
-# As many tests at a time as the machine has cores; a failed test's
-# output is kept in the log.
-jobs=$(nproc)
+# As many tests at a time as the machine has cores (MVQ_JOBS sets
+# another number); a failed test's output is kept in the log.
+jobs=${MVQ_JOBS:-$(nproc)}
 
 cmake --preset default >/dev/null
 cmake --build --preset default
@@ -29,4 +30,9 @@ if [[ "${MVQ_QUICK:-0}" != 1 ]]; then
   cmake --preset fuzz -DMVQ_FUZZ_SECONDS="${MVQ_FUZZ_SECONDS:-10}" >/dev/null
   cmake --build --preset fuzz --target fuzzers
   ctest --test-dir build-fuzz -L fuzz --output-on-failure -j "$jobs"
+fi
+
+if [[ "${MVQ_QUICK:-0}" != 1 ]]; then
+  echo "== Windows build and its tests under Wine"
+  MVQ_JOBS=$jobs MVQ_QT_JOBS=${MVQ_QT_JOBS:-$jobs} tests/windows/run.sh
 fi

@@ -65,6 +65,11 @@ for case in read write-verify; do
   wall_ratio=$(awk -v t="$wall" -v f="$floor" 'BEGIN {printf "%.4f", t / f}')
   echo "BENCH wine $case runs=$(wc -l <"$work/wall") transfer_ms=$transfer wall_ms=$wall floor_ms=$floor process/floor=$wall_ratio"
   verdict=met
+  # No run that finished is no figure, and no goal met.
+  if [[ ! -s $work/transfer ]]; then
+    verdict="MISSED (no run finished)"
+    status=2
+  fi
   awk -v r="$ratio" 'BEGIN {exit !(r <= 1.03)}' || { verdict=MISSED; status=2; }
   echo "GOAL wine $case transfer/floor $ratio <= 1.03 $verdict"
 done

@@ -19,6 +19,7 @@
 #include "io/ProgramFolder.h"
 #include "io/Regional.h"
 #include "io/SafeFile.h"
+#include "io/StreamText.h"
 #include "session/Trace.h"
 
 namespace
@@ -67,7 +68,7 @@ QString TerminalText(const QString& message)
 void WriteText(FILE* stream, const QString& text)
 {
     const QByteArray bytes = text.toUtf8();
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
+    WriteStreamBytes(stream, bytes.constData(), size_t(bytes.size()));
 }
 
 Cli::Cli(CliOptions options) : Options(std::move(options)), Settings(LocalizedCatalogue(UserDecimalSeparator()))
@@ -229,7 +230,7 @@ int Cli::Fail(int status, const QString& message)
 void Cli::WriteOut(const QByteArray& bytes)
 {
     errno = 0;
-    if (std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout) != size_t(bytes.size()) &&
+    if (WriteStreamBytes(stdout, bytes.constData(), size_t(bytes.size())) != size_t(bytes.size()) &&
         StdoutFailure.isEmpty())
         StdoutFailure = SystemReason(errno ? errno : EIO);
 }

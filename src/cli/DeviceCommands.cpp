@@ -20,6 +20,7 @@
 #include "core/text/Cp1252.h"
 #include "core/wire/LinkFormat.h"
 #include "io/FilePaths.h"
+#include "session/DeviceAccess.h"
 #include "session/DeviceSession.h"
 #include "session/Messages.h"
 #include "session/PortNames.h"
@@ -536,7 +537,7 @@ int Cli::Ports()
     // The serial ports the system has now.
     QJsonArray present;
     for (const PortHelp::PresentPort& port : PortHelp::PresentPorts()) {
-        const bool mayOpen = ::access(port.Device.c_str(), R_OK | W_OK) == 0;
+        const bool mayOpen = Session::MayOpenDevice(port.Device);
         const QString path = QString::fromStdString(port.Path);
         const QString device = QString::fromStdString(port.Device);
         const QString description = QString::fromStdString(port.Description);

@@ -12,6 +12,7 @@
 #include "cli/PdfPainting.h"
 #include "io/CommandLine.h"
 #include "io/ProgramFolder.h"
+#include "io/StreamText.h"
 
 namespace
 {
@@ -38,7 +39,7 @@ int Refuse(bool json, const QString& message, bool usage)
     if (json) {
         const QJsonObject document{{QStringLiteral("status"), CliBadInput}, {QStringLiteral("error"), message}};
         const QByteArray bytes = QJsonDocument(document).toJson(QJsonDocument::Indented);
-        std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
+        WriteStreamBytes(stdout, bytes.constData(), size_t(bytes.size()));
     }
     return CliBadInput;
 }

@@ -59,21 +59,6 @@ QString UserDataFolder()
     return UserDataFolderOf(qgetenv("XDG_DATA_HOME"), qgetenv("HOME"), passwdHome);
 }
 
-QString ProgramDirectoryOf(const QString& executablePath)
-{
-    const int cut = executablePath.lastIndexOf(QLatin1Char('/'));
-    return executablePath.left(cut + 1);
-}
-
-QString IniPathOf(const QString& executablePath)
-{
-    const int nameStart = executablePath.lastIndexOf(QLatin1Char('/')) + 1;
-    const int dot = executablePath.lastIndexOf(QLatin1Char('.'));
-    if (dot >= nameStart)
-        return executablePath.left(dot) + QStringLiteral(".INI");
-    return executablePath + QStringLiteral(".INI");
-}
-
 ProgramFolder ChooseProgramFolder(const QString& executablePath, const QString& userDataFolder)
 {
     ProgramFolder folder;

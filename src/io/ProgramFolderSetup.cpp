@@ -1,7 +1,22 @@
 // The program folder at the start of a program, the same on every
 // system: chosen from the executable and the per-user folder, which is
-// made when it is missing.
+// made when it is missing; the executable's folder and INI file by name.
 #include "io/ProgramFolder.h"
+
+QString ProgramDirectoryOf(const QString& executablePath)
+{
+    const int cut = executablePath.lastIndexOf(QLatin1Char('/'));
+    return executablePath.left(cut + 1);
+}
+
+QString IniPathOf(const QString& executablePath)
+{
+    const int nameStart = executablePath.lastIndexOf(QLatin1Char('/')) + 1;
+    const int dot = executablePath.lastIndexOf(QLatin1Char('.'));
+    if (dot >= nameStart)
+        return executablePath.left(dot) + QStringLiteral(".INI");
+    return executablePath + QStringLiteral(".INI");
+}
 
 bool MakeProgramFolder(ProgramFolder& folder)
 {

@@ -17,6 +17,11 @@ bool MayAccessDevice(const QString& device)
     return errno != EACCES && errno != EPERM && errno != EROFS;
 }
 
+bool MayOpenDevice(const std::string& device)
+{
+    return ::access(device.c_str(), R_OK | W_OK) == 0;
+}
+
 // The port layer turns a name into bytes as UTF-8, which cannot carry a
 // byte that is not part of UTF-8 (a folder copied from an old memory
 // stick, "caf\xe9/"), so such a device is handed over by its real path

@@ -5,11 +5,17 @@
 
 #include <QString>
 
+#include <string>
+
 namespace Session
 {
 
 // True unless the device refuses this user access.
 bool MayAccessDevice(const QString& device);
+
+// True when this user may open the device (its path's bytes) for reading
+// and writing, as the port list tells it.
+bool MayOpenDevice(const std::string& device);
 
 // The name under which the port layer opens a device, valid while this
 // object lives.

@@ -10,6 +10,12 @@ bool MayAccessDevice(const QString&)
     return true;
 }
 
+// Any user may open a present port that no other program holds.
+bool MayOpenDevice(const std::string&)
+{
+    return true;
+}
+
 // The port layer takes the program's wide-character names as they are.
 PortLayerName::PortLayerName(const QString& device) : Name(device) {}
 

@@ -75,6 +75,11 @@ cli() { timeout 60 wine "$copy/mvq40-cli.exe" "$@"; }
 cli identify >"$work/identify.txt" 2>&1
 check "identify" contains "$work/identify.txt" "ZQT52 software version 1 on COM1"
 
+# The port list: COM1, which Wine has, may be opened (Windows gives
+# serial ports no rights by user).
+cli ports >"$work/ports.txt" 2>&1
+check "ports lists COM1 as one that may be opened" grep -q '^\\\\\.\\COM1  COM1 .* may be opened'$'\r''$' "$work/ports.txt"
+
 cli read -o "$(winpath "$work/Łódź.DHX")" >"$work/read.txt" 2>&1
 check "read to a file of a non-ASCII name" test -s "$work/Łódź.DHX"
 check "read shows the device's description" contains "$work/read.txt" 'Riverside substation'
@@ -82,6 +87,15 @@ check "read shows the device's description" contains "$work/read.txt" 'Riverside
 cli set "$(winpath "$work/Łódź.DHX")" -o "$(winpath "$work/Süd.DHX")" \
   'Master / Desciption=Feeder Süd' 'Master / Voltage / Nominal=400 VAC' >"$work/set.txt" 2>&1
 check "set a non-ASCII description" test -s "$work/Süd.DHX"
+
+# A console shows the description's letters whatever its code page: Wine
+# gives the program a console of its own on a terminal (script makes
+# one), and writes what it shows there in the terminal's UTF-8; its
+# cursor moves are taken out, a move to the right as blanks.
+LC_ALL=C.UTF-8 script -qec "timeout 60 wine '$copy/mvq40-cli.exe' show '$(winpath "$work/Süd.DHX")'" /dev/null \
+  </dev/null >"$work/console.raw" 2>&1
+perl -pe 's/\e\[(\d*)C/" " x ($1 || 1)/ge; s/\e\[[0-9;?]*[a-zA-Z]//g; s/\r//g' "$work/console.raw" >"$work/console.txt"
+check "a console shows a non-ASCII description" contains "$work/console.txt" 'Master / Desciption: "Feeder Süd"'
 
 cli write "$(winpath "$work/Süd.DHX")" >"$work/write.txt" 2>&1
 check "write with verify" contains "$work/write.txt" "is written to the device and verified"
@@ -99,6 +113,18 @@ cli history >"$work/history.txt" 2>&1
 check "history lists the write" contains "$work/history.txt" 'written and verified'
 
 # --- The window --------------------------------------------------------------
+# The program's windows on the screen: the main window and its boxes all
+# have "MVQ40 Setup" in their titles. Each step waits for the box it
+# brings, however long the transfer takes on a loaded machine, rather
+# than for a fixed time.
+windows_shown() { xdotool search --onlyvisible --name 'MVQ40 Setup' 2>/dev/null | wc -l; }
+await_windows() { # COUNT: up to a minute
+  for _ in $(seq 300); do
+    [[ $(windows_shown) -eq $1 ]] && return 0
+    sleep 0.2
+  done
+  return 1
+}
 rm -f "$copy"/*.DHX
 wine "$copy/mvq40-setup.exe" >"$work/window.log" 2>&1 &
 window=
@@ -109,22 +135,19 @@ for _ in $(seq 100); do
 done
 check "the window shows" test -n "$window"
 if [[ -n $window ]]; then
-  sleep 1
+  await_windows 1
   xdotool windowfocus --sync "$window" 2>/dev/null
   # Read (Alt+R) and its box ("All data is read from Target"), then Save
   # (Alt+S) into the program folder and its box.
   xdotool key --window "$window" alt+r
-  sleep 3
+  await_windows 2
   import -window root "$work/read.png" 2>/dev/null
   xdotool key Return
-  sleep 1
+  await_windows 1
   xdotool key --window "$window" alt+s
-  for _ in $(seq 50); do
-    compgen -G "$copy/*.DHX" >/dev/null && break
-    sleep 0.2
-  done
-  sleep 1
+  await_windows 2
   xdotool key Return
+  await_windows 1
   saved=$(compgen -G "$copy/*.DHX" | head -1)
   check "the window reads the device and saves it as a project" test -n "$saved"
   if [[ -n $saved ]]; then

@@ -12,9 +12,10 @@ else
   scripts/install-deps.sh --fuzz
 fi
 
-# As many tests at a time as the machine has cores (MVQ_JOBS sets
-# another number); a failed test's output is kept in the log.
-jobs=${MVQ_JOBS:-$(nproc)}
+# As many tests at a time as the machine has cores, at most 8 (MVQ_JOBS
+# sets another number); a failed test's output is kept in the log.
+cores=$(nproc)
+jobs=${MVQ_JOBS:-$((cores < 8 ? cores : 8))}
 
 cmake --preset default >/dev/null
 cmake --build --preset default

@@ -798,32 +798,32 @@ int Cli::Import()
                                      .arg(free));
 
     QJsonArray written;
+    // A signal waits until the file being written is in place (or not),
+    // and one that comes between two files until the count of those
+    // written is told: it is held for the whole loop.
+    const auto endByHeldSignal = [&] {
+        WriteText(stderr, QStringLiteral("mvq40-cli: %1: %2 of %3 project(s) were written to %4, the rest not\n")
+                              .arg(QLatin1String(SignalName(HeldSignal())))
+                              .arg(written.size())
+                              .arg(projects.size())
+                              .arg(TerminalLine(DisplayPath(folder))));
+        EndByHeldSignal();
+    };
+    std::optional<SignalHold> hold(std::in_place);
     for (const Project& project : projects) {
         const QString path = folder + project.File;
-        QString error;
-        bool saved = false;
-        {
-            // A signal waits until the file is in place (or not).
-            const SignalHold hold;
-            // A new file never replaces one that appeared meanwhile.
-            const ProjectSaveOutcome file =
-                SaveProjectFile(path, project.Image, project.Replaces ? WriteMode::Replace : WriteMode::CreateNew);
-            saved = file.Status == ProjectSaveStatus::Saved;
-            error = file.Reason;
-        }
+        // A new file never replaces one that appeared meanwhile.
+        const ProjectSaveOutcome file =
+            SaveProjectFile(path, project.Image, project.Replaces ? WriteMode::Replace : WriteMode::CreateNew);
+        const bool saved = file.Status == ProjectSaveStatus::Saved;
+        const QString& error = file.Reason;
         if (saved) {
             written.append(QJsonObject{{QStringLiteral("file"), DisplayPath(path)},
                                        {QStringLiteral("description"), project.Description}});
             Line(QStringLiteral("%1: \"%2\"").arg(DisplayPath(path), project.Description));
         }
-        if (HeldSignal() != 0) {
-            WriteText(stderr, QStringLiteral("mvq40-cli: %1: %2 of %3 project(s) were written to %4, the rest not\n")
-                                  .arg(QLatin1String(SignalName(HeldSignal())))
-                                  .arg(written.size())
-                                  .arg(projects.size())
-                                  .arg(TerminalLine(DisplayPath(folder))));
-            EndByHeldSignal();
-        }
+        if (HeldSignal() != 0)
+            endByHeldSignal();
         if (!saved) {
             if (Options.Json)
                 Document.insert(QStringLiteral("projects"), written);
@@ -833,6 +833,9 @@ int Cli::Import()
                                          .arg(projects.size()));
         }
     }
+    hold.reset();
+    if (HeldSignal() != 0)
+        endByHeldSignal();
     if (Options.Json)
         Document.insert(QStringLiteral("projects"), written);
     OutcomeLine(QStringLiteral("%1 project(s) written to %2").arg(projects.size()).arg(DisplayPath(folder)));

@@ -166,6 +166,7 @@ class Cli
     int Failed(const DeviceReadOutcome& outcome);
     int Failed(const ExpectOutcome& outcome);
 
+    // ---- what every command shares (cli/CliOutput.cpp) ---------------------
     // The message for the user on standard error (and in the JSON
     // document), and its status.
     int Fail(int status, const QString& message);

@@ -262,12 +262,42 @@ void TMVQ40Setup::ConnectHandlers()
     connect(TimerPrint, &QTimer::timeout, this, &TMVQ40Setup::TimerPrintTimer);
 }
 
+DescriptionComboBox* TMVQ40Setup::DescriptionBox() const
+{
+    return ui->CmbBoxDescription;
+}
+
+void TMVQ40Setup::ShowChangeStatus(const QString& change)
+{
+    ui->LabelStatTxtChange->setText(change);
+    ui->NotebookStatus->setCurrentWidget(change.isEmpty() ? ui->Status : ui->Change);
+}
+
+QString TMVQ40Setup::ChosenPort() const
+{
+    return ui->CmbBoxPort->currentIndex() >= 0 ? ui->CmbBoxPort->currentText() : QString();
+}
+
+// The port the INI file names, none selected when it is not in the list.
+void TMVQ40Setup::SelectIniPort()
+{
+    const std::string port = Ini->GetString("Setup", "CommPort", DefaultCommPort);
+    const QString portName = QString::fromStdU16String(Cp1252::DecodeString(port));
+    ui->CmbBoxPort->setCurrentIndex(-1);
+    for (int i = 0; i < ui->CmbBoxPort->count(); ++i) {
+        if (ui->CmbBoxPort->itemText(i).compare(portName, Qt::CaseInsensitive) == 0) {
+            ui->CmbBoxPort->setCurrentIndex(i);
+            break;
+        }
+    }
+}
+
 void TMVQ40Setup::FormCreate()
 {
     // Where the files live, and the title without a project.
     ProgramDirectory = Env.ProgramDirectory;
     IniPath = Env.IniPath;
-    ProjectFileNames.clear();
+    Projects.Files.clear();
     BaseTitle = (windowTitle() + QStringLiteral(" - ") + QStringLiteral(MVQ_VERSION_TEXT)).left(30);
     // The bevel shows as a frame around the inset main panel.
     ui->PanelMain->setGeometry(5, 5, width() - 9, height() - 10);
@@ -286,16 +316,7 @@ void TMVQ40Setup::FormCreate()
     SelectDefaultChoices();
     ClearCheckBoxes();
     RefreshTitle();
-    // The port the INI file names, none selected when it is not in the list.
-    const std::string port = Ini->GetString("Setup", "CommPort", DefaultCommPort);
-    const QString portName = QString::fromStdU16String(Cp1252::DecodeString(port));
-    ui->CmbBoxPort->setCurrentIndex(-1);
-    for (int i = 0; i < ui->CmbBoxPort->count(); ++i) {
-        if (ui->CmbBoxPort->itemText(i).compare(portName, Qt::CaseInsensitive) == 0) {
-            ui->CmbBoxPort->setCurrentIndex(i);
-            break;
-        }
-    }
+    SelectIniPort();
     // The Data page only with [Setup] Debug.
     Debug = Ini->GetBool("Setup", "Debug", false);
     if (!Debug) {

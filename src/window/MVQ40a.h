@@ -28,6 +28,7 @@
 #include "window/WindowEnvironment.h"
 #include "workbench/Transfers.h"
 
+class DescriptionComboBox;
 class QCheckBox;
 class QPainter;
 class QPrinter;
@@ -161,15 +162,17 @@ class TMVQ40Setup : public QWidget
 
     // ---- project store -----------------------------------------------------
     ProjectState Projects;
-    // The catalogue's file names and its highest file number, by the names
-    // the window's handlers know them by.
-    ProjectFileList& ProjectFileNames = Projects.Files;
-    int32_t& HighestProjectNumber = Projects.Highest;
 
     // ---- printing ----------------------------------------------------------
     PrintState Print;
 
     // ---- shell (window/) ---------------------------------------------------
+    // The controls the handlers outside the form's own code reach: the
+    // description box, the status panel (the change's text, or the status
+    // when it is empty) and the port chosen (empty when none is).
+    DescriptionComboBox* DescriptionBox() const;
+    void ShowChangeStatus(const QString& change);
+    QString ChosenPort() const;
     void ConnectHandlers();
     void ApplyFonts();
     // The readable disabled colours on the window and the status panel's
@@ -182,6 +185,7 @@ class TMVQ40Setup : public QWidget
     // as a progress bar (window/AccessibleSettings.h).
     void LabelSettingsForReaders();
     void FormCreateFinish(); // second stage (window/Lifecycle.cpp)
+    void SelectIniPort();
     void RefreshTitle();
     void UpdateControlStates();
     // The Description written at close.
@@ -335,9 +339,13 @@ class TMVQ40Setup : public QWidget
     // the last look (the catalogue's TakeAddedFiles); before the list opens.
     void TakeUpAddedProjects();
     // The steps of New, Edit and Save: a change begun, the next new file's
-    // name (HighestProjectNumber raised to its number), the entry of a file,
+    // name (the catalogue's Highest raised to its number), the entry of a file,
     // and what Save's look at the folder found, taken up by the catalogue.
     void BeginChange(::ScreenState state, const QString& status);
+    // The settings of SetupImage shown as a project: the data view, the
+    // pages drawn and checked, the title, the enables and the master
+    // page's dependants.
+    void ShowSetupImage();
     // listed: the names of the folder that could be the new one
     // (ProjectNames::CouldBeNewFileName), from a look just taken; without
     // it the folder is listed.
@@ -353,6 +361,10 @@ class TMVQ40Setup : public QWidget
     // printer's values are left for the job to fill in.
     PrintPage ShownPrintPage() const;
     bool RunPrintDialog(QPrinter& printer);
+    // The page as the window shows it printed on the printer the dialog
+    // set up, the job's end told: the restore timer started, or the box
+    // of what went wrong.
+    void RunPrintJob(QPrinter& printer);
     QString ProposedPrintFile() const;
     void RestorePrintControls();
     void ReportPrintError(const QPrinter& printer, const QString& details = QString());

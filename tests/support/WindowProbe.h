@@ -89,8 +89,6 @@ class WindowProbe
     MVQ_PROBE_STEP(ShowBlockProgress)
 
     // ---- the project store and the printout
-    MVQ_PROBE_STATE(ProjectFileNames)
-    MVQ_PROBE_STATE(HighestProjectNumber)
     MVQ_PROBE_STATE(Projects)
     MVQ_PROBE_STATE(Print)
     MVQ_PROBE_STEP(ProjectCount)

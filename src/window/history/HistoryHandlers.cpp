@@ -92,14 +92,8 @@ void TMVQ40Setup::OpenRecordAsProject(const ImageWords& image)
     UpdateControlStates();
     box->setMode(DescriptionComboBox::EntryMode);
     box->setEditText(QString::fromStdU16String(Cp1252::DecodeString(DescriptionOf(SetupImage))));
-    ui->LabelStatTxtChange->setText(QStringLiteral("New project"));
-    ui->NotebookStatus->setCurrentWidget(ui->Change);
-    RefreshDataView();
-    DecodeSetupImage();
-    CheckSettings();
-    RefreshTitle();
-    UpdateControlStates();
-    ControlsMasterChange();
+    ShowChangeStatus(QStringLiteral("New project"));
+    ShowSetupImage();
     ui->TabSetMain->setCurrentIndex(0);
     box->setFocus();
 }

@@ -200,7 +200,7 @@ void CommandsTest::newProjectIsSavedAndShown()
     QCOMPARE(w->windowTitle(), QStringLiteral("0001.DHX - MVQ40 Setup - 1.20"));
     QCOMPARE(WindowProbe::Form(*w)->NotebookStatus->currentWidget(), WindowProbe::Form(*w)->Status);
     QCOMPARE(WindowProbe::Form(*w)->LabelStatTxtChange->text(), QString());
-    QCOMPARE(WindowProbe::HighestProjectNumber(*w), 1);
+    QCOMPARE(WindowProbe::Projects(*w).Highest, 1);
 }
 
 void CommandsTest::saveCleansTheDescription()
@@ -349,7 +349,7 @@ void CommandsTest::numberAfter9999()
     TestFolder folder;
     WriteProject(folder, QStringLiteral("9999.DHX"), QStringLiteral("Last of four digits"));
     auto w = folder.Open();
-    QCOMPARE(WindowProbe::HighestProjectNumber(*w), 9999);
+    QCOMPARE(WindowProbe::Projects(*w).Highest, 9999);
     w->ButtonProjectNewClick();
     Type(*w, QStringLiteral("First of five"));
     w->ButtonProjectSaveClick();
@@ -507,7 +507,7 @@ void CommandsTest::failedSaveLeavesTheWindowAsItWas()
     Pick(WindowProbe::Form(*w)->CmbBoxVoltMin, QStringLiteral("-15 %"));
     const ImageWords shown = WindowProbe::SetupImage(*w);
     const QStringList list = Descriptions(*w);
-    const int32_t highest = WindowProbe::HighestProjectNumber(*w);
+    const int32_t highest = WindowProbe::Projects(*w).Highest;
     const QString path = folder.Dir() + (edit ? QStringLiteral("0001.DHX") : QStringLiteral("0003.DHX"));
     const QByteArray one = TestFolder::ReadFile(folder.Dir() + QStringLiteral("0001.DHX"));
     folder.Dialogs->Boxes.clear();
@@ -556,7 +556,7 @@ void CommandsTest::failedSaveLeavesTheWindowAsItWas()
     QCOMPARE(WindowProbe::Form(*w)->LabelStatTxtChange->text(),
              edit ? QStringLiteral("Edit project") : QStringLiteral("New project"));
     QCOMPARE(Descriptions(*w), list);
-    QCOMPARE(WindowProbe::HighestProjectNumber(*w), highest);
+    QCOMPARE(WindowProbe::Projects(*w).Highest, highest);
     QStringList files{"0001.DHX", "0002.DHX"};
     if (disk)
         files.prepend(QStringLiteral(".filler"));
@@ -971,7 +971,7 @@ void CommandsTest::projectsAddedMeanwhileJoinTheList()
     QCOMPARE(ShownDescription(*w), QStringLiteral("Mill"));
     QCOMPARE(WindowProbe::ProjectFileOf(*w, box->currentIndex()), QStringLiteral("0002.DHX"));
     QCOMPARE(folder.Dialogs->Texts(), QStringList{});
-    QCOMPARE(WindowProbe::HighestProjectNumber(*w), 10);
+    QCOMPARE(WindowProbe::Projects(*w).Highest, 10);
     // Opening the list again changes nothing.
     box->showPopup();
     box->hidePopup();

@@ -28,14 +28,15 @@ namespace
 class DataCellDelegate final : public QStyledItemDelegate
 {
   public:
-    DataCellDelegate(TMVQ40Setup* window, QObject* parent) : QStyledItemDelegate(parent), Window(window) {}
+    using DrawCell = std::function<void(QPainter*, int column, int row, const QRect&)>;
+    DataCellDelegate(DrawCell draw, QObject* parent) : QStyledItemDelegate(parent), Draw(std::move(draw)) {}
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
-        Window->StringGridDataDrawCell(painter, index.column(), index.row(), option.rect);
+        Draw(painter, index.column(), index.row(), option.rect);
     }
 
   private:
-    TMVQ40Setup* Window;
+    DrawCell Draw;
 };
 
 // A label that a control follows closely on the same line.
@@ -104,7 +105,10 @@ TMVQ40Setup::TMVQ40Setup(Environment env, QWidget* parent)
     ui->TabSetMain->setCurrentIndex(0);
     TabsForReaders(ui->TabSetMain);
 
-    ui->StringGridData->setItemDelegate(new DataCellDelegate(this, ui->StringGridData));
+    ui->StringGridData->setItemDelegate(
+        new DataCellDelegate([this](QPainter* painter, int column, int row,
+                                    const QRect& rect) { StringGridDataDrawCell(painter, column, row, rect); },
+                             ui->StringGridData));
     ui->StringGridData->setSelectionMode(QAbstractItemView::NoSelection);
     ui->StringGridData->setFocusPolicy(Qt::StrongFocus);
     for (int r = 0; r < ui->StringGridData->rowCount(); ++r)
@@ -276,6 +280,11 @@ void TMVQ40Setup::ShowChangeStatus(const QString& change)
 QString TMVQ40Setup::ChosenPort() const
 {
     return ui->CmbBoxPort->currentIndex() >= 0 ? ui->CmbBoxPort->currentText() : QString();
+}
+
+void TMVQ40Setup::FocusFirstSetting()
+{
+    ui->CmbBoxVoltNom->setFocus();
 }
 
 // The port the INI file names, none selected when it is not in the list.

@@ -44,25 +44,45 @@ namespace Ui
 {
 class TMVQ40Setup;
 }
+namespace SettingControls
+{
+struct Table;
+}
 
 class TMVQ40Setup : public QWidget
 {
     Q_OBJECT
 
-    // Public is what the program and the user's events need: making and
-    // ending the window, and the handlers of its events, each named after
-    // its control or source and the event (Button...Click, ChkBox...Click,
-    // ...Change, Timer...Timer, FormCreate, FormClose, FormKey...,
-    // StringGridDataDrawCell for a cell of the data grid), with the close
-    // requests from outside the window (CloseBySignal, HoldClose), and
-    // ProcessMessages, which touches no state of the window. The form, the state and every inner step are
-    // private; tests and tools reach them only through their WindowProbe.
+    // Public is what the program needs: making and ending the window (show
+    // is QWidget's), the close requests of the signals from outside it
+    // (CloseBySignal), and ProcessMessages, which touches no state of the
+    // window. The handlers of its events (each named after its control or
+    // source and the event: Button...Click, ChkBox...Click, ...Change,
+    // Timer...Timer, FormCreate, FormClose, FormKey...,
+    // StringGridDataDrawCell for a cell of the data grid) are connected by
+    // the window itself; they, the form, the state and every inner step are
+    // private, and tests and tools reach them only through their
+    // WindowProbe.
   public:
     explicit TMVQ40Setup(Environment env, QWidget* parent = nullptr);
     ~TMVQ40Setup() override;
 
     // Lets pending window messages run once.
     static void ProcessMessages();
+
+    // SIGTERM, SIGHUP or SIGINT: closes as Exit does, after a running
+    // transfer; message boxes are not waited for.
+    void CloseBySignal(int signal);
+
+  protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+  private:
+    friend class WindowProbe; // the tests' and tools' view of the window
+    // The table of the setting controls and the handlers they run.
+    friend struct SettingControls::Table;
 
     // ---- shell (window/) ---------------------------------------------------
     void FormCreate(); // first stage (window/MVQ40a.cpp)
@@ -73,9 +93,6 @@ class TMVQ40Setup : public QWidget
     // transfer runs (or the box about its trace is open); the close is then
     // carried out once it has ended.
     bool HoldClose();
-    // SIGTERM, SIGHUP or SIGINT: closes as Exit does, after a running
-    // transfer; message boxes are not waited for.
-    void CloseBySignal(int signal);
     // Key preview; each returns true when the key was set to none.
     bool FormKeyPress(QChar key, bool shift);
     bool FormKeyDown(int key, Qt::KeyboardModifiers shift);
@@ -105,14 +122,6 @@ class TMVQ40Setup : public QWidget
     // ---- printing (window/print/) ------------------------------------------
     void ButtonProjectPrintClick();
     void TimerPrintTimer();
-
-  protected:
-    void closeEvent(QCloseEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
-    void changeEvent(QEvent* event) override;
-
-  private:
-    friend class WindowProbe; // the tests' and tools' view of the window
 
     // ---- the form and the non-visual components --------------------------
     std::unique_ptr<Ui::TMVQ40Setup> ui;
@@ -173,6 +182,8 @@ class TMVQ40Setup : public QWidget
     DescriptionComboBox* DescriptionBox() const;
     void ShowChangeStatus(const QString& change);
     QString ChosenPort() const;
+    // The focus on the first setting of the Master page.
+    void FocusFirstSetting();
     void ConnectHandlers();
     void ApplyFonts();
     // The readable disabled colours on the window and the status panel's

@@ -8,7 +8,7 @@
 #include "io/ProgramFolder.h"
 #include "io/ProjectText.h"
 #include "io/SafeFile.h"
-#include "ui_MVQ40a.h"
+#include "window/DescriptionComboBox.h"
 #include "window/MVQ40a.h"
 #include "window/projects/ProjectFiles.h"
 #include "window/projects/SharedFolder.h"
@@ -49,8 +49,8 @@ void TMVQ40Setup::BeginChange(::ScreenState state, const QString& status)
     ScreenState = state;
     ShowChangeStatus(status);
     UpdateControlStates();
-    SavedDescription = ui->CmbBoxDescription->currentText().left(DescriptionComboBox::MaxDescriptionLength);
-    ui->CmbBoxDescription->setMode(DescriptionComboBox::EntryMode);
+    SavedDescription = DescriptionBox()->currentText().left(DescriptionComboBox::MaxDescriptionLength);
+    DescriptionBox()->setMode(DescriptionComboBox::EntryMode);
     CmbBoxDescriptionChange();
 }
 
@@ -66,7 +66,7 @@ void TMVQ40Setup::ShowSetupImage()
 
 void TMVQ40Setup::CmbBoxDescriptionChange()
 {
-    DescriptionComboBox* box = ui->CmbBoxDescription;
+    DescriptionComboBox* box = DescriptionBox();
     const int selected = box->mode() == DescriptionComboBox::ListMode ? box->currentIndex() : -1;
     if (!ProjectFileOf(selected).isEmpty()) {
         ClearDifferenceMarks();
@@ -86,18 +86,18 @@ void TMVQ40Setup::CmbBoxDescriptionChange()
 void TMVQ40Setup::ButtonProjectNewClick()
 {
     BeginChange(ScreenState::NewProject, QStringLiteral("New project"));
-    ui->CmbBoxDescription->setFocus();
+    DescriptionBox()->setFocus();
 }
 
 void TMVQ40Setup::ButtonProjectEditClick()
 {
     BeginChange(ScreenState::EditProject, QStringLiteral("Edit project"));
-    ui->CmbBoxVoltNom->setFocus();
+    FocusFirstSetting();
 }
 
 void TMVQ40Setup::ButtonProjectCancelClick()
 {
-    DescriptionComboBox* box = ui->CmbBoxDescription;
+    DescriptionComboBox* box = DescriptionBox();
     ScreenState = ScreenState::CancellingEdit;
     ShowChangeStatus(QString());
     UpdateControlStates();
@@ -152,7 +152,7 @@ void TMVQ40Setup::ResumeAfterFailedSave(::ScreenState before, int32_t highestBef
     ShowChangeStatus(before == ScreenState::EditProject ? QStringLiteral("Edit project")
                                                         : QStringLiteral("New project"));
     UpdateControlStates();
-    ui->CmbBoxDescription->setFocus();
+    DescriptionBox()->setFocus();
 }
 
 SaveAttempt TMVQ40Setup::SaveUnderFolderLock(const QString& description, int edited, bool editing)
@@ -198,7 +198,7 @@ SaveAttempt TMVQ40Setup::SaveUnderFolderLock(const QString& description, int edi
 
 void TMVQ40Setup::ButtonProjectSaveClick()
 {
-    DescriptionComboBox* box = ui->CmbBoxDescription;
+    DescriptionComboBox* box = DescriptionBox();
     const QString text = QString::fromStdU16String(ProjectNames::CleanDescription(
         box->currentText().left(DescriptionComboBox::MaxDescriptionLength).toStdU16String()));
     box->setEditText(text);
@@ -232,7 +232,7 @@ void TMVQ40Setup::ButtonProjectSaveClick()
 
 void TMVQ40Setup::ShowSavedProject(const QString& description)
 {
-    DescriptionComboBox* box = ui->CmbBoxDescription;
+    DescriptionComboBox* box = DescriptionBox();
     box->setMode(DescriptionComboBox::ListMode);
     box->setCurrentIndex(FindProject(description));
     if (box->currentIndex() < 0 && box->count() > 0)

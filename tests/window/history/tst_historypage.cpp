@@ -77,7 +77,7 @@ class Bench
         NextMemory = memory;
         if (Line)
             Line->Engine.Memory = memory;
-        W().ButtonReadClick();
+        WindowProbe::ButtonReadClick(W());
     }
     QString HistoryFolder() const { return Folder.Dir() + QStringLiteral("history/"); }
     // mvq40-cli on the same INI file; its standard output's lines.
@@ -141,7 +141,7 @@ class Bench
 void MakeRecords(Bench& bench)
 {
     bench.Read(ProjectWith(QStringLiteral("Plant A"), 10));
-    bench.W().ButtonWriteClick();
+    WindowProbe::ButtonWriteClick(bench.W());
     bench.Read(ProjectWith(QStringLiteral("Plant C"), 5));
     History::Log other(bench.HistoryFolder());
     History::Transfer transfer;
@@ -300,7 +300,7 @@ void HistoryPageTest::refreshedAfterTransfer()
     QCOMPARE(listed.size(), 2);
     QCOMPARE(bench.Rows(), listed);
     // Another program's record comes in when the page is opened again.
-    bench.W().ButtonReadClick();
+    WindowProbe::ButtonReadClick(bench.W());
     QCOMPARE(bench.Rows().size(), 2);
     QTest::keyClick(bench.Window.get(), Qt::Key_M, Qt::AltModifier);
     bench.OpenPage();
@@ -397,7 +397,7 @@ void HistoryPageTest::openAsProject()
     bench.ClickRow(0); // the other device's "Other plant"
     // Back to the saved project first, so that a project is on view.
     QTest::keyClick(bench.Window.get(), Qt::Key_M, Qt::AltModifier);
-    bench.W().ButtonProjectCancelClick();
+    WindowProbe::ButtonProjectCancelClick(bench.W());
     QCOMPARE(WindowProbe::ScreenState(bench.W()), ScreenState::ViewProject);
     bench.OpenPage();
     bench.ClickRow(0);
@@ -409,7 +409,7 @@ void HistoryPageTest::openAsProject()
     QCOMPARE(WindowProbe::CurrentProjectFile(bench.W()), QString());
     QCOMPARE(WindowProbe::SetupImage(bench.W()), ProjectWith(QStringLiteral("Other plant")));
     // Saved, it holds what the record's image holds, as mvq40-cli sees it.
-    bench.W().ButtonProjectSaveClick();
+    WindowProbe::ButtonProjectSaveClick(bench.W());
     const QString saved = WindowProbe::CurrentProjectFile(bench.W());
     QVERIFY(!saved.isEmpty());
     const std::vector<History::Record> records = History::ReadRecords(bench.HistoryFolder()).All;
@@ -419,7 +419,7 @@ void HistoryPageTest::openAsProject()
     QCOMPARE(diff, QStringList());
     QCOMPARE(status, 0);
     // Cancel goes back to the project on view before.
-    bench.W().ButtonProjectCancelClick();
+    WindowProbe::ButtonProjectCancelClick(bench.W());
     QCOMPARE(WindowProbe::ScreenState(bench.W()), ScreenState::ViewProject);
 }
 

@@ -213,7 +213,7 @@ void PrintJobTest::printToPdf()
         Look(sight, *window);
         // A click that slips through while the dialog is open starts no
         // second job.
-        window->ButtonProjectPrintClick();
+        WindowProbe::ButtonProjectPrintClick(*window);
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(pdf);
         // The user turned the page; the printout is portrait all the same.

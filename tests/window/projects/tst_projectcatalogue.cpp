@@ -37,9 +37,9 @@ QByteArray FileWithDescriptionBytes(int length, const QByteArray& bytes)
 QString NextFileName(TMVQ40Setup& w, const TestFolder& folder)
 {
     const QStringList before = Entries(folder);
-    w.ButtonProjectNewClick();
+    WindowProbe::ButtonProjectNewClick(w);
     WindowProbe::Form(w)->CmbBoxDescription->setEditText(QStringLiteral("A new project nobody used"));
-    w.ButtonProjectSaveClick();
+    WindowProbe::ButtonProjectSaveClick(w);
     QStringList added = Entries(folder);
     for (const QString& name : before)
         added.removeOne(name);
@@ -297,14 +297,14 @@ void CatalogueTest::namesThatAreNotUtf8()
     QCOMPARE(NextFileName(*w, folder), QStringLiteral("0005.DHX"));
     folder.Dialogs->Boxes.clear();
     WindowProbe::Form(*w)->CmbBoxDescription->setCurrentIndex(WindowProbe::FindProject(*w, QStringLiteral("Two")));
-    w->CmbBoxDescriptionChange();
+    WindowProbe::CmbBoxDescriptionChange(*w);
     QCOMPARE(folder.Dialogs->Texts(), QStringList{});
     QCOMPARE(DescriptionText(WindowProbe::SetupImage(*w)), QStringLiteral("Two"));
     QCOMPARE(PathToBytes(WindowProbe::CurrentProjectFile(*w)), QByteArray("0002\xff.DHX"));
     // Saved again under the same bytes.
-    w->ButtonProjectEditClick();
+    WindowProbe::ButtonProjectEditClick(*w);
     WindowProbe::Form(*w)->CmbBoxDescription->setEditText(QStringLiteral("Two, edited"));
-    w->ButtonProjectSaveClick();
+    WindowProbe::ButtonProjectSaveClick(*w);
     QCOMPARE(folder.Dialogs->Texts(), QStringList{Written});
     QCOMPARE(ReadRegularFile(PathFromBytes(dir + "0002\xff.DHX"), 4096).Bytes, HexFile(WindowProbe::SetupImage(*w)));
     QCOMPARE(DescriptionText(WindowProbe::SetupImage(*w)), QStringLiteral("Two, edited"));

@@ -39,6 +39,38 @@ class DataCellDelegate final : public QStyledItemDelegate
     DrawCell Draw;
 };
 
+// The labels of a setting's control: the group caption nearest above or
+// beside it, and (for a list) its own caption right in front of it on its
+// line. A label's text counts as the setting names give it: "&Voltage:" is
+// "Voltage".
+QList<QLabel*> CaptionLabelsOf(const QWidget* control, const QString& group, const QString& caption, bool list)
+{
+    const auto captionText = [](const QLabel* label) {
+        QString text = label->text().remove(QLatin1Char('&')).trimmed();
+        if (text.endsWith(QLatin1Char(':')))
+            text.chop(1);
+        return text;
+    };
+    const QRect at = control->geometry();
+    QLabel* groupLabel = nullptr;
+    QLabel* ownLabel = nullptr;
+    for (QLabel* label : control->parentWidget()->findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) {
+        const QRect place = label->geometry();
+        const QString text = captionText(label);
+        if (!group.isEmpty() && text == group && place.top() <= at.bottom() &&
+            (!groupLabel || place.top() > groupLabel->geometry().top()))
+            groupLabel = label;
+        const bool inFront = place.top() < at.bottom() && place.bottom() > at.top() && place.right() <= at.left();
+        if (list && text == caption && inFront && (!ownLabel || place.right() > ownLabel->geometry().right()))
+            ownLabel = label;
+    }
+    QList<QLabel*> labels;
+    for (QLabel* label : {groupLabel, ownLabel})
+        if (label && !labels.contains(label))
+            labels << label;
+    return labels;
+}
+
 // A label that a control follows closely on the same line.
 bool HasControlBehind(const QLabel* label)
 {
@@ -176,13 +208,6 @@ void TMVQ40Setup::SpaceStatusValues()
 
 void TMVQ40Setup::LabelSettingsForReaders()
 {
-    // A label's text as the setting names give it: "&Voltage:" is "Voltage".
-    const auto captionText = [](const QLabel* label) {
-        QString text = label->text().remove(QLatin1Char('&')).trimmed();
-        if (text.endsWith(QLatin1Char(':')))
-            text.chop(1);
-        return text;
-    };
     const ImageNames names(BuiltInCatalogue(), true);
     for (const NamedSetting& setting : names.Settings()) {
         if (setting.Kind != NamedKind::List && setting.Kind != NamedKind::RelayBox &&
@@ -191,29 +216,9 @@ void TMVQ40Setup::LabelSettingsForReaders()
         QWidget* control = findChild<QWidget*>(QString::fromStdString(setting.Control));
         if (!control || !control->parentWidget())
             continue;
-        const QString group = QString::fromStdU16String(setting.Group);
         const QString caption = QString::fromStdU16String(setting.Caption);
-        // The group caption is the nearest above or beside the control, its
-        // own caption the one right in front of it on its line.
-        const QRect at = control->geometry();
-        QLabel* groupLabel = nullptr;
-        QLabel* ownLabel = nullptr;
-        for (QLabel* label : control->parentWidget()->findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) {
-            const QRect place = label->geometry();
-            const QString text = captionText(label);
-            if (!group.isEmpty() && text == group && place.top() <= at.bottom() &&
-                (!groupLabel || place.top() > groupLabel->geometry().top()))
-                groupLabel = label;
-            const bool inFront = place.top() < at.bottom() && place.bottom() > at.top() && place.right() <= at.left();
-            if (setting.Kind == NamedKind::List && text == caption && inFront &&
-                (!ownLabel || place.right() > ownLabel->geometry().right()))
-                ownLabel = label;
-        }
-        QList<QLabel*> labels;
-        for (QLabel* label : {groupLabel, ownLabel})
-            if (label && !labels.contains(label))
-                labels << label;
-        LabelForReaders(control, labels);
+        LabelForReaders(control, CaptionLabelsOf(control, QString::fromStdU16String(setting.Group), caption,
+                                                 setting.Kind == NamedKind::List));
         // A check box says its caption without the blank in front of its text.
         if (auto* box = qobject_cast<QCheckBox*>(control))
             box->setAccessibleName(caption);

@@ -97,24 +97,11 @@ QFont PixelFont(const QString& family, int pixels, bool bold)
 
 } // namespace
 
-TMVQ40Setup::TMVQ40Setup(Environment env, QWidget* parent)
-    : QWidget(parent), ui(std::make_unique<Ui::TMVQ40Setup>()), Env(std::move(env))
+// Labels size themselves to their text. The status values may grow to
+// the end of the panel; a field label that sits in front of its control
+// grows to the left, so that it still ends where the layout put it.
+void TMVQ40Setup::SizeLabels()
 {
-    if (!Env.Dialogs)
-        Env.Dialogs = std::make_shared<MessageBoxDialogs>(this);
-    ui->setupUi(this);
-    setObjectName(QStringLiteral("MVQ40Setup"));
-    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
-    setFixedSize(645, 466);
-    ApplyFonts();
-
-    // Disabled settings stay readable, the status panel takes the palette's
-    // colours; again whenever the palette or the style changes.
-    ApplyPalettes();
-    // Labels size themselves to their text. The status values may grow to
-    // the end of the panel; a field label that sits in front of its control
-    // grows to the left, so that it still ends where the layout put it.
     for (QLabel* label : findChildren<QLabel*>()) {
         const int width = label->sizeHint().width();
         if (label->parentWidget() && label->parentWidget()->parentWidget() == ui->NotebookStatus)
@@ -124,10 +111,12 @@ TMVQ40Setup::TMVQ40Setup(Environment env, QWidget* parent)
         else if (width > label->width())
             label->resize(width, label->height());
     }
+}
 
-    SpaceStatusValues();
-    LabelSettingsForReaders();
-
+// The tab bar under the pages, and the data grid's cells drawn by the
+// window.
+void TMVQ40Setup::SetUpTabsAndGrid()
+{
     ui->TabSetMain->setShape(QTabBar::RoundedSouth);
     ui->TabSetMain->setExpanding(false);
     ui->TabSetMain->setDrawBase(false);
@@ -146,6 +135,28 @@ TMVQ40Setup::TMVQ40Setup(Environment env, QWidget* parent)
     for (int r = 0; r < ui->StringGridData->rowCount(); ++r)
         for (int c = 0; c < ui->StringGridData->columnCount(); ++c)
             ui->StringGridData->setItem(r, c, new QTableWidgetItem());
+}
+
+TMVQ40Setup::TMVQ40Setup(Environment env, QWidget* parent)
+    : QWidget(parent), ui(std::make_unique<Ui::TMVQ40Setup>()), Env(std::move(env))
+{
+    if (!Env.Dialogs)
+        Env.Dialogs = std::make_shared<MessageBoxDialogs>(this);
+    ui->setupUi(this);
+    setObjectName(QStringLiteral("MVQ40Setup"));
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    setFixedSize(645, 466);
+    ApplyFonts();
+
+    // Disabled settings stay readable, the status panel takes the palette's
+    // colours; again whenever the palette or the style changes.
+    ApplyPalettes();
+    SizeLabels();
+    SpaceStatusValues();
+    LabelSettingsForReaders();
+
+    SetUpTabsAndGrid();
 
     TimerPrint = new QTimer(this);
     TimerPrint->setObjectName(QStringLiteral("TimerPrint"));

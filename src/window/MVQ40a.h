@@ -185,6 +185,8 @@ class TMVQ40Setup : public QWidget
     // The focus on the first setting of the Master page.
     void FocusFirstSetting();
     void ConnectHandlers();
+    void SizeLabels();
+    void SetUpTabsAndGrid();
     void ApplyFonts();
     // The readable disabled colours on the window and the status panel's
     // colours from the window's palette (window/ReadablePalette.h).

@@ -385,6 +385,11 @@ class TMVQ40Setup : public QWidget
     // Gives the page what it takes from the window, or, with [Setup]
     // History=0, takes its tab and its page away.
     void InitHistory();
+    // The page, its tab and its Exit button taken out of the window.
+    void RemoveHistoryPage();
+    // The file a commissioning record is saved in, as the user chose it
+    // (`proposed` offered first); empty when the user cancelled.
+    QString AskRecordFileName(const QString& proposed);
     // After a Read or a Write (its own boxes done): the page read again.
     void HistoryTransferEnded();
     // A record's image as a new project, to be saved and written back.

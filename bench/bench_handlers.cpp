@@ -68,18 +68,18 @@ int main(int argc, char* argv[])
 
     // Nothing changed since the last run: the rules find every box as
     // they would set it.
-    Report("ControlsMasterChange/unchanged", TimeEach([](int) {}, [&] { w->ControlsMasterChange(); }));
+    Report("ControlsMasterChange/unchanged", TimeEach([](int) {}, [&] { WindowProbe::ControlsMasterChange(*w); }));
 
     // A master limit switched on and off in turn: the rules enable and
     // check (or uncheck and disable) the boxes of both relays, whose own
     // handlers re-encode the relay words.
-    Report("ControlsMasterChange/limit-toggled",
-           TimeEach([&](int i) { Pick(f.CmbBoxVoltMin, i % 2 ? "-5 %" : "OFF"); }, [&] { w->ControlsMasterChange(); }));
+    Report("ControlsMasterChange/limit-toggled", TimeEach([&](int i) { Pick(f.CmbBoxVoltMin, i % 2 ? "-5 %" : "OFF"); },
+                                                          [&] { WindowProbe::ControlsMasterChange(*w); }));
 
     // Two images in turn, the defaults and one with every limit and the
     // calibration on, as selecting another project does.
     WindowProbe::LoadDefaultSettings(*w);
-    w->ControlsMasterChange();
+    WindowProbe::ControlsMasterChange(*w);
     const ImageWords defaults = WindowProbe::SetupImage(*w);
     for (auto [list, text] : {std::pair{f.CmbBoxVoltMin, "-5 %"},
                               {f.CmbBoxVoltMax, "+5 %"},
@@ -91,7 +91,7 @@ int main(int argc, char* argv[])
         Pick(list, text);
     f.ChkBoxCalibrate->setChecked(true);
     f.ChkBoxDynEnb->setChecked(true);
-    w->ControlsMasterChange();
+    WindowProbe::ControlsMasterChange(*w);
     const ImageWords settingsOn = WindowProbe::SetupImage(*w);
     if (settingsOn == defaults)
         std::printf("NOTE handlers the second image equals the defaults\n");

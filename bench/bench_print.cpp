@@ -29,10 +29,10 @@ int main(int argc, char* argv[])
     for (int i = -2; i < runs; ++i) {
         QFile::remove(pdf);
         const auto start = std::chrono::steady_clock::now();
-        w->ButtonProjectPrintClick();
+        WindowProbe::ButtonProjectPrintClick(*w);
         const auto end = std::chrono::steady_clock::now();
         // The second after the job, at once.
-        w->TimerPrintTimer();
+        WindowProbe::TimerPrintTimer(*w);
         if (!QFileInfo::exists(pdf)) {
             Bench::ReportBoxes("print", "pdf", *folder.Dialogs);
             std::printf("NOTE print no PDF was written\n");

@@ -248,10 +248,10 @@ SaveTimes MeasureSave(int count, int runs)
     auto w = folder.Open();
     std::vector<double> saves;
     for (int i = 0; i < runs; ++i) {
-        w->ButtonProjectNewClick();
+        WindowProbe::ButtonProjectNewClick(*w);
         WindowProbe::Form(*w)->CmbBoxDescription->setEditText(QStringLiteral("Saved by the benchmark %1").arg(i));
         folder.Dialogs->Boxes.clear();
-        saves.push_back(MillisecondsOf([&] { w->ButtonProjectSaveClick(); }));
+        saves.push_back(MillisecondsOf([&] { WindowProbe::ButtonProjectSaveClick(*w); }));
         if (folder.Dialogs->Texts() != QStringList{QStringLiteral("All data is written to disk.\r\n")})
             Bench::ReportBoxes("startup", "save", *folder.Dialogs);
     }

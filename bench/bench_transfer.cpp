@@ -328,9 +328,9 @@ int main(int argc, char* argv[])
                 const double cpu0 = Bench::ProcessCpuSeconds(), thread0 = Bench::ThreadCpuSeconds();
                 const auto start = Clock::now();
                 if (write)
-                    w->ButtonWriteClick();
+                    WindowProbe::ButtonWriteClick(*w);
                 else
-                    w->ButtonReadClick();
+                    WindowProbe::ButtonReadClick(*w);
                 const auto end = Clock::now();
                 const double cpu1 = Bench::ProcessCpuSeconds(), thread1 = Bench::ThreadCpuSeconds();
                 // Let the unit's trace of the last reply arrive.
@@ -426,7 +426,7 @@ int main(int argc, char* argv[])
         for (int i = 0; i < reads; ++i) {
             const double cpu0 = Bench::ProcessCpuSeconds();
             const auto start = Clock::now();
-            w->ButtonReadClick();
+            WindowProbe::ButtonReadClick(*w);
             const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
             wallMs += ms;
             cpuRatio.push_back((Bench::ProcessCpuSeconds() - cpu0) * 1000 / ms);

@@ -1,26 +1,16 @@
+// The command line's run: the INI file opened and the command chosen. The
+// commands are in the files of their subjects (CliCommands.cpp,
+// DeviceCommands.cpp, SettingsData.cpp, HistoryCommands.cpp,
+// RecordPrint.cpp); what they share is in CliOutput.cpp.
 #include "cli/Cli.h"
 #include "cli/CliConnection.h"
 
-#include <QFileInfo>
-#include <QJsonArray>
-#include <QJsonDocument>
-
-#include <cerrno>
-#include <cstdio>
-
-#include "cli/ImagePrint.h"
-#include "cli/OutputTargets.h"
-#include "cli/ProjectIo.h"
-#include "cli/SettingsOutput.h"
-#include "core/model/SettingNames.h"
 #include "core/model/SetupImage.h"
 #include "core/profile/ProfileFile.h"
 #include "io/FilePaths.h"
 #include "io/ProgramFolder.h"
 #include "io/Regional.h"
 #include "io/SafeFile.h"
-#include "io/StreamText.h"
-#include "session/Trace.h"
 
 namespace
 {
@@ -44,32 +34,6 @@ QString ProgramIniPath()
 }
 
 } // namespace
-
-QString TerminalLine(const QString& line)
-{
-    const QByteArray bytes = line.toUtf8();
-    return QString::fromStdString(Session::Trace::Escaped(std::string_view(bytes.constData(), size_t(bytes.size())),
-                                                          Session::Trace::Kept::AllButControls));
-}
-
-QString TerminalText(const QString& message)
-{
-    QStringList lines = QString(message).replace(QLatin1String("\r\n"), QLatin1String("\n")).split(u'\n');
-    for (QString& line : lines) {
-        while (!line.isEmpty() && line.back().isSpace())
-            line.chop(1);
-        line = TerminalLine(line);
-    }
-    while (!lines.isEmpty() && lines.back().isEmpty())
-        lines.removeLast();
-    return lines.join(u'\n');
-}
-
-void WriteText(FILE* stream, const QString& text)
-{
-    const QByteArray bytes = text.toUtf8();
-    WriteStreamBytes(stream, bytes.constData(), size_t(bytes.size()));
-}
 
 Cli::Cli(CliOptions options) : Options(std::move(options)), Settings(LocalizedCatalogue(UserDecimalSeparator()))
 {
@@ -133,152 +97,4 @@ bool Cli::OpenIni()
         return true;
     Fail(CliBadInput, ReadErrorLine(IniPath, read, IniSizeLimit));
     return false;
-}
-
-bool Cli::LoadFile(const QString& path, ImageWords& image)
-{
-    QString error;
-    if (LoadProjectFile(path, Settings, image, &error))
-        return true;
-    Fail(CliBadInput, error);
-    return false;
-}
-
-bool Cli::CalibrationShownFor(const ImageWords& image) const
-{
-    return CalibrationShown(Ini.GetBool("Setup", "Calibrate", false), image);
-}
-
-int Cli::Show()
-{
-    const QString& path = Options.Operands[0];
-    ImageWords image{};
-    if (!LoadFile(path, image))
-        return CliBadInput;
-    if (Options.Json)
-        Document.insert(QStringLiteral("file"), DisplayPath(path));
-    ShowSettings(image);
-    return CliOk;
-}
-
-void Cli::ShowSettings(const ImageWords& image)
-{
-    const ImageNames names(Settings, CalibrationShownFor(image));
-    if (Options.Json) {
-        Document.insert(QStringLiteral("settings"), SettingsJson(names, image, Defaults));
-        Document.insert(QStringLiteral("invalid"), ValuesJson(names.InvalidSettings(image)));
-        Document.insert(QStringLiteral("words"), WordsJson(image));
-    }
-    for (const QString& line : SettingLines(names, image, Defaults))
-        Line(line);
-}
-
-int Cli::Diff()
-{
-    const DeviceReadOutcome firstSource = LoadSource(Options.Operands[0]);
-    if (firstSource.Status != DeviceReadStatus::Read)
-        return Failed(firstSource);
-    const DeviceReadOutcome secondSource = LoadSource(Options.Operands[1]);
-    if (secondSource.Status != DeviceReadStatus::Read)
-        return Failed(secondSource);
-    const ImageWords& first = firstSource.Image;
-    const ImageWords& second = secondSource.Image;
-    const QString firstName = DisplayPath(Options.Operands[0]);
-    const QString secondName = DisplayPath(Options.Operands[1]);
-    if (Options.Json)
-        Document.insert(QStringLiteral("sources"), QJsonArray{firstName, secondName});
-    return ShowDifferences(first, second, firstName, secondName);
-}
-
-int Cli::ShowDifferences(const ImageWords& first, const ImageWords& second, const QString& firstName,
-                         const QString& secondName)
-{
-    const ImageNames names(Settings, CalibrationShownFor(first) || CalibrationShownFor(second));
-    const std::vector<SettingDifference> differences = names.Differences(first, second);
-    if (Options.Json)
-        Document.insert(QStringLiteral("differences"), DifferencesJson(differences, firstName, secondName));
-    for (const QString& line : DifferenceLines(differences, firstName, secondName))
-        Line(line);
-    return differences.empty() ? CliOk : CliDifferent;
-}
-
-int Cli::Print()
-{
-    const QString& path = Options.Operands[0];
-    const QString refusal = ProjectOutputRefusal(Options.Output, {path});
-    if (!refusal.isEmpty())
-        return Fail(CliBadInput, QStringLiteral("%1 is not written: %2").arg(DisplayPath(Options.Output), refusal));
-    ImageWords image{};
-    if (!LoadFile(path, image))
-        return CliBadInput;
-    QString error;
-    if (!PrintImageToPdf(Settings, image, path, Options.Output, &error))
-        return Fail(CliBadInput, error);
-    if (Options.Json)
-        Document.insert(QStringLiteral("pdf"), DisplayPath(Options.Output));
-    return CliOk;
-}
-
-int Cli::Fail(int status, const QString& message)
-{
-    WriteText(stderr, QStringLiteral("mvq40-cli: ") + TerminalText(message) + QLatin1Char('\n'));
-    if (Options.Json && !Document.contains(QStringLiteral("error")))
-        Document.insert(QStringLiteral("error"), message);
-    return status;
-}
-
-void Cli::WriteOut(const QByteArray& bytes)
-{
-    errno = 0;
-    if (WriteStreamBytes(stdout, bytes.constData(), size_t(bytes.size())) != size_t(bytes.size()) &&
-        StdoutFailure.isEmpty())
-        StdoutFailure = SystemReason(errno ? errno : EIO);
-}
-
-void Cli::Line(const QString& text)
-{
-    if (!Options.Json)
-        WriteOut((TerminalLine(text) + QLatin1Char('\n')).toUtf8());
-}
-
-void Cli::OutcomeLine(const QString& text)
-{
-    Outcome = text;
-    Line(text);
-}
-
-int Cli::Finish(int status)
-{
-    // The trace and standard output never stop a transfer; once the
-    // command is done, an output that failed is a failure of its own.
-    QString traceFailure;
-    if (Connection && !Connection->LineTrace.WriteError().isEmpty())
-        traceFailure = QStringLiteral("Error writing the trace %1: %2")
-                           .arg(Options.Trace == QLatin1String("-") ? QStringLiteral("on standard error")
-                                                                    : DisplayPath(Options.Trace),
-                                Connection->LineTrace.WriteError());
-    // An output that failed is the news that counts: whatever the command
-    // found (differences, verify errors), the user did not get all of it.
-    if (!traceFailure.isEmpty()) {
-        status = CliBadInput;
-        Fail(status, traceFailure);
-    }
-    if (Options.Json) {
-        Document.insert(QStringLiteral("status"), status);
-        WriteOut(DocumentStream.IsOpen() ? DocumentStream.Close(Document)
-                                         : QJsonDocument(Document).toJson(QJsonDocument::Indented));
-    }
-    errno = 0;
-    if (std::fflush(stdout) != 0 && StdoutFailure.isEmpty())
-        StdoutFailure = SystemReason(errno ? errno : EIO);
-    if (StdoutFailure.isEmpty() && std::ferror(stdout))
-        StdoutFailure = SystemReason(EIO);
-    if (!StdoutFailure.isEmpty()) {
-        WriteText(stderr, QStringLiteral("mvq40-cli: Error writing the standard output: %1\n").arg(StdoutFailure));
-        // What the command came to, where the user can still see it.
-        if (!Outcome.isEmpty())
-            WriteText(stderr, QStringLiteral("mvq40-cli: ") + TerminalLine(Outcome) + QLatin1Char('\n'));
-        status = CliBadInput;
-    }
-    return status;
 }

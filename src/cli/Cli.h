@@ -127,7 +127,9 @@ class Cli
     // The INI file and what it says; false with the message given when a
     // named INI file cannot be read.
     bool OpenIni();
-    // A project file into an image; false with the message given.
+    // A project file into an image; false with the message given. (This,
+    // CalibrationShownFor, ShowSettings and ShowDifferences are shared by
+    // the commands: cli/CliOutput.cpp.)
     bool LoadFile(const QString& path, ImageWords& image);
     // "device" or a file, into an image.
     DeviceReadOutcome LoadSource(const QString& source);
@@ -166,6 +168,7 @@ class Cli
     int Failed(const DeviceReadOutcome& outcome);
     int Failed(const ExpectOutcome& outcome);
 
+    // ---- what every command shares (cli/CliOutput.cpp) ---------------------
     // The message for the user on standard error (and in the JSON
     // document), and its status.
     int Fail(int status, const QString& message);

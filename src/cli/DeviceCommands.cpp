@@ -288,10 +288,10 @@ DeviceReadOutcome Cli::LoadSource(const QString& source)
 {
     if (source == QLatin1String("device"))
         return ReadDevice(Workbench::ReadRecording::InFinalPause);
-    DeviceReadOutcome outcome;
-    if (!LoadProjectFile(source, Settings, outcome.Image, &outcome.Reason))
-        outcome.Status = DeviceReadStatus::BadInput;
-    return outcome;
+    const ProjectLoadOutcome loaded = LoadProjectFile(source, Settings);
+    if (loaded.Status != ProjectLoadStatus::Loaded)
+        return {DeviceReadStatus::BadInput, {}, loaded.Reason, {}};
+    return {DeviceReadStatus::Read, loaded.Image, {}, {}};
 }
 
 void Cli::RecordSavedRead(const QString& notSaved)
@@ -327,19 +327,18 @@ int Cli::Read()
     const ImageWords& image = read.Image;
     const std::vector<SettingValue> invalid = ImageNames(Settings, CalibrationShownFor(image)).InvalidSettings(image);
     if (!Options.Output.isEmpty()) {
-        QString error;
-        bool saved = false;
+        ProjectSaveOutcome saved;
         {
             // A signal waits until the file is in place (or not), so that
             // no temporary file is left behind; then it ends the command.
             const SignalHold hold;
-            saved = SaveProjectFile(Options.Output, image, &error);
+            saved = SaveProjectFile(Options.Output, image);
         }
-        RecordSavedRead(saved ? QString() : error);
+        RecordSavedRead(saved.Status == ProjectSaveStatus::Saved ? QString() : saved.Reason);
         if (HeldSignal() != 0)
             EndByHeldSignal();
-        if (!saved)
-            return Fail(CliBadInput, error);
+        if (saved.Status != ProjectSaveStatus::Saved)
+            return Fail(CliBadInput, saved.Reason);
         // The file keeps what the device holds; the window would not save
         // such settings, and write refuses them.
         if (JudgeRead(image, !invalid.empty(), nullptr).verdict == ReadVerdict::Invalid)
@@ -467,8 +466,13 @@ ExpectOutcome Cli::LoadExpected() const
     // description.
     expected.IsFile = InfoOf(Options.Expect).Exists;
     if (expected.IsFile) {
-        if (!LoadProjectFile(Options.Expect, Settings, expected.Image, &expected.Reason))
+        const ProjectLoadOutcome loaded = LoadProjectFile(Options.Expect, Settings);
+        if (loaded.Status == ProjectLoadStatus::Loaded) {
+            expected.Image = loaded.Image;
+        } else {
             expected.Status = ExpectStatus::BadInput;
+            expected.Reason = loaded.Reason;
+        }
     } else if (Options.Expect.endsWith(QLatin1String(".DHX"), Qt::CaseInsensitive)) {
         // A name of a project file is never a description.
         expected.Status = ExpectStatus::BadInput;

@@ -58,22 +58,3 @@ ProjectSaveOutcome SaveProjectFile(const QString& path, const ImageWords& image,
     }
     return outcome;
 }
-
-bool LoadProjectFile(const QString& path, const Catalogue& catalogue, ImageWords& image, QString* error)
-{
-    const ProjectLoadOutcome loaded = LoadProjectFile(path, catalogue);
-    if (loaded.Status != ProjectLoadStatus::Loaded) {
-        *error = loaded.Reason;
-        return false;
-    }
-    image = loaded.Image;
-    return true;
-}
-
-bool SaveProjectFile(const QString& path, const ImageWords& image, QString* error)
-{
-    const ProjectSaveOutcome saved = SaveProjectFile(path, image);
-    if (saved.Status != ProjectSaveStatus::Saved)
-        *error = saved.Reason;
-    return saved.Status == ProjectSaveStatus::Saved;
-}

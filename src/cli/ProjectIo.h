@@ -32,8 +32,3 @@ ProjectLoadOutcome LoadProjectFile(const QString& path, const Catalogue& catalog
 // Saved: Reason holds the one line for the user, saying what the disk holds
 // now (the old file is as it was unless it says otherwise).
 ProjectSaveOutcome SaveProjectFile(const QString& path, const ImageWords& image, WriteMode mode = WriteMode::Replace);
-
-// The two above in the shape of a yes or no with the message in *error (for
-// callers that take nothing else).
-bool LoadProjectFile(const QString& path, const Catalogue& catalogue, ImageWords& image, QString* error);
-bool SaveProjectFile(const QString& path, const ImageWords& image, QString* error);

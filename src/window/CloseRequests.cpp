@@ -7,7 +7,7 @@
 #include <QDialog>
 #include <QEvent>
 
-#include "ui_MVQ40a.h"
+#include "window/DescriptionComboBox.h"
 #include "window/MVQ40a.h"
 
 namespace
@@ -80,7 +80,7 @@ void TMVQ40Setup::CloseBySignal(int)
 
 QString TMVQ40Setup::DescriptionAtClose() const
 {
-    const DescriptionComboBox* box = ui->CmbBoxDescription;
+    const DescriptionComboBox* box = DescriptionBox();
     const int selected = box->mode() == DescriptionComboBox::ListMode ? box->currentIndex() : -1;
     if (selected >= 0)
         return box->itemText(selected);

@@ -5,7 +5,7 @@
 
 #include "core/profile/ProfileFile.h"
 #include "io/ProjectText.h"
-#include "ui_MVQ40a.h"
+#include "window/DescriptionComboBox.h"
 #include "window/MVQ40a.h"
 
 namespace
@@ -31,8 +31,7 @@ void TMVQ40Setup::FormCreateFinish()
     // The default settings, an empty status line, the window shown with
     // its commands enabled.
     LoadDefaultSettings();
-    ui->LabelStatTxtChange->setText(QString());
-    ui->NotebookStatus->setCurrentWidget(ui->Status);
+    ShowChangeStatus(QString());
     // A new window comes up in front; under a bare X server it becomes the
     // active one only when asked.
     show();
@@ -41,7 +40,7 @@ void TMVQ40Setup::FormCreateFinish()
     // The catalogue of the folder's projects; the one the INI file names
     // is selected (else the first), or with none a new project begins.
     ScanProjects();
-    DescriptionComboBox* box = ui->CmbBoxDescription;
+    DescriptionComboBox* box = DescriptionBox();
     if (ProjectCount() >= 1) {
         const int last = FindProject(FromProfileText(Ini->GetString("Setup", "Description", "")));
         box->setCurrentIndex(last >= 0 ? last : 0);
@@ -68,9 +67,8 @@ void TMVQ40Setup::FormClose()
     hide();
     ClosePort();
     const QDeadlineTimer deadline(500, Qt::PreciseTimer);
-    const QString port = ui->CmbBoxPort->currentIndex() >= 0 ? ui->CmbBoxPort->currentText() : QString();
     const QString description = DescriptionAtClose();
-    WriteIniKeys(port, description);
-    ProjectFileNames.clear();
+    WriteIniKeys(ChosenPort(), description);
+    Projects.Files.clear();
     ProcessMessagesUntil(deadline);
 }

@@ -28,15 +28,48 @@ namespace
 class DataCellDelegate final : public QStyledItemDelegate
 {
   public:
-    DataCellDelegate(TMVQ40Setup* window, QObject* parent) : QStyledItemDelegate(parent), Window(window) {}
+    using DrawCell = std::function<void(QPainter*, int column, int row, const QRect&)>;
+    DataCellDelegate(DrawCell draw, QObject* parent) : QStyledItemDelegate(parent), Draw(std::move(draw)) {}
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
-        Window->StringGridDataDrawCell(painter, index.column(), index.row(), option.rect);
+        Draw(painter, index.column(), index.row(), option.rect);
     }
 
   private:
-    TMVQ40Setup* Window;
+    DrawCell Draw;
 };
+
+// The labels of a setting's control: the group caption nearest above or
+// beside it, and (for a list) its own caption right in front of it on its
+// line. A label's text counts as the setting names give it: "&Voltage:" is
+// "Voltage".
+QList<QLabel*> CaptionLabelsOf(const QWidget* control, const QString& group, const QString& caption, bool list)
+{
+    const auto captionText = [](const QLabel* label) {
+        QString text = label->text().remove(QLatin1Char('&')).trimmed();
+        if (text.endsWith(QLatin1Char(':')))
+            text.chop(1);
+        return text;
+    };
+    const QRect at = control->geometry();
+    QLabel* groupLabel = nullptr;
+    QLabel* ownLabel = nullptr;
+    for (QLabel* label : control->parentWidget()->findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) {
+        const QRect place = label->geometry();
+        const QString text = captionText(label);
+        if (!group.isEmpty() && text == group && place.top() <= at.bottom() &&
+            (!groupLabel || place.top() > groupLabel->geometry().top()))
+            groupLabel = label;
+        const bool inFront = place.top() < at.bottom() && place.bottom() > at.top() && place.right() <= at.left();
+        if (list && text == caption && inFront && (!ownLabel || place.right() > ownLabel->geometry().right()))
+            ownLabel = label;
+    }
+    QList<QLabel*> labels;
+    for (QLabel* label : {groupLabel, ownLabel})
+        if (label && !labels.contains(label))
+            labels << label;
+    return labels;
+}
 
 // A label that a control follows closely on the same line.
 bool HasControlBehind(const QLabel* label)
@@ -64,6 +97,46 @@ QFont PixelFont(const QString& family, int pixels, bool bold)
 
 } // namespace
 
+// Labels size themselves to their text. The status values may grow to
+// the end of the panel; a field label that sits in front of its control
+// grows to the left, so that it still ends where the layout put it.
+void TMVQ40Setup::SizeLabels()
+{
+    for (QLabel* label : findChildren<QLabel*>()) {
+        const int width = label->sizeHint().width();
+        if (label->parentWidget() && label->parentWidget()->parentWidget() == ui->NotebookStatus)
+            label->resize(ui->NotebookStatus->width() - label->x(), label->height());
+        else if (width > label->width() && HasControlBehind(label))
+            label->setGeometry(label->x() + label->width() - width, label->y(), width, label->height());
+        else if (width > label->width())
+            label->resize(width, label->height());
+    }
+}
+
+// The tab bar under the pages, and the data grid's cells drawn by the
+// window.
+void TMVQ40Setup::SetUpTabsAndGrid()
+{
+    ui->TabSetMain->setShape(QTabBar::RoundedSouth);
+    ui->TabSetMain->setExpanding(false);
+    ui->TabSetMain->setDrawBase(false);
+    for (const char* text :
+         {"    &Master    ", "    Relay &1    ", "    Relay &2    ", "    &History    ", "    D&ata    "})
+        ui->TabSetMain->addTab(QString::fromLatin1(text));
+    ui->TabSetMain->setCurrentIndex(0);
+    TabsForReaders(ui->TabSetMain);
+
+    ui->StringGridData->setItemDelegate(
+        new DataCellDelegate([this](QPainter* painter, int column, int row,
+                                    const QRect& rect) { StringGridDataDrawCell(painter, column, row, rect); },
+                             ui->StringGridData));
+    ui->StringGridData->setSelectionMode(QAbstractItemView::NoSelection);
+    ui->StringGridData->setFocusPolicy(Qt::StrongFocus);
+    for (int r = 0; r < ui->StringGridData->rowCount(); ++r)
+        for (int c = 0; c < ui->StringGridData->columnCount(); ++c)
+            ui->StringGridData->setItem(r, c, new QTableWidgetItem());
+}
+
 TMVQ40Setup::TMVQ40Setup(Environment env, QWidget* parent)
     : QWidget(parent), ui(std::make_unique<Ui::TMVQ40Setup>()), Env(std::move(env))
 {
@@ -79,37 +152,11 @@ TMVQ40Setup::TMVQ40Setup(Environment env, QWidget* parent)
     // Disabled settings stay readable, the status panel takes the palette's
     // colours; again whenever the palette or the style changes.
     ApplyPalettes();
-    // Labels size themselves to their text. The status values may grow to
-    // the end of the panel; a field label that sits in front of its control
-    // grows to the left, so that it still ends where the layout put it.
-    for (QLabel* label : findChildren<QLabel*>()) {
-        const int width = label->sizeHint().width();
-        if (label->parentWidget() && label->parentWidget()->parentWidget() == ui->NotebookStatus)
-            label->resize(ui->NotebookStatus->width() - label->x(), label->height());
-        else if (width > label->width() && HasControlBehind(label))
-            label->setGeometry(label->x() + label->width() - width, label->y(), width, label->height());
-        else if (width > label->width())
-            label->resize(width, label->height());
-    }
-
+    SizeLabels();
     SpaceStatusValues();
     LabelSettingsForReaders();
 
-    ui->TabSetMain->setShape(QTabBar::RoundedSouth);
-    ui->TabSetMain->setExpanding(false);
-    ui->TabSetMain->setDrawBase(false);
-    for (const char* text :
-         {"    &Master    ", "    Relay &1    ", "    Relay &2    ", "    &History    ", "    D&ata    "})
-        ui->TabSetMain->addTab(QString::fromLatin1(text));
-    ui->TabSetMain->setCurrentIndex(0);
-    TabsForReaders(ui->TabSetMain);
-
-    ui->StringGridData->setItemDelegate(new DataCellDelegate(this, ui->StringGridData));
-    ui->StringGridData->setSelectionMode(QAbstractItemView::NoSelection);
-    ui->StringGridData->setFocusPolicy(Qt::StrongFocus);
-    for (int r = 0; r < ui->StringGridData->rowCount(); ++r)
-        for (int c = 0; c < ui->StringGridData->columnCount(); ++c)
-            ui->StringGridData->setItem(r, c, new QTableWidgetItem());
+    SetUpTabsAndGrid();
 
     TimerPrint = new QTimer(this);
     TimerPrint->setObjectName(QStringLiteral("TimerPrint"));
@@ -172,13 +219,6 @@ void TMVQ40Setup::SpaceStatusValues()
 
 void TMVQ40Setup::LabelSettingsForReaders()
 {
-    // A label's text as the setting names give it: "&Voltage:" is "Voltage".
-    const auto captionText = [](const QLabel* label) {
-        QString text = label->text().remove(QLatin1Char('&')).trimmed();
-        if (text.endsWith(QLatin1Char(':')))
-            text.chop(1);
-        return text;
-    };
     const ImageNames names(BuiltInCatalogue(), true);
     for (const NamedSetting& setting : names.Settings()) {
         if (setting.Kind != NamedKind::List && setting.Kind != NamedKind::RelayBox &&
@@ -187,29 +227,9 @@ void TMVQ40Setup::LabelSettingsForReaders()
         QWidget* control = findChild<QWidget*>(QString::fromStdString(setting.Control));
         if (!control || !control->parentWidget())
             continue;
-        const QString group = QString::fromStdU16String(setting.Group);
         const QString caption = QString::fromStdU16String(setting.Caption);
-        // The group caption is the nearest above or beside the control, its
-        // own caption the one right in front of it on its line.
-        const QRect at = control->geometry();
-        QLabel* groupLabel = nullptr;
-        QLabel* ownLabel = nullptr;
-        for (QLabel* label : control->parentWidget()->findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) {
-            const QRect place = label->geometry();
-            const QString text = captionText(label);
-            if (!group.isEmpty() && text == group && place.top() <= at.bottom() &&
-                (!groupLabel || place.top() > groupLabel->geometry().top()))
-                groupLabel = label;
-            const bool inFront = place.top() < at.bottom() && place.bottom() > at.top() && place.right() <= at.left();
-            if (setting.Kind == NamedKind::List && text == caption && inFront &&
-                (!ownLabel || place.right() > ownLabel->geometry().right()))
-                ownLabel = label;
-        }
-        QList<QLabel*> labels;
-        for (QLabel* label : {groupLabel, ownLabel})
-            if (label && !labels.contains(label))
-                labels << label;
-        LabelForReaders(control, labels);
+        LabelForReaders(control, CaptionLabelsOf(control, QString::fromStdU16String(setting.Group), caption,
+                                                 setting.Kind == NamedKind::List));
         // A check box says its caption without the blank in front of its text.
         if (auto* box = qobject_cast<QCheckBox*>(control))
             box->setAccessibleName(caption);
@@ -262,12 +282,47 @@ void TMVQ40Setup::ConnectHandlers()
     connect(TimerPrint, &QTimer::timeout, this, &TMVQ40Setup::TimerPrintTimer);
 }
 
+DescriptionComboBox* TMVQ40Setup::DescriptionBox() const
+{
+    return ui->CmbBoxDescription;
+}
+
+void TMVQ40Setup::ShowChangeStatus(const QString& change)
+{
+    ui->LabelStatTxtChange->setText(change);
+    ui->NotebookStatus->setCurrentWidget(change.isEmpty() ? ui->Status : ui->Change);
+}
+
+QString TMVQ40Setup::ChosenPort() const
+{
+    return ui->CmbBoxPort->currentIndex() >= 0 ? ui->CmbBoxPort->currentText() : QString();
+}
+
+void TMVQ40Setup::FocusFirstSetting()
+{
+    ui->CmbBoxVoltNom->setFocus();
+}
+
+// The port the INI file names, none selected when it is not in the list.
+void TMVQ40Setup::SelectIniPort()
+{
+    const std::string port = Ini->GetString("Setup", "CommPort", DefaultCommPort);
+    const QString portName = QString::fromStdU16String(Cp1252::DecodeString(port));
+    ui->CmbBoxPort->setCurrentIndex(-1);
+    for (int i = 0; i < ui->CmbBoxPort->count(); ++i) {
+        if (ui->CmbBoxPort->itemText(i).compare(portName, Qt::CaseInsensitive) == 0) {
+            ui->CmbBoxPort->setCurrentIndex(i);
+            break;
+        }
+    }
+}
+
 void TMVQ40Setup::FormCreate()
 {
     // Where the files live, and the title without a project.
     ProgramDirectory = Env.ProgramDirectory;
     IniPath = Env.IniPath;
-    ProjectFileNames.clear();
+    Projects.Files.clear();
     BaseTitle = (windowTitle() + QStringLiteral(" - ") + QStringLiteral(MVQ_VERSION_TEXT)).left(30);
     // The bevel shows as a frame around the inset main panel.
     ui->PanelMain->setGeometry(5, 5, width() - 9, height() - 10);
@@ -286,16 +341,7 @@ void TMVQ40Setup::FormCreate()
     SelectDefaultChoices();
     ClearCheckBoxes();
     RefreshTitle();
-    // The port the INI file names, none selected when it is not in the list.
-    const std::string port = Ini->GetString("Setup", "CommPort", DefaultCommPort);
-    const QString portName = QString::fromStdU16String(Cp1252::DecodeString(port));
-    ui->CmbBoxPort->setCurrentIndex(-1);
-    for (int i = 0; i < ui->CmbBoxPort->count(); ++i) {
-        if (ui->CmbBoxPort->itemText(i).compare(portName, Qt::CaseInsensitive) == 0) {
-            ui->CmbBoxPort->setCurrentIndex(i);
-            break;
-        }
-    }
+    SelectIniPort();
     // The Data page only with [Setup] Debug.
     Debug = Ini->GetBool("Setup", "Debug", false);
     if (!Debug) {

@@ -28,6 +28,7 @@
 #include "window/WindowEnvironment.h"
 #include "workbench/Transfers.h"
 
+class DescriptionComboBox;
 class QCheckBox;
 class QPainter;
 class QPrinter;
@@ -43,25 +44,45 @@ namespace Ui
 {
 class TMVQ40Setup;
 }
+namespace SettingControls
+{
+struct Table;
+}
 
 class TMVQ40Setup : public QWidget
 {
     Q_OBJECT
 
-    // Public is what the program and the user's events need: making and
-    // ending the window, and the handlers of its events, each named after
-    // its control or source and the event (Button...Click, ChkBox...Click,
-    // ...Change, Timer...Timer, FormCreate, FormClose, FormKey...,
-    // StringGridDataDrawCell for a cell of the data grid), with the close
-    // requests from outside the window (CloseBySignal, HoldClose), and
-    // ProcessMessages, which touches no state of the window. The form, the state and every inner step are
-    // private; tests and tools reach them only through their WindowProbe.
+    // Public is what the program needs: making and ending the window (show
+    // is QWidget's), the close requests of the signals from outside it
+    // (CloseBySignal), and ProcessMessages, which touches no state of the
+    // window. The handlers of its events (each named after its control or
+    // source and the event: Button...Click, ChkBox...Click, ...Change,
+    // Timer...Timer, FormCreate, FormClose, FormKey...,
+    // StringGridDataDrawCell for a cell of the data grid) are connected by
+    // the window itself; they, the form, the state and every inner step are
+    // private, and tests and tools reach them only through their
+    // WindowProbe.
   public:
     explicit TMVQ40Setup(Environment env, QWidget* parent = nullptr);
     ~TMVQ40Setup() override;
 
     // Lets pending window messages run once.
     static void ProcessMessages();
+
+    // SIGTERM, SIGHUP or SIGINT: closes as Exit does, after a running
+    // transfer; message boxes are not waited for.
+    void CloseBySignal(int signal);
+
+  protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+  private:
+    friend class WindowProbe; // the tests' and tools' view of the window
+    // The table of the setting controls and the handlers they run.
+    friend struct SettingControls::Table;
 
     // ---- shell (window/) ---------------------------------------------------
     void FormCreate(); // first stage (window/MVQ40a.cpp)
@@ -72,9 +93,6 @@ class TMVQ40Setup : public QWidget
     // transfer runs (or the box about its trace is open); the close is then
     // carried out once it has ended.
     bool HoldClose();
-    // SIGTERM, SIGHUP or SIGINT: closes as Exit does, after a running
-    // transfer; message boxes are not waited for.
-    void CloseBySignal(int signal);
     // Key preview; each returns true when the key was set to none.
     bool FormKeyPress(QChar key, bool shift);
     bool FormKeyDown(int key, Qt::KeyboardModifiers shift);
@@ -104,14 +122,6 @@ class TMVQ40Setup : public QWidget
     // ---- printing (window/print/) ------------------------------------------
     void ButtonProjectPrintClick();
     void TimerPrintTimer();
-
-  protected:
-    void closeEvent(QCloseEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
-    void changeEvent(QEvent* event) override;
-
-  private:
-    friend class WindowProbe; // the tests' and tools' view of the window
 
     // ---- the form and the non-visual components --------------------------
     std::unique_ptr<Ui::TMVQ40Setup> ui;
@@ -165,16 +175,22 @@ class TMVQ40Setup : public QWidget
 
     // ---- project store -----------------------------------------------------
     ProjectState Projects;
-    // The catalogue's file names and its highest file number, by the names
-    // the window's handlers know them by.
-    ProjectFileList& ProjectFileNames = Projects.Files;
-    int32_t& HighestProjectNumber = Projects.Highest;
 
     // ---- printing ----------------------------------------------------------
     PrintState Print;
 
     // ---- shell (window/) ---------------------------------------------------
+    // The controls the handlers outside the form's own code reach: the
+    // description box, the status panel (the change's text, or the status
+    // when it is empty) and the port chosen (empty when none is).
+    DescriptionComboBox* DescriptionBox() const;
+    void ShowChangeStatus(const QString& change);
+    QString ChosenPort() const;
+    // The focus on the first setting of the Master page.
+    void FocusFirstSetting();
     void ConnectHandlers();
+    void SizeLabels();
+    void SetUpTabsAndGrid();
     void ApplyFonts();
     // The readable disabled colours on the window and the status panel's
     // colours from the window's palette (window/ReadablePalette.h).
@@ -186,6 +202,7 @@ class TMVQ40Setup : public QWidget
     // as a progress bar (window/AccessibleSettings.h).
     void LabelSettingsForReaders();
     void FormCreateFinish(); // second stage (window/Lifecycle.cpp)
+    void SelectIniPort();
     void RefreshTitle();
     void UpdateControlStates();
     // The Description written at close.
@@ -348,9 +365,13 @@ class TMVQ40Setup : public QWidget
     // the last look (the catalogue's TakeAddedFiles); before the list opens.
     void TakeUpAddedProjects();
     // The steps of New, Edit and Save: a change begun, the next new file's
-    // name (HighestProjectNumber raised to its number), the entry of a file,
+    // name (the catalogue's Highest raised to its number), the entry of a file,
     // and what Save's look at the folder found, taken up by the catalogue.
     void BeginChange(::ScreenState state, const QString& status);
+    // The settings of SetupImage shown as a project: the data view, the
+    // pages drawn and checked, the title, the enables and the master
+    // page's dependants.
+    void ShowSetupImage();
     // listed: the names of the folder that could be the new one
     // (ProjectNames::CouldBeNewFileName), from a look just taken; without
     // it the folder is listed.
@@ -366,6 +387,10 @@ class TMVQ40Setup : public QWidget
     // printer's values are left for the job to fill in.
     PrintPage ShownPrintPage() const;
     bool RunPrintDialog(QPrinter& printer);
+    // The page as the window shows it printed on the printer the dialog
+    // set up, the job's end told: the restore timer started, or the box
+    // of what went wrong.
+    void RunPrintJob(QPrinter& printer);
     QString ProposedPrintFile() const;
     void RestorePrintControls();
     void ReportPrintError(const QPrinter& printer, const QString& details = QString());
@@ -373,6 +398,11 @@ class TMVQ40Setup : public QWidget
     // Gives the page what it takes from the window, or, with [Setup]
     // History=0, takes its tab and its page away.
     void InitHistory();
+    // The page, its tab and its Exit button taken out of the window.
+    void RemoveHistoryPage();
+    // The file a commissioning record is saved in, as the user chose it
+    // (`proposed` offered first); empty when the user cancelled.
+    QString AskRecordFileName(const QString& proposed);
     // After a Read or a Write (its own boxes done): the page read again.
     void HistoryTransferEnded();
     // A record's image as a new project, to be saved and written back.

@@ -8,9 +8,8 @@
 
 inline ImageWords DemoImage()
 {
-    ImageWords image{};
-    QString error;
-    if (!LoadProjectFile(QStringLiteral(MVQ_DEMO_DEVICE), BuiltInCatalogue(), image, &error))
-        qFatal("%s", qPrintable(error));
-    return image;
+    const ProjectLoadOutcome loaded = LoadProjectFile(QStringLiteral(MVQ_DEMO_DEVICE), BuiltInCatalogue());
+    if (loaded.Status != ProjectLoadStatus::Loaded)
+        qFatal("%s", qPrintable(loaded.Reason));
+    return loaded.Image;
 }

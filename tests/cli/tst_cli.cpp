@@ -579,9 +579,9 @@ void TestCli::readSavesAsTheWindow()
     window.WriteIni("[Ports]\r\nCOM3=" + unit.Device.toUtf8() + "\r\n[Setup]\r\nCommPort=COM3\r\n");
     auto w = window.Open();
     window.Dialogs->Boxes.clear();
-    w->ButtonReadClick();
+    WindowProbe::ButtonReadClick(*w);
     QCOMPARE(window.Dialogs->Texts(), QStringList{QStringLiteral("All data is read from Target   \r\n")});
-    w->ButtonProjectSaveClick();
+    WindowProbe::ButtonProjectSaveClick(*w);
     QCOMPARE(window.Dialogs->Texts().last(), QStringLiteral("All data is written to disk.\r\n"));
     const QByteArray saved = TestFolder::ReadFile(window.Dir() + QStringLiteral("0001.DHX"));
     QVERIFY(!saved.isEmpty());
@@ -1064,7 +1064,7 @@ void TestCli::blankDevice()
     window.WriteIni("[Ports]\r\nCOM3=" + unit.Device.toUtf8() + "\r\n[Setup]\r\nCommPort=COM3\r\n");
     auto w = window.Open();
     window.Dialogs->Boxes.clear();
-    w->ButtonReadClick();
+    WindowProbe::ButtonReadClick(*w);
     QCOMPARE(window.Dialogs->Texts().value(0) == QStringLiteral("The Target setup data is blank   \r\n"), blank);
 }
 

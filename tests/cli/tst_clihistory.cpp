@@ -711,9 +711,8 @@ void TestCliHistory::swappedImageRefused()
     const QByteArray other = ProjectFileContent(Changed(DemoImage(), {{VoltMin, u"-15 %"}}));
     QVERIFY(QFile::remove(image));
     folder.Write(image.mid(folder.Path(QString()).size()), other);
-    ImageWords parsed{};
-    QString error;
-    QVERIFY2(LoadProjectFile(image, BuiltInCatalogue(), parsed, &error), qPrintable(error));
+    const ProjectLoadOutcome parsed = LoadProjectFile(image, BuiltInCatalogue());
+    QVERIFY2(parsed.Status == ProjectLoadStatus::Loaded, qPrintable(parsed.Reason));
     const QByteArray message = "mvq40-cli: " + image.toUtf8() + " is not the image of record 3: its SHA-256 differs";
     const CliRun record = folder.Run({"--ini", unit.Ini, "record", "-o", folder.Path(QStringLiteral("r.pdf"))});
     QCOMPARE(record.Status, 1);

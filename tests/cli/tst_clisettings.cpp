@@ -249,13 +249,13 @@ void TestCliSettings::setGivesTheWindowsImage()
     TestFolder::WriteFile(folder.Dir() + QStringLiteral("0001.DHX"), project);
     {
         auto w = folder.Open();
-        w->ButtonProjectEditClick();
+        WindowProbe::ButtonProjectEditClick(*w);
         for (const Pick& pick : picks) {
             PickInWindow(*w, pick);
             if (QTest::currentTestFailed())
                 return;
         }
-        w->ButtonProjectSaveClick();
+        WindowProbe::ButtonProjectSaveClick(*w);
         for (const RecordedBox& box : folder.Dialogs->Boxes)
             QVERIFY2(box.Kind != IDialogs::Kind::Error, qPrintable(box.Text));
     }

@@ -9,6 +9,7 @@
 #include <QTest>
 
 #include "cli/CliProcess.h"
+#include "cli/DemoImage.h"
 #include "cli/ProjectIo.h"
 #include "core/model/SetupImage.h"
 #include "core/wire/LinkFormat.h"
@@ -26,10 +27,7 @@ QByteArray DemoFile()
 // The demo with its hold time of relay 1 and its description changed.
 QByteArray ChangedFile()
 {
-    QString error;
-    ImageWords image{};
-    if (!LoadProjectFile(QStringLiteral(MVQ_DEMO_DEVICE), BuiltInCatalogue(), image, &error))
-        qFatal("%s", qPrintable(error));
+    ImageWords image = DemoImage();
     image[14] = 60000; // 10 Min.
     SetDescriptionText(image, QStringLiteral("Riverside feeder 3"));
     return ProjectFileContent(image);

@@ -81,7 +81,7 @@ void DemoDeviceTest::fileIsWhatTheWindowSaves()
         box->setChecked(checked);
     for (const auto& [box, checked] : boxes)
         QVERIFY2(box->isChecked() == checked, qPrintable(box->objectName()));
-    w->ButtonProjectSaveClick();
+    WindowProbe::ButtonProjectSaveClick(*w);
     QCOMPARE(folder.Dialogs->Texts(), QStringList{"All data is written to disk.\r\n"});
     QVERIFY(!WindowProbe::SettingsInvalid(*w));
 
@@ -109,7 +109,7 @@ void DemoDeviceTest::walkThrough()
     TMVQ40Setup& w = bench.W();
     RecordingDialogs& boxes = *bench.Folder.Dialogs;
 
-    w.ButtonReadClick();
+    WindowProbe::ButtonReadClick(w);
     QCOMPARE(boxes.Texts(), QStringList{"All data is read from Target   \r\n"});
     QCOMPARE(WindowProbe::SetupImage(w), memory);
     QVERIFY(!WindowProbe::SettingsInvalid(w));
@@ -121,17 +121,17 @@ void DemoDeviceTest::walkThrough()
     QVERIFY(!WindowProbe::Form(w)->ButtonWrite->isEnabledTo(&w));
 
     boxes.Boxes.clear();
-    w.ButtonProjectSaveClick();
+    WindowProbe::ButtonProjectSaveClick(w);
     QCOMPARE(boxes.Texts(), QStringList{"All data is written to disk.\r\n"});
     QCOMPARE(WindowProbe::ScreenState(w), ScreenState::ViewProject);
     QVERIFY(WindowProbe::Form(w)->ButtonWrite->isEnabledTo(&w));
 
     // A change, saved, then written to the device.
-    w.ButtonProjectEditClick();
+    WindowProbe::ButtonProjectEditClick(w);
     Pick(WindowProbe::Form(w)->CmbBoxRel1TimeHold, "2 Min.");
-    w.ButtonProjectSaveClick();
+    WindowProbe::ButtonProjectSaveClick(w);
     boxes.Boxes.clear();
-    w.ButtonWriteClick();
+    WindowProbe::ButtonWriteClick(w);
     QCOMPARE(boxes.Texts(), QStringList{"All data is written to target   \r\n"});
     QCOMPARE(bench.Unit.Memory(), WindowProbe::SetupImage(w));
     QCOMPARE(bench.Unit.Memory()[14], uint16_t(12000));

@@ -143,18 +143,15 @@ void ProjectReadTest::outcome()
         QVERIFY(!scan.Take(0));
     }
 
-    // The command line: the image, or the one-line message and the image
-    // left as it was.
+    // The command line: the image, or the one-line message.
     const QString line = status == int(ProjectReadStatus::Unparsable)
                              ? QStringLiteral("Error parsing data from: ") + path
                              : QStringLiteral("Error reading ") + path + QStringLiteral(" from disk: ") + why;
-    ImageWords image;
-    image.fill(0x5555);
-    ImageWords untouched = image;
-    QString error;
-    QCOMPARE(LoadProjectFile(path, BuiltInCatalogue(), image, &error), read);
-    QCOMPARE(error, read ? QString() : line);
-    QCOMPARE(image, read ? project : untouched);
+    const ProjectLoadOutcome cli = LoadProjectFile(path, BuiltInCatalogue());
+    QCOMPARE(cli.Status == ProjectLoadStatus::Loaded, read);
+    QCOMPARE(cli.Reason, read ? QString() : line);
+    if (read)
+        QCOMPARE(cli.Image, project);
 
     // The window: the result and its box, the reason as the box's details.
     using R = ProjectReadStatus;

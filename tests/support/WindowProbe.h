@@ -39,10 +39,21 @@ class WindowProbe
     // The form: the window's controls by their names.
     static Ui::TMVQ40Setup* Form(const TMVQ40Setup& w) { return w.ui.get(); }
 
+    // The handlers of the user's events, run as the form runs them, whether
+    // their control is enabled or not.
+    MVQ_PROBE_STEP(ButtonExitClick)
+    MVQ_PROBE_STEP(ControlsMasterChange)
+    MVQ_PROBE_STEP(ButtonReadClick)
+    MVQ_PROBE_STEP(ButtonWriteClick)
+    MVQ_PROBE_STEP(CmbBoxDescriptionChange)
+    MVQ_PROBE_STEP(ButtonProjectNewClick)
+    MVQ_PROBE_STEP(ButtonProjectEditClick)
+    MVQ_PROBE_STEP(ButtonProjectCancelClick)
+    MVQ_PROBE_STEP(ButtonProjectSaveClick)
+    MVQ_PROBE_STEP(ButtonProjectPrintClick)
+    MVQ_PROBE_STEP(TimerPrintTimer)
+
     // ---- the shell and its timers
-    MVQ_PROBE_STATE(Env)
-    MVQ_PROBE_STATE(ProgramDirectory)
-    MVQ_PROBE_STATE(IniPath)
     MVQ_PROBE_STATE(Ini)
     MVQ_PROBE_STATE(BaseTitle)
     MVQ_PROBE_STATE(ApplicationTitle)
@@ -65,7 +76,9 @@ class WindowProbe
     MVQ_PROBE_STEP(LineTracePath)
 
     // ---- the parameter model
-    MVQ_PROBE_STATE(SetupImage)
+    // The pages' image, what a Write sends and Save keeps.
+    static ImageWords& SetupImage(TMVQ40Setup& w) { return w.Model.Pages.Image(); }
+    static const ImageWords& SetupImage(const TMVQ40Setup& w) { return w.Model.Pages.Image(); }
     MVQ_PROBE_STATE(ProjectImage)
     MVQ_PROBE_STATE(VerifyErrors)
     MVQ_PROBE_STATE(DataCellMarks)
@@ -81,16 +94,12 @@ class WindowProbe
 
     // ---- the device link
     MVQ_PROBE_STATE(Link)
-    MVQ_PROBE_STATE(TargetSession)
     MVQ_PROBE_STATE(TargetVersion)
-    MVQ_PROBE_STEP(PortName)
     MVQ_PROBE_STEP(PortDevice)
     MVQ_PROBE_STEP(ClosePort)
     MVQ_PROBE_STEP(ShowBlockProgress)
 
     // ---- the project store and the printout
-    MVQ_PROBE_STATE(ProjectFileNames)
-    MVQ_PROBE_STATE(HighestProjectNumber)
     MVQ_PROBE_STATE(Projects)
     MVQ_PROBE_STATE(Print)
     MVQ_PROBE_STEP(ProjectCount)

@@ -102,7 +102,7 @@ void CloseRequestsTest::closeDuringWrite()
     QCOMPARE(image, Project("Plant A"));
     bool visibleAtEnd = false;
     QTimer::singleShot(atMs, [&] { bench.AskToClose(ask); });
-    w.ButtonWriteClick();
+    WindowProbe::ButtonWriteClick(w);
     visibleAtEnd = w.isVisible();
     // The whole transfer ran: 16 blocks written, 16 verified.
     const QStringList requests = bench.Requests().filter(QRegularExpression("^[rw]"));
@@ -142,7 +142,7 @@ void CloseRequestsTest::closeDuringRead()
     TMVQ40Setup& w = bench.W();
     QCOMPARE(WindowProbe::Form(w)->CmbBoxDescription->currentText(), QStringLiteral("Plant A"));
     QTimer::singleShot(500, [&] { bench.AskToClose(ask); });
-    w.ButtonReadClick();
+    WindowProbe::ButtonReadClick(w);
     QVERIFY(w.isVisible());
     QCOMPARE(bench.Folder.Dialogs->Texts(), QStringList{ReadOk});
     QCOMPARE(WindowProbe::SetupImage(w), Project(deviceHolds.toLatin1().constData()));
@@ -166,7 +166,7 @@ void CloseRequestsTest::closeWhenIdle()
     Bench bench({}, {{"0001.DHX", Project("Plant A")}, {"0002.DHX", Project("Plant B")}});
     TMVQ40Setup& w = bench.W();
     WindowProbe::Form(w)->CmbBoxDescription->setCurrentIndex(1);
-    w.CmbBoxDescriptionChange();
+    WindowProbe::CmbBoxDescriptionChange(w);
     bench.AskToClose(ask);
     QTRY_VERIFY(!w.isVisible());
     const QByteArray ini = bench.Ini();

@@ -74,7 +74,7 @@ void WindowTraceTest::switchedByTheIni()
     TestFolder folder;
     folder.WriteIni(Ini(unit.Device(), section));
     auto w = folder.Open();
-    w->ButtonReadClick();
+    WindowProbe::ButtonReadClick(*w);
     const QString path = folder.Dir() + QStringLiteral("mvq40-setup.trace");
     QCOMPARE(WindowProbe::LineTracePath(*w), QFileInfo(path).absoluteFilePath());
     QCOMPARE(QFileInfo::exists(path), traced);
@@ -93,7 +93,7 @@ void WindowTraceTest::readTraced()
     folder.WriteIni(Ini(unit.Device(), "[Trace]\r\nEnabled=1\r\n"));
     {
         auto w = folder.Open();
-        w->ButtonReadClick();
+        WindowProbe::ButtonReadClick(*w);
         QCOMPARE(folder.Dialogs->Texts(), QStringList{BlankTarget});
     }
     const QByteArray trace = TestFolder::ReadFile(path);
@@ -142,7 +142,7 @@ void WindowTraceTest::traceThatCannotBeWritten()
     QVERIFY(folder.Dialogs->Boxes[0].Text.startsWith(QStringLiteral("Unable to write the trace file ")));
     QVERIFY(folder.Dialogs->Boxes[0].Details.contains(QStringLiteral("without a trace")));
     // The program works without it: the Read runs to its end.
-    w->ButtonReadClick();
+    WindowProbe::ButtonReadClick(*w);
     QCOMPARE(folder.Dialogs->Boxes.size(), 2);
     QCOMPARE(folder.Dialogs->Boxes[1].Text, BlankTarget);
     QCOMPARE(int(unit.Requests().filter(QRegularExpression("^r")).size()), Wire::BlockCount);
@@ -223,9 +223,9 @@ void WindowTraceTest::hangUpClosesThePortAtOnce()
     {
         auto w = folder.Open();
         if (write)
-            w->ButtonWriteClick();
+            WindowProbe::ButtonWriteClick(*w);
         else
-            w->ButtonReadClick();
+            WindowProbe::ButtonReadClick(*w);
         QVERIFY(!WindowProbe::Link(*w).IsOpen());
     }
     const QByteArray trace = TestFolder::ReadFile(path);

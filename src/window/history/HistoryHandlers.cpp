@@ -20,18 +20,37 @@ const QString HistoryTabText = QStringLiteral("    &History    ");
 
 } // namespace
 
+void TMVQ40Setup::RemoveHistoryPage()
+{
+    for (int i = ui->TabSetMain->count() - 1; i >= 0; --i)
+        if (ui->TabSetMain->tabText(i) == HistoryTabText)
+            ui->TabSetMain->removeTab(i);
+    ui->NotebookMain->removeWidget(ui->History);
+    delete ui->History;
+    ui->History = nullptr;
+    ui->ButtonExit5 = nullptr;
+}
+
+QString TMVQ40Setup::AskRecordFileName(const QString& proposed)
+{
+    // The toolkit's own dialog, the same on every desktop.
+    QFileDialog dialog(this, QStringLiteral("Save the commissioning record"), proposed,
+                       QStringLiteral("PDF files (*.pdf)"));
+    dialog.setObjectName(QStringLiteral("RecordFileDialog"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setDefaultSuffix(QStringLiteral("pdf"));
+    dialog.selectFile(proposed);
+    return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty() ? dialog.selectedFiles().first()
+                                                                                   : QString();
+}
+
 void TMVQ40Setup::InitHistory()
 {
     // [Setup] History=0: the window without the page, its tab or its
     // controls.
     if (!Env.HistoryPage || !Ini->GetBool("Setup", "History", true)) {
-        for (int i = ui->TabSetMain->count() - 1; i >= 0; --i)
-            if (ui->TabSetMain->tabText(i) == HistoryTabText)
-                ui->TabSetMain->removeTab(i);
-        ui->NotebookMain->removeWidget(ui->History);
-        delete ui->History;
-        ui->History = nullptr;
-        ui->ButtonExit5 = nullptr;
+        RemoveHistoryPage();
         return;
     }
     HistoryPage::Window window;
@@ -50,18 +69,7 @@ void TMVQ40Setup::InitHistory()
     window.RunPrintDialog = [this](QPrinter& printer) { return RunPrintDialog(printer); };
     window.ErrorBox = [this](const QString& text, const QString& details) { ErrorBox(text, details); };
     window.OpenAsProject = [this](const ImageWords& image) { OpenRecordAsProject(image); };
-    window.SaveFileName = [this](const QString& proposed) {
-        // The toolkit's own dialog, the same on every desktop.
-        QFileDialog dialog(this, QStringLiteral("Save the commissioning record"), proposed,
-                           QStringLiteral("PDF files (*.pdf)"));
-        dialog.setObjectName(QStringLiteral("RecordFileDialog"));
-        dialog.setAcceptMode(QFileDialog::AcceptSave);
-        dialog.setOption(QFileDialog::DontUseNativeDialog);
-        dialog.setDefaultSuffix(QStringLiteral("pdf"));
-        dialog.selectFile(proposed);
-        return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty() ? dialog.selectedFiles().first()
-                                                                                       : QString();
-    };
+    window.SaveFileName = [this](const QString& proposed) { return AskRecordFileName(proposed); };
     window.ProgramDirectory = ProgramDirectory;
     window.Formats = Print.Formats;
     window.PrintTitle = BaseTitle;
@@ -97,14 +105,8 @@ void TMVQ40Setup::OpenRecordAsProject(const ImageWords& image)
     UpdateControlStates();
     box->setMode(DescriptionComboBox::EntryMode);
     box->setEditText(QString::fromStdU16String(Cp1252::DecodeString(DescriptionOf(SetupImage))));
-    ui->LabelStatTxtChange->setText(QStringLiteral("New project"));
-    ui->NotebookStatus->setCurrentWidget(ui->Change);
-    RefreshDataView();
-    DecodeSetupImage();
-    CheckSettings();
-    RefreshTitle();
-    UpdateControlStates();
-    ControlsMasterChange();
+    ShowChangeStatus(QStringLiteral("New project"));
+    ShowSetupImage();
     ui->TabSetMain->setCurrentIndex(0);
     box->setFocus();
 }

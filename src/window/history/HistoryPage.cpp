@@ -398,23 +398,10 @@ void HistoryPage::PrintWith(const QString& proposed, const std::function<bool(QP
                       notWhole);
 }
 
-void HistoryPage::CompareClick()
+std::vector<HistoryPage::CompareOther> HistoryPage::CompareOthers(const History::Record& record, QStringList& choices)
 {
-    History::Record record;
-    ImageWords image{};
-    if (!SelectedImage(record, image))
-        return;
-    // The project files of the program folder, then the other records of
-    // the table that keep an image.
-    struct Other {
-        QString Path; // a project file's
-        int Row = -1; // a record's
-    };
-    std::vector<Other> others;
-    QStringList choices;
-    const QDir folder(Host.ProgramDirectory);
-    for (const QString& name :
-         folder.entryList({QStringLiteral("*.DHX"), QStringLiteral("*.dhx")}, QDir::Files, QDir::Name)) {
+    std::vector<CompareOther> others;
+    for (const QString& name : Workbench::CompareProjectFiles(Host.ProgramDirectory)) {
         others.push_back({Host.ProgramDirectory + name, -1});
         choices << QStringLiteral("project %1").arg(name);
     }
@@ -427,24 +414,26 @@ void HistoryPage::CompareClick()
                        .arg(other.Number)
                        .arg(other.Local, other.Operation, other.Description);
     }
+    return others;
+}
+
+void HistoryPage::CompareClick()
+{
+    History::Record record;
+    ImageWords image{};
+    if (!SelectedImage(record, image))
+        return;
+    QStringList choices;
+    const std::vector<CompareOther> others = CompareOthers(record, choices);
     const Workbench::CompareSide first{QStringLiteral("record %1").arg(record.Number), image};
     const auto linesOf = [&](int choice) -> QStringList {
-        const Other& other = others[size_t(choice)];
-        Workbench::CompareSide second;
-        if (other.Row < 0) {
-            const ProjectReadOutcome read = ReadProjectImage(other.Path, DefaultImage(*Host.Settings));
-            if (read.Status != ProjectReadStatus::Read)
-                return {ProjectReadErrorLine(other.Path, read)};
-            second = {QStringLiteral("project %1").arg(QFileInfo(other.Path).fileName()), read.Image};
-        } else {
-            const History::Record& with = Model->RecordAt(other.Row);
-            const History::ImageLoadOutcome loaded = History::LoadImage(Host.Folder(), with);
-            if (loaded.Status != History::ImageLoadStatus::Loaded)
-                return {loaded.Reason};
-            second.Image = loaded.Image;
-            second.Source = QStringLiteral("record %1").arg(with.Number);
-        }
-        return Workbench::CompareLines(*Host.Settings, Host.CalibrateOption, first, second);
+        const CompareOther& other = others[size_t(choice)];
+        const Workbench::CompareSideOutcome second =
+            other.Row < 0 ? Workbench::ProjectSide(other.Path, *Host.Settings)
+                          : Workbench::RecordSide(Host.Folder(), Model->RecordAt(other.Row));
+        if (second.Status != Workbench::CompareSideStatus::Loaded)
+            return {second.Reason};
+        return Workbench::CompareLines(*Host.Settings, Host.CalibrateOption, first, second.Side);
     };
     CompareDialog dialog(
         QStringLiteral("Compare record %1").arg(record.Number), choices, linesOf,

@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <vector>
 
 #include "core/model/ImageWords.h"
 #include "core/model/ParameterCatalogue.h"
@@ -81,6 +82,14 @@ class HistoryPage : public QWidget
     void OpenAsProjectClick();
     void RecordClick();
     void CompareClick();
+    // What Compare... offers to set the record against: the project files
+    // of the program folder, then the other records of the table that keep
+    // an image; their texts for the list appended to `choices`.
+    struct CompareOther {
+        QString Path; // a project file's
+        int Row = -1; // a record's
+    };
+    std::vector<CompareOther> CompareOthers(const History::Record& record, QStringList& choices);
     // Through the print dialog (`proposed`: the file it offers), the pages
     // `paint` paints on the printer chosen; a failure told in a box.
     void PrintWith(const QString& proposed, const std::function<bool(QPrinter&)>& paint);

@@ -97,7 +97,11 @@ void TMVQ40Setup::ButtonProjectPrintClick()
         RestorePrintControls();
         return;
     }
+    RunPrintJob(printer);
+}
 
+void TMVQ40Setup::RunPrintJob(QPrinter& printer)
+{
     ProcessMessages();
     // The page shows the window as it was when the dialog closed, whatever
     // the user does while the job lets window messages run.

@@ -5,7 +5,7 @@
 #include "io/FilePaths.h"
 #include "io/ProgramFolder.h"
 #include "io/ProjectText.h"
-#include "ui_MVQ40a.h"
+#include "window/DescriptionComboBox.h"
 #include "window/MVQ40a.h"
 #include "window/projects/ProjectFiles.h"
 
@@ -35,7 +35,7 @@ void TMVQ40Setup::ScanProjects()
                  DisplayPath(holderPath) + QStringLiteral("\r\n") + DisplayPath(path) + QStringLiteral("\r\n"));
     };
     Projects.Scan(ProgramDirectory, defaults, taker);
-    ui->CmbBoxDescription->insertQueued(breathe);
+    DescriptionBox()->insertQueued(breathe);
     Projects.ScanBreathNs = -1;
 }
 
@@ -67,14 +67,14 @@ void TMVQ40Setup::LoadProjectImage(int position)
 
 void TMVQ40Setup::AddProject(const QString& description, const QString& fileName)
 {
-    ProjectFileNames.append(fileName);
-    ui->CmbBoxDescription->addSorted(description, int(ProjectFileNames.size() - 1));
+    Projects.Files.append(fileName);
+    DescriptionBox()->addSorted(description, int(Projects.Files.size() - 1));
 }
 
 void TMVQ40Setup::RenameProject(int position, const QString& description)
 {
-    if (position >= 0 && position < ui->CmbBoxDescription->count())
-        ui->CmbBoxDescription->renameItem(position, description);
+    if (position >= 0 && position < DescriptionBox()->count())
+        DescriptionBox()->renameItem(position, description);
 }
 
 void TMVQ40Setup::TakeUpAddedProjects()
@@ -83,5 +83,5 @@ void TMVQ40Setup::TakeUpAddedProjects()
     // Save, an import) join the list under the rules of the start-up scan.
     // The selection and a typed text stay.
     if (!Projects.TakeAddedFiles(ProgramDirectory, Model.Settings).empty())
-        ui->CmbBoxDescription->insertQueued();
+        DescriptionBox()->insertQueued();
 }

@@ -8,19 +8,13 @@
 #include "io/ProgramFolder.h"
 #include "io/ProjectText.h"
 #include "io/SafeFile.h"
-#include "ui_MVQ40a.h"
+#include "window/DescriptionComboBox.h"
 #include "window/MVQ40a.h"
 #include "window/projects/ProjectFiles.h"
 #include "window/projects/SharedFolder.h"
 
 namespace
 {
-
-void ShowStatus(Ui::TMVQ40Setup& ui, const QString& change)
-{
-    ui.LabelStatTxtChange->setText(change);
-    ui.NotebookStatus->setCurrentWidget(change.isEmpty() ? ui.Status : ui.Change);
-}
 
 // Whether a text comes after a single blank in character order: not empty,
 // not the blank itself, not beginning with a control character.
@@ -38,12 +32,12 @@ ProjectNames::NewFile TMVQ40Setup::NextProjectFile(const std::vector<std::u16str
     return Projects.NextFile(ProgramDirectory, listed);
 }
 
-// The name of a new project's file, with HighestProjectNumber raised to its
-// number.
+// The name of a new project's file, with the catalogue's highest number
+// raised to its number.
 QString TMVQ40Setup::NewProjectFileName(const std::vector<std::u16string>* listed)
 {
     const ProjectNames::NewFile file = NextProjectFile(listed);
-    HighestProjectNumber = file.Number;
+    Projects.Highest = file.Number;
     return QString::fromStdU16String(file.Name);
 }
 
@@ -53,27 +47,32 @@ QString TMVQ40Setup::NewProjectFileName(const std::vector<std::u16string>* liste
 void TMVQ40Setup::BeginChange(::ScreenState state, const QString& status)
 {
     ScreenState = state;
-    ShowStatus(*ui, status);
+    ShowChangeStatus(status);
     UpdateControlStates();
-    SavedDescription = ui->CmbBoxDescription->currentText().left(DescriptionComboBox::MaxDescriptionLength);
-    ui->CmbBoxDescription->setMode(DescriptionComboBox::EntryMode);
+    SavedDescription = DescriptionBox()->currentText().left(DescriptionComboBox::MaxDescriptionLength);
+    DescriptionBox()->setMode(DescriptionComboBox::EntryMode);
     CmbBoxDescriptionChange();
+}
+
+void TMVQ40Setup::ShowSetupImage()
+{
+    RefreshDataView();
+    DecodeSetupImage();
+    CheckSettings();
+    RefreshTitle();
+    UpdateControlStates();
+    ControlsMasterChange();
 }
 
 void TMVQ40Setup::CmbBoxDescriptionChange()
 {
-    DescriptionComboBox* box = ui->CmbBoxDescription;
+    DescriptionComboBox* box = DescriptionBox();
     const int selected = box->mode() == DescriptionComboBox::ListMode ? box->currentIndex() : -1;
     if (!ProjectFileOf(selected).isEmpty()) {
         ClearDifferenceMarks();
         LoadProjectImage(selected);
         SetupImage = ProjectImage;
-        RefreshDataView();
-        DecodeSetupImage();
-        CheckSettings();
-        RefreshTitle();
-        UpdateControlStates();
-        ControlsMasterChange();
+        ShowSetupImage();
         return;
     }
     CurrentProjectFile.clear();
@@ -87,20 +86,20 @@ void TMVQ40Setup::CmbBoxDescriptionChange()
 void TMVQ40Setup::ButtonProjectNewClick()
 {
     BeginChange(ScreenState::NewProject, QStringLiteral("New project"));
-    ui->CmbBoxDescription->setFocus();
+    DescriptionBox()->setFocus();
 }
 
 void TMVQ40Setup::ButtonProjectEditClick()
 {
     BeginChange(ScreenState::EditProject, QStringLiteral("Edit project"));
-    ui->CmbBoxVoltNom->setFocus();
+    FocusFirstSetting();
 }
 
 void TMVQ40Setup::ButtonProjectCancelClick()
 {
-    DescriptionComboBox* box = ui->CmbBoxDescription;
+    DescriptionComboBox* box = DescriptionBox();
     ScreenState = ScreenState::CancellingEdit;
-    ShowStatus(*ui, QString());
+    ShowChangeStatus(QString());
     UpdateControlStates();
     box->setMode(DescriptionComboBox::ListMode);
     if (AfterBlank(SavedDescription))
@@ -148,12 +147,12 @@ void TMVQ40Setup::ResumeAfterFailedSave(::ScreenState before, int32_t highestBef
 {
     ScreenState = before;
     CurrentProjectFile.clear();
-    HighestProjectNumber = highestBefore;
+    Projects.Highest = highestBefore;
     RefreshTitle();
-    ShowStatus(*ui,
-               before == ScreenState::EditProject ? QStringLiteral("Edit project") : QStringLiteral("New project"));
+    ShowChangeStatus(before == ScreenState::EditProject ? QStringLiteral("Edit project")
+                                                        : QStringLiteral("New project"));
     UpdateControlStates();
-    ui->CmbBoxDescription->setFocus();
+    DescriptionBox()->setFocus();
 }
 
 SaveAttempt TMVQ40Setup::SaveUnderFolderLock(const QString& description, int edited, bool editing)
@@ -168,7 +167,7 @@ SaveAttempt TMVQ40Setup::SaveUnderFolderLock(const QString& description, int edi
     // must not be (NextProjectFile), so that the folder is listed once.
     std::vector<std::u16string> listed;
     attempt.Change = CheckFolderBeforeSave(ProgramDirectory, Projects, Model.Settings, description, ownFile,
-                                           {HighestProjectNumber, &listed});
+                                           {Projects.Highest, &listed});
     if (attempt.Change.Status != FolderChangeStatus::None)
         return attempt;
     if (!ownFile.isEmpty()) {
@@ -199,7 +198,7 @@ SaveAttempt TMVQ40Setup::SaveUnderFolderLock(const QString& description, int edi
 
 void TMVQ40Setup::ButtonProjectSaveClick()
 {
-    DescriptionComboBox* box = ui->CmbBoxDescription;
+    DescriptionComboBox* box = DescriptionBox();
     const QString text = QString::fromStdU16String(ProjectNames::CleanDescription(
         box->currentText().left(DescriptionComboBox::MaxDescriptionLength).toStdU16String()));
     box->setEditText(text);
@@ -210,13 +209,13 @@ void TMVQ40Setup::ButtonProjectSaveClick()
     if (!SaveAllowed(text, edited))
         return;
 
-    ShowStatus(*ui, QStringLiteral("Saving project to file"));
+    ShowChangeStatus(QStringLiteral("Saving project to file"));
     const ::ScreenState before = ScreenState;
     ScreenState = ScreenState::SavingProject;
     UpdateControlStates();
     // A save that writes nothing leaves the window as it was before Save,
     // so that the user can fix what stood in the way and save again.
-    const int32_t highestBefore = HighestProjectNumber;
+    const int32_t highestBefore = Projects.Highest;
     const SaveAttempt attempt = SaveUnderFolderLock(text, edited, editing);
     if (attempt.Change.Status != FolderChangeStatus::None) {
         ResumeAfterFailedSave(before, highestBefore);
@@ -233,14 +232,14 @@ void TMVQ40Setup::ButtonProjectSaveClick()
 
 void TMVQ40Setup::ShowSavedProject(const QString& description)
 {
-    DescriptionComboBox* box = ui->CmbBoxDescription;
+    DescriptionComboBox* box = DescriptionBox();
     box->setMode(DescriptionComboBox::ListMode);
     box->setCurrentIndex(FindProject(description));
     if (box->currentIndex() < 0 && box->count() > 0)
         box->setCurrentIndex(0);
     ScreenState = ScreenState::ViewProject;
     UpdateControlStates();
-    ShowStatus(*ui, QString());
+    ShowChangeStatus(QString());
     CmbBoxDescriptionChange();
     box->setFocus();
 }

@@ -10,7 +10,7 @@
 #include "io/ProjectFile.h"
 #include "io/ProjectText.h"
 #include "io/SafeFile.h"
-#include "ui_MVQ40a.h"
+#include "window/DescriptionComboBox.h"
 #include "window/MVQ40a.h"
 #include "workbench/ProjectWriter.h"
 
@@ -64,8 +64,8 @@ QString SaveFailureText(const QString& headline, const QString& path, const QStr
 void TMVQ40Setup::InitProjects()
 {
     // The description box shows the catalogue's entries.
-    ui->CmbBoxDescription->showList(Projects.Descriptions());
-    connect(ui->CmbBoxDescription, &DescriptionComboBox::listAboutToShow, this, &TMVQ40Setup::TakeUpAddedProjects);
+    DescriptionBox()->showList(Projects.Descriptions());
+    connect(DescriptionBox(), &DescriptionComboBox::listAboutToShow, this, &TMVQ40Setup::TakeUpAddedProjects);
 }
 
 ProjectWriteStatus TMVQ40Setup::WriteProjectFile(const QString& path, bool newFile)

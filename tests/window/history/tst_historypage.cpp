@@ -88,7 +88,7 @@ class Bench
         NextMemory = memory;
         if (Line)
             Line->Engine.Memory = memory;
-        W().ButtonReadClick();
+        WindowProbe::ButtonReadClick(W());
     }
     QString HistoryFolder() const { return Folder.Dir() + QStringLiteral("history/"); }
     // mvq40-cli on the same INI file; its standard output's lines.
@@ -152,7 +152,7 @@ class Bench
 void MakeRecords(Bench& bench)
 {
     bench.Read(ProjectWith(QStringLiteral("Plant A"), 10));
-    bench.W().ButtonWriteClick();
+    WindowProbe::ButtonWriteClick(bench.W());
     bench.Read(ProjectWith(QStringLiteral("Plant C"), 5));
     History::Log other(bench.HistoryFolder());
     History::Transfer transfer;
@@ -326,7 +326,7 @@ void HistoryPageTest::refreshedAfterTransfer()
     QCOMPARE(listed.size(), 2);
     QCOMPARE(bench.Rows(), listed);
     // Another program's record comes in when the page is opened again.
-    bench.W().ButtonReadClick();
+    WindowProbe::ButtonReadClick(bench.W());
     QCOMPARE(bench.Rows().size(), 2);
     QTest::keyClick(bench.Window.get(), Qt::Key_M, Qt::AltModifier);
     bench.OpenPage();
@@ -423,7 +423,7 @@ void HistoryPageTest::openAsProject()
     bench.ClickRow(0); // the other device's "Other plant"
     // Back to the saved project first, so that a project is on view.
     QTest::keyClick(bench.Window.get(), Qt::Key_M, Qt::AltModifier);
-    bench.W().ButtonProjectCancelClick();
+    WindowProbe::ButtonProjectCancelClick(bench.W());
     QCOMPARE(WindowProbe::ScreenState(bench.W()), ScreenState::ViewProject);
     bench.OpenPage();
     bench.ClickRow(0);
@@ -435,7 +435,7 @@ void HistoryPageTest::openAsProject()
     QCOMPARE(WindowProbe::CurrentProjectFile(bench.W()), QString());
     QCOMPARE(WindowProbe::SetupImage(bench.W()), ProjectWith(QStringLiteral("Other plant")));
     // Saved, it holds what the record's image holds, as mvq40-cli sees it.
-    bench.W().ButtonProjectSaveClick();
+    WindowProbe::ButtonProjectSaveClick(bench.W());
     const QString saved = WindowProbe::CurrentProjectFile(bench.W());
     QVERIFY(!saved.isEmpty());
     const std::vector<History::Record> records = History::ReadRecords(bench.HistoryFolder()).All;
@@ -445,7 +445,7 @@ void HistoryPageTest::openAsProject()
     QCOMPARE(diff, QStringList());
     QCOMPARE(status, 0);
     // Cancel goes back to the project on view before.
-    bench.W().ButtonProjectCancelClick();
+    WindowProbe::ButtonProjectCancelClick(bench.W());
     QCOMPARE(WindowProbe::ScreenState(bench.W()), ScreenState::ViewProject);
 }
 
@@ -769,7 +769,7 @@ void HistoryPageTest::readBeforeWriteAsks()
     const ImageWords device = ProjectWith(QStringLiteral("Plant A"), 10);
     bench.Line->Engine.Memory = device;
     bench.Folder.Dialogs->Answer = yes;
-    bench.W().ButtonWriteClick();
+    WindowProbe::ButtonWriteClick(bench.W());
 
     const QList<RecordedBox>& boxes = bench.Folder.Dialogs->Boxes;
     QVERIFY(!boxes.isEmpty());
@@ -828,7 +828,7 @@ void HistoryPageTest::readBeforeWriteWithoutQuestion()
     QFETCH(bool, read);
     Bench bench(ini);
     bench.Line->Engine.Memory = device;
-    bench.W().ButtonWriteClick();
+    WindowProbe::ButtonWriteClick(bench.W());
     QCOMPARE(bench.Folder.Dialogs->Texts(), QStringList{WrittenOk});
     QVERIFY(bench.Line->Engine.Memory == ProjectWith(QStringLiteral("Plant A")));
     const std::vector<History::Record> records = RecordsOf(bench);
@@ -847,7 +847,7 @@ void HistoryPageTest::readBeforeWriteThatFails()
     bench.Line->Engine = Zqt52::Unit(options);
     const ImageWords device = ProjectWith(QStringLiteral("Plant B"), 10);
     bench.Line->Engine.Memory = device;
-    bench.W().ButtonWriteClick();
+    WindowProbe::ButtonWriteClick(bench.W());
     QCOMPARE(bench.Folder.Dialogs->Texts(), QStringList{Session::Messages::NoResponseNotPressed});
     QVERIFY(bench.Line->Engine.Memory == device);
     const std::vector<History::Record> records = RecordsOf(bench);
@@ -864,7 +864,7 @@ void HistoryPageTest::readBeforeWriteOfAnUnsavedProject()
     bench.Read(ProjectWith(QStringLiteral("Plant Z")));
     bench.Line->Engine.Memory = ProjectWith(QStringLiteral("Plant B"));
     bench.Folder.Dialogs->Boxes.clear();
-    bench.W().ButtonWriteClick();
+    WindowProbe::ButtonWriteClick(bench.W());
     const QList<RecordedBox>& boxes = bench.Folder.Dialogs->Boxes;
     QCOMPARE(boxes.size(), 1);
     QCOMPARE(boxes[0].Kind, IDialogs::Kind::Question);
@@ -884,7 +884,7 @@ void HistoryPageTest::readBeforeWriteOfManyChanges()
     for (int word = 1; word < 30; ++word)
         device[size_t(word)] ^= 0x0101;
     bench.Line->Engine.Memory = device;
-    bench.W().ButtonWriteClick();
+    WindowProbe::ButtonWriteClick(bench.W());
     const QList<RecordedBox>& boxes = bench.Folder.Dialogs->Boxes;
     QCOMPARE(boxes.size(), 1);
     const QStringList text = boxes[0].Text.split(QStringLiteral("\r\n"));
@@ -943,7 +943,7 @@ void HistoryPageTest::readBeforeWriteClosed()
         bench.Line->Engine = Zqt52::Unit(options);
         bench.Line->Engine.Memory = device;
     }
-    bench.W().ButtonWriteClick();
+    WindowProbe::ButtonWriteClick(bench.W());
     QVERIFY(closed);
     QVERIFY(bench.Line->Engine.Memory == device);
     const std::vector<History::Record> records = RecordsOf(bench);
@@ -994,7 +994,7 @@ void HistoryPageTest::readBeforeWriteAsTheUserSeesIt()
             QTest::keyClick(box, Qt::Key_Escape);
     });
     watch.start(10);
-    bench.W().ButtonWriteClick();
+    WindowProbe::ButtonWriteClick(bench.W());
     watch.stop();
     QCOMPARE(questions, (QStringList{QStringLiteral("The device holds \"Plant A\","), QStringLiteral("1"),
                                      QStringLiteral("1"), QStringLiteral("Master / Voltage / Min. limit")}));
@@ -1055,7 +1055,7 @@ void HistoryPageTest::readBeforeWriteKeptInTheIni()
         QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2));
         QCOMPARE(box->isChecked(), !was);
     }
-    bench.W().ButtonExitClick();
+    WindowProbe::ButtonExitClick(bench.W());
     QTRY_VERIFY(!bench.W().isVisible());
     const QByteArray file = TestFolder::ReadFile(bench.Folder.Ini());
     QVERIFY2(file.contains("CommPort=COM3"), file.constData());

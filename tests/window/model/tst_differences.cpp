@@ -267,7 +267,7 @@ void DifferencesTest::readNamesChangedSettings()
 {
     Bench bench(ChangedDevice());
     TMVQ40Setup& w = bench.W();
-    w.ButtonReadClick();
+    WindowProbe::ButtonReadClick(w);
     const RecordedBox& box = bench.OnlyBox();
     QCOMPARE(box.Kind, IDialogs::Kind::Error);
     QCOMPARE(box.Text, Different);
@@ -299,7 +299,7 @@ void DifferencesTest::valuesInTheUsersDecimalPoint()
     bench.Window = bench.Folder.Open(env);
     bench.Folder.Dialogs->Boxes.clear();
     TMVQ40Setup& w = bench.W();
-    w.ButtonReadClick();
+    WindowProbe::ButtonReadClick(w);
     QCOMPARE(WindowProbe::Form(w)->CmbBoxFreqMin->currentText(), QStringLiteral("-0,3 Hz"));
     QCOMPARE(Findings(bench.OnlyBox().Details),
              QStringLiteral("Master / Frequency / Min. limit: -0,2 Hz (project 0007.DHX) -> -0,3 Hz (device)"));
@@ -328,7 +328,7 @@ void DifferencesTest::marksAreSeenInLightAndDark()
         palette.setColor(QPalette::ButtonText, Qt::white);
         w.setPalette(palette);
     }
-    w.ButtonReadClick();
+    WindowProbe::ButtonReadClick(w);
     QWidget* list = WindowProbe::Form(w)->CmbBoxVoltMin;
     const QImage image = list->parentWidget()->grab().toImage();
     // The frame's left edge half-way down the list, and the page beside it.
@@ -365,24 +365,24 @@ void DifferencesTest::marksGo()
     Bench bench(ChangedDevice(), {}, {File("0007.DHX", Project()), File("0008.DHX", Project("Plant B"))},
                 writes ? UnitLine::Pty : UnitLine::InProcess);
     TMVQ40Setup& w = bench.W();
-    w.ButtonReadClick();
+    WindowProbe::ButtonReadClick(w);
     QCOMPARE(Marked(w).size(), 2);
     bench.Folder.Dialogs->Boxes.clear();
     if (how == "save") {
         // Saving under its own description is refused: the marks stay.
-        w.ButtonProjectSaveClick();
+        WindowProbe::ButtonProjectSaveClick(w);
         QCOMPARE(bench.Folder.Dialogs->Texts(),
                  QStringList{"Description \"Plant A\" is used by another project   \r\n"});
         QCOMPARE(Marked(w).size(), 2);
         WindowProbe::Form(w)->CmbBoxDescription->setEditText("Plant A, as found");
-        w.ButtonProjectSaveClick();
+        WindowProbe::ButtonProjectSaveClick(w);
         QCOMPARE(WindowProbe::ScreenState(w), ScreenState::ViewProject);
         QVERIFY(QFileInfo::exists(bench.Folder.Dir() + "0009.DHX"));
     } else if (how == "cancel") {
-        w.ButtonProjectCancelClick();
+        WindowProbe::ButtonProjectCancelClick(w);
         QCOMPARE(WindowProbe::CurrentProjectFile(w), QStringLiteral("0007.DHX"));
     } else {
-        QVERIFY(!MarkedWhile(w, "Writing", [&] { w.ButtonWriteClick(); }));
+        QVERIFY(!MarkedWhile(w, "Writing", [&] { WindowProbe::ButtonWriteClick(w); }));
     }
     QVERIFY(Marked(w).isEmpty());
     QCOMPARE(MarkedTabs(w), (QList<bool>{false, false, false}));
@@ -412,7 +412,7 @@ void DifferencesTest::readOutOfRange()
     device[14] = 1500; // no Hold choice
     Bench bench(device);
     TMVQ40Setup& w = bench.W();
-    w.ButtonReadClick();
+    WindowProbe::ButtonReadClick(w);
     const RecordedBox& box = bench.OnlyBox();
     QTEST(box.Text, "message");
     QTEST(Findings(box.Details), "details");
@@ -432,7 +432,7 @@ void DifferencesTest::nextReadReplacesMarks()
     // unit on a pseudo-terminal.
     Bench bench(device, {}, {}, UnitLine::Pty);
     TMVQ40Setup& w = bench.W();
-    w.ButtonReadClick();
+    WindowProbe::ButtonReadClick(w);
     QCOMPARE(Findings(bench.OnlyBox().Details), QStringLiteral("Master / Voltage / Asymmetry: out of range (0x0006)\n"
                                                                "Relay 2 / Timer / Start: out of range (0x0000)"));
     QCOMPARE(Marked(w).keys(), (QStringList{"CmbBoxRel2TimeStart", "CmbBoxVoltAsym"}));
@@ -442,7 +442,7 @@ void DifferencesTest::nextReadReplacesMarks()
     device[6] = 5;
     bench.SetMemory(device);
     bench.Folder.Dialogs->Boxes.clear();
-    QVERIFY(!MarkedWhile(w, "Reading", [&] { w.ButtonReadClick(); }));
+    QVERIFY(!MarkedWhile(w, "Reading", [&] { WindowProbe::ButtonReadClick(w); }));
     QCOMPARE(Findings(bench.OnlyBox().Details), QStringLiteral("Relay 2 / Timer / Start: out of range (0x0000)"));
     QCOMPARE(Marked(w).keys(), QStringList{"CmbBoxRel2TimeStart"});
     QCOMPARE(w.findChildren<QWidget*>(QRegularExpression("^DifferenceMark")).size(), 1);
@@ -461,7 +461,7 @@ void DifferencesTest::readWithoutDetails()
     QFETCH(QString, description);
     Bench bench(Project(description.toLatin1().constData()));
     TMVQ40Setup& w = bench.W();
-    w.ButtonReadClick();
+    WindowProbe::ButtonReadClick(w);
     const RecordedBox& box = bench.OnlyBox();
     QCOMPARE(box.Kind, IDialogs::Kind::Information);
     QCOMPARE(box.Text, ReadOk);
@@ -494,7 +494,7 @@ void DifferencesTest::verifyNamesTheSetting()
     options.ChangedWords[word] = stored < 0 ? std::nullopt : std::optional<uint16_t>(uint16_t(stored));
     Bench bench(DefaultImage(), options, {});
     TMVQ40Setup& w = bench.W();
-    w.ButtonWriteClick();
+    WindowProbe::ButtonWriteClick(w);
     const RecordedBox& box = bench.OnlyBox();
     QCOMPARE(box.Kind, IDialogs::Kind::Error);
     QCOMPARE(box.Text, QStringLiteral("Found 1 errors verifying data in target   \r\n"));
@@ -509,7 +509,7 @@ void DifferencesTest::verifyNamesTheSetting()
     for (const QString& tip : marked)
         QCOMPARE(tip, QStringLiteral("Read back from the device: ") + readBack);
     QCOMPARE(MarkedTabs(w).contains(true), word != 0x25);
-    w.ButtonReadClick();
+    WindowProbe::ButtonReadClick(w);
     QVERIFY(!Marked(w).values().join(u' ').contains(QStringLiteral("Read back")));
 }
 

@@ -46,7 +46,7 @@ bool Bit(uint16_t word, int box)
 std::unique_ptr<TMVQ40Setup> OpenWithRules(const TestFolder& folder)
 {
     auto w = folder.Open();
-    w->ControlsMasterChange();
+    WindowProbe::ControlsMasterChange(*w);
     return w;
 }
 
@@ -367,7 +367,7 @@ void ModelWindowTest::allLimitsOff()
             WindowProbe::Model(*w).RelayBoxes[size_t(relay)][size_t(box)]->setEnabled(true);
     WindowProbe::Form(*w)->ChkBoxRel1PhShift->setChecked(true);
     WindowProbe::Form(*w)->ChkBoxRel2PhSeqNorm->setChecked(true);
-    w->ControlsMasterChange();
+    WindowProbe::ControlsMasterChange(*w);
     for (int relay = 0; relay < RelayCount; ++relay) {
         for (int box = 0; box < RelayBoxCount; ++box) {
             QCheckBox* b = WindowProbe::Model(*w).RelayBoxes[size_t(relay)][size_t(box)];
@@ -461,7 +461,7 @@ void ModelWindowTest::projectAfterLimitOff()
     WindowProbe::CheckSettings(*w);
     QVERIFY(!WindowProbe::SettingsInvalid(*w));
     QVERIFY(!WindowProbe::Form(*w)->ChkBoxRel1FreqMax->isChecked());
-    w->ControlsMasterChange();
+    WindowProbe::ControlsMasterChange(*w);
     QCOMPARE(WindowProbe::Form(*w)->ChkBoxRel1FreqMax->isChecked(), checked);
     QCOMPARE(WindowProbe::Form(*w)->ChkBoxRel2FreqMax->isChecked(), checked);
     QCOMPARE(Bit(WindowProbe::SetupImage(*w)[12], BoxFreqMax), checked);
@@ -571,7 +571,7 @@ void ModelWindowTest::calibration()
     QVERIFY(f.ChkBoxCalibrate->isChecked());
     QVERIFY(!f.ChkBoxDynEnb->isChecked());
     QCOMPARE(WindowProbe::SetupImage(*w)[30], uint16_t(0));
-    w->ControlsMasterChange();
+    WindowProbe::ControlsMasterChange(*w);
     QCOMPARE(WindowProbe::SetupImage(*w)[30], option ? uint16_t(0) : ErasedWord);
     QVERIFY(!f.ChkBoxDynEnb->isHidden());
 }
@@ -599,7 +599,7 @@ void ModelWindowTest::dynamicEnableShownByMasterHandler()
     QVERIFY(!f.LabelDynEnb->isHidden());
     QVERIFY(f.ChkBoxDynEnb->isChecked());
 
-    w->ControlsMasterChange();
+    WindowProbe::ControlsMasterChange(*w);
     QVERIFY(f.ChkBoxDynEnb->isHidden());
     QVERIFY(f.LabelDynEnb->isHidden());
     QVERIFY(!f.ChkBoxDynEnb->isChecked());

@@ -213,7 +213,7 @@ void PrintJobTest::printToPdf()
         Look(sight, *window);
         // A click that slips through while the dialog is open starts no
         // second job.
-        window->ButtonProjectPrintClick();
+        WindowProbe::ButtonProjectPrintClick(*window);
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(pdf);
         // The user turned the page; the printout is portrait all the same.
@@ -360,7 +360,7 @@ void PrintJobTest::proposedFile()
     };
     auto w = OpenViewing(folder, env);
     WindowProbe::CurrentProjectFile(*w) = projectFile;
-    const int32_t highest = WindowProbe::HighestProjectNumber(*w) = 3;
+    const int32_t highest = WindowProbe::Projects(*w).Highest = 3;
     {
         std::optional<OtherUser> other;
         if (!folderWritable) {
@@ -375,7 +375,7 @@ void PrintJobTest::proposedFile()
     QFile::setPermissions(folder.Dir(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     const QString where = folderWritable ? folder.Dir() : documents + QLatin1Char('/');
     QCOMPARE(shown, where + proposed);
-    QCOMPARE(WindowProbe::HighestProjectNumber(*w), highest);
+    QCOMPARE(WindowProbe::Projects(*w).Highest, highest);
     QVERIFY2(folder.Dialogs->Boxes.isEmpty(), qPrintable(folder.Dialogs->Texts().join(QLatin1Char('|'))));
 }
 

@@ -139,14 +139,14 @@ int main(int argc, char** argv)
     }
     if (added) {
         if (WindowProbe::ScreenState(w) != ScreenState::NewProject)
-            w.ButtonProjectNewClick();
+            WindowProbe::ButtonProjectNewClick(w);
         WindowProbe::Form(w)->CmbBoxDescription->lineEdit()->setText(QString::fromUtf8(argv[3]));
     } else {
         Pick(WindowProbe::Form(w)->CmbBoxDescription, QString::fromUtf8(argv[3]));
-        w.ButtonProjectEditClick();
+        WindowProbe::ButtonProjectEditClick(w);
         WindowProbe::Form(w)->CmbBoxDescription->lineEdit()->setText(QString::fromUtf8(argv[4]));
         Pick(WindowProbe::Form(w)->CmbBoxVoltMin, QString::fromUtf8(argv[5]));
     }
-    w.ButtonProjectSaveClick();
+    WindowProbe::ButtonProjectSaveClick(w);
     return dialogs->Last == QLatin1String("All data is written to disk.\r\n") ? 0 : 1;
 }

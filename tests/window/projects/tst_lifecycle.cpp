@@ -17,7 +17,7 @@ namespace
 // Closes the window as the Exit button does.
 void Exit(TMVQ40Setup& w)
 {
-    w.ButtonExitClick();
+    WindowProbe::ButtonExitClick(w);
     QVERIFY(!w.isVisible());
 }
 
@@ -159,7 +159,7 @@ void LifecycleTest::closeWaitsHidden()
     });
     QElapsedTimer clock;
     clock.start();
-    w->ButtonExitClick();
+    WindowProbe::ButtonExitClick(*w);
     QVERIFY(clock.elapsed() >= 500);
     QVERIFY(ranWhileWaiting);
     QVERIFY(hiddenWhileWaiting);
@@ -364,7 +364,7 @@ void LifecycleTest::restartShowsTheLastProject()
     auto w = folder.Open();
     PickProject(*w, QStringLiteral("Beta"));
     if (entryMode)
-        w->ButtonProjectNewClick();
+        WindowProbe::ButtonProjectNewClick(*w);
     Exit(*w);
     QVERIFY(TestFolder::ReadFile(folder.Ini()).contains(entryMode ? "Description=\r\n" : "Description=Beta\r\n"));
     w.reset();

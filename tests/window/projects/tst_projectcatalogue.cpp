@@ -37,9 +37,9 @@ QByteArray FileWithDescriptionBytes(int length, const QByteArray& bytes)
 QString NextFileName(TMVQ40Setup& w, const TestFolder& folder)
 {
     const QStringList before = Entries(folder);
-    w.ButtonProjectNewClick();
+    WindowProbe::ButtonProjectNewClick(w);
     WindowProbe::Form(w)->CmbBoxDescription->setEditText(QStringLiteral("A new project nobody used"));
-    w.ButtonProjectSaveClick();
+    WindowProbe::ButtonProjectSaveClick(w);
     QStringList added = Entries(folder);
     for (const QString& name : before)
         added.removeOne(name);
@@ -101,7 +101,7 @@ void CatalogueTest::emptyFolder()
     TestFolder::WriteFile(folder.Dir() + QStringLiteral("readme.txt"), "not a project");
     auto w = folder.Open();
     QCOMPARE(WindowProbe::ProjectCount(*w), 0);
-    QCOMPARE(WindowProbe::HighestProjectNumber(*w), 0);
+    QCOMPARE(WindowProbe::Projects(*w).Highest, 0);
     QCOMPARE(folder.Dialogs->Texts(), QStringList{});
     QCOMPARE(NextFileName(*w, folder), QStringLiteral("0001.DHX"));
 }
@@ -117,7 +117,7 @@ void CatalogueTest::numbersAndOrder()
     auto w = folder.Open();
     QCOMPARE(folder.Dialogs->Texts(), QStringList{});
     QCOMPARE(Descriptions(*w), (QStringList{"Alpha feeder", "beta line", "Mill", "zeta substation"}));
-    QCOMPARE(WindowProbe::HighestProjectNumber(*w), 10);
+    QCOMPARE(WindowProbe::Projects(*w).Highest, 10);
     QCOMPARE(WindowProbe::ProjectFileOf(*w, WindowProbe::FindProject(*w, QStringLiteral("beta line"))),
              QStringLiteral("0001.dhx"));
     QCOMPARE(WindowProbe::ProjectFileOf(*w, WindowProbe::FindProject(*w, QStringLiteral("Mill"))),
@@ -177,7 +177,7 @@ void CatalogueTest::conflictInLetterCase()
                          QStringLiteral("\r\n")});
     // The rejected file's number counts as any file's: a new project never
     // takes a name that is there.
-    QCOMPARE(WindowProbe::HighestProjectNumber(*w), 7);
+    QCOMPARE(WindowProbe::Projects(*w).Highest, 7);
     QCOMPARE(NextFileName(*w, folder), QStringLiteral("0008.DHX"));
 }
 
@@ -207,7 +207,7 @@ void CatalogueTest::rejectedFiles()
     QCOMPARE(folder.Dialogs->Texts(), QStringList{message});
     QCOMPARE(folder.Dialogs->Boxes[0].Kind, IDialogs::Kind::Error);
     QCOMPARE(Descriptions(*w), QStringList{QStringLiteral("Good")});
-    QCOMPARE(WindowProbe::HighestProjectNumber(*w), 20);
+    QCOMPARE(WindowProbe::Projects(*w).Highest, 20);
     // The scan changes no file, and the next project is saved beside it.
     QCOMPARE(TestFolder::ReadFile(path), content);
     QCOMPARE(NextFileName(*w, folder), QStringLiteral("0021.DHX"));
@@ -293,18 +293,18 @@ void CatalogueTest::namesThatAreNotUtf8()
     QCOMPARE(PathToBytes(WindowProbe::ProjectFileOf(*w, WindowProbe::FindProject(*w, QStringLiteral("Cafe")))),
              QByteArray("Caf\xe9.DHX"));
     // Not all digits: counts as 0.
-    QCOMPARE(WindowProbe::HighestProjectNumber(*w), 4);
+    QCOMPARE(WindowProbe::Projects(*w).Highest, 4);
     QCOMPARE(NextFileName(*w, folder), QStringLiteral("0005.DHX"));
     folder.Dialogs->Boxes.clear();
     WindowProbe::Form(*w)->CmbBoxDescription->setCurrentIndex(WindowProbe::FindProject(*w, QStringLiteral("Two")));
-    w->CmbBoxDescriptionChange();
+    WindowProbe::CmbBoxDescriptionChange(*w);
     QCOMPARE(folder.Dialogs->Texts(), QStringList{});
     QCOMPARE(DescriptionText(WindowProbe::SetupImage(*w)), QStringLiteral("Two"));
     QCOMPARE(PathToBytes(WindowProbe::CurrentProjectFile(*w)), QByteArray("0002\xff.DHX"));
     // Saved again under the same bytes.
-    w->ButtonProjectEditClick();
+    WindowProbe::ButtonProjectEditClick(*w);
     WindowProbe::Form(*w)->CmbBoxDescription->setEditText(QStringLiteral("Two, edited"));
-    w->ButtonProjectSaveClick();
+    WindowProbe::ButtonProjectSaveClick(*w);
     QCOMPARE(folder.Dialogs->Texts(), QStringList{Written});
     QCOMPARE(ReadRegularFile(PathFromBytes(dir + "0002\xff.DHX"), 4096).Bytes, HexFile(WindowProbe::SetupImage(*w)));
     QCOMPARE(DescriptionText(WindowProbe::SetupImage(*w)), QStringLiteral("Two, edited"));
@@ -476,7 +476,7 @@ void CatalogueTest::largeFolderInListingOrder()
     QCOMPARE(folder.Dialogs->Texts(), expected);
     QCOMPARE(WindowProbe::ProjectCount(*w), listed);
     // The folder and the pipe count as any ".DHX" name does.
-    QCOMPARE(WindowProbe::HighestProjectNumber(*w), 501);
+    QCOMPARE(WindowProbe::Projects(*w).Highest, 501);
     QCOMPARE(NextFileName(*w, folder), QStringLiteral("0502.DHX"));
 }
 
@@ -537,7 +537,7 @@ void CatalogueTest::lookups()
     WindowProbe::AddProject(*w, QStringLiteral("Mill"), QStringLiteral("0009.DHX"));
     QCOMPARE(Descriptions(*w), (QStringList{QString::fromUtf8("Größe"), "Mill", "Pump [north]"}));
     QCOMPARE(WindowProbe::ProjectFileOf(*w, 1), QStringLiteral("0009.DHX"));
-    QCOMPARE(WindowProbe::ProjectFileNames(*w).last(), QStringLiteral("0009.DHX"));
+    QCOMPARE(WindowProbe::Projects(*w).Files.last(), QStringLiteral("0009.DHX"));
     // A renamed entry stays where it stands until the list is rebuilt.
     WindowProbe::RenameProject(*w, 0, QStringLiteral("Zoo"));
     QCOMPARE(Descriptions(*w), (QStringList{"Zoo", "Mill", "Pump [north]"}));

@@ -184,7 +184,7 @@ void CommandsTest::newProjectIsSavedAndShown()
     QCOMPARE(WindowProbe::Form(*w)->CmbBoxDescription->mode(), Mode::EntryMode);
     Type(*w, QStringLiteral("Pump Station 3"));
     Pick(WindowProbe::Form(*w)->CmbBoxVoltMin, QStringLiteral("-5 %"));
-    w->ButtonProjectSaveClick();
+    WindowProbe::ButtonProjectSaveClick(*w);
 
     QCOMPARE(folder.Dialogs->Texts(), QStringList{Written});
     QCOMPARE(Entries(folder), QStringList{QStringLiteral("0001.DHX")});
@@ -200,7 +200,7 @@ void CommandsTest::newProjectIsSavedAndShown()
     QCOMPARE(w->windowTitle(), QStringLiteral("0001.DHX - MVQ40 Setup - 1.20"));
     QCOMPARE(WindowProbe::Form(*w)->NotebookStatus->currentWidget(), WindowProbe::Form(*w)->Status);
     QCOMPARE(WindowProbe::Form(*w)->LabelStatTxtChange->text(), QString());
-    QCOMPARE(WindowProbe::HighestProjectNumber(*w), 1);
+    QCOMPARE(WindowProbe::Projects(*w).Highest, 1);
 }
 
 void CommandsTest::saveCleansTheDescription()
@@ -208,15 +208,15 @@ void CommandsTest::saveCleansTheDescription()
     TestFolder folder;
     auto w = folder.Open();
     Type(*w, QStringLiteral("  Pump    Station 3 "));
-    w->ButtonProjectSaveClick();
+    WindowProbe::ButtonProjectSaveClick(*w);
     QCOMPARE(Descriptions(*w), QStringList{QStringLiteral("Pump Station 3")});
     QCOMPARE(ShownDescription(*w), QStringLiteral("Pump Station 3"));
     QCOMPARE(DescriptionText(WindowProbe::SetupImage(*w)), QStringLiteral("Pump Station 3"));
 
     // A refused save shows the cleaned text too.
-    w->ButtonProjectNewClick();
+    WindowProbe::ButtonProjectNewClick(*w);
     Type(*w, QStringLiteral(" pump   station 3"));
-    w->ButtonProjectSaveClick();
+    WindowProbe::ButtonProjectSaveClick(*w);
     QCOMPARE(ShownDescription(*w), QStringLiteral("pump station 3"));
     QCOMPARE(WindowProbe::Form(*w)->CmbBoxDescription->mode(), Mode::EntryMode);
 }
@@ -255,16 +255,16 @@ void CommandsTest::saveRefused()
     auto w = folder.Open();
     PickProject(*w, QStringLiteral("Pump Station"));
     if (edit)
-        w->ButtonProjectEditClick();
+        WindowProbe::ButtonProjectEditClick(*w);
     else
-        w->ButtonProjectNewClick();
+        WindowProbe::ButtonProjectNewClick(*w);
     if (typed != QLatin1String("*"))
         Type(*w, typed);
     if (invalid)
         WindowProbe::Form(*w)->CmbBoxVoltNom->setCurrentIndex(-1);
     folder.Dialogs->Boxes.clear();
 
-    w->ButtonProjectSaveClick();
+    WindowProbe::ButtonProjectSaveClick(*w);
     QCOMPARE(folder.Dialogs->Texts(), QStringList{message});
     QCOMPARE(folder.Dialogs->Boxes[0].Kind, IDialogs::Kind::Error);
     QCOMPARE(folder.Dialogs->Boxes[0].Details, holder.isEmpty()
@@ -283,7 +283,7 @@ void CommandsTest::editRewritesItsOwnFile()
 {
     TestFolder folder;
     auto w = OpenTwoProjects(folder, QStringLiteral("Pump Station"));
-    w->ButtonProjectEditClick();
+    WindowProbe::ButtonProjectEditClick(*w);
     QCOMPARE(WindowProbe::ScreenState(*w), ScreenState::EditProject);
     QCOMPARE(WindowProbe::Form(*w)->LabelStatTxtChange->text(), QStringLiteral("Edit project"));
     QCOMPARE(WindowProbe::Form(*w)->NotebookStatus->currentWidget(), WindowProbe::Form(*w)->Change);
@@ -291,7 +291,7 @@ void CommandsTest::editRewritesItsOwnFile()
     QCOMPARE(WindowProbe::CurrentProjectFile(*w), QString());
     Pick(WindowProbe::Form(*w)->CmbBoxVoltMin, QStringLiteral("-10 %"));
     folder.Dialogs->Boxes.clear();
-    w->ButtonProjectSaveClick();
+    WindowProbe::ButtonProjectSaveClick(*w);
 
     QCOMPARE(folder.Dialogs->Texts(), QStringList{Written});
     QCOMPARE(Entries(folder), (QStringList{"0001.DHX", "0002.DHX"}));
@@ -326,10 +326,10 @@ void CommandsTest::editRenamesInSortedPlace()
     TestFolder folder;
     auto w = OpenTwoProjects(folder, from);
     const QString file = WindowProbe::CurrentProjectFile(*w);
-    w->ButtonProjectEditClick();
+    WindowProbe::ButtonProjectEditClick(*w);
     Type(*w, to);
     folder.Dialogs->Boxes.clear();
-    w->ButtonProjectSaveClick();
+    WindowProbe::ButtonProjectSaveClick(*w);
 
     QCOMPARE(folder.Dialogs->Texts(), QStringList{Written});
     QCOMPARE(Descriptions(*w), list);
@@ -349,10 +349,10 @@ void CommandsTest::numberAfter9999()
     TestFolder folder;
     WriteProject(folder, QStringLiteral("9999.DHX"), QStringLiteral("Last of four digits"));
     auto w = folder.Open();
-    QCOMPARE(WindowProbe::HighestProjectNumber(*w), 9999);
-    w->ButtonProjectNewClick();
+    QCOMPARE(WindowProbe::Projects(*w).Highest, 9999);
+    WindowProbe::ButtonProjectNewClick(*w);
     Type(*w, QStringLiteral("First of five"));
-    w->ButtonProjectSaveClick();
+    WindowProbe::ButtonProjectSaveClick(*w);
     QCOMPARE(Entries(folder), (QStringList{"10000.DHX", "9999.DHX"}));
     QCOMPARE(WindowProbe::CurrentProjectFile(*w), QStringLiteral("10000.DHX"));
 }
@@ -364,9 +364,9 @@ void CommandsTest::newProjectNeverReplacesAFile()
     auto w = folder.Open();
     // Copied in while the program runs, from a memory stick in lower case.
     TestFolder::WriteFile(folder.Dir() + QStringLiteral("0002.dhx"), "not ours\r\n");
-    w->ButtonProjectNewClick();
+    WindowProbe::ButtonProjectNewClick(*w);
     Type(*w, QStringLiteral("Second"));
-    w->ButtonProjectSaveClick();
+    WindowProbe::ButtonProjectSaveClick(*w);
     QCOMPARE(Entries(folder), (QStringList{"0001.DHX", "0002.dhx", "0003.DHX"}));
     QCOMPARE(TestFolder::ReadFile(folder.Dir() + QStringLiteral("0002.dhx")), QByteArray("not ours\r\n"));
     QCOMPARE(WindowProbe::ProjectFileOf(*w, WindowProbe::FindProject(*w, QStringLiteral("Second"))),
@@ -386,9 +386,9 @@ void CommandsTest::cancelRestoresTheEarlierProject()
     TestFolder folder;
     auto w = OpenTwoProjects(folder, QStringLiteral("Pump Station"));
     if (edit)
-        w->ButtonProjectEditClick();
+        WindowProbe::ButtonProjectEditClick(*w);
     else
-        w->ButtonProjectNewClick();
+        WindowProbe::ButtonProjectNewClick(*w);
     QCOMPARE(WindowProbe::Form(*w)->CmbBoxDescription->mode(), Mode::EntryMode);
     QCOMPARE(ShownDescription(*w), QStringLiteral("Pump Station"));
     Type(*w, QStringLiteral("Something else"));
@@ -396,7 +396,7 @@ void CommandsTest::cancelRestoresTheEarlierProject()
     QCOMPARE(WindowProbe::SetupImage(*w)[4], uint16_t(15));
     folder.Dialogs->Boxes.clear();
 
-    w->ButtonProjectCancelClick();
+    WindowProbe::ButtonProjectCancelClick(*w);
     QCOMPARE(folder.Dialogs->Texts(), QStringList{});
     QCOMPARE(WindowProbe::ScreenState(*w), ScreenState::ViewProject);
     QCOMPARE(WindowProbe::Form(*w)->CmbBoxDescription->mode(), Mode::ListMode);
@@ -412,7 +412,7 @@ void CommandsTest::typingUpdatesTheDescriptionWords()
 {
     TestFolder folder;
     auto w = OpenTwoProjects(folder, QStringLiteral("Mill"));
-    w->ButtonProjectNewClick();
+    WindowProbe::ButtonProjectNewClick(*w);
     const ImageWords before = WindowProbe::SetupImage(*w);
     Type(*w, QStringLiteral("A"));
     QCOMPARE(WindowProbe::SetupImage(*w)[96], uint16_t(0x0141));
@@ -499,15 +499,15 @@ void CommandsTest::failedSaveLeavesTheWindowAsItWas()
     auto w = folder.Open(env);
     PickProject(*w, QStringLiteral("Pump Station"));
     if (edit)
-        w->ButtonProjectEditClick();
+        WindowProbe::ButtonProjectEditClick(*w);
     else
-        w->ButtonProjectNewClick();
+        WindowProbe::ButtonProjectNewClick(*w);
     const QString typed = edit ? QStringLiteral("Pump Station East") : QStringLiteral("Fresh project");
     Type(*w, typed);
     Pick(WindowProbe::Form(*w)->CmbBoxVoltMin, QStringLiteral("-15 %"));
     const ImageWords shown = WindowProbe::SetupImage(*w);
     const QStringList list = Descriptions(*w);
-    const int32_t highest = WindowProbe::HighestProjectNumber(*w);
+    const int32_t highest = WindowProbe::Projects(*w).Highest;
     const QString path = folder.Dir() + (edit ? QStringLiteral("0001.DHX") : QStringLiteral("0003.DHX"));
     const QByteArray one = TestFolder::ReadFile(folder.Dir() + QStringLiteral("0001.DHX"));
     folder.Dialogs->Boxes.clear();
@@ -539,7 +539,7 @@ void CommandsTest::failedSaveLeavesTheWindowAsItWas()
             reason =
                 obstacle == QLatin1String("full") ? QStringLiteral("Only 0 bytes are free there.") : SystemText(ENOSPC);
         }
-        w->ButtonProjectSaveClick();
+        WindowProbe::ButtonProjectSaveClick(*w);
     }
     QVERIFY(::chmod(dir.constData(), 0700) == 0);
     QCOMPARE(folder.Dialogs->Texts(), QStringList{FailedSave(head, path, reason, edit ? OldKept : NotSaved)});
@@ -556,7 +556,7 @@ void CommandsTest::failedSaveLeavesTheWindowAsItWas()
     QCOMPARE(WindowProbe::Form(*w)->LabelStatTxtChange->text(),
              edit ? QStringLiteral("Edit project") : QStringLiteral("New project"));
     QCOMPARE(Descriptions(*w), list);
-    QCOMPARE(WindowProbe::HighestProjectNumber(*w), highest);
+    QCOMPARE(WindowProbe::Projects(*w).Highest, highest);
     QStringList files{"0001.DHX", "0002.DHX"};
     if (disk)
         files.prepend(QStringLiteral(".filler"));
@@ -568,7 +568,7 @@ void CommandsTest::failedSaveLeavesTheWindowAsItWas()
         disk->Free();
     *free = -1;
     folder.Dialogs->Boxes.clear();
-    w->ButtonProjectSaveClick();
+    WindowProbe::ButtonProjectSaveClick(*w);
     QCOMPARE(folder.Dialogs->Texts(), QStringList{Written});
     QCOMPARE(WindowProbe::ScreenState(*w), ScreenState::ViewProject);
     QCOMPARE(ShownDescription(*w), typed);
@@ -586,7 +586,7 @@ void CommandsTest::editInAReadOnlyFolder()
     const QByteArray dir = QFile::encodeName(folder.Dir());
     QVERIFY(::chmod((dir + "0002.DHX").constData(), 0666) == 0);
     auto w = OpenTwoProjects(folder, QStringLiteral("Mill"));
-    w->ButtonProjectEditClick();
+    WindowProbe::ButtonProjectEditClick(*w);
     Type(*w, QStringLiteral("Mill, renamed"));
     Pick(WindowProbe::Form(*w)->CmbBoxVoltMin, QStringLiteral("-5 %"));
     folder.Dialogs->Boxes.clear();
@@ -595,7 +595,7 @@ void CommandsTest::editInAReadOnlyFolder()
         OtherUser user;
         if (!user.Active)
             QSKIP("cannot act as a user other than root");
-        w->ButtonProjectSaveClick();
+        WindowProbe::ButtonProjectSaveClick(*w);
     }
     QVERIFY(::chmod(dir.constData(), 0700) == 0);
     QCOMPARE(folder.Dialogs->Texts(), QStringList{Written});
@@ -620,10 +620,10 @@ void CommandsTest::folderNameNotUtf8()
     {
         auto w = outer.Open(env);
         Type(*w, QStringLiteral("First"));
-        w->ButtonProjectSaveClick();
-        w->ButtonProjectEditClick();
+        WindowProbe::ButtonProjectSaveClick(*w);
+        WindowProbe::ButtonProjectEditClick(*w);
         Pick(WindowProbe::Form(*w)->CmbBoxVoltMin, QStringLiteral("-10 %"));
-        w->ButtonProjectSaveClick();
+        WindowProbe::ButtonProjectSaveClick(*w);
         QCOMPARE(outer.Dialogs->Texts(), (QStringList{Written, Written}));
         saved = WindowProbe::SetupImage(*w);
     }
@@ -641,7 +641,7 @@ void CommandsTest::anotherCopySavedTheDescription()
 {
     TestFolder folder;
     auto w = OpenTwoProjects(folder, QStringLiteral("Mill"));
-    w->ButtonProjectNewClick();
+    WindowProbe::ButtonProjectNewClick(*w);
     Type(*w, QStringLiteral("pump house"));
     Pick(WindowProbe::Form(*w)->CmbBoxVoltMin, QStringLiteral("-15 %"));
     const ImageWords shown = WindowProbe::SetupImage(*w);
@@ -651,7 +651,7 @@ void CommandsTest::anotherCopySavedTheDescription()
     const QByteArray theirBytes = TestFolder::ReadFile(theirs);
     folder.Dialogs->Boxes.clear();
 
-    w->ButtonProjectSaveClick();
+    WindowProbe::ButtonProjectSaveClick(*w);
     QCOMPARE(folder.Dialogs->Texts(),
              QStringList{Taken(QStringLiteral("pump house")) + QStringLiteral("\r\n") + theirs +
                          QStringLiteral("\r\nwas saved by another program meanwhile. Nothing is written.\r\n")});
@@ -668,7 +668,7 @@ void CommandsTest::anotherCopySavedTheDescription()
 
     Type(*w, QStringLiteral("pump house 2"));
     folder.Dialogs->Boxes.clear();
-    w->ButtonProjectSaveClick();
+    WindowProbe::ButtonProjectSaveClick(*w);
     QCOMPARE(folder.Dialogs->Texts(), QStringList{Written});
     QCOMPARE(WindowProbe::CurrentProjectFile(*w), QStringLiteral("0004.DHX"));
     w->close();
@@ -692,7 +692,7 @@ void CommandsTest::anotherCopyChangedTheFile()
     QFETCH(bool, saveAgain);
     TestFolder folder;
     auto w = OpenTwoProjects(folder, QStringLiteral("Mill"));
-    w->ButtonProjectEditClick();
+    WindowProbe::ButtonProjectEditClick(*w);
     Pick(WindowProbe::Form(*w)->CmbBoxVoltMin, QStringLiteral("-15 %"));
     const ImageWords shown = WindowProbe::SetupImage(*w);
     const ChildRun other = RunProjectChild({QStringLiteral("edit"), folder.Temp.path(), QStringLiteral("Mill"),
@@ -702,7 +702,7 @@ void CommandsTest::anotherCopyChangedTheFile()
     const QByteArray theirBytes = TestFolder::ReadFile(path);
     folder.Dialogs->Boxes.clear();
 
-    w->ButtonProjectSaveClick();
+    WindowProbe::ButtonProjectSaveClick(*w);
     QCOMPARE(folder.Dialogs->Texts(),
              QStringList{QStringLiteral("The project file\r\n") + path +
                          QStringLiteral("\r\nwas changed by another program since it was loaded. Nothing is "
@@ -716,12 +716,12 @@ void CommandsTest::anotherCopyChangedTheFile()
     folder.Dialogs->Boxes.clear();
     if (saveAgain) {
         // Told, the user replaces the other copy's change on purpose.
-        w->ButtonProjectSaveClick();
+        WindowProbe::ButtonProjectSaveClick(*w);
         QCOMPARE(folder.Dialogs->Texts(), QStringList{Written});
         QCOMPARE(TestFolder::ReadFile(path), HexFile(shown));
         QCOMPARE(Descriptions(*w), (QStringList{"Mill", "Pump Station"}));
     } else {
-        w->ButtonProjectCancelClick();
+        WindowProbe::ButtonProjectCancelClick(*w);
         QCOMPARE(folder.Dialogs->Texts(), QStringList{});
         QCOMPARE(ShownDescription(*w), QStringLiteral("Mill north"));
         QCOMPARE(WindowProbe::Form(*w)->CmbBoxVoltMin->currentText(), QStringLiteral("-5 %"));
@@ -763,11 +763,11 @@ void CommandsTest::changeAtTheFirstEntry()
     auto w = OpenTwoProjects(folder, QStringLiteral("Pump Station"));
     QCOMPARE(Descriptions(*w), (QStringList{"Mill", "Pump Station"}));
     if (editing) {
-        w->ButtonProjectEditClick();
+        WindowProbe::ButtonProjectEditClick(*w);
         Pick(WindowProbe::Form(*w)->CmbBoxVoltMin, QStringLiteral("-15 %"));
         TestFolder::WriteFile(folder.Dir() + file, HexFile(ProjectWith(theirs, 10)));
     } else {
-        w->ButtonProjectNewClick();
+        WindowProbe::ButtonProjectNewClick(*w);
         Type(*w, theirs);
         const ChildRun other = RunProjectChild(
             {QStringLiteral("edit"), folder.Temp.path(), QStringLiteral("Mill"), theirs, QStringLiteral("-10 %")});
@@ -776,7 +776,7 @@ void CommandsTest::changeAtTheFirstEntry()
     const QByteArray theirBytes = TestFolder::ReadFile(folder.Dir() + file);
     folder.Dialogs->Boxes.clear();
 
-    w->ButtonProjectSaveClick();
+    WindowProbe::ButtonProjectSaveClick(*w);
     QCOMPARE(folder.Dialogs->Texts().size(), 1);
     QVERIFY2(folder.Dialogs->Texts()[0].startsWith(boxStart), qPrintable(folder.Dialogs->Texts()[0]));
     QCOMPARE(TestFolder::ReadFile(folder.Dir() + file), theirBytes);
@@ -813,14 +813,14 @@ void CommandsTest::changeThatKeptTheTimeStamp()
 {
     TestFolder folder;
     auto w = OpenTwoProjects(folder, QStringLiteral("Mill"));
-    w->ButtonProjectEditClick();
+    WindowProbe::ButtonProjectEditClick(*w);
     const QByteArray path = QFile::encodeName(folder.Dir() + QStringLiteral("0002.DHX"));
     const QByteArray changed = HexFile(ProjectWith(QStringLiteral("Mall"), 10));
     RewriteKeepingTimes(path, changed);
     if (QTest::currentTestFailed())
         return;
     folder.Dialogs->Boxes.clear();
-    w->ButtonProjectSaveClick();
+    WindowProbe::ButtonProjectSaveClick(*w);
     QCOMPARE(folder.Dialogs->Texts().size(), 1);
     QVERIFY(folder.Dialogs->Texts()[0].startsWith(QStringLiteral("The project file\r\n") + QFile::decodeName(path)));
     QCOMPARE(TestFolder::ReadFile(QFile::decodeName(path)), changed);
@@ -834,7 +834,7 @@ void CommandsTest::anotherFileEditedInPlace()
 {
     TestFolder folder;
     auto w = OpenTwoProjects(folder, QStringLiteral("Pump Station"));
-    w->ButtonProjectNewClick();
+    WindowProbe::ButtonProjectNewClick(*w);
     Type(*w, QStringLiteral("Mall"));
     const QByteArray path = QFile::encodeName(folder.Dir() + QStringLiteral("0002.DHX"));
     const QByteArray changed = HexFile(ProjectWith(QStringLiteral("Mall"), 10));
@@ -843,7 +843,7 @@ void CommandsTest::anotherFileEditedInPlace()
         return;
     folder.Dialogs->Boxes.clear();
 
-    w->ButtonProjectSaveClick();
+    WindowProbe::ButtonProjectSaveClick(*w);
     QCOMPARE(folder.Dialogs->Texts(),
              QStringList{Taken(QStringLiteral("Mall")) + QStringLiteral("\r\n") + QFile::decodeName(path) +
                          QStringLiteral("\r\nwas saved by another program meanwhile. Nothing is written.\r\n")});
@@ -859,7 +859,7 @@ void CommandsTest::bothSaveANewProjectAtOnce()
     TestFolder folder;
     WriteProject(folder, QStringLiteral("0001.DHX"), QStringLiteral("First"));
     auto w = folder.Open();
-    w->ButtonProjectNewClick();
+    WindowProbe::ButtonProjectNewClick(*w);
     Type(*w, QStringLiteral("Mine"));
     folder.Dialogs->Boxes.clear();
     // The other copy starts its Save while this one writes (the writer lets
@@ -873,7 +873,7 @@ void CommandsTest::bothSaveANewProjectAtOnce()
                     {QStringLiteral("new"), folder.Temp.path(), QStringLiteral("Theirs")});
         QVERIFY(other.waitForStarted());
     });
-    w->ButtonProjectSaveClick();
+    WindowProbe::ButtonProjectSaveClick(*w);
     QVERIFY(Ended(other));
     QCOMPARE(other.exitCode(), 0);
     QCOMPARE(choosing, QStringLiteral("0002.DHX"));
@@ -915,7 +915,7 @@ void CommandsTest::saveWaitsForAnotherWriter()
     TestFolder folder;
     WriteProject(folder, QStringLiteral("0001.DHX"), QStringLiteral("First"));
     auto w = folder.Open();
-    w->ButtonProjectNewClick();
+    WindowProbe::ButtonProjectNewClick(*w);
     Type(*w, QStringLiteral("Pump house"));
     folder.Dialogs->Boxes.clear();
     QProcess other;
@@ -926,7 +926,7 @@ void CommandsTest::saveWaitsForAnotherWriter()
     QCOMPARE(other.readLine(), QByteArray("held\n"));
 
     // The other writer writes once this Save waits for the folder.
-    w->ButtonProjectSaveClick();
+    WindowProbe::ButtonProjectSaveClick(*w);
     QVERIFY(Ended(other));
     if (theirName == QLatin1String("-"))
         QCOMPARE(other.exitStatus(), QProcess::CrashExit);
@@ -971,7 +971,7 @@ void CommandsTest::projectsAddedMeanwhileJoinTheList()
     QCOMPARE(ShownDescription(*w), QStringLiteral("Mill"));
     QCOMPARE(WindowProbe::ProjectFileOf(*w, box->currentIndex()), QStringLiteral("0002.DHX"));
     QCOMPARE(folder.Dialogs->Texts(), QStringList{});
-    QCOMPARE(WindowProbe::HighestProjectNumber(*w), 10);
+    QCOMPARE(WindowProbe::Projects(*w).Highest, 10);
     // Opening the list again changes nothing.
     box->showPopup();
     box->hidePopup();
@@ -980,22 +980,22 @@ void CommandsTest::projectsAddedMeanwhileJoinTheList()
     // The project the other copy saved is this copy's to pick and edit.
     PickProject(*w, QStringLiteral("Zeta"));
     QCOMPARE(WindowProbe::CurrentProjectFile(*w), QStringLiteral("0003.DHX"));
-    w->ButtonProjectEditClick();
+    WindowProbe::ButtonProjectEditClick(*w);
     Type(*w, QStringLiteral("Zeta 2"));
-    w->ButtonProjectSaveClick();
+    WindowProbe::ButtonProjectSaveClick(*w);
     QCOMPARE(folder.Dialogs->Texts(), QStringList{Written});
     QCOMPARE(DescriptionText(ReadBack(folder, QStringLiteral("0003.DHX"))), QStringLiteral("Zeta 2"));
 
     // The file whose description an entry had stayed out of the list, and
     // the look before a save still finds it once that entry is renamed.
     PickProject(*w, QStringLiteral("Mill"));
-    w->ButtonProjectEditClick();
+    WindowProbe::ButtonProjectEditClick(*w);
     Type(*w, QStringLiteral("Old mill"));
-    w->ButtonProjectSaveClick();
-    w->ButtonProjectNewClick();
+    WindowProbe::ButtonProjectSaveClick(*w);
+    WindowProbe::ButtonProjectNewClick(*w);
     Type(*w, QStringLiteral("mill"));
     folder.Dialogs->Boxes.clear();
-    w->ButtonProjectSaveClick();
+    WindowProbe::ButtonProjectSaveClick(*w);
     QCOMPARE(
         folder.Dialogs->Texts(),
         QStringList{Taken(QStringLiteral("mill")) + QStringLiteral("\r\n") + folder.Dir() +
@@ -1030,10 +1030,10 @@ void CommandsTest::importedProjectsJoinTheList()
              QStringLiteral("0004.DHX"));
     QCOMPARE(ShownDescription(*w), QStringLiteral("Mill"));
     // A new project is numbered above the imported ones.
-    w->ButtonProjectNewClick();
+    WindowProbe::ButtonProjectNewClick(*w);
     Type(*w, QStringLiteral("Third"));
     folder.Dialogs->Boxes.clear();
-    w->ButtonProjectSaveClick();
+    WindowProbe::ButtonProjectSaveClick(*w);
     QCOMPARE(folder.Dialogs->Texts(), QStringList{Written});
     QCOMPARE(WindowProbe::CurrentProjectFile(*w), QStringLiteral("0005.DHX"));
 }

@@ -107,7 +107,7 @@ void PortHelpTest::missingDevice()
     TestFolder folder;
     const QByteArray device = QFile::encodeName(folder.Dir()) + "ttyUSB0";
     auto w = WindowOn(folder, device);
-    w->ButtonReadClick();
+    WindowProbe::ButtonReadClick(*w);
     QCOMPARE(folder.Dialogs->Boxes.size(), 1);
     const RecordedBox box = folder.Dialogs->Boxes.first();
     QCOMPARE(box.Kind, IDialogs::Kind::Error);
@@ -134,7 +134,7 @@ void PortHelpTest::defaultDeviceMissing()
     env.DefaultPortDevice = [&](const QString&) { return missing; };
     auto w = folder.Open(env);
     folder.Dialogs->Boxes.clear();
-    w->ButtonReadClick();
+    WindowProbe::ButtonReadClick(*w);
     QCOMPARE(folder.Dialogs->Texts(), QStringList{"Can't find COM9 port"});
     QVERIFY2(Plain(folder.Dialogs->Boxes.first().Details)
                  .startsWith("COM9 stands for " + missing + ": the default device of COM9, as the section [Ports] of " +
@@ -154,7 +154,7 @@ void PortHelpTest::bareNameIsUnderDev()
     Link(QString::fromLatin1(pty.Path()), folder.Dir() + QStringLiteral("mvq40-unit"));
     auto w = WindowOn(folder, "mvq40-unit");
     QCOMPARE(WindowProbe::PortDevice(*w, 2), QStringLiteral("/dev/mvq40-unit"));
-    w->ButtonReadClick();
+    WindowProbe::ButtonReadClick(*w);
     QVERIFY(QDir::setCurrent(before));
     QCOMPARE(folder.Dialogs->Texts(), QStringList{"Can't find COM3 port"});
     const QString details = Plain(folder.Dialogs->Boxes.first().Details);
@@ -203,7 +203,7 @@ void PortHelpTest::noPermission()
     QVERIFY(::chmod(pty.Path().constData(), dialoutDevice ? 0660 : 0600) == 0);
     TestFolder folder;
     auto w = WindowOn(folder, pty.Path());
-    QVERIFY2(AsNobody([&] { w->ButtonReadClick(); }), "cannot take the rights of user nobody");
+    QVERIFY2(AsNobody([&] { WindowProbe::ButtonReadClick(*w); }), "cannot take the rights of user nobody");
     QCOMPARE(folder.Dialogs->Texts(), QStringList{"Can't open COM3 port"});
     const QString details = folder.Dialogs->Boxes.first().Details;
     QVERIFY2(Plain(details).startsWith("COM3 stands for " + pty.Path() + ": its line in the section [Ports] of " +
@@ -224,7 +224,7 @@ void PortHelpTest::otherFailuresKeepTheirText()
     other.setPortName(QString::fromLatin1(pty.Path()));
     QVERIFY(other.open(QIODevice::ReadWrite));
     auto w = WindowOn(folder, pty.Path());
-    w->ButtonReadClick();
+    WindowProbe::ButtonReadClick(*w);
     QCOMPARE(folder.Dialogs->Texts(), QStringList{"COM3 port is used by other program"});
     QVERIFY2(
         Plain(folder.Dialogs->Boxes.first().Details).contains("Another program holds " + pty.Path() + ": close it"),
@@ -233,7 +233,7 @@ void PortHelpTest::otherFailuresKeepTheirText()
 
     folder.WriteFile(folder.Dir() + "plain-file", "x");
     w = WindowOn(folder, QFile::encodeName(folder.Dir()) + "plain-file");
-    w->ButtonReadClick();
+    WindowProbe::ButtonReadClick(*w);
     QCOMPARE(
         folder.Dialogs->Texts(),
         QStringList{QStringLiteral("Opening COM3 returns code: %1").arg(int(QSerialPort::UnsupportedOperationError))});
@@ -288,7 +288,7 @@ void PortHelpTest::tooltipNamesTheDevice()
     QCOMPARE(WindowProbe::Form(*w)->CmbBoxPort->toolTip(), QStringLiteral("No port selected"));
     // A Read without a port says the same in its box.
     folder.Dialogs->Boxes.clear();
-    w->ButtonReadClick();
+    WindowProbe::ButtonReadClick(*w);
     QCOMPARE(folder.Dialogs->Texts(), QStringList{"No port selected"});
     QCOMPARE(folder.Dialogs->Boxes.first().Kind, IDialogs::Kind::Error);
 }

@@ -140,7 +140,7 @@ void ReadWriteTest::readSavedProject()
     Bench bench(options, {{"0001.DHX", Project("Plant A")}, {"0002.DHX", Project("Plant B")}});
     bench.SetMemory(Project("Plant B"));
     TMVQ40Setup& w = bench.W();
-    w.ButtonReadClick();
+    WindowProbe::ButtonReadClick(w);
     QCOMPARE(bench.Boxes(), QStringList{ReadOk});
     QVERIFY(!bench.LastBoxIsError());
     QCOMPARE(WindowProbe::Form(w)->CmbBoxDescription->mode(), DescriptionComboBox::ListMode);
@@ -173,7 +173,7 @@ void ReadWriteTest::relativePortsEntry()
     QVERIFY(QDir::setCurrent(QDir::tempPath()));
     TMVQ40Setup& w = bench.W();
     QCOMPARE(WindowProbe::Form(w)->CmbBoxPort->toolTip(), folder + QStringLiteral("sub/unit"));
-    w.ButtonReadClick();
+    WindowProbe::ButtonReadClick(w);
     QDir::setCurrent(before);
     QCOMPARE(bench.Boxes(), QStringList{ReadOk});
     QCOMPARE(WindowProbe::Form(w)->CmbBoxDescription->currentText(), QStringLiteral("Plant A"));
@@ -195,12 +195,12 @@ void ReadWriteTest::portsEditedWhileRunning()
     bench.Folder.Dialogs->Boxes.clear();
     TMVQ40Setup& w = bench.W();
     QComboBox* list = WindowProbe::Form(w)->CmbBoxPort;
-    w.ButtonReadClick();
+    WindowProbe::ButtonReadClick(w);
     QCOMPARE(bench.Boxes(), QStringList{QStringLiteral("Can't find COM3 port")});
     bench.Folder.Dialogs->Boxes.clear();
 
     bench.Folder.WriteIni("[Ports]\r\nCOM3=" + unit + "\r\n[Setup]\r\nCommPort=COM3\r\n[Trace]\r\nEnabled=1\r\n");
-    w.ButtonReadClick();
+    WindowProbe::ButtonReadClick(w);
     QCOMPARE(bench.Boxes(), QStringList{ReadOk});
     QCOMPARE(WindowProbe::Form(w)->CmbBoxDescription->currentText(), QStringLiteral("Plant A"));
     QCOMPARE(list->toolTip(), QString::fromUtf8(unit));
@@ -222,7 +222,7 @@ void ReadWriteTest::portsEditedWhileRunning()
     const QString ini = bench.Folder.Ini();
     QVERIFY(QFile::remove(ini));
     QCOMPARE(::mkfifo(QFile::encodeName(ini).constData(), 0600), 0);
-    w.ButtonReadClick();
+    WindowProbe::ButtonReadClick(w);
     QCOMPARE(bench.Boxes(), QStringList{ReadOk});
     QVERIFY(QFileInfo(ini).isFile() == false);
 }
@@ -234,7 +234,7 @@ void ReadWriteTest::readChangedProject()
     device[4] = 5; // Min. limit "-5 %"
     bench.SetMemory(device);
     TMVQ40Setup& w = bench.W();
-    w.ButtonReadClick();
+    WindowProbe::ButtonReadClick(w);
     QCOMPARE(bench.Boxes(), QStringList{Different});
     QCOMPARE(WindowProbe::Form(w)->CmbBoxDescription->mode(), DescriptionComboBox::EntryMode);
     QCOMPARE(WindowProbe::Form(w)->CmbBoxDescription->currentText(), QStringLiteral("Plant A"));
@@ -251,7 +251,7 @@ void ReadWriteTest::readUnknownDescription()
     Bench bench({}, {{"0001.DHX", Project("Plant A")}});
     bench.SetMemory(Project("Substation 7"));
     TMVQ40Setup& w = bench.W();
-    w.ButtonReadClick();
+    WindowProbe::ButtonReadClick(w);
     QCOMPARE(bench.Boxes(), QStringList{ReadOk});
     QCOMPARE(WindowProbe::Form(w)->CmbBoxDescription->mode(), DescriptionComboBox::EntryMode);
     QCOMPARE(WindowProbe::Form(w)->CmbBoxDescription->currentText(), QStringLiteral("Substation 7"));
@@ -267,7 +267,7 @@ void ReadWriteTest::readOutOfRange()
         ImageWords device = Project("Other");
         device[14] = 1500; // no Hold choice
         bench.SetMemory(device);
-        bench.W().ButtonReadClick();
+        WindowProbe::ButtonReadClick(bench.W());
         QCOMPARE(bench.Boxes(), QStringList{OutOfRange});
         QCOMPARE(WindowProbe::ScreenState(bench.W()), ScreenState::NewProject);
         QCOMPARE(WindowProbe::Form(bench.W())->CmbBoxRel1TimeHold->currentIndex(), -1);
@@ -279,7 +279,7 @@ void ReadWriteTest::readOutOfRange()
         ImageWords device = Project("Plant A");
         device[14] = 1500;
         bench.SetMemory(device);
-        bench.W().ButtonReadClick();
+        WindowProbe::ButtonReadClick(bench.W());
         QCOMPARE(bench.Boxes(), QStringList{OutOfRangeAndDifferent});
         QCOMPARE(WindowProbe::ScreenState(bench.W()), ScreenState::NewProject);
     }
@@ -293,7 +293,7 @@ void ReadWriteTest::readOutOfRange()
         bench.SetMemory(saved);
         ScreenState duringBox = ScreenState::Exiting;
         bench.Folder.Dialogs->Shown = [&](const RecordedBox&) { duringBox = WindowProbe::ScreenState(bench.W()); };
-        bench.W().ButtonReadClick();
+        WindowProbe::ButtonReadClick(bench.W());
         QCOMPARE(bench.Boxes(), QStringList{OutOfRange});
         QCOMPARE(duringBox, ScreenState::ViewProject);
         QCOMPARE(WindowProbe::ScreenState(bench.W()), ScreenState::NewProject);
@@ -309,9 +309,9 @@ void ReadWriteTest::readErasedDevice()
         Bench bench({}, {{"0001.DHX", Project("Plant A")}, {"0002.DHX", Project("Plant B")}});
         TMVQ40Setup& w = bench.W();
         WindowProbe::Form(w)->CmbBoxDescription->setCurrentIndex(1);
-        w.CmbBoxDescriptionChange();
+        WindowProbe::CmbBoxDescriptionChange(w);
         bench.SetMemory(erased);
-        w.ButtonReadClick();
+        WindowProbe::ButtonReadClick(w);
         QCOMPARE(bench.Boxes(), QStringList{Blank});
         QCOMPARE(WindowProbe::Form(w)->CmbBoxDescription->mode(), DescriptionComboBox::ListMode);
         QCOMPARE(WindowProbe::Form(w)->CmbBoxDescription->currentText(), QStringLiteral("Plant B"));
@@ -324,7 +324,7 @@ void ReadWriteTest::readErasedDevice()
         Bench bench;
         bench.SetMemory(erased);
         TMVQ40Setup& w = bench.W();
-        w.ButtonReadClick();
+        WindowProbe::ButtonReadClick(w);
         QCOMPARE(bench.Boxes(), QStringList{Blank});
         // The setting rules that end every Read re-encode the relay words
         // (condition boxes off) and the calibration word; the rest stays
@@ -346,7 +346,7 @@ void ReadWriteTest::erasedWordsAboveTheSettings()
     device[20] = ErasedWord;
     device[45] = 0x1234;
     bench.SetMemory(device);
-    bench.W().ButtonReadClick();
+    WindowProbe::ButtonReadClick(bench.W());
     QCOMPARE(bench.Boxes(), QStringList{ReadOk});
     QCOMPARE(WindowProbe::SetupImage(bench.W())[20], ErasedWord);
     QCOMPARE(WindowProbe::SetupImage(bench.W())[45], uint16_t(0x1234));
@@ -361,7 +361,8 @@ void ReadWriteTest::readFallsSilentAt0x40()
     device[5] = 7;
     bench.SetMemory(device);
     TMVQ40Setup& w = bench.W();
-    const QStringList progress = TextsWhile(WindowProbe::Form(w)->LabelStatTxtAddress, [&] { w.ButtonReadClick(); });
+    const QStringList progress =
+        TextsWhile(WindowProbe::Form(w)->LabelStatTxtAddress, [&] { WindowProbe::ButtonReadClick(w); });
     QCOMPARE(bench.Boxes(), QStringList{NotPressed});
     QVERIFY2(progress.contains("37%") && !progress.contains("50%"), qPrintable(progress.join(',')));
     // The earlier project is shown again.
@@ -397,7 +398,7 @@ void ReadWriteTest::silenceDetails()
     Bench bench(options, {{"0001.DHX", Project("Plant A")}}, UnitLine::Pty);
     bench.SetMemory(Project("Plant A"));
     TMVQ40Setup& w = bench.W();
-    w.ButtonReadClick();
+    WindowProbe::ButtonReadClick(w);
     QCOMPARE(bench.Boxes(), QStringList{message});
     const QString details = bench.Folder.Dialogs->Boxes[0].Details;
     const QString device = QString::fromUtf8(bench.Device());
@@ -425,7 +426,7 @@ void ReadWriteTest::readRefusesVersion2()
     options.Version = 2;
     Bench bench(options);
     const ImageWords before = WindowProbe::SetupImage(bench.W());
-    bench.W().ButtonReadClick();
+    WindowProbe::ButtonReadClick(bench.W());
     QCOMPARE(bench.Boxes(), QStringList{Unsupported});
     QVERIFY(bench.BlockRequests().isEmpty());
     QCOMPARE(WindowProbe::SetupImage(bench.W()), before);
@@ -438,7 +439,8 @@ void ReadWriteTest::readProgress()
     Bench bench({}, {}, UnitLine::Pty);
     bench.SetMemory(Project("Plant A"));
     TMVQ40Setup& w = bench.W();
-    QStringList progress = TextsWhile(WindowProbe::Form(w)->LabelStatTxtAddress, [&] { w.ButtonReadClick(); });
+    QStringList progress =
+        TextsWhile(WindowProbe::Form(w)->LabelStatTxtAddress, [&] { WindowProbe::ButtonReadClick(w); });
     progress.removeAll(QString());
     QCOMPARE(progress, (QStringList{"0%", "12%", "25%", "37%", "50%", "62%", "75%", "87%", "100%"}));
 }
@@ -482,9 +484,9 @@ void ReadWriteTest::actionTexts()
     TMVQ40Setup& w = bench.W();
     QStringList shown = TextsWhile(WindowProbe::Form(w)->LabelStatTxtAction, [&] {
         if (write)
-            w.ButtonWriteClick();
+            WindowProbe::ButtonWriteClick(w);
         else
-            w.ButtonReadClick();
+            WindowProbe::ButtonReadClick(w);
     });
     shown.removeAll(QString());
     QCOMPARE(bench.Boxes(), QStringList{write ? WrittenOk : Blank});
@@ -502,7 +504,7 @@ void ReadWriteTest::failedOpenShowsNoUnit()
     auto w = folder.Open();
     WindowProbe::TargetVersion(*w) = 1;
     WindowProbe::Form(*w)->LabelStatTxtSoft->setText(QStringLiteral("1"));
-    w->ButtonReadClick();
+    WindowProbe::ButtonReadClick(*w);
     QCOMPARE(folder.Dialogs->Texts(), QStringList{"Can't find COM3 port"});
     QCOMPARE(WindowProbe::TargetVersion(*w), 0);
     QCOMPARE(WindowProbe::Form(*w)->LabelStatTxtTarget->text(), QStringLiteral("Not found"));
@@ -515,7 +517,7 @@ void ReadWriteTest::writeRefusesInvalidSettings()
     TMVQ40Setup& w = bench.W();
     WindowProbe::Form(w)->CmbBoxVoltAsym->setCurrentIndex(-1);
     QWidget* page = WindowProbe::Form(w)->NotebookStatus->currentWidget();
-    w.ButtonWriteClick();
+    WindowProbe::ButtonWriteClick(w);
     QCOMPARE(bench.Boxes(), QStringList{"Error in settings     \r\n\r\n"});
     QVERIFY(bench.Requests().isEmpty());
     QCOMPARE(WindowProbe::Form(w)->NotebookStatus->currentWidget(), page);
@@ -527,7 +529,7 @@ void ReadWriteTest::writeVerifiesClean()
     Bench bench;
     TMVQ40Setup& w = bench.W();
     WindowProbe::SetupImage(w)[45] = 0xBEEF;
-    w.ButtonWriteClick();
+    WindowProbe::ButtonWriteClick(w);
     QCOMPARE(bench.Boxes(), QStringList{WrittenOk});
     QVERIFY(!bench.LastBoxIsError());
     const QStringList requests = bench.BlockRequests();
@@ -557,7 +559,7 @@ void ReadWriteTest::writeFallsSilent()
     Zqt52::Options options;
     options.SilentWriteFrom = from;
     Bench bench(options);
-    bench.W().ButtonWriteClick();
+    WindowProbe::ButtonWriteClick(bench.W());
     QCOMPARE(bench.Boxes(), QStringList{message});
     for (const QString& request : bench.BlockRequests())
         QVERIFY2(request.startsWith('w'), "no verify after a failed write");
@@ -569,7 +571,7 @@ void ReadWriteTest::verifyFindsChangedWord()
     options.ChangedWords[9] = std::nullopt;
     Bench bench(options);
     TMVQ40Setup& w = bench.W();
-    w.ButtonWriteClick();
+    WindowProbe::ButtonWriteClick(w);
     QCOMPARE(bench.Boxes(), QStringList{"Found 1 errors verifying data in target   \r\n"});
     QCOMPARE(WindowProbe::VerifyErrors(w)[9], uint8_t(1));
     QCOMPARE(std::count(WindowProbe::VerifyErrors(w).begin(), WindowProbe::VerifyErrors(w).end(), 1), 1);
@@ -579,7 +581,7 @@ void ReadWriteTest::verifyFindsChangedWord()
     // The device stores right again: a second Write clears the mark.
     Bench clean;
     WindowProbe::VerifyErrors(clean.W()) = WindowProbe::VerifyErrors(w);
-    clean.W().ButtonWriteClick();
+    WindowProbe::ButtonWriteClick(clean.W());
     QCOMPARE(clean.Boxes(), QStringList{WrittenOk});
     QCOMPARE(std::count(WindowProbe::VerifyErrors(clean.W()).begin(), WindowProbe::VerifyErrors(clean.W()).end(), 1),
              0);
@@ -611,9 +613,9 @@ void ReadWriteTest::portVanishes()
     const QByteArray file = TestFolder::ReadFile(bench.Folder.Dir() + "0001.DHX");
     TMVQ40Setup& w = bench.W();
     if (write)
-        w.ButtonWriteClick();
+        WindowProbe::ButtonWriteClick(w);
     else
-        w.ButtonReadClick();
+        WindowProbe::ButtonReadClick(w);
     QCOMPARE(bench.Boxes(), QStringList{message});
     QVERIFY(!WindowProbe::Link(w).IsOpen());
     QCOMPARE(WindowProbe::TargetActivity(w), TargetActivity::TargetIdle);
@@ -670,9 +672,9 @@ void ReadWriteTest::portErrorEndsTheTransferAtOnce()
     });
     watch.start();
     if (pass == "read")
-        w.ButtonReadClick();
+        WindowProbe::ButtonReadClick(w);
     else
-        w.ButtonWriteClick();
+        WindowProbe::ButtonWriteClick(w);
     watch.stop();
     QVERIFY(pulled && boxShown);
     QCOMPARE(bench.Boxes(), QStringList{message});
@@ -744,14 +746,14 @@ void ReadWriteTest::linesDuringPauses()
     TMVQ40Setup& w = bench.W();
     if (!write) {
         bench.SetMemory(device);
-        w.ButtonReadClick();
+        WindowProbe::ButtonReadClick(w);
         QCOMPARE(bench.Boxes(), QStringList{ReadOk});
         QCOMPARE(WindowProbe::SetupImage(w), device);
         QCOMPARE(WindowProbe::ScreenState(w), ScreenState::ViewProject);
         return;
     }
     QCOMPARE(WindowProbe::SetupImage(w), device);
-    w.ButtonWriteClick();
+    WindowProbe::ButtonWriteClick(w);
     if (changedWord < 0) {
         QCOMPARE(bench.Boxes(), QStringList{WrittenOk});
         QCOMPARE(bench.Memory(), device);
@@ -772,7 +774,7 @@ void ReadWriteTest::onlyWord19Erased()
     device[19] = ErasedWord;
     bench.SetMemory(device);
     TMVQ40Setup& w = bench.W();
-    w.ButtonReadClick();
+    WindowProbe::ButtonReadClick(w);
     QCOMPARE(bench.Boxes(), QStringList{Blank});
     // The project shown before comes back.
     QCOMPARE(WindowProbe::SetupImage(w), Project("Plant A"));
@@ -818,9 +820,9 @@ void ReadWriteTest::portClosedBehindEveryBox()
         openAtBox << (WindowProbe::Link(w).IsOpen() || bench.Line->IsOpen());
     };
     if (write)
-        w.ButtonWriteClick();
+        WindowProbe::ButtonWriteClick(w);
     else
-        w.ButtonReadClick();
+        WindowProbe::ButtonReadClick(w);
     QCOMPARE(openAtBox, QList<bool>(boxes, false));
     QVERIFY(!bench.Boxes().isEmpty());
 }

@@ -119,7 +119,7 @@ void TestTransferHistory::readOfSavedProject()
 {
     Bench bench;
     bench.SetMemory(ProjectWith(QStringLiteral("Plant A")));
-    bench.W().ButtonReadClick();
+    WindowProbe::ButtonReadClick(bench.W());
     QCOMPARE(bench.Folder.Dialogs->Texts(), QStringList{ReadOk});
     const std::vector<History::Record> records = bench.Records();
     QCOMPARE(int(records.size()), 1);
@@ -140,7 +140,7 @@ void TestTransferHistory::readOfUnsavedDescription()
     Bench bench;
     ImageWords device = ProjectWith(QStringLiteral("Substation 7"));
     bench.SetMemory(device);
-    bench.W().ButtonReadClick();
+    WindowProbe::ButtonReadClick(bench.W());
     QCOMPARE(bench.Folder.Dialogs->Texts(), QStringList{ReadOk});
     const History::Record record = bench.Records().at(0);
     CompareRecordOfRead(record, bench, device);
@@ -153,7 +153,7 @@ void TestTransferHistory::readOfUnsavedDescription()
     // A device that no longer holds the saved project of its description.
     device = ProjectWith(QStringLiteral("Plant A"), 7);
     bench.SetMemory(device);
-    bench.W().ButtonReadClick();
+    WindowProbe::ButtonReadClick(bench.W());
     QVERIFY2(bench.LastBox().Details.contains(
                  QStringLiteral("\n\nThe device does not hold the saved project 0001.DHX of its description.\n\n")),
              qPrintable(bench.LastBox().Details));
@@ -165,7 +165,7 @@ void TestTransferHistory::readThatFailed()
     Zqt52::Options options;
     options.ButtonAfterMs = -1;
     Bench bench(options);
-    bench.W().ButtonReadClick();
+    WindowProbe::ButtonReadClick(bench.W());
     const History::Record record = bench.Records().at(0);
     QCOMPARE(record.Operation, QStringLiteral("read"));
     QCOMPARE(record.Outcome, QStringLiteral("failed: No responce from target Or the target button was not pressed"));
@@ -180,8 +180,8 @@ void TestTransferHistory::writeVerified()
     Bench bench;
     bench.SetMemory(ProjectWith(QStringLiteral("Plant A")));
     TMVQ40Setup& w = bench.W();
-    w.ButtonReadClick();
-    w.ButtonWriteClick();
+    WindowProbe::ButtonReadClick(w);
+    WindowProbe::ButtonWriteClick(w);
     QCOMPARE(bench.Folder.Dialogs->Texts().last(), WrittenOk);
     // The write's box has no details while its record is kept.
     QCOMPARE(bench.LastBox().Details, QString());
@@ -210,8 +210,8 @@ void TestTransferHistory::writeWithVerifyErrors()
     const ImageWords written = ProjectWith(QStringLiteral("Plant A"));
     bench.SetMemory(written);
     TMVQ40Setup& w = bench.W();
-    w.ButtonReadClick();
-    w.ButtonWriteClick();
+    WindowProbe::ButtonReadClick(w);
+    WindowProbe::ButtonWriteClick(w);
     QCOMPARE(bench.Folder.Dialogs->Texts().last(), QStringLiteral("Found 1 errors verifying data in target   \r\n"));
     QVERIFY(!bench.LastBox().Details.contains(QStringLiteral("record")));
     const History::Record record = bench.Records().at(2);
@@ -233,9 +233,9 @@ void TestTransferHistory::writeAsFoundOnlyRightAfterARead()
     // window that read nothing name none.
     Bench bench;
     bench.SetMemory(ProjectWith(QStringLiteral("Plant A")));
-    bench.W().ButtonReadClick();
-    bench.W().ButtonWriteClick();
-    bench.W().ButtonWriteClick();
+    WindowProbe::ButtonReadClick(bench.W());
+    WindowProbe::ButtonWriteClick(bench.W());
+    WindowProbe::ButtonWriteClick(bench.W());
     std::vector<History::Record> records = bench.Records();
     QCOMPARE(int(records.size()), 5);
     QCOMPARE(records[2].AsFound, records[0].Id);
@@ -245,7 +245,7 @@ void TestTransferHistory::writeAsFoundOnlyRightAfterARead()
 
     Bench fresh;
     fresh.SetMemory(ProjectWith(QStringLiteral("Plant A")));
-    fresh.W().ButtonWriteClick();
+    WindowProbe::ButtonWriteClick(fresh.W());
     records = fresh.Records();
     QCOMPARE(int(records.size()), 2);
     QCOMPARE(records[1].Outcome, QStringLiteral("written and verified"));
@@ -265,14 +265,14 @@ void TestTransferHistory::unfinishedWriteToldByTheNextRead()
     started.Port = QStringLiteral("COM3");
     started.Device = QString::fromLatin1(bench.Device());
     QCOMPARE(other.Append(started).Status, History::AppendStatus::Appended);
-    bench.W().ButtonReadClick();
+    WindowProbe::ButtonReadClick(bench.W());
     const History::Record kept = bench.Records().at(0);
     QVERIFY2(bench.LastBox().Details.contains(
                  QStringLiteral("A write to this device started %1 (0001.DHX) did not finish: the device may hold "
                                 "part of it.")
                      .arg(kept.Local)),
              qPrintable(bench.LastBox().Details));
-    bench.W().ButtonReadClick();
+    WindowProbe::ButtonReadClick(bench.W());
     QVERIFY2(!bench.LastBox().Details.contains(QStringLiteral("did not finish")), qPrintable(bench.LastBox().Details));
 }
 
@@ -280,9 +280,9 @@ void TestTransferHistory::historyNeverScannedAsProjects()
 {
     Bench bench;
     bench.SetMemory(ProjectWith(QStringLiteral("Plant A")));
-    bench.W().ButtonReadClick();
+    WindowProbe::ButtonReadClick(bench.W());
     bench.SetMemory(ProjectWith(QStringLiteral("Substation 7")));
-    bench.W().ButtonReadClick();
+    WindowProbe::ButtonReadClick(bench.W());
     QCOMPARE(QDir(bench.History()).entryList({QStringLiteral("*.DHX")}).size(), 2);
     // A window opened on the folder again finds the one saved project.
     bench.Folder.Dialogs->Boxes.clear();
@@ -336,9 +336,9 @@ void TestTransferHistory::historyThatCannotBeKept()
                 user.emplace();
             if (user && !user->Active)
                 QSKIP("cannot act as another user");
-            bench.W().ButtonReadClick();
-            bench.W().ButtonReadClick();
-            bench.W().ButtonWriteClick();
+            WindowProbe::ButtonReadClick(bench.W());
+            WindowProbe::ButtonReadClick(bench.W());
+            WindowProbe::ButtonWriteClick(bench.W());
         }
         err = captured.Lines();
     }

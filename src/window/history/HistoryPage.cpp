@@ -52,22 +52,22 @@ HistoryPage::HistoryPage(QWidget* parent) : QWidget(parent)
     Scope->setObjectName(QStringLiteral("CmbBoxHistoryScope"));
     Scope->addItems({QStringLiteral("This port's device"), QStringLiteral("All records")});
     Scope->setCurrentIndex(1);
-    Scope->setGeometry(70, 20, 170, 24);
-    ScopeLabel = Caption(this, QStringLiteral("&Show:"), Scope, {20, 24, 48, 16});
+    Scope->setGeometry(70, 12, 170, 24);
+    ScopeLabel = Caption(this, QStringLiteral("&Show:"), Scope, {20, 16, 48, 16});
     ScopeLabel->setObjectName(QStringLiteral("LabelHistoryScope"));
 
     Filter = new QLineEdit(this);
     Filter->setObjectName(QStringLiteral("EditHistoryFilter"));
-    Filter->setGeometry(320, 20, 290, 24);
+    Filter->setGeometry(320, 12, 290, 24);
     Filter->setClearButtonEnabled(true);
-    FilterLabel = Caption(this, QStringLiteral("&Filter:"), Filter, {264, 24, 52, 16});
+    FilterLabel = Caption(this, QStringLiteral("&Filter:"), Filter, {264, 16, 52, 16});
     FilterLabel->setObjectName(QStringLiteral("LabelHistoryFilter"));
 
     Model = new HistoryTable(this);
     Records = new QTableView(this);
     Records->setObjectName(QStringLiteral("GridHistory"));
     Records->setModel(Model);
-    Records->setGeometry(20, 70, 590, 150);
+    Records->setGeometry(20, 60, 590, 150);
     Records->setSelectionBehavior(QAbstractItemView::SelectRows);
     Records->setSelectionMode(QAbstractItemView::SingleSelection);
     Records->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -75,18 +75,18 @@ HistoryPage::HistoryPage(QWidget* parent) : QWidget(parent)
     Records->setWordWrap(false);
     Records->verticalHeader()->setDefaultSectionSize(18);
     Records->horizontalHeader()->setStretchLastSection(true);
-    for (const auto& [column, width] : {std::pair{HistoryTable::TimeColumn, 170},
-                                        {HistoryTable::OperationColumn, 60},
-                                        {HistoryTable::PortColumn, 130},
+    for (const auto& [column, width] : {std::pair{HistoryTable::TimeColumn, 175},
+                                        {HistoryTable::OperationColumn, 76},
+                                        {HistoryTable::PortColumn, 120},
                                         {HistoryTable::DescriptionColumn, 120},
                                         {HistoryTable::OutcomeColumn, 130}})
         Records->setColumnWidth(column, width);
-    RecordsLabel = Caption(this, QStringLiteral("&Records"), Records, {20, 52, 120, 16});
+    RecordsLabel = Caption(this, QStringLiteral("&Records"), Records, {20, 42, 120, 16});
     RecordsLabel->setObjectName(QStringLiteral("LabelHistoryRecords"));
 
     Note = new QLabel(this);
     Note->setObjectName(QStringLiteral("LabelHistoryNote"));
-    Note->setGeometry(150, 52, 460, 16);
+    Note->setGeometry(150, 42, 460, 16);
     Note->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 
     DetailsText = new QPlainTextEdit(this);
@@ -95,8 +95,8 @@ HistoryPage::HistoryPage(QWidget* parent) : QWidget(parent)
     DetailsText->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     DetailsText->setLineWrapMode(QPlainTextEdit::NoWrap);
     DetailsText->setTabChangesFocus(true);
-    DetailsText->setGeometry(20, 244, 590, 128);
-    DetailsLabel = Caption(this, QStringLiteral("De&tails"), DetailsText, {20, 226, 120, 16});
+    DetailsText->setGeometry(20, 234, 590, 112);
+    DetailsLabel = Caption(this, QStringLiteral("De&tails"), DetailsText, {20, 216, 120, 16});
     DetailsLabel->setObjectName(QStringLiteral("LabelHistoryDetails"));
 
     // The commands in a row along the foot of the page, each named for
@@ -116,10 +116,10 @@ HistoryPage::HistoryPage(QWidget* parent) : QWidget(parent)
     RecordButton = command(QStringLiteral("Re&cord..."), "ButtonHistoryRecord", 90);
     CompareButton = command(QStringLiteral("Compar&e..."), "ButtonHistoryCompare", 90);
 
-    // Below the commands, the option of the window's Write.
+    // Above the commands, the option of the window's Write.
     ReadBeforeWriteBox = new QCheckBox(QStringLiteral("Read the device &before each Write"), this);
     ReadBeforeWriteBox->setObjectName(QStringLiteral("CheckBoxReadBeforeWrite"));
-    ReadBeforeWriteBox->setGeometry(20, 414, 300, 22);
+    ReadBeforeWriteBox->setGeometry(20, 352, 300, 22);
     ReadBeforeWriteBox->setAccessibleName(QStringLiteral("Read the device before each Write"));
     ReadBeforeWriteBox->setAccessibleDescription(
         QStringLiteral("Write reads the device first and asks before it writes over settings that are not the "

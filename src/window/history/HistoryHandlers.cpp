@@ -99,12 +99,12 @@ void TMVQ40Setup::OpenRecordAsProject(const ImageWords& image)
     if (ScreenState == ScreenState::ViewProject)
         SavedDescription = box->currentText().left(DescriptionComboBox::MaxDescriptionLength);
     ClearDifferenceMarks();
-    SetupImage = image;
+    Model.Pages.Image() = image;
     ScreenState = ScreenState::NewProject;
     CurrentProjectFile.clear();
     UpdateControlStates();
     box->setMode(DescriptionComboBox::EntryMode);
-    box->setEditText(QString::fromStdU16String(Cp1252::DecodeString(DescriptionOf(SetupImage))));
+    box->setEditText(QString::fromStdU16String(Cp1252::DecodeString(DescriptionOf(Model.Pages.Image()))));
     ShowChangeStatus(QStringLiteral("New project"));
     ShowSetupImage();
     ui->TabSetMain->setCurrentIndex(0);

@@ -30,6 +30,7 @@
 
 class DescriptionComboBox;
 class QCheckBox;
+class QComboBox;
 class QPainter;
 class QPrinter;
 class QStyleOptionViewItem;
@@ -188,6 +189,15 @@ class TMVQ40Setup : public QWidget
     QString ChosenPort() const;
     // The focus on the first setting of the Master page.
     void FocusFirstSetting();
+    // The port list itself, for its item tooltips.
+    QComboBox* PortList() const;
+    // The print job's part of the status panel: its text, its page brought
+    // up, the page left for "Status" when it is still the one shown, and the
+    // Print button.
+    void ShowPrintText(const QString& text);
+    void ShowPrintPage();
+    void LeavePrintPage();
+    void EnablePrintButton(bool enabled);
     void ConnectHandlers();
     void SizeLabels();
     void SetUpTabsAndGrid();

@@ -31,6 +31,7 @@
 class DescriptionComboBox;
 class QCheckBox;
 class QComboBox;
+class HistoryPage;
 class QPainter;
 class QPrinter;
 class QStyleOptionViewItem;
@@ -410,6 +411,10 @@ class TMVQ40Setup : public QWidget
     void InitHistory();
     // The page, its tab and its Exit button taken out of the window.
     void RemoveHistoryPage();
+    // The page of the form; null once it is taken away.
+    HistoryPage* ShownHistoryPage() const;
+    // The Master page brought to the front.
+    void ShowMasterTab();
     // The file a commissioning record is saved in, as the user chose it
     // (`proposed` offered first); empty when the user cancelled.
     QString AskRecordFileName(const QString& proposed);

@@ -303,6 +303,54 @@ void TMVQ40Setup::FocusFirstSetting()
     ui->CmbBoxVoltNom->setFocus();
 }
 
+QComboBox* TMVQ40Setup::PortList() const
+{
+    return ui->CmbBoxPort;
+}
+
+void TMVQ40Setup::RemoveHistoryPage()
+{
+    const QString historyTab = QStringLiteral("    &History    ");
+    for (int i = ui->TabSetMain->count() - 1; i >= 0; --i)
+        if (ui->TabSetMain->tabText(i) == historyTab)
+            ui->TabSetMain->removeTab(i);
+    ui->NotebookMain->removeWidget(ui->History);
+    delete ui->History;
+    ui->History = nullptr;
+    ui->ButtonExit5 = nullptr;
+}
+
+HistoryPage* TMVQ40Setup::ShownHistoryPage() const
+{
+    return ui->History;
+}
+
+void TMVQ40Setup::ShowMasterTab()
+{
+    ui->TabSetMain->setCurrentIndex(0);
+}
+
+void TMVQ40Setup::ShowPrintText(const QString& text)
+{
+    ui->LabelStatTxtPrint->setText(text);
+}
+
+void TMVQ40Setup::ShowPrintPage()
+{
+    ui->NotebookStatus->setCurrentWidget(ui->Print);
+}
+
+void TMVQ40Setup::LeavePrintPage()
+{
+    if (ui->NotebookStatus->currentWidget() == ui->Print)
+        ui->NotebookStatus->setCurrentWidget(ui->Status);
+}
+
+void TMVQ40Setup::EnablePrintButton(bool enabled)
+{
+    ui->ButtonProjectPrint->setEnabled(enabled);
+}
+
 // The port the INI file names, none selected when it is not in the list.
 void TMVQ40Setup::SelectIniPort()
 {

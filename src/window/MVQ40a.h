@@ -30,6 +30,8 @@
 
 class DescriptionComboBox;
 class QCheckBox;
+class QComboBox;
+class HistoryPage;
 class QPainter;
 class QPrinter;
 class QStyleOptionViewItem;
@@ -160,9 +162,9 @@ class TMVQ40Setup : public QWidget
     std::array<uint8_t, ImageSize> VerifyErrors{};
     uint8_t DataCellMarks[10][17]{}; // [column][row]
     bool SettingsInvalid = false;
+    // Model.Pages.Image() is the pages' image, what a Write sends and Save
+    // keeps.
     ModelState Model;
-    // The pages' image, what a Write sends and Save keeps.
-    ImageWords& SetupImage = Model.Pages.Image();
 
     // ---- target link -------------------------------------------------------
     // The line trace, when the INI file's [Trace] Enabled is set.
@@ -188,6 +190,15 @@ class TMVQ40Setup : public QWidget
     QString ChosenPort() const;
     // The focus on the first setting of the Master page.
     void FocusFirstSetting();
+    // The port list itself, for its item tooltips.
+    QComboBox* PortList() const;
+    // The print job's part of the status panel: its text, its page brought
+    // up, the page left for "Status" when it is still the one shown, and the
+    // Print button.
+    void ShowPrintText(const QString& text);
+    void ShowPrintPage();
+    void LeavePrintPage();
+    void EnablePrintButton(bool enabled);
     void ConnectHandlers();
     void SizeLabels();
     void SetUpTabsAndGrid();
@@ -249,7 +260,7 @@ class TMVQ40Setup : public QWidget
     // handler ran, Dynamic enable shown or hidden and the data view too.
     void DrawPages(const SettingEdits::HandlerRuns& before);
     void PhaseSequenceClick(int relay, RelayBox clicked);
-    // At the end of a Read, with the device's data in SetupImage: marks
+    // At the end of a Read, with the device's data in the pages' image: marks
     // every control whose value differs from the saved project of the
     // description in ProjectImage (when `same` is false) or is out of range,
     // and returns the details for the Read's box, one line a setting
@@ -258,7 +269,7 @@ class TMVQ40Setup : public QWidget
     // unchanged and every value is valid.
     QString MarkReadDifferences(bool same);
     // The details of a verify that found errors: each setting whose words
-    // read back differently from SetupImage, with the value written and the
+    // read back differently from the pages' image, with the value written and the
     // value read back.
     QString VerifyDetails(const ImageWords& readBack) const;
     // Takes every mark off the pages and gives the controls their tooltips
@@ -282,8 +293,8 @@ class TMVQ40Setup : public QWidget
     void InitLink(); // constructor hook, before FormCreate
     void ClosePort();
     // The window's part in a connect, a Read or a Write: the status line,
-    // the version shown, the progress and, with showErrors, the boxes.
-    Session::Callbacks LinkCallbacks(bool showErrors);
+    // the version shown, the progress and the boxes of a failure.
+    Session::Callbacks LinkCallbacks();
     // The COM name of port `index` of the list; empty for none.
     QString PortName(int index) const;
     void ShowOpenFailure(int index, const QString& message, int failure, const QString& reason);
@@ -368,7 +379,7 @@ class TMVQ40Setup : public QWidget
     // name (the catalogue's Highest raised to its number), the entry of a file,
     // and what Save's look at the folder found, taken up by the catalogue.
     void BeginChange(::ScreenState state, const QString& status);
-    // The settings of SetupImage shown as a project: the data view, the
+    // The settings of the pages' image shown as a project: the data view, the
     // pages drawn and checked, the title, the enables and the master
     // page's dependants.
     void ShowSetupImage();
@@ -400,6 +411,10 @@ class TMVQ40Setup : public QWidget
     void InitHistory();
     // The page, its tab and its Exit button taken out of the window.
     void RemoveHistoryPage();
+    // The page of the form; null once it is taken away.
+    HistoryPage* ShownHistoryPage() const;
+    // The Master page brought to the front.
+    void ShowMasterTab();
     // The file a commissioning record is saved in, as the user chose it
     // (`proposed` offered first); empty when the user cancelled.
     QString AskRecordFileName(const QString& proposed);

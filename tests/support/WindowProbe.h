@@ -2,8 +2,8 @@
 // A friend of the window, it names the form, the parts of the window's
 // state that tests look at or set up, and the window's inner steps that a
 // test or the fault soak drives on their own. Every name is the window's
-// own: WindowProbe::SetupImage(w) is the window's SetupImage,
-// WindowProbe::ClosePort(w) runs its ClosePort.
+// own (WindowProbe::ClosePort(w) runs its ClosePort), but for
+// WindowProbe::SetupImage(w), the pages' image of its model.
 #pragma once
 
 #include <type_traits>

@@ -2,6 +2,7 @@
 // window, the switch that leaves it out, the refresh after a transfer, and
 // a record's image opened as a new project.
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFileDialog>
 
 #include "core/model/SetupImage.h"
@@ -9,27 +10,9 @@
 #include "core/text/Cp1252.h"
 #include "history/History.h"
 #include "history/RecordChoice.h"
-#include "ui_MVQ40a.h"
+#include "window/DescriptionComboBox.h"
 #include "window/MVQ40a.h"
 #include "window/history/HistoryPage.h"
-
-namespace
-{
-
-const QString HistoryTabText = QStringLiteral("    &History    ");
-
-} // namespace
-
-void TMVQ40Setup::RemoveHistoryPage()
-{
-    for (int i = ui->TabSetMain->count() - 1; i >= 0; --i)
-        if (ui->TabSetMain->tabText(i) == HistoryTabText)
-            ui->TabSetMain->removeTab(i);
-    ui->NotebookMain->removeWidget(ui->History);
-    delete ui->History;
-    ui->History = nullptr;
-    ui->ButtonExit5 = nullptr;
-}
 
 QString TMVQ40Setup::AskRecordFileName(const QString& proposed)
 {
@@ -56,7 +39,7 @@ void TMVQ40Setup::InitHistory()
     HistoryPage::Window window;
     window.Folder = [this] { return History::FolderForIni(Env.IniPath); };
     window.PortDevice = [this] {
-        const QString device = PortDevice(ui->CmbBoxPort->currentIndex());
+        const QString device = PortDevice(PortList()->currentIndex());
         if (device.isEmpty())
             return device;
         // The device as a record names it: its stable name where it has one.
@@ -73,17 +56,17 @@ void TMVQ40Setup::InitHistory()
     window.ProgramDirectory = ProgramDirectory;
     window.Formats = Print.Formats;
     window.PrintTitle = BaseTitle;
-    ui->History->Attach(std::move(window));
+    ShownHistoryPage()->Attach(std::move(window));
     // The option of the window's Write, as the INI file set it.
-    QCheckBox* readFirst = ui->History->ReadBeforeWrite();
+    QCheckBox* readFirst = ShownHistoryPage()->ReadBeforeWrite();
     readFirst->setChecked(ReadBeforeWrite);
     connect(readFirst, &QCheckBox::toggled, this, [this](bool on) { ReadBeforeWrite = on; });
 }
 
 void TMVQ40Setup::HistoryTransferEnded()
 {
-    if (ui->History)
-        ui->History->TransferEnded();
+    if (HistoryPage* page = ShownHistoryPage())
+        page->TransferEnded();
 }
 
 void TMVQ40Setup::OpenRecordAsProject(const ImageWords& image)
@@ -95,18 +78,18 @@ void TMVQ40Setup::OpenRecordAsProject(const ImageWords& image)
         InfoBox(QStringLiteral("Save or cancel the project being changed first   \r\n"));
         return;
     }
-    DescriptionComboBox* box = ui->CmbBoxDescription;
+    DescriptionComboBox* box = DescriptionBox();
     if (ScreenState == ScreenState::ViewProject)
         SavedDescription = box->currentText().left(DescriptionComboBox::MaxDescriptionLength);
     ClearDifferenceMarks();
-    SetupImage = image;
+    Model.Pages.Image() = image;
     ScreenState = ScreenState::NewProject;
     CurrentProjectFile.clear();
     UpdateControlStates();
     box->setMode(DescriptionComboBox::EntryMode);
-    box->setEditText(QString::fromStdU16String(Cp1252::DecodeString(DescriptionOf(SetupImage))));
+    box->setEditText(QString::fromStdU16String(Cp1252::DecodeString(DescriptionOf(Model.Pages.Image()))));
     ShowChangeStatus(QStringLiteral("New project"));
     ShowSetupImage();
-    ui->TabSetMain->setCurrentIndex(0);
+    ShowMasterTab();
     box->setFocus();
 }

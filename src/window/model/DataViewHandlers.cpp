@@ -34,7 +34,7 @@ void TMVQ40Setup::RefreshDataView()
     for (int r = 0; r < rows; ++r) {
         SetCell(grid, r, 0, DataAddressText(r));
         for (int c = 1; c < DataViewColumns; ++c)
-            SetCell(grid, r, c, DataWordText(SetupImage[size_t(DataWordIndex(c, r))]));
+            SetCell(grid, r, c, DataWordText(Model.Pages.Image()[size_t(DataWordIndex(c, r))]));
     }
     RefreshDataMarks(DataCellMarks, VerifyErrors, rows);
     // A mark may change while the text stays, which repaints nothing by itself.

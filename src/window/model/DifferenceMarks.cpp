@@ -128,7 +128,7 @@ QString TMVQ40Setup::MarkReadDifferences(bool same)
 {
     ClearDifferenceMarks();
     const bool calibration =
-        CalibrationShown(Calibrate, SetupImage) || (!same && CalibrationShown(Calibrate, ProjectImage));
+        CalibrationShown(Calibrate, Model.Pages.Image()) || (!same && CalibrationShown(Calibrate, ProjectImage));
     const ImageNames names(Model.Settings, calibration);
     QStringList lines;
     Marks marks;
@@ -137,14 +137,14 @@ QString TMVQ40Setup::MarkReadDifferences(bool same)
     if (!same) {
         const QString file = ProjectFileOf(FindProject(SavedDescription));
         const std::u16string project = (QStringLiteral("project ") + file).trimmed().toStdU16String();
-        for (const SettingDifference& difference : names.Differences(ProjectImage, SetupImage)) {
+        for (const SettingDifference& difference : names.Differences(ProjectImage, Model.Pages.Image())) {
             lines << FromUtf16(DifferenceLine(difference, project, u"device"));
             deviceValues.push_back({difference.Setting.Control, difference.Second});
             if (QStringList* tip = marks.Of(difference.Setting))
                 *tip << QStringLiteral("In %1: %2").arg(FromUtf16(project), FromUtf16(difference.First));
         }
     }
-    for (const SettingValue& invalid : names.InvalidSettings(SetupImage)) {
+    for (const SettingValue& invalid : names.InvalidSettings(Model.Pages.Image())) {
         const bool listed = std::find(deviceValues.begin(), deviceValues.end(),
                                       std::pair{invalid.Setting.Control, invalid.Value}) != deviceValues.end();
         if (!listed)
@@ -158,10 +158,10 @@ QString TMVQ40Setup::MarkReadDifferences(bool same)
 
 QString TMVQ40Setup::VerifyDetails(const ImageWords& readBack) const
 {
-    const bool calibration = CalibrationShown(Calibrate, SetupImage) || CalibrationShown(Calibrate, readBack);
+    const bool calibration = CalibrationShown(Calibrate, Model.Pages.Image()) || CalibrationShown(Calibrate, readBack);
     QStringList lines;
     for (const SettingDifference& difference :
-         ImageNames(Model.Settings, calibration).Differences(SetupImage, readBack))
+         ImageNames(Model.Settings, calibration).Differences(Model.Pages.Image(), readBack))
         lines << FromUtf16(DifferenceLine(difference, u"written", u"read back"));
     return lines.join(QLatin1Char('\n'));
 }
@@ -169,10 +169,10 @@ QString TMVQ40Setup::VerifyDetails(const ImageWords& readBack) const
 QString TMVQ40Setup::MarkVerifyErrors(const ImageWords& readBack)
 {
     ClearDifferenceMarks();
-    const bool calibration = CalibrationShown(Calibrate, SetupImage) || CalibrationShown(Calibrate, readBack);
+    const bool calibration = CalibrationShown(Calibrate, Model.Pages.Image()) || CalibrationShown(Calibrate, readBack);
     Marks marks;
     for (const SettingDifference& difference :
-         ImageNames(Model.Settings, calibration).Differences(SetupImage, readBack))
+         ImageNames(Model.Settings, calibration).Differences(Model.Pages.Image(), readBack))
         if (QStringList* tip = marks.Of(difference.Setting))
             *tip << QStringLiteral("Read back from the device: %1").arg(FromUtf16(difference.Second));
     PutMarks(*this, ui->TabSetMain, marks);

@@ -78,7 +78,7 @@ void TMVQ40Setup::BlankSettings()
 
 void TMVQ40Setup::LoadDefaultSettings()
 {
-    SetupImage = DefaultImage(Model.Settings);
+    Model.Pages.Image() = DefaultImage(Model.Settings);
     FillDataMarks(DataCellMarks, 0);
     SettingsInvalid = false;
     DecodeSetupImage();

@@ -8,7 +8,6 @@
 #include "core/printout/PrintLayout.h"
 #include "io/FilePaths.h"
 #include "paint/PagePainting.h"
-#include "ui_MVQ40a.h"
 #include "window/MVQ40a.h"
 
 namespace
@@ -56,11 +55,10 @@ bool TMVQ40Setup::RunPrintDialog(QPrinter& printer)
 // the screen-state rules have already set the button as that state wants.
 void TMVQ40Setup::RestorePrintControls()
 {
-    if (ui->NotebookStatus->currentWidget() == ui->Print)
-        ui->NotebookStatus->setCurrentWidget(ui->Status);
+    LeavePrintPage();
     TimerPrint->stop();
     if (ScreenState == ScreenState::ViewProject && TargetActivity == TargetActivity::TargetIdle)
-        ui->ButtonProjectPrint->setEnabled(true);
+        EnablePrintButton(true);
 }
 
 void TMVQ40Setup::ReportPrintError(const QPrinter& printer, const QString& details)
@@ -82,9 +80,9 @@ void TMVQ40Setup::ButtonProjectPrintClick()
     // restore.
     TimerPrint->stop();
 
-    ui->ButtonProjectPrint->setEnabled(false);
-    ui->LabelStatTxtPrint->setText(QStringLiteral("Initiating Print"));
-    ui->NotebookStatus->setCurrentWidget(ui->Print);
+    EnablePrintButton(false);
+    ShowPrintText(QStringLiteral("Initiating Print"));
+    ShowPrintPage();
     ProcessMessages();
 
     QPrinter printer(QPrinter::HighResolution);
@@ -122,7 +120,7 @@ void TMVQ40Setup::RunPrintJob(QPrinter& printer)
         return true;
     };
     steps.Ending = [this] {
-        ui->LabelStatTxtPrint->setText(QStringLiteral("Printing"));
+        ShowPrintText(QStringLiteral("Printing"));
         ProcessMessages();
     };
     bool printed = PaintProjectPage(printer, page, steps) && printer.printerState() != QPrinter::Error;

@@ -71,12 +71,12 @@ void TMVQ40Setup::CmbBoxDescriptionChange()
     if (!ProjectFileOf(selected).isEmpty()) {
         ClearDifferenceMarks();
         LoadProjectImage(selected);
-        SetupImage = ProjectImage;
+        Model.Pages.Image() = ProjectImage;
         ShowSetupImage();
         return;
     }
     CurrentProjectFile.clear();
-    SetDescriptionText(SetupImage, box->currentText());
+    SetDescriptionText(Model.Pages.Image(), box->currentText());
     RefreshDataView();
     RefreshTitle();
     UpdateControlStates();

@@ -1,4 +1,4 @@
-// Project files of the window: writing the SetupImage, reading a file into
+// Project files of the window: writing the pages' image, reading a file into
 // the ProjectImage.
 #include "window/projects/ProjectFiles.h"
 
@@ -90,8 +90,9 @@ ProjectWriteOutcome TMVQ40Setup::WriteProjectFileQuietly(const QString& path, bo
     const bool existed = !newFile && InfoOf(path).Exists;
     // The disk's own free space is asked before each record; the window
     // stays alive between records.
-    const ProjectSaveOutcome saved = SaveProject(path, SetupImage, newFile ? WriteMode::CreateNew : WriteMode::Replace,
-                                                 {[&] { return FreeSpaceOf(Env, folder); }, [] { ProcessMessages(); }});
+    const ProjectSaveOutcome saved =
+        SaveProject(path, Model.Pages.Image(), newFile ? WriteMode::CreateNew : WriteMode::Replace,
+                    {[&] { return FreeSpaceOf(Env, folder); }, [] { ProcessMessages(); }});
     switch (saved.Status) {
     case ProjectSaveStatus::Saved:
         break;

@@ -58,7 +58,7 @@ void TMVQ40Setup::ClosePort()
     Link.Close();
 }
 
-Session::Callbacks TMVQ40Setup::LinkCallbacks(bool showErrors)
+Session::Callbacks TMVQ40Setup::LinkCallbacks()
 {
     namespace Status = Session::Status;
     static const QString Words[] = {QStringLiteral("Reading"), QStringLiteral("Writing"), QStringLiteral("Verifying")};
@@ -81,20 +81,18 @@ Session::Callbacks TMVQ40Setup::LinkCallbacks(bool showErrors)
         if (address % 16 == 0)
             ShowBlockProgress(Words[int(done)], address);
     };
-    if (showErrors) {
-        const int index = ui->CmbBoxPort->currentIndex();
-        callbacks.failed = [this, index](Session::Failure failure, const QString& message,
-                                         const Session::ConnectResult& connect) {
-            if (failure == Session::Failure::OpenFailed) {
-                ShowOpenFailure(index, message, connect.openFailure, connect.openErrorString);
-            } else if (failure == Session::Failure::NoResponse || failure == Session::Failure::Silence) {
-                ErrorBox(message, SilenceHelp(PortName(index), PortDevice(index), TargetSession.LastAsking(),
-                                              failure == Session::Failure::Silence));
-            } else {
-                ErrorBox(message);
-            }
-        };
-    }
+    const int index = ui->CmbBoxPort->currentIndex();
+    callbacks.failed = [this, index](Session::Failure failure, const QString& message,
+                                     const Session::ConnectResult& connect) {
+        if (failure == Session::Failure::OpenFailed) {
+            ShowOpenFailure(index, message, connect.openFailure, connect.openErrorString);
+        } else if (failure == Session::Failure::NoResponse || failure == Session::Failure::Silence) {
+            ErrorBox(message, SilenceHelp(PortName(index), PortDevice(index), TargetSession.LastAsking(),
+                                          failure == Session::Failure::Silence));
+        } else {
+            ErrorBox(message);
+        }
+    };
     return callbacks;
 }
 

@@ -1,6 +1,7 @@
 // The port help in the window: the details shown with the message box of a
 // port that cannot be opened, and a tooltip on each item of the port list.
 #include <QAbstractItemView>
+#include <QComboBox>
 #include <QEvent>
 
 #include <functional>
@@ -9,7 +10,6 @@
 #include "io/FilePaths.h"
 #include "io/StdTexts.h"
 #include "session/PortNames.h"
-#include "ui_MVQ40a.h"
 #include "window/MVQ40a.h"
 #include "window/transfer/PortHelpWindow.h"
 
@@ -57,14 +57,14 @@ QString TMVQ40Setup::OpenFailureDetails(int index, int failure, const QString& r
 // opens.
 void TMVQ40Setup::InstallPortListTips()
 {
-    QComboBox* list = ui->CmbBoxPort;
+    QComboBox* list = PortList();
     list->view()->window()->installEventFilter(new PopupWatch([this] { RefreshPortListTips(); }, list));
 }
 
 void TMVQ40Setup::RefreshPortListTips()
 {
     RereadPortMap();
-    QComboBox* list = ui->CmbBoxPort;
+    QComboBox* list = PortList();
     for (int i = 0; i < list->count(); ++i) {
         const QString device = PortDevice(i);
         const QString tip = device.isEmpty() ? QString()

@@ -87,7 +87,7 @@ Workbench::Port TMVQ40Setup::TransferPort(int index) const
 
 void TMVQ40Setup::ShowImageDescription()
 {
-    const QString description = QString::fromStdU16String(Cp1252::DecodeString(DescriptionOf(SetupImage)));
+    const QString description = QString::fromStdU16String(Cp1252::DecodeString(DescriptionOf(Model.Pages.Image())));
     const int entry = FindProject(description);
     DescriptionComboBox* box = ui->CmbBoxDescription;
     if (entry >= 0) {
@@ -108,7 +108,7 @@ void TMVQ40Setup::RestoreAfterRead()
         return;
     }
     LoadProjectImage(entry);
-    SetupImage = ProjectImage;
+    Model.Pages.Image() = ProjectImage;
     DescriptionComboBox* box = ui->CmbBoxDescription;
     box->setMode(DescriptionComboBox::ListMode);
     if (SavedDescription > QStringLiteral(" "))
@@ -123,7 +123,7 @@ Workbench::ReadInputs TMVQ40Setup::ReadSteps()
     Workbench::ReadInputs steps;
     steps.Taken = [this](const Session::ReadResult& read) {
         if (read.complete)
-            SetupImage = read.words;
+            Model.Pages.Image() = read.words;
         // The exchange is over: the port is closed before any message box.
         ClosePort();
         RefreshTitle();
@@ -146,7 +146,7 @@ Workbench::ReadInputs TMVQ40Setup::ReadSteps()
 
 Session::Callbacks TMVQ40Setup::ReadCallbacks()
 {
-    Session::Callbacks callbacks = LinkCallbacks(true);
+    Session::Callbacks callbacks = LinkCallbacks();
     // Within the pause before the first block: the window's settings are
     // erased and the description shown is the one being read.
     callbacks.prepare = [this] {
@@ -243,8 +243,8 @@ void TMVQ40Setup::ButtonWriteClick()
 
     const Workbench::Port port = TransferPort(PortToOpen());
     if (!ReadBeforeWrite || ReadBeforeWriteAllows(port))
-        ShowWriteReport(
-            Transfers.Write(port, {SetupImage, CurrentProjectFile, {Model.Settings, Calibrate}}, LinkCallbacks(true)));
+        ShowWriteReport(Transfers.Write(port, {Model.Pages.Image(), CurrentProjectFile, {Model.Settings, Calibrate}},
+                                        LinkCallbacks()));
     ClosePort();
     ui->NotebookStatus->setCurrentWidget(ui->Status);
     RefreshDataView();
@@ -270,13 +270,13 @@ std::optional<Workbench::SavedProject> TMVQ40Setup::SavedProjectOf(const ImageWo
 bool TMVQ40Setup::ReadBeforeWriteAllows(const Workbench::Port& port)
 {
     const Workbench::BeforeWriteInputs inputs{
-        SetupImage,
-        SavedProjectOf(SetupImage),
+        Model.Pages.Image(),
+        SavedProjectOf(Model.Pages.Image()),
         {Model.Settings, Calibrate},
         CurrentProjectFile.isEmpty() ? QStringLiteral("window") : QStringLiteral("project ") + CurrentProjectFile};
     // A failure is shown as a Read's, at its moment; the window's settings
     // stay as they are.
-    const Workbench::BeforeWriteOutcome found = Transfers.ReadBeforeWrite(port, inputs, LinkCallbacks(true));
+    const Workbench::BeforeWriteOutcome found = Transfers.ReadBeforeWrite(port, inputs, LinkCallbacks());
     // The read is over: the port is closed before any message box, and
     // opened again for the write.
     ClosePort();
@@ -292,7 +292,7 @@ bool TMVQ40Setup::ReadBeforeWriteAllows(const Workbench::Port& port)
     if (found.Status == Workbench::BeforeWriteStatus::Write)
         return true;
     const bool yes = Env.Dialogs->QuestionBox(
-        BeforeWriteQuestion(found, QString::fromStdU16String(Cp1252::DecodeString(DescriptionOf(SetupImage)))),
+        BeforeWriteQuestion(found, QString::fromStdU16String(Cp1252::DecodeString(DescriptionOf(Model.Pages.Image())))),
         Workbench::JoinDetails({found.ChangeLines.join(u'\n'), found.Found.Details}));
     // The answer may have taken long: a close asked for meanwhile writes
     // nothing either.

@@ -291,6 +291,8 @@ bool TMVQ40Setup::ReadBeforeWriteAllows(const Workbench::Port& port)
         return false;
     if (found.Status == Workbench::BeforeWriteStatus::Write)
         return true;
+    // The read is whole: its progress says so while the question is open.
+    ui->LabelStatTxtAddress->setText(QStringLiteral("100%"));
     const bool yes = Env.Dialogs->QuestionBox(
         BeforeWriteQuestion(found, QString::fromStdU16String(Cp1252::DecodeString(DescriptionOf(Model.Pages.Image())))),
         Workbench::JoinDetails({found.ChangeLines.join(u'\n'), found.Found.Details}));

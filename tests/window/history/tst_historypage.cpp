@@ -769,11 +769,18 @@ void HistoryPageTest::readBeforeWriteAsks()
     const ImageWords device = ProjectWith(QStringLiteral("Plant A"), 10);
     bench.Line->Engine.Memory = device;
     bench.Folder.Dialogs->Answer = yes;
+    // While asked, the status line shows the read as whole.
+    QString progressWhileAsked;
+    bench.Folder.Dialogs->Shown = [&](const RecordedBox& box) {
+        if (box.Kind == IDialogs::Kind::Question)
+            progressWhileAsked = bench.F().LabelStatTxtAddress->text();
+    };
     WindowProbe::ButtonWriteClick(bench.W());
 
     const QList<RecordedBox>& boxes = bench.Folder.Dialogs->Boxes;
     QVERIFY(!boxes.isEmpty());
     QCOMPARE(boxes[0].Kind, IDialogs::Kind::Question);
+    QCOMPARE(progressWhileAsked, QStringLiteral("100%"));
     const QString change = QStringLiteral("Master / Voltage / Min. limit: -10 % (device) -> OFF (project 0001.DHX)");
     QCOMPARE(boxes[0].Text, QStringLiteral("The device holds \"Plant A\",\r\nnot the saved project 0001.DHX.\r\n\r\n"
                                            "The Write changes 1 setting(s):\r\n") +

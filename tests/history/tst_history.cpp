@@ -361,10 +361,11 @@ void TestHistory::KilledWhileAppendingLeavesWholeRecords()
         int cut = 0;
         for (const QByteArray& line : lines) {
             // A line is a whole record, or the start of one cut by a kill
-            // (ended by the next append's own new line).
+            // (ended by the next append's own new line). Records are
+            // numbered: a cut one starts with its number too.
             if (QJsonDocument::fromJson(line).isObject())
                 continue;
-            QVERIFY2(line.startsWith("{\"local\":"), line.constData());
+            QVERIFY2(line.startsWith("{\"number\":"), line.constData());
             ++cut;
         }
         QVERIFY(cut <= run + 1);

@@ -251,10 +251,7 @@ QString TimeWithOffset(const QDateTime& local)
 // Why the history folder could not be had, for the user.
 QString FolderProblem(const QString& folder, const FolderOpenOutcome& opened)
 {
-    QString path = folder;
-    while (path.size() > 1 && path.endsWith(u'/'))
-        path.chop(1);
-    const QString shown = DisplayPath(path);
+    const QString shown = DisplayPath(WithoutClosingSlashes(folder));
     switch (opened.Status) {
     case FolderOpenStatus::NotMade:
         return QStringLiteral("cannot make the folder %1: %2").arg(shown, opened.Reason);

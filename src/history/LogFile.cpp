@@ -46,10 +46,7 @@ int64_t ProcessId()
 
 FolderOpenOutcome OpenFolder(const QString& folder)
 {
-    QString path = folder;
-    while (path.size() > 1 && path.endsWith(u'/'))
-        path.chop(1);
-    const QByteArray bytes = PathToBytes(path);
+    const QByteArray bytes = PathToBytes(WithoutClosingSlashes(folder));
     if (::mkdir(bytes.constData(), 0700) != 0 && errno != EEXIST)
         return {FolderOpenStatus::NotMade, SystemReason(errno)};
     struct stat entry {

@@ -85,10 +85,7 @@ int64_t ProcessId()
 
 FolderOpenOutcome OpenFolder(const QString& folder)
 {
-    QString path = folder;
-    while (path.size() > 1 && path.endsWith(u'/'))
-        path.chop(1);
-    const std::wstring native = NativePath(path);
+    const std::wstring native = NativePath(WithoutClosingSlashes(folder));
     if (!::CreateDirectoryW(native.c_str(), nullptr) && ::GetLastError() != ERROR_ALREADY_EXISTS)
         return {FolderOpenStatus::NotMade, WindowsReason(::GetLastError())};
     const DWORD attributes = ::GetFileAttributesW(native.c_str());

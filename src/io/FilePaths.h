@@ -29,6 +29,12 @@ QByteArray PathToBytes(const QString& path);
 // name never breaks or steers the message that names it.
 QString DisplayPath(const QString& path);
 
+// The path without the "/" that close it ("/" itself stays).
+QString WithoutClosingSlashes(const QString& path);
+// The folder that holds `folder`, with its closing "/" ("" for a folder
+// named without one).
+QString ParentFolderOf(const QString& folder);
+
 // The names in a folder (without "." and ".."), in the file system's order;
 // nothing when the folder cannot be read.
 std::optional<QStringList> FolderEntries(const QString& folder);

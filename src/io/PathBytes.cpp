@@ -109,6 +109,20 @@ QString DisplayPath(const QString& path)
     return shown;
 }
 
+QString WithoutClosingSlashes(const QString& path)
+{
+    QString trimmed = path;
+    while (trimmed.size() > 1 && trimmed.endsWith(u'/'))
+        trimmed.chop(1);
+    return trimmed;
+}
+
+QString ParentFolderOf(const QString& folder)
+{
+    const QString trimmed = WithoutClosingSlashes(folder);
+    return trimmed.left(trimmed.lastIndexOf(u'/') + 1);
+}
+
 bool SameFileState(const PathInfo& a, const PathInfo& b)
 {
     return a.Exists == b.Exists && a.Regular == b.Regular && a.Size == b.Size &&

@@ -83,10 +83,7 @@ QString ProjectPathOf(const History::Record& record, const QString& historyFolde
     if (record.ProjectFile.isEmpty() || record.ProjectFile.startsWith(u'/'))
         return record.ProjectFile;
     if (record.Program == QLatin1String("mvq40-setup") && !record.ProjectFile.contains(u'/')) {
-        QString folder = historyFolder;
-        while (folder.endsWith(u'/'))
-            folder.chop(1);
-        return folder.left(folder.lastIndexOf(u'/') + 1) + record.ProjectFile;
+        return ParentFolderOf(historyFolder) + record.ProjectFile;
     }
     return {};
 }

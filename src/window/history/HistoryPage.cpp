@@ -294,10 +294,7 @@ QString HistoryPage::ProposedRecordFile(const History::Record& record) const
     if (name.isEmpty())
         name = QStringLiteral("Commissioning record");
     name = name.left(100) + u' ' + record.Local.left(10) + QStringLiteral(".pdf");
-    QString folder = Host.ProgramDirectory;
-    while (folder.endsWith(u'/'))
-        folder.chop(1);
-    return folder.left(folder.lastIndexOf(u'/') + 1) + name;
+    return ParentFolderOf(Host.ProgramDirectory) + name;
 }
 
 bool HistoryPage::SaveRecord(const QString& path, const PrintPage& page, const QStringList& lines)
